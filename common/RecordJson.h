@@ -1,0 +1,35 @@
+#pragma once
+// The settings and project records as compact JSON objects (one member per record field,
+// named exactly as the field), as stored in "placeharvest.cfg" and "$phv_scrap.tmp".
+
+#include "common/Records.h"
+
+#include <QString>
+
+namespace phv {
+
+// Compact JSON (no blanks, no line breaks). `ok` (when given) turns false if the record
+// could not be serialised; the result is then empty.
+QString recordToJson(const STRconfig& record, bool* ok = nullptr);
+QString recordToJson(const STRProyecto& record, bool* ok = nullptr);
+QString recordToJson(const STRparamUnProxy2& record, bool* ok = nullptr);
+
+// Reads one JSON object into `record`. When the text is a valid JSON object the record is
+// cleared first (numbers 0, texts empty, nested record too) and every known member present
+// is taken; unknown members are ignored. Invalid JSON, or JSON that is not an object, leaves
+// the record untouched and returns false. See RecordJson.cpp for how wrongly typed members
+// are read.
+bool recordFromJson(const QString& json, STRconfig& record);
+bool recordFromJson(const QString& json, STRProyecto& record);
+bool recordFromJson(const QString& json, STRparamUnProxy2& record);
+bool recordFromJson(const QByteArray& utf8Json, STRconfig& record);
+bool recordFromJson(const QByteArray& utf8Json, STRProyecto& record);
+
+// The start-up values of the settings record (fields without a default keep their value).
+void applyConfigDefaults(STRconfig& config);
+
+// keywords "", idKeyword, nficha, pagina, continuar, yaGrabado 0, xlsParteNumero 1,
+// fichasLeidas and fichasGrabadas 0.
+void resetRunPosition(STRProyecto& project);
+
+} // namespace phv
