@@ -4,6 +4,7 @@
 // "<name>.lang" files in the program folder.
 
 #include <QHash>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -35,6 +36,8 @@ public:
     static QString builtInSpanish();
 
 private:
+    void apply(const QVector<QPair<QString, QString>>& captions, const QStringList& messages);
+
     QHash<QString, QString> m_captions;
     QVector<QString> m_messages;
 };

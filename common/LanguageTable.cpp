@@ -1,0 +1,158 @@
+#include "common/LanguageTable.h"
+
+#include "common/BuiltInLanguage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+// A language text with fewer lines than this is taken as truncated and completed from Spanish.
+constexpr int kCompleteLanguageLines = 111;
+
+const QString kEndOfKeys = QStringLiteral("_END_");
+
+struct ParsedLanguage
+{
+    QVector<QPair<QString, QString>> captions;
+    QStringList messages;
+    int lineCount = 0;
+};
+
+QString trimBlanks(const QString& line)
+{
+    int begin = 0;
+    int end = int(line.size());
+    while (begin < end && line.at(begin) == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && line.at(end - 1) == QLatin1Char(' '))
+        --end;
+    return line.mid(begin, end - begin);
+}
+
+QString readLine(const QString& line)
+{
+    QString result = trimBlanks(line);
+    result.replace(QLatin1Char('|'), QLatin1Char('\t'));
+    return result;
+}
+
+ParsedLanguage parseLanguageText(QString text)
+{
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\r"));
+    text.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    while (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    const QStringList lines = text.split(QLatin1Char('\r'));
+
+    ParsedLanguage parsed;
+    parsed.lineCount = int(lines.size());
+    bool afterEnd = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = readLine(lines.at(i));
+        if (line == kEndOfKeys) {
+            afterEnd = true;
+        } else if (afterEnd) {
+            if (parsed.messages.size() < LanguageTable::MessageCount)
+                parsed.messages.append(line);
+        } else {
+            ++i;
+            const QString caption = i < lines.size() ? readLine(lines.at(i)) : QString();
+            parsed.captions.append({line, caption});
+        }
+    }
+    return parsed;
+}
+
+// The content of "<name>.lang" in the program folder, or an empty text when the name is not a
+// plain file name or the file is missing, empty or unreadable.
+QString readLanguageFile(const QString& lowerName, const QString& programFolder)
+{
+    if (lowerName.contains(QLatin1Char('/')) || lowerName.contains(QLatin1Char('\\')) ||
+        lowerName.startsWith(QLatin1Char('.')))
+        return QString();
+    const QString path = QDir(programFolder).filePath(lowerName + QStringLiteral(".lang"));
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0)
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = file.readAll();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
+
+LanguageTable::LanguageTable() : m_messages(MessageCount) {}
+
+void LanguageTable::seedControlTexts()
+{
+    m_captions.clear();
+    for (const auto& [key, caption] : parseLanguageText(builtInSpanish()).captions)
+        m_captions.insert(key, caption);
+}
+
+void LanguageTable::load(const QString& name, const QString& programFolder)
+{
+    const QString lowerName = name.toLower();
+    QString text;
+    if (lowerName == QLatin1String("english"))
+        text = builtInEnglish();
+    else if (lowerName == QLatin1String("spanish"))
+        text = builtInSpanish();
+    else if (!lowerName.isEmpty())
+        text = readLanguageFile(lowerName, programFolder);
+    if (text.isEmpty())
+        text = builtInEnglish();
+    loadText(text);
+}
+
+void LanguageTable::loadText(const QString& languageText)
+{
+    const ParsedLanguage parsed = parseLanguageText(languageText);
+    apply(parsed.captions, parsed.messages);
+    if (parsed.lineCount < kCompleteLanguageLines) {
+        const ParsedLanguage spanish = parseLanguageText(builtInSpanish());
+        apply(spanish.captions, spanish.messages);
+    }
+}
+
+void LanguageTable::apply(const QVector<QPair<QString, QString>>& captions, const QStringList& messages)
+{
+    for (const auto& [key, caption] : captions)
+        m_captions.insert(key, caption);
+    for (int i = 0; i < messages.size() && i < m_messages.size(); ++i)
+        m_messages[i] = messages.at(i);
+}
+
+QString LanguageTable::caption(const QString& key) const
+{
+    return m_captions.value(key);
+}
+
+QString LanguageTable::message(int number) const
+{
+    return number >= 0 && number < m_messages.size() ? m_messages.at(number) : QString();
+}
+
+QStringList LanguageTable::keys() const
+{
+    return m_captions.keys();
+}
+
+QString LanguageTable::builtInEnglish()
+{
+    return phv::language::builtInEnglishText();
+}
+
+QString LanguageTable::builtInSpanish()
+{
+    return phv::language::builtInSpanishText();
+}
