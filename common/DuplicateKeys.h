@@ -4,6 +4,7 @@
 // appended to while a run goes on, never rewritten in place).
 
 #include <QFile>
+#include <QSet>
 #include <QString>
 #include <QVector>
 
@@ -48,10 +49,16 @@ public:
     bool isDuplicate(const QString& name, const QString& address, int32_t* key = nullptr) const;
 
     const QVector<int32_t>& keys() const { return m_keys; }
-    void clearKeys() { m_keys.clear(); }
+    void clearKeys()
+    {
+        m_keys.clear();
+        m_index.clear();
+    }
 
 private:
     bool openFile(const QString& projectFolder, bool truncate);
-    QVector<int32_t> m_keys;
+    void remember(int32_t key);
+    QVector<int32_t> m_keys; // in the order added
+    QSet<int32_t> m_index;   // the same keys, for the duplicate check
     std::unique_ptr<QFile> m_file;
 };

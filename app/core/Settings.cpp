@@ -1,0 +1,105 @@
+#include "app/core/Settings.h"
+
+#include "app/core/UserDialogs.h"
+#include "common/AtomicFile.h"
+#include "common/ProgramFolder.h"
+
+#include <QFile>
+
+namespace phv::settings {
+
+namespace {
+const QString kConfigSection = QStringLiteral("[Config]");
+const QString kProjectSection = QStringLiteral("[PROYECTOINFO]");
+} // namespace
+
+QString defaultPath()
+{
+    return phv::inProgramFolder(fileName());
+}
+
+void takeLocationChoices(STRProyecto& project, const LocationChoices& choices)
+{
+    QString code = choices.countryText.section(QLatin1Char('('), 1, 1).trimmed();
+    if (!code.isEmpty())
+        code.chop(1);
+    project.paisCODIGO = code;
+    project.comunidadID = choices.communityIndex;
+    project.provinciaID = choices.provinceIndex;
+    project.localidadID = choices.localityIndex;
+}
+
+bool read(const QString& path, STRconfig& config, STRProyecto& project)
+{
+    QFile file(path);
+    const bool opened = file.open(QIODevice::ReadOnly);
+    if (opened) {
+        QByteArray content = file.readAll();
+        file.close();
+        if (content.startsWith("\xEF\xBB\xBF"))
+            content.remove(0, 3);
+        QStringList lines;
+        for (const QByteArray& raw : content.split('\n'))
+            lines << QString::fromUtf8(raw).trimmed();
+        for (int i = 0; i < lines.size(); ++i) {
+            const bool isConfig = lines.at(i) == kConfigSection;
+            if (!isConfig && lines.at(i) != kProjectSection)
+                continue;
+            // A section line directly followed by a section line has no object of its own.
+            if (i + 1 >= lines.size() || lines.at(i + 1) == kConfigSection || lines.at(i + 1) == kProjectSection)
+                continue;
+            const QString json = lines.at(++i);
+            if (isConfig) {
+                recordFromJson(json, config);
+            } else if (recordFromJson(json, project)) {
+                // Only a project object actually read gets the run position reset; an ignored
+                // section leaves the record alone.
+                project.nficha = 1;
+                project.pagina = 1;
+                project.continuar = 0;
+            }
+        }
+    }
+    config.webSite = 1;
+    return opened;
+}
+
+bool read(AppContext& context)
+{
+    return read(defaultPath(), context.config, context.proyecto);
+}
+
+QString buildText(const STRconfig& config, const STRProyecto& project, const QDateTime& savedAt)
+{
+    bool configOk = false;
+    bool projectOk = false;
+    const QString configJson = recordToJson(config, &configOk);
+    const QString projectJson = recordToJson(project, &projectOk);
+    if (!configOk || !projectOk)
+        return QString();
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("PLACEHARVEST ") + savedAt.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) + crlf +
+           QStringLiteral("VERSION:2.9p") + crlf + kConfigSection + crlf + configJson + crlf + kProjectSection + crlf +
+           projectJson + crlf;
+}
+
+bool save(const QString& path, const STRconfig& config, STRProyecto& project, const LanguageTable& language,
+          const std::optional<LocationChoices>& choices)
+{
+    if (choices)
+        takeLocationChoices(project, *choices);
+    const QString text = buildText(config, project, QDateTime::currentDateTime());
+    // Written to a temporary file and renamed, so a crash while saving keeps the old settings.
+    if (text.isEmpty() || !writeFileAtomically(path, text.toUtf8())) {
+        phv::dialogs::inform(language.message(16), language.message(17), phv::dialogs::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+bool save(AppContext& context, const std::optional<LocationChoices>& choices)
+{
+    return save(defaultPath(), context.config, context.proyecto, context.language, choices);
+}
+
+} // namespace phv::settings

@@ -1,0 +1,72 @@
+#include "common/Endpoints.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+template <typename Visitor> void visitMembers(Endpoints& e, Visitor&& v)
+{
+    v("mapSite", e.mapSite);
+    v("consentHost", e.consentHost);
+    v("accountsHost", e.accountsHost);
+    v("mainWebHost", e.mainWebHost);
+    v("updateServer", e.updateServer);
+    v("updateMirror", e.updateMirror);
+    v("updatePublicKey", e.updatePublicKey);
+    v("newsUrl", e.newsUrl);
+    v("newsUrlSpanish", e.newsUrlSpanish);
+    v("faqUrl", e.faqUrl);
+    v("makerSite", e.makerSite);
+    v("developerMarker", e.developerMarker);
+}
+
+} // namespace
+
+Endpoints Endpoints::defaults()
+{
+    Endpoints e;
+    e.mapSite = QStringLiteral("https://www.google.com");
+    e.consentHost = QStringLiteral("consent.google.com");
+    e.accountsHost = QStringLiteral("accounts.google.com");
+    e.mainWebHost = QStringLiteral("www.google.com");
+    // Update server, news and help pages belong to whoever distributes the program: off
+    // (empty) until endpoints.json names them.
+    e.developerMarker = QStringLiteral("phvdeveloper.flag");
+    return e;
+}
+
+Endpoints Endpoints::load(const QString& path, QStringList* problems)
+{
+    Endpoints endpoints = defaults();
+    auto report = [problems](const QString& text) {
+        if (problems)
+            problems->append(text);
+    };
+    QFile file(path);
+    if (!file.exists())
+        return endpoints;
+    if (!file.open(QIODevice::ReadOnly)) {
+        report(QStringLiteral("endpoints.json: cannot be read (%1); built-in values used").arg(file.errorString()));
+        return endpoints;
+    }
+    const QByteArray content = file.readAll();
+    const nlohmann::json parsed =
+        nlohmann::json::parse(content.constData(), content.constData() + content.size(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object()) {
+        report(QStringLiteral("endpoints.json: not a valid JSON object; built-in values used"));
+        return endpoints;
+    }
+    visitMembers(endpoints, [&](const char* name, QString& field) {
+        const auto it = parsed.find(name);
+        if (it == parsed.end())
+            return;
+        if (it->is_string())
+            field = QString::fromStdString(it->get<std::string>()).trimmed();
+        else
+            report(QStringLiteral("endpoints.json: member \"%1\" is not a text; built-in value used")
+                       .arg(QLatin1String(name)));
+    });
+    return endpoints;
+}
