@@ -1,0 +1,343 @@
+#include "export_tool/ExportLayout.h"
+
+#include "common/LanguageTable.h"
+#include "common/PlaceRecord.h"
+
+using namespace phv::place;
+
+namespace exportrows {
+
+QString normaliseCell(const QString& cell)
+{
+    return phv::place::normaliseCell(cell);
+}
+
+QString xmlEscape(const QString& text)
+{
+    return phv::place::xmlEscape(text);
+}
+
+QStringList headerCells(const QStringList& cells)
+{
+    QStringList header;
+    header.reserve(cells.size());
+    for (const QString& cell : cells)
+        header << xmlUnescape(normaliseCell(cell));
+    return header;
+}
+
+SourceRecord recordFromCells(const QStringList& cells, bool mergeQuotedBreaks)
+{
+    QStringList normalised;
+    normalised.reserve(cells.size());
+    for (const QString& cell : cells)
+        normalised << normaliseCell(cell);
+    if (mergeQuotedBreaks) {
+        QString line = normalised.join(QLatin1Char('\n'));
+        if (line.contains(QLatin1String("\"\n\""))) {
+            line.replace(QLatin1String("\"\n\""), QLatin1String("\n"));
+            normalised = line.split(QLatin1Char('\n'));
+        }
+    }
+    SourceRecord record;
+    record.rawReviewsBlock = normalised.value(ColReviewsText);
+    record.fields.reserve(ColumnCount);
+    for (int column = 0; column < ColumnCount; ++column)
+        record.fields << xmlUnescape(normalised.value(column));
+    const PlaceRecord place = recordFromFields(record.fields);
+    record.rowNumber = place.rowNumber;
+    record.harvestWeekday = place.harvestWeekday;
+    record.writtenMark = place.writtenMark;
+    return record;
+}
+
+namespace {
+
+// Index of the entry that holds Monday in an hours text that starts on `weekday`.
+int mondayEntry(int weekday)
+{
+    if (weekday < 0 || weekday > 6)
+        return 0;
+    return (8 - weekday) % 7;
+}
+
+QStringList rotated(const QStringList& entries, int weekday)
+{
+    const int start = mondayEntry(weekday) % qMax<int>(1, entries.size());
+    QStringList result;
+    result.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        result << entries.at((start + i) % entries.size());
+    return result;
+}
+
+} // namespace
+
+QStringList noDayNames()
+{
+    return QStringList(7, QStringLiteral("NoDay -"));
+}
+
+QStringList weekdayValues(const QString& hoursText, int harvestWeekday)
+{
+    const QStringList entries = hoursText.trimmed().split(QLatin1Char(';'));
+    if (entries.size() != 7) {
+        QStringList values(7, QStringLiteral(" "));
+        values.first().clear();
+        values.last().clear();
+        return values;
+    }
+    QStringList values;
+    values.reserve(7);
+    for (const QString& entry : rotated(entries, harvestWeekday)) {
+        const int comma = entry.indexOf(QLatin1Char(','));
+        QString value = (comma >= 0 ? entry.mid(comma + 1) : entry).trimmed();
+        value.remove(QChar(0x00A0));
+        values << value;
+    }
+    return values;
+}
+
+QStringList weekdayNames(const QString& hoursText, int harvestWeekday)
+{
+    QString text = hoursText;
+    text.remove(QLatin1Char('"'));
+    const QStringList entries = text.trimmed().split(QLatin1Char(';'));
+    QStringList names;
+    for (const QString& entry : rotated(entries, entries.size() == 7 ? harvestWeekday : 1)) {
+        if (names.size() == 7)
+            break;
+        const int comma = entry.indexOf(QLatin1Char(','));
+        names << (comma >= 0 ? entry.left(comma) : entry).trimmed();
+    }
+    while (names.size() < 7)
+        names << QStringLiteral("NoDay -");
+    return names;
+}
+
+bool hasHoursText(const SourceRecord& record)
+{
+    QString text = record.fields.value(ColOpeningHours);
+    text.remove(QLatin1Char('"'));
+    return !text.trimmed().isEmpty();
+}
+
+} // namespace exportrows
+
+using namespace exportrows;
+
+ExportLayout::ExportLayout(bool hoursInOneColumn, bool reviewsInOneCell, const LanguageTable& language)
+    : m_hoursInOneColumn(hoursInOneColumn),
+      m_reviewsInOneCell(reviewsInOneCell),
+      m_reviewsHeader(language.message(4)),
+      m_hoursHeader(language.message(5)),
+      m_dayNames(noDayNames())
+{
+}
+
+void ExportLayout::setDayNames(const QStringList& names)
+{
+    m_dayNames = names;
+    while (m_dayNames.size() < 7)
+        m_dayNames << QStringLiteral("NoDay -");
+    m_dayNames = m_dayNames.mid(0, 7);
+}
+
+namespace {
+
+int findCell(const QStringList& cells, const QStringList& candidates)
+{
+    for (const QString& candidate : candidates) {
+        const int index = cells.indexOf(candidate);
+        if (index >= 0)
+            return index;
+    }
+    return -1;
+}
+
+const QStringList& reviewColumnNames()
+{
+    static const QStringList names{QStringLiteral("User"), QStringLiteral("Stars"), QStringLiteral("User Comment")};
+    return names;
+}
+
+QString spreadsheetCell(const QString& value, bool escaped)
+{
+    QString cell = value.trimmed();
+    if (escaped)
+        cell = xmlEscape(cell);
+    cell.replace(QLatin1Char('\''), QLatin1String("$0027"));
+    return cell;
+}
+
+void appendQuotedEscaped(QString& line, const QString& value)
+{
+    line += QLatin1Char('"');
+    line += xmlEscape(value.trimmed());
+    line += QLatin1Char('"');
+}
+
+void appendQuotedRaw(QString& line, const QString& value)
+{
+    QString text = value.trimmed();
+    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    line += QLatin1Char('"');
+    line += text;
+    line += QLatin1Char('"');
+}
+
+} // namespace
+
+QStringList ExportLayout::spreadsheetHeader(const QStringList& headerCells) const
+{
+    QStringList header = headerCells;
+    if (!m_reviewsInOneCell) {
+        const int index = findCell(header, {m_reviewsHeader, m_reviewsHeader + QLatin1Char('o')});
+        if (index >= 0) {
+            header.removeAt(index);
+            for (int i = 0; i < 3; ++i)
+                header.insert(index + i, reviewColumnNames().at(i));
+        }
+    }
+    if (!m_hoursInOneColumn) {
+        const int index = findCell(header, {m_hoursHeader, QStringLiteral("Horario"), QStringLiteral("Hours")});
+        if (index >= 0) {
+            header.removeAt(index);
+            for (int i = 0; i < 7; ++i)
+                header.insert(index + i, m_dayNames.at(i));
+        }
+    }
+    for (QString& cell : header) {
+        if (cell.size() > 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
+            cell = cell.mid(1, cell.size() - 2);
+    }
+    return header;
+}
+
+QByteArray ExportLayout::csvHeaderLine(const QStringList& headerCells) const
+{
+    QStringList fields;
+    fields.reserve(headerCells.size());
+    for (const QString& cell : headerCells)
+        fields << QLatin1Char('"') + cell + QLatin1Char('"');
+    auto quoted = [](const QString& text) { return QLatin1Char('"') + text + QLatin1Char('"'); };
+    if (!m_reviewsInOneCell) {
+        const int index = findCell(fields, {quoted(m_reviewsHeader), quoted(m_reviewsHeader + QLatin1Char('o'))});
+        if (index >= 0)
+            fields[index] = QStringLiteral("\"User\"\t\"Stars\"\t\"User Comment\"");
+    }
+    if (!m_hoursInOneColumn) {
+        const int index =
+            findCell(fields, {quoted(m_hoursHeader), QStringLiteral("\"Horario\""), QStringLiteral("\"Hours\"")});
+        if (index >= 0) {
+            QStringList days;
+            for (const QString& name : m_dayNames)
+                days << quoted(name);
+            fields[index] = days.join(QLatin1Char('\t'));
+        }
+    }
+    return fields.join(QLatin1Char('\t')).toUtf8() + "\r\n";
+}
+
+void ExportLayout::spreadsheetRows(const SourceRecord& record, std::vector<QStringList>& rows) const
+{
+    rows.clear();
+    const QStringList& f = record.fields;
+    QStringList head;
+    for (int column = ColName; column <= ColReviewCount; ++column)
+        head << spreadsheetCell(f.at(column), true);
+
+    QStringList tail;
+    if (m_hoursInOneColumn) {
+        tail << spreadsheetCell(f.at(ColOpeningHours), false);
+    } else {
+        for (const QString& value : weekdayValues(f.at(ColOpeningHours), record.harvestWeekday))
+            tail << spreadsheetCell(value, false);
+    }
+    for (int column = ColDescription; column <= ColLongitude; ++column)
+        tail << spreadsheetCell(f.at(column), true);
+    for (int column = ColPlaceLink; column <= ColMainImageUrl; ++column)
+        tail << spreadsheetCell(f.at(column), false);
+    tail << QString::number(record.rowNumber) << QString::number(record.harvestWeekday)
+         << QString::number(record.writtenMark);
+
+    if (m_reviewsInOneCell) {
+        rows.push_back(head + QStringList{spreadsheetCell(f.at(ColReviewsText), false)} + tail);
+        return;
+    }
+    std::vector<STRopinion> reviews;
+    if (!parseReviewsBlock(record.rawReviewsBlock, reviews) || reviews.empty()) {
+        rows.push_back(head + QStringList{QString(), QString(), QString()} + tail);
+        return;
+    }
+    rows.reserve(reviews.size());
+    for (const STRopinion& review : reviews) {
+        rows.push_back(head +
+                       QStringList{spreadsheetCell(review.user, true), spreadsheetCell(review.stars, true),
+                                   spreadsheetCell(review.userComment, true)} +
+                       tail);
+    }
+}
+
+int ExportLayout::appendCsvLines(const SourceRecord& record, QByteArray& out) const
+{
+    const QStringList& f = record.fields;
+    QString head;
+    for (int column = ColName; column <= ColReviewCount; ++column) {
+        appendQuotedEscaped(head, f.at(column));
+        head += QLatin1Char('\t');
+    }
+    QString tail;
+    if (m_hoursInOneColumn) {
+        appendQuotedRaw(tail, f.at(ColOpeningHours));
+        tail += QLatin1Char('\t');
+    } else {
+        for (const QString& value : weekdayValues(f.at(ColOpeningHours), record.harvestWeekday)) {
+            appendQuotedRaw(tail, value);
+            tail += QLatin1Char('\t');
+        }
+    }
+    for (int column = ColDescription; column <= ColLongitude; ++column) {
+        appendQuotedEscaped(tail, f.at(column));
+        tail += QLatin1Char('\t');
+    }
+    for (int column = ColPlaceLink; column <= ColMainImageUrl; ++column) {
+        appendQuotedRaw(tail, f.at(column));
+        tail += QLatin1Char('\t');
+    }
+    appendQuotedEscaped(tail, QString::number(record.rowNumber));
+    tail += QLatin1Char('\t');
+    appendQuotedEscaped(tail, QString::number(record.harvestWeekday));
+    tail += QLatin1Char('\t');
+    appendQuotedEscaped(tail, QString::number(record.writtenMark));
+    tail += QLatin1String("\r\n");
+
+    if (m_reviewsInOneCell) {
+        QString line = head;
+        appendQuotedRaw(line, f.at(ColReviewsText));
+        line += QLatin1Char('\t');
+        out += (line + tail).toUtf8();
+        return 1;
+    }
+    std::vector<STRopinion> reviews;
+    if (!parseReviewsBlock(record.rawReviewsBlock, reviews) || reviews.empty()) {
+        out += (head + QLatin1String("\t\t\t") + tail).toUtf8();
+        return 1;
+    }
+    const QByteArray headBytes = head.toUtf8();
+    const QByteArray tailBytes = tail.toUtf8();
+    for (const STRopinion& review : reviews) {
+        QString middle;
+        appendQuotedEscaped(middle, review.user);
+        middle += QLatin1Char('\t');
+        appendQuotedEscaped(middle, review.stars);
+        middle += QLatin1Char('\t');
+        appendQuotedEscaped(middle, review.userComment);
+        middle += QLatin1Char('\t');
+        out += headBytes;
+        out += middle.toUtf8();
+        out += tailBytes;
+    }
+    return int(reviews.size());
+}

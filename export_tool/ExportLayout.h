@@ -1,0 +1,83 @@
+#pragma once
+// The rows and columns of an export, shared by the CSV and the spreadsheet output: how a
+// row of a workbook part is read, how the header is rebuilt and how one record becomes one
+// output row, or one row per review.
+
+#include "export_tool/ReviewsBlock.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class LanguageTable;
+
+// One record row of a workbook part, as the exports see it.
+struct SourceRecord
+{
+    QStringList fields;      // 24 unescaped texts (missing cells give "")
+    QString rawReviewsBlock; // the reviews cell before unescaping, still valid XML
+    int harvestWeekday = 0;
+    int rowNumber = 0;
+    int writtenMark = 0;
+};
+
+namespace exportrows {
+
+// A cell as read from a part: TAB -> blank, CR LF -> CR, remaining LF -> CR.
+QString normaliseCell(const QString& cell);
+
+// The header row: normalised and unescaped cells.
+QStringList headerCells(const QStringList& cells);
+
+// A record row. `mergeQuotedBreaks` (CSV) first replaces every double quote, LF, double
+// quote of the joined line by a single LF. The reviews cell is kept before unescaping too,
+// so that reviews holding "&", "<" or ">" still parse.
+SourceRecord recordFromCells(const QStringList& cells, bool mergeQuotedBreaks);
+
+// The seven day values of an hours text, Monday first: rotated with the harvest weekday
+// (0 = Sunday); the text after each entry's first ",", trimmed, without no-break spaces.
+// A text without exactly seven entries gives "", five single blanks, "".
+QStringList weekdayValues(const QString& hoursText, int harvestWeekday);
+
+// The seven day names of an hours text, Monday first (the text before each entry's first
+// ","). Missing names are "NoDay -".
+QStringList weekdayNames(const QString& hoursText, int harvestWeekday);
+
+// True when this record's hours text (quotes removed, trimmed) can name the header's days.
+bool hasHoursText(const SourceRecord& record);
+
+QStringList noDayNames();
+
+QString xmlEscape(const QString& text);
+
+} // namespace exportrows
+
+class ExportLayout
+{
+public:
+    ExportLayout(bool hoursInOneColumn, bool reviewsInOneCell, const LanguageTable& language);
+
+    bool hoursInOneColumn() const { return m_hoursInOneColumn; }
+    bool reviewsInOneCell() const { return m_reviewsInOneCell; }
+
+    // Day names for the weekday header; "NoDay -" seven times until set.
+    void setDayNames(const QStringList& names);
+
+    QStringList spreadsheetHeader(const QStringList& headerCells) const;
+    // One header line, CR LF ended, UTF-8.
+    QByteArray csvHeaderLine(const QStringList& headerCells) const;
+
+    // The data rows of a record: one per review (reviews one row each, when the block
+    // parses and holds reviews), otherwise one.
+    void spreadsheetRows(const SourceRecord& record, std::vector<QStringList>& rows) const;
+    // Appends the record's lines (CR LF ended, UTF-8) and returns how many there were.
+    int appendCsvLines(const SourceRecord& record, QByteArray& out) const;
+
+private:
+    bool m_hoursInOneColumn;
+    bool m_reviewsInOneCell;
+    QString m_reviewsHeader;
+    QString m_hoursHeader;
+    QStringList m_dayNames;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// The command line of the export tool: KEY=VALUE parameters, the first one naming the
+// interface language.
+
+#include <QString>
+#include <QStringList>
+
+struct ExportParameters
+{
+    QString language;      // trimmed and lower-cased value of the first parameter
+    QString function;      // "C" (CSV) or "X" (spreadsheet), compared exactly
+    QString projectFolder; // without enclosing double quotes
+    int hoursInOneColumn = 0;
+    int reviewsInOneRow = 0;
+    bool hasOutputName = false; // SALIDA given: no dialog, no message box
+    QString outputName;
+    bool helpRequested = false;
+    QStringList remembered; // every parameter as given, for the error line
+
+    bool functionIsValid() const { return function == QLatin1String("C") || function == QLatin1String("X"); }
+};
+
+ExportParameters parseExportParameters(const QStringList& arguments);
+
+// "Error en parametros: " followed by the remembered parameters joined by LF.
+QString parameterErrorLine(const ExportParameters& parameters);
+
+// The text printed by --help.
+QString exportUsageText();
+
+// Decimal conversion of a leading integer ("12abc" -> 12, "abc" -> 0), as used for the
+// flags of the command line and the integer columns of a record.
+long long leadingInteger(const QString& text);

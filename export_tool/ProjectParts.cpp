@@ -1,0 +1,82 @@
+#include "export_tool/ProjectParts.h"
+
+#include "export_tool/ExportLog.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace exportparts {
+
+QString folderWithSlash(const QString& folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString partPath(const QString& folder, int partNumber)
+{
+    return folderWithSlash(folder) + QStringLiteral("tmp_") +
+           QStringLiteral("%1").arg(partNumber, 4, 10, QLatin1Char('0')) + QStringLiteral(".xlsx");
+}
+
+int partsToExport(const QString& folder, int lastPartNumber)
+{
+    if (folder.isEmpty() || lastPartNumber <= 0)
+        return 0;
+    int count = 0;
+    QDirIterator it(folder, {QStringLiteral("tmp_*.xlsx")}, QDir::Files | QDir::Hidden);
+    while (it.hasNext()) {
+        it.next();
+        ++count;
+    }
+    return qMin(count, lastPartNumber);
+}
+
+} // namespace exportparts
+
+std::unique_ptr<PartReader> PartReader::open(const QString& path, ExportLog& log, QString* error)
+{
+    log.line(QStringLiteral("xlCreateXMLBook"));
+    log.line(QStringLiteral("miBookOrigen\\bookID OK"));
+    QString reason;
+    auto reader = phv::workbook::SheetRowReader::open(path, &reason, 0);
+    if (!reader) {
+        if (reason.isEmpty())
+            reason = QStringLiteral("cannot read ") + path;
+        log.line(QStringLiteral("Error creando miBookOrigen\\sheet, code: ") + reason + QStringLiteral(", archivo: ") +
+                     path,
+                 2);
+        if (error)
+            *error = reason;
+        return nullptr;
+    }
+    log.line(QStringLiteral("xlBookLoad OK"));
+    log.line(QStringLiteral("miBookOrigen\\sheet"));
+    std::unique_ptr<PartReader> part(new PartReader);
+    part->m_reader = std::move(reader);
+    part->m_path = path;
+    return part;
+}
+
+bool PartReader::next(int& rowIndex, QStringList& cells, QVector<int>* nonTextColumns)
+{
+    if (nonTextColumns)
+        nonTextColumns->clear();
+    if (!m_reader->next(m_row))
+        return false;
+    rowIndex = m_row.index;
+    cells = m_row.cells;
+    const auto& types = m_reader->types();
+    for (int column = 0; column < cells.size() && column < int(types.size()); ++column) {
+        const auto type = types[size_t(column)];
+        if (type == phv::workbook::CellType::Number || type == phv::workbook::CellType::Boolean ||
+            type == phv::workbook::CellType::Error) {
+            cells[column].clear();
+            if (nonTextColumns)
+                nonTextColumns->append(column);
+        }
+    }
+    return true;
+}

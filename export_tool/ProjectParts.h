@@ -1,0 +1,51 @@
+#pragma once
+// The workbook parts of a project folder (tmp_0001.xlsx, tmp_0002.xlsx, ...) and the
+// reading of one part row by row.
+
+#include "project/workbook/SheetRowReader.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class ExportLog;
+
+namespace exportparts {
+
+// The folder with a trailing "/".
+QString folderWithSlash(const QString& folder);
+
+// folder + "tmp_" + n padded to 4 digits + ".xlsx".
+QString partPath(const QString& folder, int partNumber);
+
+// The number of parts to export: the files matching "tmp_*.xlsx" in the folder, but no
+// more than `lastPartNumber` (xlsParteNumero of the data file).
+int partsToExport(const QString& folder, int lastPartNumber);
+
+} // namespace exportparts
+
+// One part opened for reading, with the logging both exports share.
+class PartReader
+{
+public:
+    // Opens the part, logging the steps; nullptr on failure (the reason is logged at
+    // level 2 and returned in *error).
+    static std::unique_ptr<PartReader> open(const QString& path, ExportLog& log, QString* error);
+
+    int lastRow() const { return m_reader->lastRow(); }
+    int lastCol() const { return m_reader->lastCol(); }
+    const QString& path() const { return m_path; }
+
+    // The next row's cells, every non-text cell (a number, a boolean, an error value) as
+    // "". `nonTextColumns` gets the columns where that happened. False at the end of the
+    // sheet or when the file breaks off (then brokenOff() is true).
+    bool next(int& rowIndex, QStringList& cells, QVector<int>* nonTextColumns);
+    bool brokenOff() const { return !m_reader->errorMessage().isEmpty(); }
+    QString errorMessage() const { return m_reader->errorMessage(); }
+
+private:
+    PartReader() = default;
+    std::unique_ptr<phv::workbook::SheetRowReader> m_reader;
+    QString m_path;
+    phv::workbook::Row m_row;
+};

@@ -1,0 +1,87 @@
+// phvexport_v2: exports a project to CSV, XLSX or XLS. Run by the main program with
+// KEY=VALUE parameters; SALIDA=<file> runs it without any window (scripts and tests).
+
+#include "export_tool/ExportRun.h"
+#include "export_tool/FreeMemory.h"
+#include "export_tool/SaveDialog.h"
+
+#include "common/ProgramFolder.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+void printLine(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + "\r\n";
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+void printError(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8() + "\n";
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+bool displayAvailable()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
+        return false;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+}
+
+QStringList argumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const ExportParameters parameters = parseExportParameters(argumentsOf(argc, argv));
+    if (parameters.helpRequested || argc < 2) {
+        printLine(exportUsageText());
+        return 0;
+    }
+
+    ExportRunOptions options;
+    options.printLine = printLine;
+    options.printError = printError;
+    options.freeMemoryShare = [] { return freePhysicalMemoryShare(); };
+
+    if (parameters.hasOutputName || !parameters.functionIsValid()) {
+        QCoreApplication app(argc, argv);
+        options.programFolder = phv::programFolder();
+        if (parameters.hasOutputName && parameters.outputName.trimmed().isEmpty() && parameters.functionIsValid()) {
+            printError(QStringLiteral("phvexport_v2: SALIDA needs a file name."));
+            return 0;
+        }
+        ScriptedExportUi ui(parameters.outputName, printLine);
+        return runExportTool(parameters, ui, options);
+    }
+
+    if (!displayAvailable()) {
+        printError(QStringLiteral("phvexport_v2: no display for the save dialog. Give the destination with "
+                                  "SALIDA=<file> to export without windows (see --help)."));
+        return 0;
+    }
+    QApplication app(argc, argv);
+    options.programFolder = phv::programFolder();
+    if (qEnvironmentVariable("PLACEHARVEST_NO_DIALOGS") == QLatin1String("1")) {
+        // Dialogs are switched off: the file dialog counts as cancelled.
+        printError(QStringLiteral("phvexport_v2: dialogs are disabled (PLACEHARVEST_NO_DIALOGS=1); nothing exported."));
+        return 1;
+    }
+    DialogExportUi ui;
+    return runExportTool(parameters, ui, options);
+}

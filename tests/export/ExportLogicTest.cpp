@@ -1,0 +1,360 @@
+// The export tool's logic without a process: parameters, row layout, reviews, naming,
+// splitting and the run's decisions.
+
+#include "ExportFixture.h"
+
+#include "export_tool/CsvExport.h"
+#include "export_tool/ExportLayout.h"
+#include "export_tool/ExportLog.h"
+#include "export_tool/ExportParameters.h"
+#include "export_tool/ExportRun.h"
+#include "export_tool/FreeMemory.h"
+#include "export_tool/SpreadsheetExport.h"
+#include "export_tool/testkit/ProjectGenerator.h"
+
+#include "common/LanguageTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ExportParameters, ReadsKeysInAnyOrderWithTheLanguageFirst)
+{
+    const ExportParameters p = parseExportParameters(
+        {"IDIOMA= English ", "OPINIONESEN1FILA=1", "rutaproyecto=\"/tmp/my project/\"", "FUNCION=X", "HORARIOEN1COL=7z",
+         "OTRA=9"});
+    EXPECT_EQ(p.language, "english");
+    EXPECT_EQ(p.function, "X");
+    EXPECT_TRUE(p.functionIsValid());
+    EXPECT_EQ(p.projectFolder, "/tmp/my project/");
+    EXPECT_EQ(p.hoursInOneColumn, 7);
+    EXPECT_EQ(p.reviewsInOneRow, 1);
+    EXPECT_FALSE(p.hasOutputName);
+    EXPECT_EQ(p.remembered.size(), 6);
+}
+
+TEST(ExportParameters, OddParametersNeverBreakTheReading)
+{
+    struct Case
+    {
+        QStringList arguments;
+        QString language;
+        QString function;
+        QString folder;
+        int hours;
+    };
+    const QVector<Case> cases{
+        // A first parameter without "=" gives no language name.
+        {{"spanish", "FUNCION=C"}, "", "C", "", 0},
+        // The function letter is compared exactly.
+        {{"IDIOMA=spanish", "FUNCION=c"}, "spanish", "c", "", 0},
+        {{"IDIOMA=spanish", "FUNCION=\"C\""}, "spanish", "\"C\"", "", 0},
+        // A quote on one side only is removed as well; a lone quote stays.
+        {{"IDIOMA=x", "RUTAPROYECTO=\"/a b/"}, "x", "", "/a b/", 0},
+        {{"IDIOMA=x", "RUTAPROYECTO=\""}, "x", "", "\"", 0},
+        {{"IDIOMA=x", "HORARIOEN1COL", "FUNCION"}, "x", "", "", 0},
+        {{"IDIOMA=x", "HORARIOEN1COL=abc"}, "x", "", "", 0},
+        // Reading stops at the first empty parameter.
+        {{"IDIOMA=x", "", "FUNCION=C"}, "x", "", "", 0},
+        {{"IDIOMA=x", "=C", "==", "FUNCION==C"}, "x", "=C", "", 0},
+    };
+    for (const Case& c : cases) {
+        const ExportParameters p = parseExportParameters(c.arguments);
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(p.language, c.language);
+        EXPECT_EQ(p.function, c.function);
+        EXPECT_EQ(p.projectFolder, c.folder);
+        EXPECT_EQ(p.hoursInOneColumn, c.hours);
+    }
+    const ExportParameters p = parseExportParameters({"IDIOMA=x", "SALIDA=\"/out/my file.csv\"", "--help"});
+    EXPECT_TRUE(p.hasOutputName);
+    EXPECT_EQ(p.outputName, "/out/my file.csv");
+    EXPECT_TRUE(p.helpRequested);
+    EXPECT_TRUE(parameterErrorLine(p).startsWith("Error en parametros: IDIOMA=x\nSALIDA="));
+}
+
+TEST(ExportRows, WeekdayValuesStartOnMonday)
+{
+    // Hours texts starting on each weekday; every day's value names its day.
+    const QStringList days{"Su", "Mo", "Tu", "We", "Th", "Fr", "Sa"};
+    for (int weekday = 0; weekday < 7; ++weekday) {
+        QStringList entries;
+        for (int i = 0; i < 7; ++i)
+            entries << days.at((weekday + i) % 7) + ", " + days.at((weekday + i) % 7) + "-hours";
+        SCOPED_TRACE(weekday);
+        EXPECT_EQ(exportrows::weekdayValues(entries.join(';'), weekday),
+                  (QStringList{"Mo-hours", "Tu-hours", "We-hours", "Th-hours", "Fr-hours", "Sa-hours", "Su-hours"}));
+        EXPECT_EQ(exportrows::weekdayNames(entries.join(';'), weekday),
+                  (QStringList{"Mo", "Tu", "We", "Th", "Fr", "Sa", "Su"}));
+    }
+    const QStringList incomplete{"", " ", " ", " ", " ", " ", ""};
+    EXPECT_EQ(exportrows::weekdayValues("a,1;b,2;c,3;d,4;e,5;f,6", 1), incomplete);
+    EXPECT_EQ(exportrows::weekdayValues("", 1), incomplete);
+    EXPECT_EQ(exportrows::weekdayValues("a,1;b,2;c,3;d,4;e,5;f,6;g,7;h,8", 1), incomplete);
+    // No comma: the whole entry; no-break spaces go, blanks around are trimmed.
+    EXPECT_EQ(exportrows::weekdayValues(QString("Closed;b, 9") + QChar(0xA0) + "h ;c,3;d,4;e,5;f,6;g,7", 1).mid(0, 2),
+              (QStringList{"Closed", "9h"}));
+    EXPECT_EQ(exportrows::weekdayNames("a,1;b,2", 1),
+              (QStringList{"a", "b", "NoDay -", "NoDay -", "NoDay -", "NoDay -", "NoDay -"}));
+}
+
+TEST(ExportRows, ReviewsBlockParsesStoredEscapes)
+{
+    std::vector<STRopinion> reviews;
+    ASSERT_TRUE(parseReviewsBlock(exporttest::reviewsBlock({{"A & B", "5", "1 < 2 > 0 \"q\" 'a'\rnext"}, {"", "", ""}}),
+                                  reviews));
+    ASSERT_EQ(reviews.size(), 2u);
+    EXPECT_EQ(reviews[0].user, "A & B");
+    EXPECT_EQ(reviews[0].userComment, "1 < 2 > 0 \"q\" 'a'\rnext");
+    EXPECT_EQ(reviews[1].user, "");
+
+    EXPECT_TRUE(parseReviewsBlock("", reviews));
+    EXPECT_TRUE(reviews.empty());
+    EXPECT_TRUE(parseReviewsBlock("<reviews></reviews>", reviews));
+    EXPECT_TRUE(reviews.empty());
+    EXPECT_FALSE(parseReviewsBlock("<reviews><review><user>x</user>", reviews));
+    EXPECT_FALSE(parseReviewsBlock("<reviews><review><user>A & B</user></review></reviews>", reviews));
+    EXPECT_TRUE(reviews.empty());
+}
+
+TEST(ExportRows, ReviewsWithMarkupCharactersAreNotLost)
+{
+    // The row is unescaped as a whole, but the reviews are read from the stored block.
+    LanguageTable language;
+    language.load("spanish", QString());
+    ExportLayout layout(true, false, language);
+    PlaceRecord place = exporttest::sampleRecord(1);
+    place.reviewsText = exporttest::reviewsBlock({{"Tom & Jerry", "5", "<3 it"}});
+    const SourceRecord record = exportrows::recordFromCells(phv::place::fieldTexts(place), true);
+    std::vector<QStringList> rows;
+    layout.spreadsheetRows(record, rows);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mid(4, 3), (QStringList{"Tom &amp; Jerry", "5", "&lt;3 it"}));
+    QByteArray csv;
+    EXPECT_EQ(layout.appendCsvLines(record, csv), 1);
+    EXPECT_TRUE(csv.contains("\"Tom &amp; Jerry\"\t\"5\"\t\"&lt;3 it\"\t"));
+}
+
+TEST(ExportRows, CsvRecordRowsDropQuotesAroundCellBreaks)
+{
+    QStringList cells = phv::place::fieldTexts(exporttest::sampleRecord(2));
+    cells[0] = "Name\"";
+    cells[1] = "\"Category";
+    EXPECT_EQ(exportrows::recordFromCells(cells, true).fields.mid(0, 2), (QStringList{"Name", "Category"}));
+    EXPECT_EQ(exportrows::recordFromCells(cells, false).fields.mid(0, 2), (QStringList{"Name\"", "\"Category"}));
+    // Cells are normalised and unescaped; missing cells are empty, integers read in decimal.
+    const SourceRecord record = exportrows::recordFromCells({"a\tb\r\nc\nd &amp;lt;", "", "", "", "", "", "", "", "",
+                                                             "", "", "", "", "", "", "", "", "", "", "", "12x", "3"},
+                                                            false);
+    EXPECT_EQ(record.fields.size(), 24);
+    EXPECT_EQ(record.fields.at(0), "a b\rc\rd &lt;");
+    EXPECT_EQ(record.rowNumber, 12);
+    EXPECT_EQ(record.harvestWeekday, 3);
+    EXPECT_EQ(record.writtenMark, 0);
+}
+
+TEST(ExportRows, HeaderSubstitutions)
+{
+    LanguageTable english;
+    english.load("english", QString());
+    const QStringList spanishHeader = exporttest::headerTexts("spanish");
+    ExportLayout layout(false, false, english);
+    layout.setDayNames({"L", "M", "X", "J", "V", "S", "D"});
+    // English message 5 is "Hours"; the Spanish part says "Horario", which is tried next.
+    const QStringList header = layout.spreadsheetHeader(spanishHeader);
+    EXPECT_EQ(header.mid(4, 10), (QStringList{"User", "Stars", "User Comment", "L", "M", "X", "J", "V", "S", "D"}));
+    EXPECT_EQ(header.size(), 24 + 2 + 6);
+    EXPECT_EQ(header.last(), "hash");
+
+    // The reviews header with a trailing "o", quoted cells and CSV quoting.
+    QStringList odd = spanishHeader;
+    odd[4] = "ReviewsTexto";
+    odd[0] = "\"Nombre (3)\"";
+    odd[1] = "\"\"";
+    ExportLayout oneColumn(true, false, english);
+    const QStringList oddHeader = oneColumn.spreadsheetHeader(odd);
+    EXPECT_EQ(oddHeader.mid(0, 7), (QStringList{"Nombre (3)", "\"\"", "Rating", "Nº Reviews", "User", "Stars",
+                                               "User Comment"}));
+    EXPECT_TRUE(oneColumn.csvHeaderLine(odd).startsWith(
+        "\"\"Nombre (3)\"\"\t\"\"\"\"\t\"Rating\"\t\"Nº Reviews\"\t\"User\"\t\"Stars\"\t\"User Comment\"\t\"Horario\"\t"));
+    EXPECT_TRUE(oneColumn.csvHeaderLine(odd).endsWith("\t\"hash\"\r\n"));
+}
+
+TEST(ExportNames, DialogNamesGetTheirTypes)
+{
+    EXPECT_EQ(csvOutputName(" /x/out "), "/x/out.csv");
+    EXPECT_EQ(csvOutputName("/x/out.csv"), "/x/out.csv");
+    EXPECT_EQ(csvOutputName("/x/out.CSV"), "/x/out.CSV.csv");
+    EXPECT_EQ(csvOutputName("/x/out.txt"), "/x/out.txt.csv");
+    struct Case
+    {
+        QString chosen;
+        QString base;
+        QString type;
+    };
+    for (const Case& c : QVector<Case>{{"/x/out", "/x/out", ".xlsx"},
+                                       {"/x/out.xlsx", "/x/out", ".xlsx"},
+                                       {"/x/out.xls", "/x/out", ".xls"},
+                                       {"/x/out.XLSX", "/x/out.XLSX", ".xlsx"},
+                                       {"/x/out.XLS", "/x/out.XLS", ".xlsx"}}) {
+        const SpreadsheetName name = spreadsheetOutputName(c.chosen);
+        EXPECT_EQ(name.base, c.base) << c.chosen.toStdString();
+        EXPECT_EQ(name.type, c.type) << c.chosen.toStdString();
+    }
+    EXPECT_EQ(numberedBookName({"/x/out", ".xls"}, 7), "/x/out_007.xls");
+}
+
+TEST(ExportSupport, FreeMemoryAndLogFormat)
+{
+    QTemporaryDir dir;
+    QFile meminfo(dir.filePath("meminfo"));
+    ASSERT_TRUE(meminfo.open(QIODevice::WriteOnly));
+    meminfo.write("MemTotal:       1000000 kB\nMemFree:          5000 kB\nMemAvailable:      15000 kB\n");
+    meminfo.close();
+    EXPECT_DOUBLE_EQ(freePhysicalMemoryShare(meminfo.fileName()), 0.015);
+    EXPECT_DOUBLE_EQ(freePhysicalMemoryShare(dir.filePath("missing")), 1.0);
+    EXPECT_GT(freePhysicalMemoryShare(), 0.0);
+
+    ExportLog log;
+    ASSERT_TRUE(log.open(dir.path(), "FECHA DE CREACION:"));
+    log.line("one", 2);
+    log.line("two");
+    log.line("three", 0);
+    const QString path = log.filePath();
+    log.close();
+    EXPECT_TRUE(QRegularExpression("/LOGS/LOGS_EXPORT_\\d{8}_\\d{6}\\.TPlogs$").match(path).hasMatch()) << path.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(QRegularExpression("^FECHA DE CREACION: \\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d$").match(lines[0]).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4}-\\d\\d:\\d\\d:\\d\\d =>   one$").match(lines[1]).hasMatch());
+    EXPECT_TRUE(lines[2].endsWith(" =>   two"));
+    EXPECT_TRUE(lines[3].endsWith(" => three"));
+    EXPECT_EQ(lines[4], "");
+}
+
+class ExportRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_project = m_dir.filePath("project/");
+        QDir().mkpath(m_project);
+        m_options.programFolder = m_dir.path() + "/";
+        m_options.printLine = [this](const QString& line) { m_printed << line; };
+    }
+    QTemporaryDir m_dir;
+    QString m_project;
+    ExportRunOptions m_options;
+    QStringList m_printed;
+};
+
+class RecordingUi : public ExportUi
+{
+public:
+    bool cancel = false;
+    QString name;
+    QStringList shown;
+    QString title;
+    bool chooseFileName(const QString& t, const QString&, const QString& filters, QString* chosen) override
+    {
+        title = t;
+        filtersSeen = filters;
+        *chosen = name;
+        return !cancel;
+    }
+    void showResult(const QString& t, const QString& text, bool isError) override
+    {
+        shown << t << text << (isError ? "error" : "info");
+    }
+    QString filtersSeen;
+};
+
+TEST_F(ExportRunTest, CancelledDialogWritesAndShowsNothing)
+{
+    exportfixture::writeSampleProject(m_project);
+    RecordingUi ui;
+    ui.cancel = true;
+    ui.name = m_dir.filePath("never.csv");
+    const auto parameters = parseExportParameters({"IDIOMA=spanish", "FUNCION=C", "RUTAPROYECTO=" + m_project});
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.title, "Grabar contenido a archivo CSV");
+    EXPECT_EQ(ui.filtersSeen, "CSV (*.csv);;Todos (*.*)");
+    EXPECT_TRUE(ui.shown.isEmpty());
+    EXPECT_FALSE(QFile::exists(ui.name));
+
+    ui.cancel = false;
+    EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project}), ui,
+                            m_options),
+              1);
+    EXPECT_EQ(ui.title, "Grabar contenido a archivo Excel");
+    EXPECT_EQ(ui.shown, (QStringList{"Información", "Archivo Excel creado correctamente", "info"}));
+}
+
+TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
+{
+    exporttest::RecordShape shape;
+    shape.reviews = 2;
+    QString error;
+    ASSERT_TRUE(exporttest::generateProject(m_project, 25, 10, shape, &error)) << error.toStdString();
+    LanguageTable language;
+    language.load("spanish", QString());
+    ExportLog log;
+    ExportEnvironment environment;
+    environment.log = &log;
+    environment.language = &language;
+    int memoryLooks = 0;
+    environment.freeMemoryShare = [&] {
+        ++memoryLooks;
+        return 0.5;
+    };
+    ExportJob job;
+    job.projectFolder = m_project;
+    job.partCount = 3;
+    job.hoursInOneColumn = true;
+    job.reviewsInOneCell = false;
+    SpreadsheetLimits limits;
+    limits.maxDataRows = 12;
+    limits.minRowsBeforeSplit = 4;
+    limits.memoryCheckInterval = 1;
+
+    for (const QString type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+        SCOPED_TRACE(type.toStdString());
+        job.chosenName = m_dir.filePath("big") + type;
+        const ExportResult result = runSpreadsheetExport(job, environment, limits);
+        ASSERT_TRUE(result.success) << result.message.toStdString();
+        // 25 records x 2 reviews = 50 rows; a book is closed after the record that takes it
+        // past 12 rows: 14 + 14 + 14 + 8.
+        ASSERT_EQ(result.writtenFiles.size(), 4);
+        EXPECT_FALSE(QFile::exists(job.chosenName));
+        int total = 0;
+        for (int i = 0; i < 4; ++i) {
+            const QString path = numberedBookName({m_dir.filePath("big"), type}, i);
+            EXPECT_EQ(result.writtenFiles.at(i), path);
+            const auto rows = exportfixture::readSheet(path);
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_EQ(rows.first().mid(4, 3), (QStringList{"User", "Stars", "User Comment"}));
+            EXPECT_EQ(rows.size() - 1, i < 3 ? 14 : 8);
+            total += rows.size() - 1;
+        }
+        EXPECT_EQ(total, 50);
+    }
+    EXPECT_GT(memoryLooks, 0);
+
+    // Low free memory closes a book as soon as it holds the minimum.
+    environment.freeMemoryShare = [] { return 0.01; };
+    limits.maxDataRows = 150000;
+    job.chosenName = m_dir.filePath("low.xlsx");
+    const ExportResult low = runSpreadsheetExport(job, environment, limits);
+    EXPECT_TRUE(low.success);
+    EXPECT_EQ(low.writtenFiles.size(), 13); // 4 rows each: 12 books of 4 and one of 2
+    EXPECT_EQ(exportfixture::readSheet(m_dir.filePath("low_012.xlsx")).size(), 3);
+}
+
+} // namespace
