@@ -31,14 +31,14 @@ QString trimBlanks(const QString& line)
     return line.mid(begin, end - begin);
 }
 
-QString readLine(const QString& line)
+QString readLine(const QString& line, bool keepLineBlanks)
 {
-    QString result = trimBlanks(line);
+    QString result = keepLineBlanks ? line : trimBlanks(line);
     result.replace(QLatin1Char('|'), QLatin1Char('\t'));
     return result;
 }
 
-ParsedLanguage parseLanguageText(QString text)
+ParsedLanguage parseLanguageText(QString text, bool keepLineBlanks)
 {
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -53,7 +53,7 @@ ParsedLanguage parseLanguageText(QString text)
     parsed.lineCount = int(lines.size());
     bool afterEnd = false;
     for (int i = 0; i < lines.size(); ++i) {
-        const QString line = readLine(lines.at(i));
+        const QString line = readLine(lines.at(i), keepLineBlanks);
         if (line == kEndOfKeys) {
             afterEnd = true;
         } else if (afterEnd) {
@@ -61,7 +61,7 @@ ParsedLanguage parseLanguageText(QString text)
                 parsed.messages.append(line);
         } else {
             ++i;
-            const QString caption = i < lines.size() ? readLine(lines.at(i)) : QString();
+            const QString caption = i < lines.size() ? readLine(lines.at(i), keepLineBlanks) : QString();
             parsed.captions.append({line, caption});
         }
     }
@@ -95,31 +95,38 @@ LanguageTable::LanguageTable() : m_messages(MessageCount) {}
 void LanguageTable::seedControlTexts()
 {
     m_captions.clear();
-    for (const auto& [key, caption] : parseLanguageText(builtInSpanish()).captions)
+    for (const auto& [key, caption] : parseLanguageText(builtInSpanish(), true).captions)
         m_captions.insert(key, caption);
 }
 
 void LanguageTable::load(const QString& name, const QString& programFolder)
 {
     const QString lowerName = name.toLower();
-    QString text;
-    if (lowerName == QLatin1String("english"))
-        text = builtInEnglish();
-    else if (lowerName == QLatin1String("spanish"))
-        text = builtInSpanish();
-    else if (!lowerName.isEmpty())
-        text = readLanguageFile(lowerName, programFolder);
-    if (text.isEmpty())
-        text = builtInEnglish();
-    loadText(text);
+    if (lowerName == QLatin1String("spanish")) {
+        loadLanguageText(builtInSpanish(), true);
+        return;
+    }
+    if (lowerName != QLatin1String("english") && !lowerName.isEmpty()) {
+        const QString fileText = readLanguageFile(lowerName, programFolder);
+        if (!fileText.isEmpty()) {
+            loadLanguageText(fileText, false);
+            return;
+        }
+    }
+    loadLanguageText(builtInEnglish(), true);
 }
 
 void LanguageTable::loadText(const QString& languageText)
 {
-    const ParsedLanguage parsed = parseLanguageText(languageText);
+    loadLanguageText(languageText, false);
+}
+
+void LanguageTable::loadLanguageText(const QString& languageText, bool keepLineBlanks)
+{
+    const ParsedLanguage parsed = parseLanguageText(languageText, keepLineBlanks);
     apply(parsed.captions, parsed.messages);
     if (parsed.lineCount < kCompleteLanguageLines) {
-        const ParsedLanguage spanish = parseLanguageText(builtInSpanish());
+        const ParsedLanguage spanish = parseLanguageText(builtInSpanish(), true);
         apply(spanish.captions, spanish.messages);
     }
 }

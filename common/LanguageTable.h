@@ -19,15 +19,19 @@ public:
     // Fills the control text map with every built-in key and its Spanish caption.
     void seedControlTexts();
 
-    // Loads the language called `name` ("english", "spanish" or a ".lang" file found in
-    // `programFolder`), following the loader rules: a missing or empty file falls back to
-    // English, a truncated one is completed from Spanish.
+    // Loads the language called `name` (any letter case): "english", "spanish" or the file
+    // "<name in lower case>.lang" in `programFolder`. A missing, empty or unreadable file, an
+    // empty name or one that is not a plain file name falls back to English; a text of fewer
+    // than 111 lines is completed from Spanish. Captions of keys the language omits and
+    // messages past its last one keep their previous value.
     void load(const QString& name, const QString& programFolder);
 
     // Loads a language text directly (the content of a ".lang" file).
     void loadText(const QString& languageText);
 
+    // Empty for a key the map does not hold.
     QString caption(const QString& key) const;
+    // Message 0..112; empty outside that range.
     QString message(int number) const;
     QStringList keys() const;
 
@@ -36,6 +40,9 @@ public:
     static QString builtInSpanish();
 
 private:
+    // The built-in texts keep the blanks at their line ends ("email  "); texts read from
+    // files are trimmed.
+    void loadLanguageText(const QString& languageText, bool keepLineBlanks);
     void apply(const QVector<QPair<QString, QString>>& captions, const QStringList& messages);
 
     QHash<QString, QString> m_captions;

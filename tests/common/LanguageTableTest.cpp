@@ -93,9 +93,10 @@ TEST(BuiltInLanguages, SpanishCaptionsAndMessagesMatchTheTables)
     EXPECT_EQ(table.caption("Gadget_Configuracion_CheckBoxPaisesForzarEnKeyword_ToolTip"),
               u("Marcado -> Se fuerza añadir el país al final de las keywords a buscar. Por ejemplo "
                 "\"PALABRA CLAVE, <Pais>\""));
-    // Blanks at the ends of a line are not part of the text.
-    EXPECT_EQ(table.caption("Gadget_Principal_TextInicializar"), "Inicializando Entorno...");
-    EXPECT_EQ(table.message(10), "email");
+    // The built-in texts keep their trailing blanks (files are trimmed, see CompleteFileIsUsedUnchanged).
+    EXPECT_EQ(table.caption("Gadget_Principal_TextInicializar"), "Inicializando Entorno... ");
+    EXPECT_EQ(table.caption("Gadget_Principal_CheckBoxUrlFicha"), "URL de la ficha ");
+    EXPECT_EQ(table.message(10), "email  ");
 
     EXPECT_EQ(table.message(0), "Nombre");
     EXPECT_EQ(table.message(15), "FECHA DE CREACION:");
@@ -129,6 +130,7 @@ TEST(BuiltInLanguages, EnglishCaptionsAndMessagesMatchTheTables)
               "\"KEYWORD, <Country>\"");
 
     EXPECT_EQ(table.message(0), "Name");
+    EXPECT_EQ(table.message(10), "email  ");
     EXPECT_EQ(table.message(15), "DATE OF CREATION:");
     EXPECT_EQ(table.message(16), "Writing error");
     EXPECT_EQ(table.message(17), "The settings file failed to be saved");
