@@ -48,8 +48,21 @@ bool DuplicateKeys::openAppend(const QString& projectFolder)
 {
     if (!openFile(projectFolder, false))
         return false;
-    m_file->seek(m_file->size());
+    seekToEnd();
     return true;
+}
+
+void DuplicateKeys::seekToEnd()
+{
+    const qint64 size = m_file->size();
+    m_file->seek(size);
+    if (size == 0)
+        return;
+    // A last line cut short (a crash mid-write) must not merge with the next key.
+    char last = 0;
+    if (m_file->seek(size - 1) && m_file->getChar(&last) && last != '\n')
+        m_file->write("\r\n");
+    m_file->seek(m_file->size());
 }
 
 bool DuplicateKeys::add(int32_t key, bool reopen, const QString& projectFolder)
@@ -89,7 +102,7 @@ bool DuplicateKeys::load(const QString& projectFolder)
         if (key != 0)
             remember(key);
     }
-    m_file->seek(m_file->size());
+    seekToEnd();
     return true;
 }
 

@@ -57,6 +57,7 @@ public:
 
 private:
     bool openFile(const QString& projectFolder, bool truncate);
+    void seekToEnd();
     void remember(int32_t key);
     QVector<int32_t> m_keys; // in the order added
     QSet<int32_t> m_index;   // the same keys, for the duplicate check
