@@ -71,8 +71,8 @@ void openNew(const QString& headerLabel)
 void line(const QString& text, int indentation)
 {
     State& s = state();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy-hh:mm:ss"));
     QMutexLocker lock(&s.mutex);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy-hh:mm:ss"));
     if (indentation == 0)
         s.indentation.clear();
     else if (indentation > 0)
