@@ -1,0 +1,309 @@
+#include "browser/BrowserSession.h"
+
+#include "app/core/Trace.h"
+#include "app/core/UserDialogs.h"
+#include "app/core/Wait.h"
+#include "browser/host/BrowserHost.h"
+#include "common/Endpoints.h"
+#include "common/ProgramFolder.h"
+#include "common/Records.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <QWidget>
+
+#include <cstdlib>
+
+namespace phv::browser {
+namespace {
+
+constexpr int LoadAttempts = 3;
+constexpr int SessionZoomPercent = 33;
+constexpr int SessionWindowWidth = 1280;
+const QString DeveloperPage = QStringLiteral("<br><br><center><H1>Placeharvest 2.9p</H1></center>");
+
+void removeEverything(const QString& folder)
+{
+    // Read-only files and folders must not keep the folder alive.
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner
+                                        | (QFileInfo(path).isDir() ? QFile::ExeOwner : QFile::Permissions()));
+    }
+    QDir(folder).removeRecursively();
+}
+
+} // namespace
+
+void waitForPageLoad(BrowserHost* host, int handle, int limitMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        responsiveWaitUnscaled(2);
+        QString error;
+        if (!host || host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error) == 0)
+            return;
+        if (timer.elapsed() > limitMs)
+            return;
+    }
+}
+
+BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints)
+    : m_config(config)
+    , m_endpoints(endpoints)
+    , m_scripts(*this)
+{
+}
+
+BrowserSession::~BrowserSession()
+{
+    if (m_host && m_handle != 0 && m_host->IsWebGadgetEx(m_handle, nullptr))
+        m_host->FreeWebGadgetEx(m_handle, nullptr);
+    m_handle = 0;
+    unloadLibrary();
+}
+
+void BrowserSession::setHooks(SessionHooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+bool BrowserSession::loadLibrary()
+{
+    if (!m_host)
+        m_host = std::make_unique<BrowserHost>();
+    return true;
+}
+
+void BrowserSession::unloadLibrary()
+{
+    // The host destroys any browser it still holds before it goes.
+    m_host.reset();
+}
+
+bool BrowserSession::libraryLoaded() const
+{
+    return m_host != nullptr;
+}
+
+void BrowserSession::releaseBrowser(int)
+{
+    if (m_host && m_handle != 0) {
+        QString error;
+        if (m_host->IsWebGadgetEx(m_handle, &error))
+            m_host->FreeWebGadgetEx(m_handle, &error);
+    }
+    m_handle = 0;
+    unloadLibrary();
+    responsiveWait(100);
+}
+
+QString BrowserSession::startPageAddress()
+{
+    return QStringLiteral("Data:text/html;charset=utf-8,")
+           + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<!DOCTYPE HTML><title>Placeharvest</title>")));
+}
+
+QString BrowserSession::pbCEFSharp_Init(QWidget* parent, bool disableParent, bool gpuDisabled,
+                                        const QString& startAddress)
+{
+    trace::line(QStringLiteral("*Procedure pbCEFSharp_Init()"));
+    QString error;
+    QFile::remove(inProgramFolder(QStringLiteral("debug.log")));
+    trace::line(QStringLiteral("Abriendo Nuevo CEF..."), 2);
+
+    for (int attempt = 0; attempt < LoadAttempts; ++attempt) {
+        releaseBrowser(0);
+        if (loadLibrary() && libraryLoaded())
+            break;
+    }
+    if (!libraryLoaded()) {
+        dialogs::inform(QStringLiteral("Error MAPS_WebGadgetEx_Init()"),
+                        QStringLiteral("PBEx_WebGadget Library Not initialized"), dialogs::Icon::Error);
+        return {};
+    }
+    if (gpuDisabled)
+        m_host->SetGPUDisabled(1, &error);
+    trace::line(QStringLiteral("Abriendo sesión Chrome..."), 4);
+
+    int x = 5;
+    int y = 5;
+    int width = 1200;
+    int height = 800;
+    if (parent) {
+        if (disableParent)
+            parent->setEnabled(false);
+        x = 0;
+        y = 0;
+        width = parent->width();
+        height = parent->height();
+    }
+    // Qt lays widgets out in device-independent pixels, so the size needs no DPI scaling.
+    error.clear();
+    m_handle = m_host->WebGadgetEx(-1, x, y, width, height, startPageAddress(), parent, &error);
+    if (m_handle == 0) {
+        checkErrorOutput(error);
+        trace::line(QStringLiteral("No browser: ") + error.trimmed(), 4);
+        return QStringLiteral("ERROR");
+    }
+    if (!parent)
+        m_host->HideWebGadgetExDevTools(m_handle, 0, &error);
+
+    responsiveWait(500);
+    if (!startAddress.isEmpty()) {
+        m_host->SetWebGadgetExText(m_handle, startAddress, &error);
+        responsiveWait(500);
+    }
+    error.clear();
+    m_host->SetWebGadgetExAttribute(m_handle, host::AttributeZoom, SessionZoomPercent, &error);
+    waitForPageLoad(PageLoadLimitMs);
+    checkErrorOutput(error);
+
+    QString proxyError;
+    m_host->SetWebGadgetExProxyNew(m_handle, QString(), 0, &proxyError);
+    return QStringLiteral("OK");
+}
+
+void BrowserSession::checkErrorOutput(const QString& errorOutput)
+{
+    const QString text = errorOutput.trimmed();
+    if (text.size() <= 10)
+        return;
+    QFile file(inProgramFolder(QStringLiteral("erroroutput.txt")));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(text.toUtf8() + '\n');
+    if (!text.toLower().contains(QStringLiteral("'cefsharp.core.dll'")))
+        return;
+    dialogs::inform(QStringLiteral("Error"),
+                    QStringLiteral("Please, read about this error (Blank Box without map) in the Placeharvest FAQs"),
+                    dialogs::Icon::Error);
+    if (!m_endpoints.faqUrl.isEmpty()) {
+        if (m_hooks.openUrl)
+            m_hooks.openUrl(m_endpoints.faqUrl);
+        else
+            QDesktopServices::openUrl(QUrl(m_endpoints.faqUrl));
+    }
+    if (m_hooks.endProgram)
+        m_hooks.endProgram();
+    else
+        std::exit(0);
+}
+
+QString BrowserSession::newsAddress() const
+{
+    const bool spanish = m_config.idiomaPrograma.toLower() == QLatin1String("spanish");
+    QString address = spanish ? m_endpoints.newsUrlSpanish : m_endpoints.newsUrl;
+    if (address.isEmpty())
+        return {};
+    if (m_hooks.errorNoticePending && m_hooks.errorNoticePending())
+        address += QStringLiteral("-error");
+    return address;
+}
+
+QString BrowserSession::prepareCacheFolder(const QString& temporaryFolder)
+{
+    if (temporaryFolder.isEmpty())
+        return {};
+    QString base = QDir::fromNativeSeparators(temporaryFolder);
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    const QString folder = base + QStringLiteral("phvCache");
+    if (QFileInfo::exists(folder)) {
+        if (QFileInfo(folder).isDir())
+            removeEverything(folder);
+        else
+            QFile::remove(folder);
+    }
+    if (!QDir().mkpath(folder))
+        return {};
+    return folder;
+}
+
+void BrowserSession::openSession(QWidget* browserArea)
+{
+    QFile::remove(inProgramFolder(QStringLiteral("debug.log")));
+    setStatus(QStringLiteral("Abriendo nuevo CEF..."));
+    m_config.usarProxy = 0;
+    m_config.usarIPlocal = 1;
+    prepareCacheFolder(QDir::tempPath());
+    if (m_hooks.setMainWindowWidth)
+        m_hooks.setMainWindowWidth(SessionWindowWidth);
+
+    if (pbCEFSharp_Init(browserArea, true, true, QString()) != QLatin1String("OK"))
+        return;
+    QString error;
+    const QString marker = m_endpoints.developerMarker;
+    if (!marker.isEmpty() && QFileInfo::exists(inProgramFolder(marker))) {
+        m_host->SetWebGadgetExItemText(m_handle, host::ItemHtml, DeveloperPage, &error);
+    } else {
+        const QString news = newsAddress();
+        if (!news.isEmpty())
+            m_host->SetWebGadgetExText(m_handle, news, &error);
+    }
+    setStatus(QStringLiteral("Centrando CEF..."));
+    m_host->SetWebGadgetExAttribute(m_handle, host::AttributeZoom, SessionZoomPercent, &error);
+    setStatus(QStringLiteral("CEF centrado..."));
+    responsiveWait(10);
+    m_host->GetWebGadgetExCachePath(m_handle, &error);
+}
+
+void BrowserSession::waitForPageLoad(int limitMs)
+{
+    phv::browser::waitForPageLoad(m_host.get(), m_handle, limitMs);
+}
+
+int BrowserSession::handle() const
+{
+    return m_handle;
+}
+
+BrowserHost* BrowserSession::host() const
+{
+    return m_host.get();
+}
+
+PageScripts& BrowserSession::scripts()
+{
+    return m_scripts;
+}
+
+QString BrowserSession::executeScript(const QString& script)
+{
+    if (!m_host || m_handle == 0)
+        return {};
+    QString error;
+    return m_host->ExecuteWebGadgetExJavaScript(m_handle, script, host::ScriptResultCapacity, &error);
+}
+
+QString BrowserSession::pageHtml(int capacity)
+{
+    if (!m_host || m_handle == 0)
+        return {};
+    QString error;
+    return m_host->GetWebGadgetExItemText(m_handle, host::ItemHtml, capacity, &error);
+}
+
+QWidget* BrowserSession::makeHeadlessArea(int width, int height)
+{
+    auto* area = new QWidget;
+    area->setAttribute(Qt::WA_DontShowOnScreen);
+    area->resize(width, height);
+    area->show();
+    return area;
+}
+
+void BrowserSession::setStatus(const QString& text)
+{
+    if (m_hooks.setStatusLine1)
+        m_hooks.setStatusLine1(text);
+}
+
+} // namespace phv::browser

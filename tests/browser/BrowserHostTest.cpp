@@ -1,0 +1,265 @@
+// The browser host over Qt WebEngine against pages served on 127.0.0.1.
+#include "LocalWebServer.h"
+#include "browser/BrowserSession.h"
+#include "browser/host/BrowserHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QTest>
+#include <QWidget>
+
+#include <memory>
+
+using namespace phv::browser;
+
+namespace {
+
+const QByteArray TestPage = R"(<!DOCTYPE html><html><head><title>Test</title></head><body>
+<h1 id="title">  Bar Pepe  </h1>
+<button id="counter" style="position:absolute;left:0;top:0;width:400px;height:300px"
+        onclick="window.clicks = (window.clicks || 0) + 1">press</button>
+</body></html>)";
+
+bool waitIdle(BrowserHost& host, int handle, int limitMs = 15000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    waitForPageLoad(&host, handle, limitMs);
+    return host.GetWebGadgetExAttribute(handle, host::AttributeBusy, nullptr) == 0;
+}
+
+class BrowserHostTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.addPage(QStringLiteral("/page"), TestPage);
+        area.reset(BrowserSession::makeHeadlessArea(450, 340));
+        host = std::make_unique<BrowserHost>();
+        handle = host->WebGadgetEx(-1, 0, 0, 450, 340, QString(), area.get(), &error);
+        ASSERT_NE(handle, 0) << error.toStdString();
+    }
+
+    void open(const QString& path)
+    {
+        ASSERT_EQ(host->SetWebGadgetExText(handle, server.url(path), &error), 1) << error.toStdString();
+        ASSERT_TRUE(waitIdle(*host, handle));
+    }
+
+    QString run(const QString& script) { return host->ExecuteWebGadgetExJavaScript(handle, script, 65535, &error); }
+
+    LocalWebServer server;
+    std::unique_ptr<QWidget> area;
+    std::unique_ptr<BrowserHost> host;
+    int handle = 0;
+    QString error;
+};
+
+TEST_F(BrowserHostTest, NavigatesAndReadsAddressAndHtml)
+{
+    open(QStringLiteral("/page"));
+    EXPECT_EQ(host->GetWebGadgetExText(handle, &error), server.url(QStringLiteral("/page")));
+    const QString html = host->GetWebGadgetExItemText(handle, host::ItemHtml, 4096000, &error);
+    EXPECT_TRUE(html.contains(QStringLiteral("<h1 id=\"title\">  Bar Pepe  </h1>"))) << html.toStdString();
+    EXPECT_EQ(host->GetWebGadgetExItemText(handle, host::ItemHtml, 15, &error).size(), 15);
+
+    // The HTML is the current document, with what scripts changed.
+    run(QStringLiteral("document.body.appendChild(document.createElement('aside')).id = 'late';"));
+    EXPECT_TRUE(host->GetWebGadgetExItemText(handle, host::ItemHtml, 4096000, &error).contains(
+        QStringLiteral("<aside id=\"late\">")));
+}
+
+TEST_F(BrowserHostTest, RejectsBadAddressesAndUnknownHandles)
+{
+    EXPECT_EQ(host->SetWebGadgetExText(handle, QStringLiteral("not an address"), &error), 0);
+    EXPECT_FALSE(error.trimmed().isEmpty());
+    EXPECT_EQ(host->SetWebGadgetExText(handle, QString(), &error), 0);
+    EXPECT_EQ(host->SetWebGadgetExText(handle + 1000, server.url(QStringLiteral("/page")), &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(host->IsWebGadgetEx(handle + 1000, &error), 0);
+    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(handle + 1000, QStringLiteral("1"), 100, &error), QString());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(host->SetWebGadgetExState(handle, 7, &error), 0);
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, 42, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    // A successful call leaves no error text.
+    EXPECT_EQ(host->IsWebGadgetEx(handle, &error), 1);
+    EXPECT_TRUE(error.isEmpty());
+}
+
+TEST_F(BrowserHostTest, ScriptValuesComeBackAsText)
+{
+    open(QStringLiteral("/page"));
+    const struct
+    {
+        const char* script;
+        const char* expected;
+    } cases[] = {
+        {"'abc'", "abc"},
+        {"'  spaced  '", "  spaced  "},
+        {"1 + 1", "2"},
+        {"1.5 * 3", "4.5"},
+        {"-7", "-7"},
+        {"true", "true"},
+        {"1 > 2", "false"},
+        {"null", ""},
+        {"undefined", ""},
+        {"var x = 1;", ""},
+        {"throw new Error('boom')", ""},
+        {"syntax error here (", ""},
+        {"document.getElementById('title').textContent", "  Bar Pepe  "},
+        {"'OK_' + document.getElementById('title')", "OK_[object HTMLHeadingElement]"},
+        {"'x'; 'last expression wins'", "last expression wins"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(run(QString::fromUtf8(c.script)).toStdString(), c.expected) << c.script;
+
+    // Page-global variables survive from one run to the next.
+    run(QStringLiteral("var kept = 20;"));
+    EXPECT_EQ(run(QStringLiteral("kept + 1")), QStringLiteral("21"));
+    // The value is cut to the result capacity.
+    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(handle, QStringLiteral("'abcdefgh'"), 3, &error), QStringLiteral("abc"));
+}
+
+TEST_F(BrowserHostTest, ShowsGivenHtml)
+{
+    ASSERT_EQ(host->SetWebGadgetExItemText(handle, host::ItemHtml, QStringLiteral("<h1>Hola ñ</h1>"), &error), 1);
+    ASSERT_TRUE(waitIdle(*host, handle));
+    EXPECT_EQ(run(QStringLiteral("document.querySelector('h1').textContent")), QStringLiteral("Hola ñ"));
+    EXPECT_EQ(host->SetWebGadgetExItemText(handle, 2, QStringLiteral("<p>"), &error), 0);
+}
+
+TEST_F(BrowserHostTest, ZoomHideAndShow)
+{
+    open(QStringLiteral("/page"));
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeZoom, &error), 100);
+    EXPECT_EQ(host->SetWebGadgetExAttribute(handle, host::AttributeZoom, 33, &error), 1);
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeZoom, &error), 33);
+    // The page lays out three times as wide at 33 %.
+    EXPECT_GE(run(QStringLiteral("window.innerWidth")).toInt(), 1300);
+    EXPECT_EQ(host->SetWebGadgetExAttribute(handle, host::AttributeZoom, 5, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(host->SetWebGadgetExAttribute(handle, host::AttributeBusy, 1, &error), 0);
+
+    QWidget* widget = host->browserWidget(handle);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->geometry(), QRect(0, 0, 450, 340));
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_EQ(host->HideWebGadgetEx(handle, 1, &error), 1);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_EQ(host->HideWebGadgetEx(handle, 0, &error), 1);
+    EXPECT_TRUE(widget->isVisible());
+    // Scripts run in a hidden browser too.
+    EXPECT_EQ(host->HideWebGadgetEx(handle, 1, &error), 1);
+    EXPECT_EQ(run(QStringLiteral("6 * 7")), QStringLiteral("42"));
+}
+
+TEST_F(BrowserHostTest, UserInputNeverReachesThePage)
+{
+    open(QStringLiteral("/page"));
+    QWidget* widget = host->browserWidget(handle);
+    ASSERT_NE(widget, nullptr);
+    EXPECT_FALSE(widget->isEnabled());
+    const QList<QWidget*> inner = widget->findChildren<QWidget*>();
+    for (QWidget* target : inner)
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(widget, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::qWait(300);
+    EXPECT_EQ(run(QStringLiteral("window.clicks || 0")), QStringLiteral("0"));
+    // The program still clicks.
+    run(QStringLiteral("document.getElementById('counter').click()"));
+    EXPECT_EQ(run(QStringLiteral("window.clicks || 0")), QStringLiteral("1"));
+}
+
+TEST_F(BrowserHostTest, BusyWhileLoadingUntilStopped)
+{
+    server.addHeldPath(QStringLiteral("/held"));
+    ASSERT_EQ(host->SetWebGadgetExText(handle, server.url(QStringLiteral("/held")), &error), 1);
+    // Busy from the request on, and still busy well after the server stopped sending.
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error), 1);
+    QTest::qWait(2500);
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error), 1);
+    EXPECT_EQ(host->SetWebGadgetExState(handle, host::StateStop, &error), 1);
+    EXPECT_TRUE(waitIdle(*host, handle, 5000));
+}
+
+TEST_F(BrowserHostTest, ReloadAsksTheServerAgain)
+{
+    open(QStringLiteral("/page"));
+    const int before = server.requestCount(QStringLiteral("/page"));
+    run(QStringLiteral("window.marker = 1;"));
+    EXPECT_EQ(host->SetWebGadgetExState(handle, host::StateReload, &error), 1);
+    ASSERT_TRUE(waitIdle(*host, handle));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/page")), before + 1);
+    EXPECT_EQ(run(QStringLiteral("String(window.marker)")), QStringLiteral("undefined"));
+}
+
+TEST_F(BrowserHostTest, DeletesOneCookieOfOneOrigin)
+{
+    server.addPage(QStringLiteral("/set"), "<html><body>set</body></html>",
+                   "Set-Cookie: CONSENT=YES+1; Path=/\r\nSet-Cookie: SOCS=abc; Path=/\r\n");
+    server.addPage(QStringLiteral("/echo"), "<html><body>echo</body></html>");
+    open(QStringLiteral("/set"));
+    open(QStringLiteral("/echo"));
+    ASSERT_TRUE(server.lastCookieHeader(QStringLiteral("/echo")).contains("CONSENT=YES+1"));
+
+    EXPECT_EQ(host->WebGadgetExDeleteCookies(handle, server.origin(), QStringLiteral("CONSENT"), &error), 1)
+        << error.toStdString();
+    open(QStringLiteral("/echo"));
+    const QByteArray cookies = server.lastCookieHeader(QStringLiteral("/echo"));
+    EXPECT_FALSE(cookies.contains("CONSENT")) << cookies.toStdString();
+    EXPECT_TRUE(cookies.contains("SOCS=abc")) << cookies.toStdString();
+    // A cookie that does not exist is no error; a nameless one is.
+    EXPECT_EQ(host->WebGadgetExDeleteCookies(handle, server.origin(), QStringLiteral("NOPE"), &error), 1);
+    EXPECT_EQ(host->WebGadgetExDeleteCookies(handle, server.origin(), QString(), &error), 0);
+}
+
+TEST_F(BrowserHostTest, ProxyCacheAndDevToolsCalls)
+{
+    EXPECT_EQ(host->SetWebGadgetExProxyNew(handle, QString(), 0, &error), 1);
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_EQ(host->SetWebGadgetExProxyNew(handle, QStringLiteral("10.0.0.1:8080"), 1, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(host->GetWebGadgetExCachePath(handle, &error), QString());
+    EXPECT_EQ(host->HideWebGadgetExDevTools(handle, 0, &error), 1);
+    // The engine already runs without GPU (the environment asks for it by default).
+    EXPECT_EQ(host->SetGPUDisabled(1, &error), 1);
+}
+
+TEST_F(BrowserHostTest, FreeStandingBrowserAndFree)
+{
+    const int loose = host->WebGadgetEx(-1, 5, 5, 300, 200, server.url(QStringLiteral("/page")), nullptr, &error);
+    ASSERT_NE(loose, 0);
+    ASSERT_TRUE(waitIdle(*host, loose));
+    QWidget* window = host->browserWidget(loose);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(loose, QStringLiteral("document.title"), 100, &error),
+              QStringLiteral("Test"));
+    EXPECT_EQ(host->FreeWebGadgetEx(loose, &error), 1);
+    EXPECT_EQ(host->IsWebGadgetEx(loose, &error), 0);
+    EXPECT_EQ(host->FreeWebGadgetEx(loose, &error), 0);
+    EXPECT_EQ(host->IsWebGadgetEx(handle, &error), 1);
+}
+
+TEST_F(BrowserHostTest, SurvivesManyReleaseAndRecreateCycles)
+{
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        host.reset(); // unloading with a live browser destroys it
+        host = std::make_unique<BrowserHost>();
+        handle = host->WebGadgetEx(-1, 0, 0, 450, 340, server.url(QStringLiteral("/page")), area.get(), &error);
+        ASSERT_NE(handle, 0) << cycle;
+        ASSERT_TRUE(waitIdle(*host, handle)) << cycle;
+        ASSERT_EQ(run(QStringLiteral("document.title + ' %1'").arg(cycle)), QStringLiteral("Test %1").arg(cycle));
+        if (cycle % 2 == 0) {
+            EXPECT_EQ(host->FreeWebGadgetEx(handle, &error), 1);
+        }
+    }
+    // Only the last cycle's browser is left in the area.
+    EXPECT_EQ(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+} // namespace

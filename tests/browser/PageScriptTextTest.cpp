@@ -1,0 +1,252 @@
+// Exact texts of the page scripts and the result mapping of the element operations,
+// checked against a recording page driver (no browser needed).
+#include "browser/PageScriptText.h"
+#include "browser/PageScripts.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <deque>
+
+using namespace phv::browser;
+
+namespace {
+
+struct ScriptCase
+{
+    const char* name;
+    QString script;
+    QString expected;
+};
+
+class ScriptTextTest : public ::testing::TestWithParam<ScriptCase>
+{
+};
+
+TEST_P(ScriptTextTest, BuildsExactText)
+{
+    EXPECT_EQ(GetParam().script.toStdString(), GetParam().expected.toStdString());
+}
+
+const QString XPathDiv =
+    QStringLiteral("var elementoZ = document.evaluate(\"//div[@id='minimap']\", document, null, "
+                   "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptTextTest,
+    ::testing::Values(
+        ScriptCase{"CssLocator", scripts::locatingStatement(QStringLiteral("#searchbox"), QStringLiteral("elementoZ")),
+                   QStringLiteral("var elementoZ = document.querySelector(\"#searchbox\");\r\n")},
+        ScriptCase{"XPathLocator",
+                   scripts::locatingStatement(QStringLiteral("//div[@id='minimap']"), QStringLiteral("elementoZ")),
+                   XPathDiv},
+        ScriptCase{"ParenthesisedXPath",
+                   scripts::locatingStatement(QStringLiteral("(//button)[1]"), QStringLiteral("v")),
+                   QStringLiteral("var v = document.evaluate(\"(//button)[1]\", document, null, "
+                                  "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;\r\n")},
+        ScriptCase{"Click", scripts::clickScript(QStringLiteral("//div[@id='minimap']")),
+                   QStringLiteral("// WebGadget_ElementClick()\r\n") + XPathDiv
+                       + QStringLiteral("if (elementoZ!=null) {\r\n   elementoZ.click();\r\n}\r\nelse {\r\n  "
+                                        "'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"InnerText", scripts::getInnerTextScript(QStringLiteral("#a")),
+                   QStringLiteral("// WebGadget_ElementGetinnerText()\r\nvar elementoZ = "
+                                  "document.querySelector(\"#a\");\r\nif (elementoZ!=null) {\r\n   "
+                                  "elementoZ.innerText;\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"Attribute", scripts::getAttributeScript(QStringLiteral("#a"), QStringLiteral("href")),
+                   QStringLiteral("// WebGadget_ElementGetAttribute()\r\nvar elementoZ = "
+                                  "document.querySelector(\"#a\");\r\nif (elementoZ!=null) {\r\n   "
+                                  "elementoZ.getAttribute(\"href\");\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"ScrollBottom", scripts::scrollBottomScript(QStringLiteral("#a")),
+                   QStringLiteral("// WebGadget_ElementScrollBottom()\r\nvar elementoZ = "
+                                  "document.querySelector(\"#a\");\r\nif (elementoZ!=null) {\r\n   elementoZ.scrollTop "
+                                  "= elementoZ.scrollHeight;\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"SetValorToId", scripts::setValorToIdScript(QStringLiteral("#a"), QStringLiteral("disabled")),
+                   QStringLiteral("// WebGadget_SetValorToId()\r\nvar elementoZ = "
+                                  "document.querySelector(\"#a\");\r\n\r\nelementoZ.removeAttribute('disabled');\r\n")},
+        ScriptCase{"SetFocusByXPath", scripts::setFocusByXPathScript(QStringLiteral("//div[@id='minimap']")),
+                   QStringLiteral("// WebGadget_SetFocusByXPath()\r\n") + XPathDiv
+                       + QStringLiteral("if (elementoZ!=null)\r\n{\r\nelementoZ.click();\r\n}\r\nelse {\r\n  "
+                                        "'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"CountByClass", scripts::countScript(QStringLiteral("section-result")),
+                   QStringLiteral("// WebGadget_ElementCount()\r\nif "
+                                  "(document.getElementsByClassName(\"section-result\").length) {\r\n   "
+                                  "document.getElementsByClassName(\"section-result\").length;\r\n}\r\nelse {\r\n  "
+                                  "'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"CountByXPath", scripts::countScript(QStringLiteral("(//div)[2]")),
+                   QStringLiteral("// WebGadget_ElementCount()\r\nvar elementZ = document.evaluate(\"(//div)[2]\", "
+                                  "document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, "
+                                  "null).singleNodeValue;\r\nif (elementZ.length) {\r\n   elementZ.length;\r\n}\r\nelse "
+                                  "{\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"ExistenceCssKindIgnoresHashRule",
+                   scripts::existenceScript(QStringLiteral("div.x"), QStringLiteral("css selector"), QStringLiteral("v")),
+                   QStringLiteral("// WebGadget_ElementGetID()\r\nvar v = document.querySelector(\"div.x\");\r\nif "
+                                  "(v!=null) {\r\n'OK_'+v;\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"ExistenceXPathKindOnHashLocator",
+                   scripts::existenceScript(QStringLiteral("#id"), QStringLiteral("xpath"), QStringLiteral("v")),
+                   QStringLiteral("// WebGadget_ElementGetID()\r\nvar v = document.evaluate(\"#id\", document, null, "
+                                  "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;\r\nif (v!=null) "
+                                  "{\r\n'OK_'+v;\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{"ExistenceOtherKindHasNoLocatingStatement",
+                   scripts::existenceScript(QStringLiteral("//a"), QStringLiteral("tag name"), QStringLiteral("elementoZ")),
+                   QStringLiteral("// WebGadget_ElementGetID()\r\nif (elementoZ!=null) {\r\n'OK_'+elementoZ;\r\n}\r\nelse "
+                                  "{\r\n  'ElementoNulo';\r\n}\r\n")}),
+    [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
+
+TEST(ScriptText, StandardBodiesUseTheirOwnCommentLine)
+{
+    const QString locator = QStringLiteral("//h1");
+    const struct
+    {
+        QString script;
+        QString comment;
+        QString body;
+    } cases[] = {
+        {scripts::getTextScript(locator), "// WebGadget_ElementGetText()", "   elementoZ.textContent;"},
+        {scripts::removeScript(locator), "// WebGadget_ElementRemove()", "   elementoZ.remove();"},
+        {scripts::scrollTopScript(locator), "// WebGadget_ElementScrollTop()", "   elementoZ.scrollTop = 1;"},
+    };
+    for (const auto& c : cases) {
+        const QStringList lines = c.script.split(QStringLiteral("\r\n"));
+        ASSERT_EQ(lines.size(), 9) << c.script.toStdString();
+        EXPECT_EQ(lines[0], c.comment);
+        EXPECT_TRUE(lines[1].startsWith(QStringLiteral("var elementoZ = document.evaluate(\"//h1\"")));
+        EXPECT_EQ(lines[3], c.body);
+        EXPECT_EQ(lines[8], QString()); // every line ends with CR LF
+    }
+}
+
+TEST(ScriptText, BlankMarkerRemovedEverywhere)
+{
+    EXPECT_EQ(scripts::withoutBlankMarkers(QStringLiteral("a[enblanco]b [enblanco][enblanco]c")),
+              QStringLiteral("ab c"));
+}
+
+// A page driver that records the scripts and answers from a queue.
+class RecordingDriver : public PageDriver
+{
+public:
+    QString executeScript(const QString& script) override
+    {
+        scripts.append(script);
+        if (answers.empty())
+            return {};
+        const QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    QString pageHtml(int capacity) override
+    {
+        capacities.append(capacity);
+        return html;
+    }
+
+    QStringList scripts;
+    std::deque<QString> answers;
+    QString html;
+    QList<int> capacities;
+};
+
+struct MappingCase
+{
+    const char* name;
+    QString answer;
+    std::function<QString(PageScripts&)> operation;
+    QString expected;
+};
+
+class ResultMappingTest : public ::testing::TestWithParam<MappingCase>
+{
+};
+
+TEST_P(ResultMappingTest, MapsAnswer)
+{
+    RecordingDriver driver;
+    driver.answers.push_back(GetParam().answer);
+    PageScripts pageScripts(driver);
+    EXPECT_EQ(GetParam().operation(pageScripts).toStdString(), GetParam().expected.toStdString());
+    EXPECT_EQ(driver.scripts.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, ResultMappingTest,
+    ::testing::Values(
+        MappingCase{"TextFoundIsTrimmed", QStringLiteral("  Bar Pepe \n"),
+                    [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("//h1")); },
+                    QStringLiteral("Bar Pepe")},
+        MappingCase{"TextMissingIsEmpty", QStringLiteral(" ElementoNulo "),
+                    [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("//h1")); }, QString()},
+        MappingCase{"AttributeMissingElementIsNulete", QStringLiteral("ElementoNulo"),
+                    [](PageScripts& s) {
+                        return s.WebGadget_ElementGetAttribute(QStringLiteral("//a"), QStringLiteral("href"));
+                    },
+                    QStringLiteral("nulete")},
+        MappingCase{"AttributeWithoutValueIsEmpty", QString(),
+                    [](PageScripts& s) {
+                        return s.WebGadget_ElementGetAttribute(QStringLiteral("//a"), QStringLiteral("href"));
+                    },
+                    QString()},
+        MappingCase{"ClickMissingKeepsMarker", QStringLiteral("ElementoNulo"),
+                    [](PageScripts& s) { return s.WebGadget_ElementClick(QStringLiteral("//a"), 5); },
+                    QStringLiteral("ElementoNulo")},
+        MappingCase{"RemoveMissingKeepsMarker", QStringLiteral("ElementoNulo"),
+                    [](PageScripts& s) { return s.WebGadget_ElementRemove(QStringLiteral("//a")); },
+                    QStringLiteral("ElementoNulo")},
+        MappingCase{"CountNoneIsEmpty", QStringLiteral("ElementoNulo"),
+                    [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("hfpxzc")); }, QString()},
+        MappingCase{"CountIsTrimmed", QStringLiteral(" 7 "),
+                    [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("hfpxzc")); },
+                    QStringLiteral("7")},
+        MappingCase{"ExistenceStripsPrefix", QStringLiteral("OK_[object HTMLDivElement] "),
+                    [](PageScripts& s) {
+                        return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath"));
+                    },
+                    QStringLiteral("[object HTMLDivElement]")},
+        MappingCase{"ExistenceBarePrefixIsNotFound", QStringLiteral("OK_"),
+                    [](PageScripts& s) {
+                        return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath"));
+                    },
+                    QString()}),
+    [](const ::testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
+
+TEST(PageScripts, ExistenceWithoutKindTriesEveryKindInOrderUntilFound)
+{
+    RecordingDriver driver;
+    PageScripts pageScripts(driver);
+    EXPECT_EQ(pageScripts.WebGadget_ElementGetID(QStringLiteral("//nothing")), QString());
+    ASSERT_EQ(driver.scripts.size(), 6);
+    EXPECT_TRUE(driver.scripts[0].contains(QStringLiteral("document.evaluate(\"//nothing\"")));
+    EXPECT_TRUE(driver.scripts[1].contains(QStringLiteral("document.querySelector(\"//nothing\")")));
+    for (int i = 2; i < 6; ++i)
+        EXPECT_FALSE(driver.scripts[i].contains(QStringLiteral("document."))) << i;
+
+    driver.scripts.clear();
+    driver.answers = {QStringLiteral("ElementoNulo"), QStringLiteral("OK_[object HTMLElement]")};
+    EXPECT_EQ(pageScripts.WebGadget_ElementGetID(QStringLiteral("#x")), QStringLiteral("[object HTMLElement]"));
+    EXPECT_EQ(driver.scripts.size(), 2);
+}
+
+TEST(PageScripts, RunnerRemovesBlankMarkerAndTrims)
+{
+    RecordingDriver driver;
+    driver.answers.push_back(QStringLiteral("  42\r\n"));
+    PageScripts pageScripts(driver);
+    EXPECT_EQ(pageScripts.runPageScript(QStringLiteral("var a[enblanco] = 42;[enblanco] a"), QStringLiteral("es"), 1),
+              QStringLiteral("42"));
+    ASSERT_EQ(driver.scripts.size(), 1);
+    EXPECT_EQ(driver.scripts[0], QStringLiteral("var a = 42; a"));
+}
+
+TEST(PageScripts, PageHtmlGoesIntoTheChosenSnapshot)
+{
+    RecordingDriver driver;
+    PageScripts pageScripts(driver);
+    driver.html = QStringLiteral("  <html>first</html>\n");
+    EXPECT_EQ(pageScripts.readPageHtml(0), QStringLiteral("<html>first</html>"));
+    driver.html = QStringLiteral("<html>second</html>");
+    pageScripts.readPageHtml(1);
+    EXPECT_EQ(pageScripts.snapshot(0), QStringLiteral("<html>first</html>"));
+    EXPECT_EQ(pageScripts.snapshot(1), QStringLiteral("<html>second</html>"));
+    EXPECT_EQ(driver.capacities.value(0), 4096000);
+}
+
+} // namespace
