@@ -1,0 +1,172 @@
+#include "app/core/Watchdog.h"
+#include "places/PlacesTestSupport.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <functional>
+
+namespace {
+
+const QString Watchdog = QStringLiteral(PHV_DIST_DIR "/phvcentinela.dat");
+
+bool waitFor(const std::function<bool()>& condition, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(25);
+    }
+    return true;
+}
+
+void writeExecutable(const TemporaryHome& home, const QString& name, const QByteArray& script)
+{
+    home.write(name, script);
+    QFile(home.path(name)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void age(const QString& path, int seconds)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-seconds), QFileDevice::FileModificationTime));
+}
+
+int startsRecorded(const TemporaryHome& home)
+{
+    return home.read("started.txt").count("autoinicio");
+}
+
+struct WatchdogProcess
+{
+    QProcess process;
+    explicit WatchdogProcess(const QString& staleSeconds)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PLACEHARVEST_WATCHDOG_STALE_SECONDS", staleSeconds);
+        process.setProcessEnvironment(env);
+        process.setProgram(Watchdog);
+        process.start();
+        EXPECT_TRUE(process.waitForStarted(5000));
+    }
+    bool running() { return process.state() == QProcess::Running; }
+};
+
+} // namespace
+
+TEST(WatchdogProgram, RestartsTheProgramAfterItDiedDuringARunAndEndsAfterAnOrderlyEnd)
+{
+    ASSERT_TRUE(QFileInfo::exists(Watchdog));
+    TemporaryHome home;
+    // The fake program records its arguments and working folder.
+    writeExecutable(home, "placeharvest", "#!/bin/sh\necho \"$@\" >> started.txt\npwd > cwd.txt\n");
+    home.write("currentprj.txt", home.folder().toUtf8() + "TempPRJ/20240101_000000/");
+    home.write("$autoInicio", "1700000000");
+    age(home.path("$autoInicio"), 30);
+
+    WatchdogProcess watchdog("0.5");
+    ASSERT_TRUE(waitFor([&] { return startsRecorded(home) >= 1; }, 15000)) << "the program was not restarted";
+    EXPECT_EQ(home.read("started.txt").trimmed(), "autoinicio");
+    EXPECT_EQ(QFileInfo(QString::fromUtf8(home.read("cwd.txt").trimmed())).canonicalFilePath(),
+              QFileInfo(home.folder()).canonicalFilePath());
+    EXPECT_TRUE(watchdog.running());
+
+    // A second watchdog for the same folder leaves at once.
+    QProcess second;
+    second.setProgram(Watchdog);
+    second.start();
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 0);
+
+    // While the heartbeat is fresh nothing is restarted.
+    waitFor([] { return false; }, 600); // let the restart grace pass
+    const int before = startsRecorded(home);
+    QElapsedTimer beating;
+    beating.start();
+    while (beating.elapsed() < 2000) {
+        home.write("$autoInicio", phv::watchdog::heartbeatText().toUtf8());
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(startsRecorded(home), before);
+
+    // Silent again: it is still watching and restarts again.
+    EXPECT_TRUE(waitFor([&] { return startsRecorded(home) > before; }, 15000));
+
+    // Orderly end: both files gone.
+    QFile::remove(home.path("$autoInicio"));
+    QFile::remove(home.path("currentprj.txt"));
+    ASSERT_TRUE(watchdog.process.waitForFinished(10000));
+    EXPECT_EQ(watchdog.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watchdog.process.exitCode(), 0);
+}
+
+TEST(WatchdogProgram, NoRestartWithoutACurrentProject)
+{
+    TemporaryHome home;
+    writeExecutable(home, "placeharvest", "#!/bin/sh\necho \"$@\" >> started.txt\n");
+    home.write("$autoInicio", "1700000000");
+    age(home.path("$autoInicio"), 30);
+
+    WatchdogProcess watchdog("0.3");
+    waitFor([] { return false; }, 1500);
+    EXPECT_EQ(startsRecorded(home), 0);
+    EXPECT_TRUE(watchdog.running());
+    QFile::remove(home.path("$autoInicio"));
+    EXPECT_TRUE(watchdog.process.waitForFinished(10000));
+
+    WatchdogProcess nothingToWatch("0.3"); // neither file: nothing to do
+    EXPECT_TRUE(nothingToWatch.process.waitForFinished(10000));
+}
+
+TEST(WatchdogControl, StartRunsTheProgramFoldersWatchdog)
+{
+    TemporaryHome home;
+    EXPECT_FALSE(phv::watchdog::start(home.folder()));
+    writeExecutable(home, "phvcentinela.dat", "#!/bin/sh\necho \"[$*]\" > watchdog-ran.txt\n");
+    ASSERT_TRUE(phv::watchdog::start(home.folder()));
+    EXPECT_TRUE(waitFor([&] { return home.read("watchdog-ran.txt") == "[]\n"; }, 10000));
+
+    ASSERT_TRUE(phv::watchdog::writeHeartbeat(home.folder()));
+    const QDateTime local = QDateTime::currentDateTime();
+    const qint64 expected = local.toSecsSinceEpoch() + local.offsetFromUtc();
+    EXPECT_NEAR(home.read("$autoInicio").toLongLong(), expected, 2);
+    EXPECT_FALSE(home.read("$autoInicio").endsWith('\n'));
+    phv::watchdog::removeHeartbeat(home.folder());
+    EXPECT_FALSE(QFileInfo::exists(home.path("$autoInicio")));
+}
+
+TEST(WatchdogControl, EndsOnlyTheProgramFoldersWatchdog)
+{
+    TemporaryHome home;
+    QTemporaryDir elsewhere;
+    // Two copies of one program under the watchdog's name, one of them outside the program folder.
+    ASSERT_TRUE(QFile::copy("/bin/sleep", home.path("phvcentinela.dat")));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", elsewhere.filePath("phvcentinela.dat")));
+    for (const QString& path : {home.path("phvcentinela.dat"), elsewhere.filePath("phvcentinela.dat")})
+        QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+
+    QProcess ours;
+    QProcess other;
+    ours.start(home.path("phvcentinela.dat"), {"60"});
+    other.start(elsewhere.filePath("phvcentinela.dat"), {"60"});
+    ASSERT_TRUE(ours.waitForStarted(5000));
+    ASSERT_TRUE(other.waitForStarted(5000));
+
+    EXPECT_EQ(phv::watchdog::processesRunning(home.path("phvcentinela.dat")), QList<qint64>{ours.processId()});
+    EXPECT_EQ(phv::watchdog::endRunningWatchdogs(home.folder()), 1);
+    EXPECT_TRUE(ours.waitForFinished(5000));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_FALSE(other.waitForFinished(300));
+    EXPECT_EQ(phv::watchdog::endRunningWatchdogs(home.folder()), 0);
+
+    other.kill();
+    other.waitForFinished(5000);
+}

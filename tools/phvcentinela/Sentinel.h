@@ -1,0 +1,45 @@
+#pragma once
+// The watchdog's loop. Every poll it looks at the program folder:
+// - neither "$autoInicio" nor "currentprj.txt" exists: the program ended in order; quit;
+// - both exist and the heartbeat has not been rewritten for staleSeconds: the program died
+//   (or hangs) with a project current; end a hung copy of the program folder's program and
+//   start "placeharvest autoinicio" from the program folder, then give it staleSeconds to
+//   bring the heartbeat back before judging again;
+// - anything else: keep watching.
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class Sentinel : public QObject
+{
+    Q_OBJECT
+public:
+    // Seconds without a heartbeat after which the program counts as dead: the environment
+    // variable PLACEHARVEST_WATCHDOG_STALE_SECONDS, else the number in "phvcentinela.cfg" of
+    // the program folder, else 60.
+    static double configuredStaleSeconds(const QString& programFolder);
+
+    Sentinel(const QString& programFolder, double staleSeconds, QObject* parent = nullptr);
+
+    // Starts polling; emits finished() when the program has ended in order.
+    void start();
+    // One look at the files (public for tests).
+    void check();
+
+    int restarts() const { return m_restarts; }
+
+signals:
+    void finished();
+
+private:
+    void restartProgram();
+    void log(const QString& text) const;
+
+    QString m_folder;
+    double m_staleSeconds;
+    QTimer m_timer;
+    QDateTime m_lastRestart;
+    int m_restarts = 0;
+};

@@ -1,0 +1,25 @@
+// phvcentinela.dat: started by the main program without arguments; watches the program
+// folder's heartbeat and restarts the program after it died during a run. One watchdog per
+// program folder: a second one started while the first runs leaves at once.
+#include "tools/phvcentinela/Sentinel.h"
+
+#include "common/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QLockFile>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString folder = phv::programFolder();
+
+    QLockFile lock(folder + QStringLiteral("phvcentinela.lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return 0;
+
+    Sentinel sentinel(folder, Sentinel::configuredStaleSeconds(folder));
+    QObject::connect(&sentinel, &Sentinel::finished, &app, &QCoreApplication::quit);
+    sentinel.start();
+    return app.exec();
+}
