@@ -1,0 +1,612 @@
+#include "app/Application.h"
+
+#include "app/AboutWindow.h"
+#include "app/ConfigWindow.h"
+#include "app/DialogPresenters.h"
+#include "app/ProjectsWindow.h"
+#include "app/UiStyle.h"
+#include "app/core/CountryData.h"
+#include "app/core/CurrentProject.h"
+#include "app/core/MapSiteLanguages.h"
+#include "app/core/ProgramHooks.h"
+#include "app/core/ProgramState.h"
+#include "app/core/RunEntry.h"
+#include "app/core/Settings.h"
+#include "app/core/Trace.h"
+#include "app/core/UserDialogs.h"
+#include "app/core/Wait.h"
+#include "app/core/Watchdog.h"
+#include "common/AtomicFile.h"
+#include "common/ProgramFolder.h"
+#include "common/RecordJson.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace phv::ui {
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only async-signal-safe work here: the main loop reads the pipe.
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+QString versionText()
+{
+    return QString::fromLatin1(Application::VersionLong);
+}
+
+void centre(QWidget* window)
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        window->move(screen->availableGeometry().center() - window->rect().center());
+}
+
+// Pins a window on top for `milliseconds`, then releases it.
+void pinOnTop(QWidget* window, double milliseconds)
+{
+    window->raise();
+    window->activateWindow();
+    responsiveWait(milliseconds);
+}
+
+} // namespace
+
+Application::Application(const QStringList& arguments, QObject* parent)
+    : QObject(parent)
+    , m_arguments(arguments)
+{
+}
+
+Application::~Application()
+{
+    if (m_signalNotifier) {
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+    setMainWindowPort(nullptr);
+}
+
+int Application::run()
+{
+    installTerminationHandlers();
+    switch (startUp()) {
+    case StartResult::Ready:
+        break;
+    case StartResult::AnotherInstance:
+        return 0;
+    case StartResult::WindowFailed:
+    case StartResult::Restarting:
+        return 0;
+    }
+    const int code = mainLoop();
+    shutDown();
+    return code;
+}
+
+void Application::installTerminationHandlers()
+{
+    if (m_signalNotifier)
+        return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return;
+    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_signalNotifier, &QSocketNotifier::activated, this, &Application::onTerminationSignal);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+void Application::onTerminationSignal()
+{
+    char buffer[16];
+    [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], buffer, sizeof buffer);
+    trace::line(QStringLiteral("SEÑAL DE TERMINACIÓN RECIBIDA: cierre ordenado"), 0);
+    requestQuit();
+}
+
+void Application::requestQuit()
+{
+    m_quitRequested = true;
+    if (run::runActive())
+        m_context.config.Cancelado = 1;
+    QCoreApplication::exit(0);
+}
+
+Application::StartResult Application::startUp()
+{
+    // 2. The switch to the outside download tool.
+    const QString folder = programFolder();
+    state::useWget() = state::wgetFilesPresent(folder);
+
+    // 3. Folders.
+    QDir().mkpath(folder + QStringLiteral("Projects"));
+    QDir().mkpath(folder + QStringLiteral("TempPRJ"));
+
+    // 4. Autostart mode.
+    const QString firstParameter = m_arguments.value(1).toLower();
+    state::autostartMode() = firstParameter == QLatin1String("autoinicio");
+
+    // 5. The version marker.
+    const QString versionFile = folder + QStringLiteral("lastVersion.txt");
+    if (QFileInfo(versionFile).size() < 3)
+        writeFileAtomically(versionFile, QByteArray(Version));
+
+    // 6. Country data.
+    country::moveCountryDataFiles(folder);
+    country::ensureCountryList(folder);
+
+    // 7. Settings.
+    settings::read(m_context);
+
+    // 8. The images are drawn at their scaled size when the windows are built.
+    installFontSubstitutions();
+
+    // 9, 10. Captions and language.
+    m_context.language.seedControlTexts();
+    m_context.language.load(m_context.config.idiomaPrograma, folder);
+    m_locations.setTexts(LocationTexts::fromLanguage(m_context.language));
+
+    // 11, 12.
+    stepSetTemporaryWorkbookPath();
+    stepSetEmailDefaults();
+
+    // 13.
+    run::restartRequest() = 0;
+    run::pageFailureCounter() = 0;
+    responsiveWait(1500);
+
+    // 14. One instance at a time.
+    const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || state::autostartMode();
+    if (!skipInstanceCheck) {
+        m_instanceLock = std::make_unique<QLockFile>(folder + QStringLiteral("placeharvest.lock"));
+        m_instanceLock->setStaleLockTime(0);
+        if (!m_instanceLock->tryLock(0)) {
+            m_instanceLock.reset();
+            installDialogPresenters();
+            dialogs::inform(m_context.language.message(68),
+                            QStringLiteral("Placeharvest ") + m_context.language.message(69));
+            return StartResult::AnotherInstance;
+        }
+    }
+
+    // 15. The watchdog of a previous run is ended; this run writes its first heartbeat.
+    if (!state::autostartMode()) {
+        watchdog::endRunningWatchdogs(folder);
+        watchdog::writeHeartbeat(folder);
+    }
+
+    // 16. Windows.
+    installDialogPresenters();
+    QApplication::setQuitOnLastWindowClosed(false);
+    m_main = std::make_unique<MainWindow>(m_context, m_locations, m_filters);
+    if (!m_main)
+        return StartResult::WindowFailed;
+    centre(m_main.get());
+    setMainWindowPort(m_main.get());
+    connect(m_main.get(), &MainWindow::commandRequested, this, &Application::dispatch);
+    connect(m_main.get(), &MainWindow::closeRequested, this, &Application::requestQuit);
+
+    // 17. The one-second tick.
+    tick();
+    m_tickTimer = new QTimer(this);
+    m_tickTimer->setInterval(1000);
+    connect(m_tickTimer, &QTimer::timeout, this, &Application::tick);
+    m_tickTimer->start();
+
+    // 18.
+    initialiseMainWindow();
+    if (m_quitRequested && !m_windowsUp)
+        return StartResult::Restarting;
+
+    // 19. The watchdog.
+    if (!watchdog::start(folder))
+        trace::line(QStringLiteral("CENTINELA: no se pudo iniciar ") + folder + watchdog::executableName(), 0);
+
+    // 20. Autostart continues the current project's run at once.
+    if (state::autostartMode()) {
+        runSearch(true);
+        state::autostartMode() = false;
+    }
+    return StartResult::Ready;
+}
+
+void Application::initialiseMainWindow()
+{
+    LanguageTable& language = m_context.language;
+    const QString folder = programFolder();
+
+    // 1. Trace.
+    trace::cleanUp(60, language.message(15));
+    trace::line(QStringLiteral("PLACEHARVEST ") + versionText() + QStringLiteral(" - inicio"), 0);
+    dialogs::setTraceSink([](const QString& text) { trace::line(text); });
+
+    // 2. Results list, news line hidden.
+    m_main->rebuildResults();
+    m_main->findChild<QWidget*>(QStringLiteral("Gadget_Principal_HyperLinkNoticias"))->hide();
+    m_main->findChild<QWidget*>(QStringLiteral("Gadget_Principal_ButtonNoticiasCerrar"))->hide();
+    responsiveWait(50);
+
+    // 3. Splash.
+    m_splash = std::make_unique<AboutWindow>(m_context);
+    m_splash->showAsSplash();
+    responsiveWait(250);
+
+    // 4. Projects and configuration windows.
+    m_projects = std::make_unique<ProjectsWindow>(m_context);
+    centre(m_projects.get());
+    m_projects->setOpenProject([this](const QString& dataFile) {
+        auto& hooks = hooks::programHooks();
+        if (!hooks.openProject) {
+            trace::line(QStringLiteral("ABRIR PROYECTO: apertura de proyectos no disponible (") + dataFile
+                            + QLatin1Char(')'),
+                        0);
+            return false;
+        }
+        return hooks.openProject(m_context, dataFile);
+    });
+    m_projects->fillProjectLists(false);
+    connect(m_projects.get(), &ProjectsWindow::closeRequested, this,
+            [this] { closeToolWindow(m_projects.get()); });
+    m_config = std::make_unique<ConfigWindow>(m_context, m_locations, m_filters);
+    centre(m_config.get());
+    connect(m_config.get(), &ConfigWindow::closeRequested, this, [this] { closeToolWindow(m_config.get()); });
+    m_main->setConfigWindow(m_config.get());
+    m_config->fillProgramLanguageChoice();
+
+    // 5.
+    m_main->setEnabled(false);
+    responsiveWait(10);
+    m_main->setWindowTitle(QStringLiteral("Placeharvest - ") + versionText());
+    responsiveWait(10);
+    m_main->setStatusLine1(language.message(43));
+    m_main->setStatusLine2(language.message(43));
+    m_main->setStartEnabled(false);
+    m_main->setContinueEnabled(false);
+    m_main->setCancelEnabled(false);
+
+    // 6. Map-site languages, countries.
+    m_config->fillMapSiteLanguageChoice(mapSiteLanguages());
+    responsiveWait(10);
+    m_config->fillCountryChoice();
+    if (!m_locations.countries().isEmpty())
+        m_locations.chooseCountry(0, m_context.config, m_context.proyecto, folder);
+    m_config->showLocationChoices();
+    m_locations.takeInto(m_context.proyecto);
+
+    // 7. Defaults, then the settings file over them; ignore lists.
+    applyConfigDefaults(m_context.config);
+    settings::read(m_context);
+    m_main->showSettings();
+    m_filters.loadIgnoreLists();
+    m_config->showFilterLists();
+
+    // 8. The stored location, a fresh run position, an empty results list.
+    m_locations.restoreFrom(m_context.proyecto, m_context.config, folder);
+    m_config->showLocationChoices();
+    resetRunPosition(m_context.proyecto);
+    m_main->rebuildResults();
+    m_main->showSettings();
+    m_main->setColumnWidths();
+
+    // 9. Show the main window.
+    m_main->hide();
+    m_main->show();
+    QCoreApplication::processEvents();
+    m_main->bringToFront();
+    responsiveWait(100);
+
+    // 10. Updates.
+    if (stepUpdateCheck()) {
+        m_quitRequested = true;
+        return;
+    }
+
+    // 11. Spreadsheet library and browser.
+    stepLoadSpreadsheetLibrary();
+    stepStartBrowser();
+
+    // 12.
+    m_main->setInitialisingVisible(false);
+    m_main->setKeywordText(language.message(60));
+    m_main->setStatusLine1(language.message(43));
+    m_main->setEnabled(true);
+    responsiveWait(10);
+
+    // 13. End of the splash; the population filter stays hidden from here on.
+    m_splash->close();
+    m_splash.reset();
+    m_config->setPopulationVisible(false);
+    responsiveWait(50);
+
+    // 14. News line.
+    QFile news(folder + QStringLiteral("phvnoticia.txt"));
+    m_context.config.MarqueeTxt.clear();
+    m_context.config.MarqueeUrl.clear();
+    if (news.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        const QString first = QString::fromUtf8(news.readLine()).trimmed();
+        m_context.config.MarqueeTxt = first.section(QLatin1Char('|'), 0, 0);
+        m_context.config.MarqueeUrl = first.section(QLatin1Char('|'), 1, 1);
+    }
+    m_main->startNews();
+    m_main->bringToFront();
+
+    // 15, 16.
+    m_main->takeOptionsIntoSettings();
+    stepLoadCurrentProject();
+    m_main->setColumnWidths();
+    m_main->findChild<QWidget*>(QStringLiteral("Gadget_Principal_EditorKeywords"))->setFocus();
+    m_windowsUp = true;
+}
+
+int Application::mainLoop()
+{
+    if (m_quitRequested)
+        return 0;
+    return QApplication::exec();
+}
+
+void Application::shutDown()
+{
+    if (m_shutDownDone)
+        return;
+    m_shutDownDone = true;
+    trace::line(QStringLiteral("FIN DE PLACEHARVEST: cierre ordenado"), 0);
+    // 1.
+    if (m_tickTimer) {
+        m_tickTimer->stop();
+        disconnect(m_tickTimer, nullptr, this, nullptr);
+    }
+    // 2.
+    watchdog::removeHeartbeat(programFolder());
+    // 3.
+    stepUnloadBrowser();
+    // 4.
+    if (m_main) {
+        m_main->closeNews();
+        settings::LocationChoices choices;
+        choices.countryText = m_locations.countryText();
+        choices.communityIndex = qMax(0, m_locations.selected(LocationLevel::Region));
+        choices.provinceIndex = qMax(0, m_locations.selected(LocationLevel::Province));
+        choices.localityIndex = qMax(0, m_locations.selected(LocationLevel::Locality));
+        settings::save(m_context, choices);
+        setMainWindowPort(nullptr);
+        m_main->hide();
+    } else {
+        settings::save(m_context);
+    }
+    currentProject::remove();
+    trace::close();
+    if (m_instanceLock)
+        m_instanceLock->unlock();
+}
+
+void Application::tick()
+{
+    if (m_main)
+        m_main->showClock();
+    watchdog::writeHeartbeat(programFolder());
+}
+
+void Application::dispatch(MainWindow::Command command)
+{
+    // Toolbar commands wait for the end of a run: they are dropped while one is active.
+    if (run::runActive())
+        return;
+    using Command = MainWindow::Command;
+    switch (command) {
+    case Command::LoadProject:
+        m_projects->fillProjectLists(m_projects->temporarySelected());
+        showToolWindow(m_projects.get());
+        break;
+    case Command::SaveProject:
+        stepSaveProject();
+        break;
+    case Command::ExportCsv:
+        stepExportCsv();
+        break;
+    case Command::ExportXls:
+        stepExportXls();
+        break;
+    case Command::Localities:
+        m_config->selectFirstTab();
+        showToolWindow(m_config.get());
+        break;
+    case Command::Configuration:
+        showToolWindow(m_config.get());
+        break;
+    case Command::Start:
+        runSearch(false);
+        break;
+    case Command::Continue:
+        runSearch(true);
+        break;
+    case Command::About: {
+        AboutWindow about(m_context);
+        centre(&about);
+        about.runModal();
+        m_main->bringToFront();
+        break;
+    }
+    case Command::Exit:
+        requestQuit();
+        break;
+    }
+}
+
+void Application::showToolWindow(QWidget* window)
+{
+    m_main->setEnabled(false);
+    window->setEnabled(true);
+    window->show();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    window->show();
+    pinOnTop(window, 50);
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    window->show();
+}
+
+void Application::closeToolWindow(QWidget* window)
+{
+    window->hide();
+    window->setEnabled(false);
+    m_main->setEnabled(true);
+    pinOnTop(m_main.get(), 200);
+    m_main->bringToFront();
+    responsiveWait(200);
+}
+
+void Application::runSearch(bool continueMode)
+{
+    if (run::runActive())
+        return;
+    if (!run::hasRunEntry()) {
+        trace::line(QStringLiteral("PLACEHARVEST_INICIAR(): el motor de búsqueda no está disponible en esta compilación"),
+                    0);
+        return;
+    }
+    int& restart = run::restartRequest();
+    if (!continueMode) {
+        restart = 0;
+        do {
+            run::pageFailureCounter() = 0;
+            if (restart == 1) {
+                restart = 0;
+                m_context.config.Cancelado = 0;
+                run::callRunEntry(m_context, true);
+            } else {
+                restart = 0;
+                run::callRunEntry(m_context, false);
+            }
+        } while (restart == 1 && !m_quitRequested);
+    } else {
+        for (;;) {
+            run::pageFailureCounter() = 0;
+            restart = 0;
+            run::callRunEntry(m_context, true);
+            if (restart != 1 || m_quitRequested)
+                break;
+            m_context.config.Cancelado = 0;
+        }
+    }
+    if (m_quitRequested)
+        QCoreApplication::exit(0);
+}
+
+// Steps of other parts
+
+void Application::stepSetTemporaryWorkbookPath()
+{
+    if (auto& hook = hooks::programHooks().setTemporaryWorkbookPath)
+        hook(m_context);
+}
+
+void Application::stepSetEmailDefaults()
+{
+    if (auto& hook = hooks::programHooks().setEmailDefaults)
+        hook(m_context);
+}
+
+bool Application::stepUpdateCheck()
+{
+    auto& hooks = hooks::programHooks();
+    if (hooks.chooseUpdateServer)
+        hooks.chooseUpdateServer(m_context);
+    else
+        trace::line(QStringLiteral("ACTUALIZACIÓN: elección de servidor no disponible; paso omitido"), 0);
+    if (currentProject::exists() && QFileInfo(currentProject::defaultPath()).size() > 0)
+        return false;
+    if (!hooks.checkForUpdate) {
+        trace::line(QStringLiteral("ACTUALIZACIÓN: comprobación no disponible; paso omitido"), 0);
+        return false;
+    }
+    if (!hooks.checkForUpdate(m_context))
+        return false;
+    const QString folder = programFolder();
+    const QFileInfo test(folder + QStringLiteral("_test.txt"));
+    if (test.exists() && test.size() > 0)
+        QFile::rename(test.filePath(), folder + QStringLiteral("_test.txt_"));
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-update")}, folder);
+    responsiveWait(200);
+    return true;
+}
+
+void Application::stepLoadSpreadsheetLibrary()
+{
+    if (auto& hook = hooks::programHooks().loadSpreadsheetLibrary)
+        hook(m_context);
+    else
+        trace::line(QStringLiteral("LIBRERÍA DE HOJAS DE CÁLCULO: no disponible; paso omitido"), 0);
+}
+
+void Application::stepStartBrowser()
+{
+    if (auto& hook = hooks::programHooks().startBrowser)
+        hook(m_context, m_main->browserArea());
+    else
+        trace::line(QStringLiteral("NAVEGADOR: no disponible; paso omitido"), 0);
+}
+
+void Application::stepLoadCurrentProject()
+{
+    if (auto& hook = hooks::programHooks().loadCurrentProject)
+        hook(m_context);
+    else
+        trace::line(QStringLiteral("PROYECTO ACTUAL: carga no disponible; paso omitido"), 0);
+}
+
+void Application::stepUnloadBrowser()
+{
+    if (auto& hook = hooks::programHooks().unloadBrowser)
+        hook();
+    else
+        trace::line(QStringLiteral("NAVEGADOR: nada que descargar"), 0);
+}
+
+void Application::stepSaveProject()
+{
+    if (auto& hook = hooks::programHooks().saveProject)
+        hook(m_context);
+    else
+        trace::line(QStringLiteral("GRABAR PROYECTO: no disponible en esta compilación"), 0);
+}
+
+void Application::stepExportCsv()
+{
+    if (auto& hook = hooks::programHooks().exportCsv)
+        hook(m_context);
+    else
+        trace::line(QStringLiteral("EXPORTAR CSV: no disponible en esta compilación"), 0);
+}
+
+void Application::stepExportXls()
+{
+    if (auto& hook = hooks::programHooks().exportXls)
+        hook(m_context);
+    else
+        trace::line(QStringLiteral("EXPORTAR XLS: no disponible en esta compilación"), 0);
+}
+
+} // namespace phv::ui

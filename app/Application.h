@@ -1,0 +1,104 @@
+#pragma once
+// The spine of the program: start-up in its fixed order, the main loop that dispatches the
+// window commands, the one-second tick with the heartbeat, and the orderly shut-down (also
+// on SIGTERM and SIGINT).
+
+#include "app/MainWindow.h"
+#include "app/core/AppContext.h"
+#include "app/core/FilterLists.h"
+#include "app/core/LocationChoices.h"
+
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+class QSocketNotifier;
+class QTimer;
+
+namespace phv::ui {
+
+class AboutWindow;
+class ConfigWindow;
+class ProjectsWindow;
+
+class Application : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr const char* Version = "2.9p";
+    static constexpr const char* VersionLong = "v2.9p (32 bits)";
+
+    // `arguments` as QCoreApplication::arguments() gives them (program first).
+    explicit Application(const QStringList& arguments, QObject* parent = nullptr);
+    ~Application() override;
+
+    // Start-up, main loop and shut-down; the process exit code.
+    int run();
+
+    // The pieces of run(), for tests.
+    enum class StartResult { Ready, AnotherInstance, WindowFailed, Restarting };
+    StartResult startUp();
+    int mainLoop();
+    void shutDown();
+
+    // Sets the quit request (the loop ends once no run is active). A running search is
+    // asked to stop first.
+    void requestQuit();
+    bool quitRequested() const { return m_quitRequested; }
+
+    // The start and continue commands (what Start, Continue and autostart do).
+    void runSearch(bool continueMode);
+
+    AppContext& context() { return m_context; }
+    LocationChoices& locationChoices() { return m_locations; }
+    FilterLists& filterLists() { return m_filters; }
+    MainWindow* mainWindow() const { return m_main.get(); }
+    ConfigWindow* configWindow() const { return m_config.get(); }
+    ProjectsWindow* projectsWindow() const { return m_projects.get(); }
+
+    // The one-second tick: clock and heartbeat.
+    void tick();
+
+    // Installs the SIGTERM / SIGINT handlers that end the program like the Exit button.
+    void installTerminationHandlers();
+
+private:
+    void dispatch(MainWindow::Command command);
+    void showToolWindow(QWidget* window);
+    void closeToolWindow(QWidget* window);
+    void initialiseMainWindow();
+    void applyLanguageDependentTexts();
+    void onTerminationSignal();
+
+    // Steps carried out by other parts of the program (skipped with a trace line until
+    // they are registered in phv::hooks::programHooks()).
+    void stepSetTemporaryWorkbookPath();
+    void stepSetEmailDefaults();
+    bool stepUpdateCheck(); // true: restarting for an update
+    void stepLoadSpreadsheetLibrary();
+    void stepStartBrowser();
+    void stepLoadCurrentProject();
+    void stepUnloadBrowser();
+    void stepSaveProject();
+    void stepExportCsv();
+    void stepExportXls();
+
+    QStringList m_arguments;
+    AppContext m_context;
+    LocationChoices m_locations;
+    FilterLists m_filters;
+    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<ConfigWindow> m_config;
+    std::unique_ptr<ProjectsWindow> m_projects;
+    std::unique_ptr<AboutWindow> m_splash;
+    QTimer* m_tickTimer = nullptr;
+    QSocketNotifier* m_signalNotifier = nullptr;
+    bool m_quitRequested = false;
+    bool m_shutDownDone = false;
+    bool m_windowsUp = false;
+};
+
+} // namespace phv::ui

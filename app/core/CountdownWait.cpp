@@ -1,0 +1,58 @@
+#include "app/core/CountdownWait.h"
+
+#include "app/core/Wait.h"
+
+#include <QElapsedTimer>
+
+#include <cfenv>
+#include <cmath>
+
+namespace phv {
+
+long long countdownSeconds(double millisecondsLeft)
+{
+    const int previousMode = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double seconds = std::nearbyint(millisecondsLeft / 1000.0);
+    std::fesetround(previousMode);
+    return seconds == 0.0 ? 0 : static_cast<long long>(seconds);
+}
+
+namespace {
+// Handles pending events once (sleeps on threads without events), about 1 ms.
+void handleOneRound()
+{
+    responsiveWaitUnscaled(1);
+}
+} // namespace
+
+void countdownWait(double milliseconds, const CountdownDisplay& display, const QString& text,
+                   const volatile int8_t* stopRequest)
+{
+    if (text.isEmpty() || !display) {
+        responsiveWait(milliseconds);
+        return;
+    }
+    const double scale = waitScale();
+    QElapsedTimer timer;
+    timer.start();
+    // Elapsed time in the unscaled time base, so the seconds shown do not depend on the scale.
+    auto elapsed = [&]() -> double {
+        if (scale <= 0.0)
+            return milliseconds + 1.0;
+        return static_cast<double>(timer.nsecsElapsed()) / 1.0e6 / scale;
+    };
+    do {
+        const double stepStart = elapsed();
+        while (elapsed() - stepStart < 500.0)
+            handleOneRound();
+        QString shown = text;
+        shown.replace(QStringLiteral("%%tiempo%%"), QString::number(countdownSeconds(milliseconds - elapsed())));
+        display(shown);
+        handleOneRound();
+        if (stopRequest && *stopRequest)
+            return;
+    } while (elapsed() <= milliseconds);
+}
+
+} // namespace phv

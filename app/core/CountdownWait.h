@@ -1,0 +1,25 @@
+#pragma once
+// A fixed wait that shows the seconds left: every half second the display receives `text`
+// with each "%%tiempo%%" replaced by the remaining whole seconds. It ends early when the
+// stop request is set.
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace phv {
+
+using CountdownDisplay = std::function<void(const QString&)>;
+
+// Waits `milliseconds` (scaled like responsiveWait; the seconds shown are those of the
+// unscaled wait). `stopRequest` is read at every step (normally STRconfig::Cancelado).
+// An empty `text` or no display makes it the plain responsive wait.
+void countdownWait(double milliseconds, const CountdownDisplay& display, const QString& text,
+                   const volatile int8_t* stopRequest);
+
+// The number shown for `millisecondsLeft`: rounded to the nearest second, a half going to
+// the even neighbour.
+long long countdownSeconds(double millisecondsLeft);
+
+} // namespace phv

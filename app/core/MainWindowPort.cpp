@@ -1,0 +1,23 @@
+#include "app/core/MainWindowPort.h"
+
+namespace phv {
+
+namespace {
+MainWindowPort*& current()
+{
+    static MainWindowPort* port = nullptr;
+    return port;
+}
+} // namespace
+
+void setMainWindowPort(MainWindowPort* port)
+{
+    current() = port;
+}
+
+MainWindowPort* mainWindowPort()
+{
+    return current();
+}
+
+} // namespace phv

@@ -1,0 +1,11 @@
+#include "app/core/ProgramHooks.h"
+
+namespace phv::hooks {
+
+ProgramHooks& programHooks()
+{
+    static ProgramHooks hooks;
+    return hooks;
+}
+
+} // namespace phv::hooks
