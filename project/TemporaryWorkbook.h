@@ -1,0 +1,97 @@
+#pragma once
+// The temporary workbook writer: stores the records of a run, as they are harvested, in the
+// current workbook part of the project folder (see WorkbookParts.h for the layout), saving
+// the part after every record through a temporary file and a rename, so a crash never
+// leaves a damaged part behind.
+//
+//   TemporaryWorkbook& writer = phv::project::temporaryWorkbook();
+//   writer.run("create", partPath, headers);   // new part: rows 0 and 1
+//   writer.run("write", {}, {}, &record);      // next free row, saved
+//   writer.run("rewrite", {}, {}, &record);    // row record.rowNumber + 2, saved
+//   writer.run("close");                       // save and release
+//
+// run() returns the open book (non-null) on success and nullptr on failure; lastResult()
+// and lastMessage() tell what failed. Failures are traced and, except the silent cases
+// ("write", "rewrite", "close" with no book open), shown in an error box.
+// Main thread only.
+
+#include "common/PlaceRecord.h"
+#include "project/workbook/Workbook.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+struct AppContext;
+
+namespace phv::project {
+
+class TemporaryWorkbook
+{
+public:
+    TemporaryWorkbook();
+    ~TemporaryWorkbook();
+
+    // The workbook part in use; an empty file argument of run() means this one.
+    const QString& currentPart() const { return m_currentPart; }
+    void setCurrentPart(const QString& path) { m_currentPart = path; }
+    // programFolder() + "TempPRJ/$_maps_temporal.xlsx": the start-up value, a path that
+    // belongs to no project.
+    static QString noProjectPartPath();
+    bool hasProjectPart() const { return m_currentPart != noProjectPartPath(); }
+
+    // Runs one task ("create", "append", "write", "rewrite", "close"). headers: the column
+    // headers of the results list (for "create"); record: for "write" and "rewrite".
+    workbook::Workbook* run(const QString& task, const QString& file = QString(), const QStringList& headers = {},
+                            const PlaceRecord* record = nullptr, bool noSave = false);
+
+    // Writes the 24 cells of a record into `row`: "ok", or "error al escribir en " + row +
+    // " " + column id + " " + column index for the last cell that failed.
+    QString writeRecordRow(const PlaceRecord& record, int row);
+
+    bool isOpen() const { return m_book != nullptr; }
+    workbook::Workbook* book() const { return m_book.get(); }
+    workbook::Sheet* sheet() const { return m_sheet; }
+    const QString& openFile() const { return m_openFile; }
+
+    // "ok" or "error:<task>" / "GrabarEnDisco" of the last run(), and its message text.
+    const QString& lastResult() const { return m_result; }
+    const QString& lastMessage() const { return m_message; }
+
+    // Test seam: the pause between two attempts of a failed row write (default: 1000 ms
+    // scaled by the wait scale, without handling window events).
+    void setRetryPause(std::function<void()> pause) { m_retryPause = std::move(pause); }
+
+private:
+    bool createBook(const QString& file);
+    bool saveBook(const QString& file, QString* error);
+    void release();
+
+    QString m_currentPart;
+    std::unique_ptr<workbook::Workbook> m_book;
+    workbook::Sheet* m_sheet = nullptr;
+    workbook::CellFormat* m_format = nullptr;
+    QString m_openFile;
+    QString m_result;
+    QString m_message;
+    std::function<void()> m_retryPause;
+};
+
+// The program's one writer (main thread).
+TemporaryWorkbook& temporaryWorkbook();
+
+// Starting a workbook part (search driver, at the start of a new run and every 500 records):
+// empties the record list; for a new run prepares a new temporary project (part 1),
+// otherwise adds 1 to the part number; creates the project folder when missing; makes the
+// part file the current part and runs "create" with `headers`; on failure traces message 24
+// and returns false. Then empties the record line array and calls clearResultsList.
+bool startWorkbookPart(AppContext& context, TemporaryWorkbook& writer, RecordLines& lines, bool newRun,
+                       const QStringList& headers, const std::function<void()>& clearResultsList = {});
+
+// New run: creates programFolder() + "TempPRJ/" + local time "yyyyMMddhhmmss" + "/" and
+// resets the project state to it (run position 0, fichero empty, idUnico = the id, part 1,
+// counters 0, idiomaProyecto = the interface language). False when the folder cannot be made.
+bool prepareNewProject(AppContext& context);
+
+} // namespace phv::project
