@@ -1,0 +1,53 @@
+#pragma once
+// How one keyword and one locality become a map-site query and search address.
+
+#include "app/core/LocationChoices.h"
+
+#include <QString>
+
+namespace phv::search {
+
+// The province text of the one entry that stands for "search the keyword alone".
+// It is message 26 of the language table ("-ListaVacia-").
+
+// A keyword line as the run searches it: trimmed, put between double quotes when it holds
+// " e " (any letter case), character references decoded.
+QString keywordForSearch(const QString& line);
+
+// True when the keyword is itself an address to open ("https://" in any letter case).
+bool isUrlKeyword(const QString& keyword);
+
+// mapSite + "/maps?hl=" + code + "&force=tt".
+QString baseAddress(const QString& mapSite, const QString& languageCode);
+
+// Only the part of a locality-list text before its first "/", trimmed.
+QString placeName(const QString& text);
+
+struct SearchAddress
+{
+    QString nearText;  // N
+    QString placeText; // P
+    QString query;
+    QString address;   // percent-encoded
+    bool localityDriftArmed = false;
+    bool provinceDriftArmed = false;
+};
+
+struct QueryOptions
+{
+    bool singleLocality = false; // localidadID non-zero
+    bool loopLocalities = false; // loopUbicaciones
+    bool forceCountry = false;   // forzarPaisEnBusqueda
+};
+
+// The query and address of keyword K for locality entry L. `emptyListMarker` is the province
+// text of the "keyword alone" entry.
+SearchAddress buildSearchAddress(const QString& base, const QString& connector, const QString& keyword,
+                                 const LocalityEntry& locality, const QueryOptions& options,
+                                 const QString& emptyListMarker);
+
+// Percent-encoding of a whole address as UTF-8: reserved URL characters stay as they are.
+// The query and near values of a search address are encoded one by one instead.
+QString encodeAddress(const QString& address);
+
+} // namespace phv::search

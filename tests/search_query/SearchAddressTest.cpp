@@ -1,0 +1,84 @@
+#include "search/MapSiteLanguages.h"
+#include "search/SearchAddress.h"
+
+#include <gtest/gtest.h>
+
+using namespace phv::search;
+
+namespace {
+const QString base = "http://maps.test/maps?hl=es&force=tt";
+const QString emptyMarker = "-ListaVacia-";
+const LocalityEntry getafe{"Getafe / Xetafe", "Madrid", "Comunidad de Madrid", 180000, "Spain"};
+} // namespace
+
+TEST(SearchAddress, KeywordAloneWhenNoLocalitiesAreUsed)
+{
+    LocalityEntry alone;
+    alone.province = emptyMarker;
+    const SearchAddress a = buildSearchAddress(base, "en", "bar de tapas", alone, {}, emptyMarker);
+    EXPECT_EQ(a.address, base + "&q=bar%20de%20tapas");
+    EXPECT_TRUE(a.nearText.isEmpty());
+    EXPECT_FALSE(a.address.contains("&near="));
+}
+
+TEST(SearchAddress, QueryAndNearTextForEachLocationLevel)
+{
+    struct Case
+    {
+        QueryOptions options;
+        QString connector;
+        QString placeText, query, address;
+        bool localityDrift;
+    };
+    const Case cases[] = {
+        {{false, false, false}, "en", "Madrid,Comunidad de Madrid", "bar en Madrid,Comunidad de Madrid",
+         base + "&q=bar%20en%20Madrid,Comunidad%20de%20Madrid&near=Madrid+Comunidad%20de%20Madrid+Spain", false},
+        {{true, false, false}, "en", "Getafe, Madrid,Comunidad de Madrid", "bar en Getafe,Madrid,Comunidad de Madrid",
+         base + "&q=bar%20en%20Getafe,Madrid,Comunidad%20de%20Madrid&near=Getafe+Comunidad%20de%20Madrid+Spain", true},
+        {{false, true, true}, "en", "Madrid,Comunidad de Madrid, Spain", "bar en Madrid,Comunidad de Madrid,Spain",
+         base + "&q=bar%20en%20Madrid,Comunidad%20de%20Madrid,Spain&near=Madrid+Comunidad%20de%20Madrid+Spain", false},
+        {{false, false, true}, "", "Madrid,Comunidad de Madrid", "bar  Madrid,Comunidad de Madrid",
+         base + "&q=bar%20%20Madrid,Comunidad%20de%20Madrid&near=Madrid+Comunidad%20de%20Madrid+Spain", false},
+    };
+    for (const Case& c : cases) {
+        const SearchAddress a = buildSearchAddress(base, c.connector, "bar", getafe, c.options, emptyMarker);
+        EXPECT_EQ(a.placeText, c.placeText);
+        EXPECT_EQ(a.query, c.query);
+        EXPECT_EQ(a.address, c.address);
+        EXPECT_EQ(a.localityDriftArmed, c.localityDrift);
+        EXPECT_TRUE(a.provinceDriftArmed);
+    }
+}
+
+TEST(SearchAddress, ReservedCharactersInAKeywordStayInsideTheQuery)
+{
+    LocalityEntry alone;
+    alone.province = emptyMarker;
+    EXPECT_EQ(buildSearchAddress(base, "en", "Tapas & Vino #1 +50%", alone, {}, emptyMarker).address,
+              base + "&q=Tapas%20%26%20Vino%20%231%20%2B50%25");
+    const SearchAddress accents = buildSearchAddress(base, "en", QString::fromUtf8("café"), getafe, {}, emptyMarker);
+    EXPECT_TRUE(accents.address.startsWith(base + "&q=caf%C3%A9%20en%20")) << accents.address.toStdString();
+}
+
+TEST(SearchAddress, KeywordLines)
+{
+    EXPECT_EQ(keywordForSearch("  Bar E Grill "), "\"Bar E Grill\"");
+    EXPECT_EQ(keywordForSearch("bare grill"), "bare grill");
+    EXPECT_EQ(keywordForSearch("Caf&eacute; &amp; t&#233;"), QString::fromUtf8("Café & té"));
+    EXPECT_TRUE(isUrlKeyword("HTTPS://maps.test/x"));
+    EXPECT_FALSE(isUrlKeyword("http://maps.test/x"));
+    EXPECT_EQ(placeName(" Getafe / Xetafe "), "Getafe");
+    EXPECT_EQ(baseAddress("http://maps.test", "de"), "http://maps.test/maps?hl=de&force=tt");
+}
+
+TEST(MapSiteLanguages, SixtyThreeEntriesWithTrimmedConnectors)
+{
+    ASSERT_EQ(mapSiteLanguageCount(), 63);
+    EXPECT_EQ(mapSiteLanguageEntries().first(), "Spanish|es|en");
+    EXPECT_EQ(mapSiteLanguage(7).connector, QString::fromUtf8("في"));
+    EXPECT_EQ(mapSiteLanguage(32).name, "Japanese");
+    EXPECT_TRUE(mapSiteLanguage(32).connector.isEmpty());
+    EXPECT_EQ(mapSiteLanguage(42).code, "es-459");
+    EXPECT_EQ(mapSiteLanguage(62).name, "Vietnamese");
+    EXPECT_EQ(mapSiteLanguage(99).code, "es");
+}
