@@ -12,17 +12,12 @@ QString normaliseCell(const QString& cell)
     return phv::place::normaliseCell(cell);
 }
 
-QString xmlEscape(const QString& text)
-{
-    return phv::place::xmlEscape(text);
-}
-
 QStringList headerCells(const QStringList& cells)
 {
     QStringList header;
     header.reserve(cells.size());
     for (const QString& cell : cells)
-        header << xmlUnescape(normaliseCell(cell));
+        header << phv::place::xmlUnescape(normaliseCell(cell));
     return header;
 }
 
@@ -43,7 +38,7 @@ SourceRecord recordFromCells(const QStringList& cells, bool mergeQuotedBreaks)
     record.rawReviewsBlock = normalised.value(ColReviewsText);
     record.fields.reserve(ColumnCount);
     for (int column = 0; column < ColumnCount; ++column)
-        record.fields << xmlUnescape(normalised.value(column));
+        record.fields << phv::place::xmlUnescape(normalised.value(column));
     const PlaceRecord place = recordFromFields(record.fields);
     record.rowNumber = place.rowNumber;
     record.harvestWeekday = place.harvestWeekday;
@@ -161,11 +156,13 @@ const QStringList& reviewColumnNames()
     return names;
 }
 
-QString spreadsheetCell(const QString& value, bool escaped)
+// Weekday values come trimmed already; their single blanks for a week that does not
+// fit are part of the layout and must stay.
+QString spreadsheetCell(const QString& value, bool escaped, bool trim = true)
 {
-    QString cell = value.trimmed();
+    QString cell = trim ? value.trimmed() : value;
     if (escaped)
-        cell = xmlEscape(cell);
+        cell = phv::place::xmlEscape(cell);
     cell.replace(QLatin1Char('\''), QLatin1String("$0027"));
     return cell;
 }
@@ -173,13 +170,13 @@ QString spreadsheetCell(const QString& value, bool escaped)
 void appendQuotedEscaped(QString& line, const QString& value)
 {
     line += QLatin1Char('"');
-    line += xmlEscape(value.trimmed());
+    line += phv::place::xmlEscape(value.trimmed());
     line += QLatin1Char('"');
 }
 
-void appendQuotedRaw(QString& line, const QString& value)
+void appendQuotedRaw(QString& line, const QString& value, bool trim = true)
 {
-    QString text = value.trimmed();
+    QString text = trim ? value.trimmed() : value;
     text.replace(QLatin1Char('"'), QLatin1String("\"\""));
     text.replace(QLatin1Char('\t'), QLatin1Char(' '));
     line += QLatin1Char('"');
@@ -253,7 +250,7 @@ void ExportLayout::spreadsheetRows(const SourceRecord& record, std::vector<QStri
         tail << spreadsheetCell(f.at(ColOpeningHours), false);
     } else {
         for (const QString& value : weekdayValues(f.at(ColOpeningHours), record.harvestWeekday))
-            tail << spreadsheetCell(value, false);
+            tail << spreadsheetCell(value, false, false);
     }
     for (int column = ColDescription; column <= ColLongitude; ++column)
         tail << spreadsheetCell(f.at(column), true);
@@ -294,7 +291,7 @@ int ExportLayout::appendCsvLines(const SourceRecord& record, QByteArray& out) co
         tail += QLatin1Char('\t');
     } else {
         for (const QString& value : weekdayValues(f.at(ColOpeningHours), record.harvestWeekday)) {
-            appendQuotedRaw(tail, value);
+            appendQuotedRaw(tail, value, false);
             tail += QLatin1Char('\t');
         }
     }

@@ -49,8 +49,6 @@ bool hasHoursText(const SourceRecord& record);
 
 QStringList noDayNames();
 
-QString xmlEscape(const QString& text);
-
 } // namespace exportrows
 
 class ExportLayout

@@ -121,7 +121,7 @@ private:
 SpreadsheetName spreadsheetOutputName(const QString& chosenName)
 {
     const QString name = chosenName.trimmed();
-    for (const QString type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+    for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
         if (name.endsWith(type))
             return {name.left(name.size() - type.size()), type};
     }

@@ -7,6 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <ostream>
+
+// Readable QString values in test failures.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace exportfixture {
 

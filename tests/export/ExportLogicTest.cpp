@@ -148,7 +148,7 @@ TEST(ExportRows, CsvRecordRowsDropQuotesAroundCellBreaks)
     EXPECT_EQ(exportrows::recordFromCells(cells, false).fields.mid(0, 2), (QStringList{"Name\"", "\"Category"}));
     // Cells are normalised and unescaped; missing cells are empty, integers read in decimal.
     const SourceRecord record = exportrows::recordFromCells({"a\tb\r\nc\nd &amp;lt;", "", "", "", "", "", "", "", "",
-                                                             "", "", "", "", "", "", "", "", "", "", "", "12x", "3"},
+                                                             "", "", "", "", "", "", "", "", "", "", "", "12", "3", "x"},
                                                             false);
     EXPECT_EQ(record.fields.size(), 24);
     EXPECT_EQ(record.fields.at(0), "a b\rc\rd &lt;");
@@ -324,7 +324,7 @@ TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
     limits.minRowsBeforeSplit = 4;
     limits.memoryCheckInterval = 1;
 
-    for (const QString type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+    for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
         SCOPED_TRACE(type.toStdString());
         job.chosenName = m_dir.filePath("big") + type;
         const ExportResult result = runSpreadsheetExport(job, environment, limits);

@@ -1,2 +1,363 @@
-// The built phvexport_v2.dat run as a process.
+// The built phvexport_v2.dat run as a process with SALIDA=, as scripts and the main
+// program run it: every layout in CSV, XLSX and XLS, exit codes, messages and bad input.
+
+#include "ExportFixture.h"
+
+#include "export_tool/testkit/ProjectGenerator.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
+
+namespace {
+
+struct ToolRun
+{
+    int exitCode = -1;
+    QStringList out; // standard output lines (CR LF removed)
+    QString err;
+    QString lastLine() const { return out.isEmpty() ? QString() : out.last(); }
+};
+
+class ExportToolTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_home = m_dir.path() + "/home/";
+        m_project = m_dir.path() + "/project one/";
+        QDir().mkpath(m_home);
+        QDir().mkpath(m_project);
+    }
+
+    ToolRun run(const QStringList& arguments, const QProcessEnvironment& extra = {})
+    {
+        QProcess process;
+        process.setProgram(QStringLiteral(PHV_DIST_DIR) + "/phvexport_v2.dat");
+        process.setArguments(arguments);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PLACEHARVEST_HOME", m_home);
+        for (const QString& key : extra.keys())
+            environment.insert(key, extra.value(key));
+        if (extra.contains("DISPLAY") && extra.value("DISPLAY").isEmpty())
+            environment.remove("DISPLAY");
+        process.setProcessEnvironment(environment);
+        process.start();
+        ToolRun result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the export tool did not end";
+            return result;
+        }
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        result.exitCode = process.exitCode();
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        for (const QString& line : out.split("\r\n", Qt::SkipEmptyParts))
+            result.out << line;
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    ToolRun exportTo(const QString& function, const QString& output, int hours = 1, int reviews = 1,
+                     const QString& language = "spanish")
+    {
+        return run({"IDIOMA=" + language, "FUNCION=" + function, "RUTAPROYECTO=\"" + m_project + "\"",
+                    "HORARIOEN1COL=" + QString::number(hours), "OPINIONESEN1FILA=" + QString::number(reviews),
+                    "SALIDA=" + output});
+    }
+
+    QString logText()
+    {
+        QString text;
+        QDirIterator it(m_home + "LOGS", {"LOGS_EXPORT_*.TPlogs"}, QDir::Files);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                text += QString::fromUtf8(file.readAll());
+        }
+        return text;
+    }
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_project;
+};
+
+TEST_F(ExportToolTest, EveryLayoutInCsvXlsxAndXls)
+{
+    exportfixture::writeSampleProject(m_project);
+    for (int hours = 0; hours <= 1; ++hours) {
+        for (int reviews = 0; reviews <= 1; ++reviews) {
+            const exportfixture::Layout layout{hours == 1, reviews == 1};
+            SCOPED_TRACE("hours in one column " + std::to_string(hours) + ", reviews in one cell " +
+                         std::to_string(reviews));
+            const QString base = m_dir.path() + QString("/out %1%2").arg(hours).arg(reviews);
+
+            const ToolRun csv = exportTo("C", base, hours, reviews);
+            EXPECT_EQ(csv.exitCode, 1) << csv.err.toStdString();
+            EXPECT_EQ(csv.lastLine(), "Archivo CSV creado correctamente");
+            EXPECT_TRUE(csv.out.contains("Writing line: 4"));
+            EXPECT_EQ(QString::fromUtf8(readAll(base + ".csv")).toStdString(),
+                      QString::fromUtf8(exportfixture::expectedCsv(layout)).toStdString());
+
+            for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+                SCOPED_TRACE(type.toStdString());
+                const ToolRun book = exportTo("X", base + type, hours, reviews);
+                EXPECT_EQ(book.exitCode, 1) << book.err.toStdString();
+                EXPECT_EQ(book.lastLine(), "Archivo Excel creado correctamente");
+                EXPECT_TRUE(book.out.contains("Read lines: 4 Writing line: " +
+                                              QString::number(reviews ? 3 : 4)));
+                EXPECT_TRUE(readAll(base + type).startsWith(type == ".xls" ? QByteArray("\xD0\xCF\x11\xE0", 4)
+                                                                           : QByteArray("PK")));
+                QString error;
+                const QVector<QStringList> rows = exportfixture::readSheet(base + type, &error);
+                ASSERT_FALSE(rows.isEmpty()) << error.toStdString();
+                EXPECT_EQ(rows.first(), exportfixture::expectedSheetHeader(layout));
+                EXPECT_EQ(rows.mid(1), exportfixture::expectedSheetRows(layout));
+            }
+        }
+    }
+}
+
+TEST_F(ExportToolTest, OtherReadersSeeTheSameCells)
+{
+    const QString python = QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    exportfixture::writeSampleProject(m_project);
+    const QString base = m_dir.path() + "/check";
+    ASSERT_EQ(exportTo("X", base + ".xlsx", 0, 0).exitCode, 1);
+    ASSERT_EQ(exportTo("X", base + ".xls", 0, 0).exitCode, 1);
+    const QString script = R"(
+import json, re, sys
+import openpyxl, xlrd
+# openpyxl leaves the standard _xHHHH_ escapes (CR is stored as _x000D_) as they are;
+# Excel decodes them.
+def excel_text(v):
+    return re.sub(r'_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), v)
+def clean(row, decode=False):
+    row = ['' if v is None else (excel_text(str(v)) if decode else str(v)) for v in row]
+    while row and row[-1] == '':
+        row.pop()
+    return row
+book = openpyxl.load_workbook(sys.argv[1], read_only=True)
+sheet = book.worksheets[0]
+xlsx = [clean(r, True) for r in sheet.iter_rows(values_only=True)]
+xb = xlrd.open_workbook(sys.argv[2])
+xs = xb.sheet_by_index(0)
+xls = [clean(xs.row_values(r)) for r in range(xs.nrows)]
+json.dump({'names': [sheet.title, xs.name], 'xlsx': xlsx, 'xls': xls}, sys.stdout)
+)";
+    QProcess process;
+    process.start(python, {"-c", script, base + ".xlsx", base + ".xls"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QJsonObject result = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    EXPECT_EQ(result["names"].toArray().toVariantList(), (QVariantList{"sheet1", "sheet1"}));
+    QVector<QStringList> expected{exportfixture::expectedSheetHeader({false, false})};
+    expected += exportfixture::expectedSheetRows({false, false});
+    for (const QString& key : {QStringLiteral("xlsx"), QStringLiteral("xls")}) {
+        QVector<QStringList> rows;
+        for (const QJsonValue& row : result[key].toArray())
+            rows << row.toVariant().toStringList();
+        EXPECT_EQ(rows, expected) << key.toStdString();
+    }
+}
+
+TEST_F(ExportToolTest, LanguagePartsAndNames)
+{
+    exportfixture::writeSampleProject(m_project);
+    // A first parameter without "=" gives English texts; the Spanish part's "Horario" header
+    // is still found for the weekday columns.
+    ToolRun english = run({"spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project, "HORARIOEN1COL=0",
+                           "OPINIONESEN1FILA=1", "SALIDA=" + m_dir.path() + "/en.XLSX"});
+    EXPECT_EQ(english.exitCode, 1);
+    EXPECT_EQ(english.lastLine(), "Excel file created correctly");
+    ASSERT_TRUE(QFile::exists(m_dir.path() + "/en.XLSX.xlsx"));
+    EXPECT_EQ(exportfixture::readSheet(m_dir.path() + "/en.XLSX.xlsx").first(),
+              exportfixture::expectedSheetHeader({false, true}));
+
+    // More parts announced than present: the two present are exported; a last part with
+    // only its header row adds nothing and breaks nothing.
+    QString error;
+    ASSERT_TRUE(exporttest::writeDataFile(m_project, 3, "spanish", &error));
+    ToolRun three = exportTo("C", m_dir.path() + "/three.csv");
+    EXPECT_EQ(three.exitCode, 1);
+    EXPECT_EQ(readAll(m_dir.path() + "/three.csv"), exportfixture::expectedCsv({true, true}));
+    ASSERT_TRUE(exporttest::writePart(m_project + "tmp_0003.xlsx", exporttest::headerTexts(), {}, &error));
+    three = exportTo("C", m_dir.path() + "/three.csv");
+    EXPECT_EQ(three.exitCode, 1);
+    EXPECT_EQ(readAll(m_dir.path() + "/three.csv"), exportfixture::expectedCsv({true, true}));
+
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QRegularExpression("(^|\r\n)DATE OF CREATION: \\d\\d/")));
+    EXPECT_TRUE(log.contains(QRegularExpression("(^|\r\n)FECHA DE CREACION: \\d\\d/")));
+    EXPECT_TRUE(log.contains("Disco_CSV_EXPORT()"));
+    EXPECT_TRUE(log.contains("Disco_XLS_EXPORT()"));
+    EXPECT_TRUE(log.contains(" =>  Cerrando/Abriendo LibXL\r\n"));
+    EXPECT_TRUE(log.contains("Procesando 2 filas y 24 columnas..."));
+}
+
+TEST_F(ExportToolTest, WrongFunctionLettersEndWithZeroAndWriteNothing)
+{
+    exportfixture::writeSampleProject(m_project);
+    for (const char* letter : {"c", "x", "Z", "\"C\"", ""}) {
+        const QString output = m_dir.path() + "/wrong.csv";
+        const ToolRun wrong = run({"IDIOMA=spanish", QStringLiteral("FUNCION=") + letter, "RUTAPROYECTO=" + m_project,
+                                   "SALIDA=" + output});
+        EXPECT_EQ(wrong.exitCode, 0) << letter;
+        EXPECT_TRUE(wrong.out.isEmpty()) << letter;
+        EXPECT_FALSE(QFile::exists(output));
+    }
+    EXPECT_TRUE(logText().contains("Error en parametros: IDIOMA=spanish\nFUNCION=c\nRUTAPROYECTO="));
+}
+
+TEST_F(ExportToolTest, HelpAndMissingDisplay)
+{
+    const ToolRun help = run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.join('\n').contains("SALIDA=<file>"));
+    EXPECT_TRUE(help.out.join('\n').contains("RUTAPROYECTO"));
+
+    exportfixture::writeSampleProject(m_project);
+    QProcessEnvironment noDisplay;
+    noDisplay.insert("DISPLAY", "");
+    noDisplay.insert("QT_QPA_PLATFORM", "offscreen");
+    const ToolRun headless = run({"IDIOMA=spanish", "FUNCION=C", "RUTAPROYECTO=" + m_project}, noDisplay);
+    EXPECT_EQ(headless.exitCode, 0);
+    EXPECT_TRUE(headless.err.contains("SALIDA")) << headless.err.toStdString();
+}
+
+void writeNumberCellsPart(const QString& path)
+{
+    lxw_workbook* book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book, "sheet1");
+    worksheet_write_string(sheet, 0, 0, "[DATOS_INICIO]", nullptr);
+    const QStringList header = exporttest::headerTexts();
+    for (int c = 0; c < header.size(); ++c)
+        worksheet_write_string(sheet, 1, lxw_col_t(c), header.at(c).toUtf8().constData(), nullptr);
+    const QStringList fields = phv::place::fieldTexts(exporttest::sampleRecord(5));
+    for (int c = 0; c < fields.size(); ++c) {
+        if (c == 2)
+            worksheet_write_number(sheet, 2, lxw_col_t(c), 4.5, nullptr);
+        else if (!fields.at(c).isEmpty())
+            worksheet_write_string(sheet, 2, lxw_col_t(c), fields.at(c).toUtf8().constData(), nullptr);
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+}
+
+TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& project)> prepare;
+        QString csvMessage; // "%1" is the project folder
+        QString xlsxMessage;
+        int exitCode;
+        QString logLine;
+    };
+    const QString noData = "No hay datos a tratar";
+    const QVector<Case> cases{
+        {"part 1 is not a workbook",
+         [](const QString& p) {
+             exportfixture::writeSampleProject(p);
+             QFile file(p + "tmp_0001.xlsx");
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("just some text, not a workbook");
+         },
+         "No se pudo leer archivo:%1tmp_0001.xlsx", "No se pudo leer archivo Excel", 0,
+         "Error creando miBookOrigen\\sheet, code: "},
+        {"part 2 is a truncated zip",
+         [](const QString& p) {
+             exportfixture::writeSampleProject(p);
+             QFile file(p + "tmp_0002.xlsx");
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.resize(file.size() / 2);
+         },
+         "No se pudo leer archivo:%1tmp_0002.xlsx", "No se pudo leer archivo Excel", 0, "tmp_0002.xlsx"},
+        {"a sheet with ten columns",
+         [](const QString& p) {
+             QVector<QStringList> rows{{"[DATOS_INICIO]"}, exporttest::headerTexts().mid(0, 10),
+                                       phv::place::fieldTexts(exporttest::sampleRecord(1)).mid(0, 10)};
+             ASSERT_TRUE(exporttest::writeRawPart(p + "tmp_0001.xlsx", rows));
+             ASSERT_TRUE(exporttest::writeDataFile(p, 1));
+         },
+         "Archivo CSV creado correctamente", "Archivo Excel creado correctamente", 1, "columnas de 24"},
+        {"a number where text belongs",
+         [](const QString& p) {
+             writeNumberCellsPart(p + "tmp_0001.xlsx");
+             ASSERT_TRUE(exporttest::writeDataFile(p, 1));
+         },
+         "Archivo CSV creado correctamente", "Archivo Excel creado correctamente", 1, "Error en fila 2, columna 2"},
+        {"a data file with no parts",
+         [](const QString& p) {
+             exportfixture::writeSampleProject(p);
+             ASSERT_TRUE(exporttest::writeDataFile(p, 0));
+         },
+         noData, noData, 0, "Partes a exportar: 0"},
+        {"no data file", [](const QString& p) { exportfixture::writeSampleProject(p); QFile::remove(p + "$phv_scrap.tmp"); },
+         noData, noData, 0, "No se pudo leer el archivo de datos: "},
+        {"a project folder that does not exist", [](const QString& p) { QDir(p).removeRecursively(); }, noData, noData,
+         0, "No existe la carpeta del proyecto: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_project).removeRecursively();
+        QDir().mkpath(m_project);
+        QDir(m_home + "LOGS").removeRecursively();
+        c.prepare(m_project);
+        const ToolRun csv = exportTo("C", m_dir.path() + "/bad.csv");
+        EXPECT_EQ(csv.exitCode, c.exitCode);
+        EXPECT_EQ(csv.lastLine(), c.csvMessage.contains("%1") ? c.csvMessage.arg(m_project) : c.csvMessage);
+        for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+            const ToolRun book = exportTo("X", m_dir.path() + "/bad" + type);
+            EXPECT_EQ(book.exitCode, c.exitCode);
+            EXPECT_EQ(book.lastLine(), c.xlsxMessage);
+        }
+        EXPECT_TRUE(logText().contains(c.logLine)) << logText().toStdString();
+    }
+
+    // The records of the readable part are kept beside the failure message.
+    QDir(m_project).removeRecursively();
+    QDir().mkpath(m_project);
+    exportfixture::writeSampleProject(m_project);
+    QFile::resize(m_project + "tmp_0002.xlsx", 100);
+    ASSERT_EQ(exportTo("C", m_dir.path() + "/partial.csv").exitCode, 0);
+    EXPECT_TRUE(readAll(m_dir.path() + "/partial.csv").contains("\"Solo\""));
+
+    // Missing values of a short sheet or a number cell are exported empty.
+    QDir(m_project).removeRecursively();
+    QDir().mkpath(m_project);
+    writeNumberCellsPart(m_project + "tmp_0001.xlsx");
+    ASSERT_TRUE(exporttest::writeDataFile(m_project, 1));
+    ASSERT_EQ(exportTo("X", m_dir.path() + "/numbers.xlsx").exitCode, 1);
+    const auto rows = exportfixture::readSheet(m_dir.path() + "/numbers.xlsx");
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].mid(0, 4), (QStringList{"Cafe Number 5", "Coffee shop", "", "15"}));
+
+    // An output that cannot be created.
+    exportfixture::writeSampleProject(m_project);
+    const ToolRun noFolder = exportTo("C", m_dir.path() + "/missing/out.csv");
+    EXPECT_EQ(noFolder.exitCode, 0);
+    EXPECT_EQ(noFolder.lastLine(), "No se pudo crear archivo CSV");
+    const ToolRun noBook = exportTo("X", m_dir.path() + "/missing/out.xls");
+    EXPECT_EQ(noBook.exitCode, 0);
+    EXPECT_EQ(noBook.lastLine(), "No se pudo crear archivo Excel");
+}
+
+} // namespace
