@@ -1,0 +1,37 @@
+#pragma once
+// The repair of the companion files: every file of the runtime file list whose CRC-32 or
+// size differs from the list (or every file, when "cefforce.txt" asks for it) is fetched
+// again from the server's runtime folder, checked against its signature and put in place.
+
+#include "update/DownloadTools.h"
+#include "update/Downloader.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace phv::update {
+
+struct RepairOptions
+{
+    DownloadSettings download;
+    QString server;         // the chosen update server, ending with "/"
+    QByteArray publicKey;   // 32 bytes; empty: nothing is fetched
+    tools::ProgressText progress; // progress line ("name downloading: n kb"); may be empty
+};
+
+struct RepairResult
+{
+    int attempted = 0;     // files that needed fetching
+    int installed = 0;     // files fetched, verified and put in place
+    QStringList failed;    // files that could not be fetched or failed their signature
+};
+
+RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& options);
+
+// Fetches one runtime file from `url` into `destination`, showing "name downloading: n kb"
+// while it arrives; no check of its content.
+void fetchRuntimeFile(const QString& url, const QString& name, const QString& destination,
+                      const DownloadSettings& settings, const tools::ProgressText& progress);
+
+} // namespace phv::update

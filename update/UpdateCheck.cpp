@@ -1,0 +1,363 @@
+#include "update/UpdateCheck.h"
+
+#include "app/core/AppContext.h"
+#include "app/core/Settings.h"
+#include "app/core/Trace.h"
+#include "app/core/UserDialogs.h"
+#include "app/core/Wait.h"
+#include "update/DownloadTools.h"
+#include "update/RuntimeFileList.h"
+#include "update/UpdateConstants.h"
+#include "update/UpdateSignature.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace phv::update {
+
+namespace {
+
+constexpr int RenameAttempts = 1001;
+
+QString withSlash(QString address)
+{
+    address = address.trimmed();
+    if (!address.isEmpty() && !address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    return address;
+}
+
+qint64 leadingNumber(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    int digits = 0;
+    while (digits < trimmed.size() && trimmed.at(digits).isDigit())
+        ++digits;
+    return trimmed.left(digits).toLongLong();
+}
+
+bool renameFile(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+    // Another file system: copy, then remove the source.
+    QFile::remove(to);
+    return QFile::copy(from, to) && QFile::remove(from);
+}
+
+bool renameWithRetries(const QString& from, const QString& to)
+{
+    for (int attempt = 0; attempt < RenameAttempts; ++attempt) {
+        responsiveWait(10);
+        if (renameFile(from, to))
+            return true;
+    }
+    return false;
+}
+
+bool looksLikeProgram(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArray("\x7f" "ELF", 4) || head.startsWith("#!");
+}
+
+constexpr QFile::Permissions ExecutePermissions = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
+
+void reportFailure(const QString& detail)
+{
+    trace::line(QStringLiteral("ACTUALIZACIÓN: ") + detail, 0);
+    dialogs::inform(QStringLiteral("Error Actualizando"),
+                    QStringLiteral("No se pudo descargar actualización") + QStringLiteral("\n\n") + detail,
+                    dialogs::Icon::Error);
+}
+
+void removeAll(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        QFile::remove(path);
+        QFile::remove(path + QLatin1String(SignatureSuffix));
+    }
+}
+
+} // namespace
+
+QString probeServer(const QString& primary, const QString& mirror, const DownloadSettings& settings,
+                    const QString& probeFile)
+{
+    QString server = withSlash(primary);
+    if (server.isEmpty())
+        return QString();
+    QFile::remove(probeFile);
+    const QString url = server + QLatin1String(ProbePath);
+    bool reached = false;
+    if (settings.useWget)
+        reached = !tools::downloadWithTool({url, probeFile, false, {}, {}, {}}, settings.programFolder,
+                                           settings.makerSite)
+                       .isEmpty();
+    else
+        reached = downloadFile(url, probeFile, settings);
+    if (!reached && !withSlash(mirror).isEmpty())
+        server = withSlash(mirror);
+    trace::line(QStringLiteral("ACTUALIZACIÓN: servidor ") + server, 0);
+    return server;
+}
+
+Manifest parseManifest(const QString& text, const QString& localStamp)
+{
+    Manifest manifest;
+    const QStringList lines = text.split(QLatin1Char('\r'));
+    manifest.hasVersion =
+        !text.isEmpty() && lines.first().section(QLatin1Char('#'), 0, 0).trimmed() == QLatin1String("VERSION");
+    manifest.publishedStamp =
+        manifest.hasVersion ? text.section(QLatin1Char('#'), 1, 1).trimmed() : localStamp;
+    if (!manifest.hasVersion)
+        return manifest;
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        ManifestEntry entry;
+        entry.name = line.section(QLatin1Char('#'), 2, 2).trimmed();
+        entry.base = withSlash(line.section(QLatin1Char('#'), 3, 3));
+        const QString sub = line.section(QLatin1Char('#'), 4, 4).trimmed();
+        // Names and subfolders come from the server: they must stay inside the program folder.
+        const bool nameOk = !entry.name.isEmpty() && safeRelativePath(entry.name) == entry.name &&
+                            !entry.name.contains(QLatin1Char('/'));
+        QString subfolder;
+        bool subOk = true;
+        if (!sub.isEmpty()) {
+            QString trimmedSub = QString(sub).replace(QLatin1Char('\\'), QLatin1Char('/'));
+            while (trimmedSub.startsWith(QLatin1Char('/')))
+                trimmedSub.remove(0, 1);
+            while (trimmedSub.endsWith(QLatin1Char('/')))
+                trimmedSub.chop(1);
+            subfolder = safeRelativePath(trimmedSub);
+            subOk = !subfolder.isEmpty();
+            subfolder += QLatin1Char('/');
+        }
+        if (!nameOk || !subOk || entry.base.isEmpty()) {
+            manifest.rejectedLines.append(line.trimmed());
+            continue;
+        }
+        entry.subfolder = subfolder;
+        manifest.entries.append(entry);
+    }
+    return manifest;
+}
+
+bool isNewerStamp(const QString& published, const QString& local)
+{
+    return leadingNumber(published) > leadingNumber(local);
+}
+
+QString temporaryNameFor(const QString& destination)
+{
+    const QFileInfo info(destination);
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".phvnew");
+}
+
+FetchOutcome fetchVerified(const QString& url, const QString& temporaryPath, const QByteArray& publicKey,
+                           const FileFetcher& fetch, const DownloadSettings& settings)
+{
+    const QString signaturePath = temporaryPath + QLatin1String(SignatureSuffix);
+    removeAll({temporaryPath});
+    fetch(url, temporaryPath);
+    if (QFileInfo(temporaryPath).size() <= 0) {
+        removeAll({temporaryPath});
+        return FetchOutcome::Missing;
+    }
+    downloadFile(url + QLatin1String(SignatureSuffix), signaturePath, settings);
+    if (!verifyFileSignature(temporaryPath, signaturePath, publicKey)) {
+        removeAll({temporaryPath});
+        return FetchOutcome::BadSignature;
+    }
+    QFile::remove(signaturePath);
+    return FetchOutcome::Verified;
+}
+
+bool moveIntoPlace(const QString& verifiedFile, const QString& destination)
+{
+    const QFileInfo old(destination);
+    const bool replaces = old.exists();
+    const QFile::Permissions permissions = old.permissions();
+    QDir().mkpath(old.absolutePath());
+    if (!renameFile(verifiedFile, destination)) {
+        trace::line(QStringLiteral("ACTUALIZACIÓN: no se pudo colocar ") + destination, 0);
+        return false;
+    }
+    if (replaces)
+        QFile::setPermissions(destination, permissions);
+    else if (looksLikeProgram(destination))
+        QFile::setPermissions(destination, QFile::permissions(destination) | ExecutePermissions);
+    return true;
+}
+
+bool installProgramFile(const QString& newProgram, const QString& runningProgram)
+{
+    const QFileInfo running(runningProgram);
+    const QString replaced = running.absolutePath() + QLatin1Char('/') + QLatin1String(ReplacedProgramName);
+    const QFile::Permissions permissions = running.permissions();
+    if (!renameWithRetries(running.absoluteFilePath(), replaced)) {
+        trace::line(QStringLiteral("ACTUALIZACIÓN: no se pudo apartar ") + runningProgram, 0);
+        QFile::remove(newProgram);
+        return false;
+    }
+    responsiveWait(200);
+    if (!renameWithRetries(newProgram, running.absoluteFilePath())) {
+        trace::line(QStringLiteral("ACTUALIZACIÓN: no se pudo colocar el programa nuevo; se restaura el anterior"), 0);
+        renameFile(replaced, running.absoluteFilePath());
+        QFile::remove(newProgram);
+        return false;
+    }
+    QFile::setPermissions(running.absoluteFilePath(), permissions | ExecutePermissions);
+    responsiveWait(1500);
+    return true;
+}
+
+void finishPostUpdateStart(const QString& programFolder, const QString& runningProgram)
+{
+    responsiveWait(1000);
+    QFile::remove(programFolder + QLatin1String(ReplacedProgramName));
+    if (!runningProgram.isEmpty())
+        QFile::remove(QFileInfo(runningProgram).absolutePath() + QLatin1Char('/') +
+                      QLatin1String(ReplacedProgramName));
+}
+
+UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& options)
+{
+    const QString folder = options.download.programFolder;
+    if (options.firstParameter == QLatin1String(UpdateParameter)) {
+        finishPostUpdateStart(folder, options.runningProgram);
+        return UpdateResult::NoUpdate;
+    }
+    const QFileInfo replaced(folder + QLatin1String(ReplacedProgramName));
+    if (replaced.exists() && replaced.size() > 0)
+        QFile::remove(replaced.filePath());
+    if (options.manifestUrl.isEmpty())
+        return UpdateResult::NoUpdate;
+    if (options.publicKey.isEmpty()) {
+        trace::line(QStringLiteral("ACTUALIZACIÓN: sin clave pública (updatePublicKey); no se descarga nada"), 0);
+        return UpdateResult::NoUpdate;
+    }
+
+    UpdateView* view = options.view;
+    const QString local = localBuildStamp();
+    if (view)
+        view->showChecking(local);
+    const auto close = [&] {
+        if (view) {
+            context.config.autoUpdate = view->checkAtStart() ? 1 : 0;
+            view->finish();
+        }
+    };
+
+    const Manifest manifest = parseManifest(fetchText(options.manifestUrl, options.download), local);
+    if (view)
+        view->showPublishedStamp(manifest.publishedStamp);
+    trace::line(QStringLiteral("ACTUALIZACIÓN: versión publicada ") + manifest.publishedStamp, 0);
+    if (!isNewerStamp(manifest.publishedStamp, local)) {
+        responsiveWait(800);
+        close();
+        return UpdateResult::NoUpdate;
+    }
+    if (!manifest.rejectedLines.isEmpty() || manifest.entries.isEmpty()) {
+        reportFailure(QStringLiteral("Índice de actualización no válido: ") + manifest.rejectedLines.join(QLatin1String(", ")));
+        close();
+        return UpdateResult::Failed;
+    }
+
+    const int count = manifest.entries.size();
+    const auto counter = [count](int i) {
+        return QStringLiteral("(%1 de %2)").arg(i).arg(count);
+    };
+    if (view)
+        view->showDownloadPass(counter(0));
+    responsiveWait(10);
+
+    QStringList temporaries;
+    QStringList destinations;
+    const FileFetcher fetch = [&](const QString& url, const QString& destination) {
+        downloadFile(url, destination, options.download, view);
+    };
+    for (int i = 0; i < count; ++i) {
+        const ManifestEntry& entry = manifest.entries.at(i);
+        if (view) {
+            if (view->leaveRequested()) {
+                removeAll(temporaries);
+                close();
+                return UpdateResult::NoUpdate;
+            }
+            view->showFileCounter(counter(i + 1));
+        }
+        responsiveWait(10);
+        const QString destination = folder + entry.subfolder + entry.name;
+        const QString temporary = temporaryNameFor(destination);
+        QDir().mkpath(QFileInfo(destination).absolutePath());
+        const FetchOutcome outcome = fetchVerified(entry.url(), temporary, options.publicKey, fetch, options.download);
+        if (outcome != FetchOutcome::Verified) {
+            removeAll(temporaries);
+            reportFailure(outcome == FetchOutcome::Missing
+                              ? entry.name + QStringLiteral(": el archivo descargado está vacío o no existe. No se ha instalado nada.")
+                              : entry.name + QStringLiteral(": la firma no es válida. No se ha instalado nada."));
+            close();
+            return UpdateResult::Failed;
+        }
+        temporaries.append(temporary);
+        destinations.append(destination);
+    }
+
+    responsiveWait(500);
+    if (view)
+        context.config.autoUpdate = view->checkAtStart() ? 1 : 0;
+    settings::save(context);
+
+    // Companion files first; the program file last, through the rename of the running one.
+    for (int i = 1; i < count; ++i) {
+        if (!moveIntoPlace(temporaries.at(i), destinations.at(i))) {
+            removeAll(temporaries.mid(i));
+            reportFailure(destinations.at(i) + QStringLiteral(": no se pudo reemplazar."));
+            close();
+            return UpdateResult::Failed;
+        }
+    }
+    if (!installProgramFile(temporaries.first(), options.runningProgram)) {
+        reportFailure(QStringLiteral("No se pudo reemplazar el programa ") + options.runningProgram);
+        close();
+        return UpdateResult::Failed;
+    }
+    trace::line(QStringLiteral("ACTUALIZACIÓN: instalada la versión ") + manifest.publishedStamp, 0);
+    if (view)
+        view->finish();
+    return UpdateResult::Installed;
+}
+
+bool errorNoticeCheck(const QString& primary, const QString& mirror, const DownloadSettings& settings)
+{
+    const QString file = QDir::tempPath() + QLatin1Char('/') + QLatin1String(ErrorNoticeTempName);
+    QFile::remove(file);
+    const QString server = probeServer(primary, mirror, settings, file);
+    if (server.isEmpty())
+        return false;
+    const QString url = server + QLatin1String(ErrorNoticePath);
+    if (settings.useWget)
+        tools::downloadWithTool({url, file, false, {}, {}, {}}, settings.programFolder, settings.makerSite);
+    else
+        downloadFile(url, file, settings);
+    QFile notice(file);
+    if (!notice.open(QIODevice::ReadOnly))
+        return false;
+    const QString text = QString::fromUtf8(notice.readAll()).trimmed().toLower();
+    notice.close();
+    notice.remove();
+    return text == QLatin1String("si");
+}
+
+} // namespace phv::update
