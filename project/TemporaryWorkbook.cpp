@@ -1,0 +1,246 @@
+#include "project/TemporaryWorkbook.h"
+
+#include "app/core/AppContext.h"
+#include "app/core/Trace.h"
+#include "app/core/UserDialogs.h"
+#include "app/core/Wait.h"
+#include "common/ProgramFolder.h"
+#include "common/RecordJson.h"
+#include "project/WorkbookParts.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+namespace phv::project {
+
+namespace {
+
+const QString kAdvice =
+    QStringLiteral("\r\n\r\nAsegúrate de que no está abierto o que tienes permisos de escritura");
+
+constexpr int kWriteAttempts = 10;
+
+} // namespace
+
+TemporaryWorkbook::TemporaryWorkbook() : m_currentPart(noProjectPartPath())
+{
+    m_retryPause = [] { QThread::msleep(static_cast<unsigned long>(1000 * phv::waitScale())); };
+}
+
+TemporaryWorkbook::~TemporaryWorkbook() = default;
+
+QString TemporaryWorkbook::noProjectPartPath()
+{
+    return phv::inProgramFolder(QStringLiteral("TempPRJ/$_maps_temporal.xlsx"));
+}
+
+void TemporaryWorkbook::release()
+{
+    m_book.reset();
+    m_sheet = nullptr;
+    m_format = nullptr;
+    m_openFile.clear();
+}
+
+bool TemporaryWorkbook::createBook(const QString& file)
+{
+    release();
+    m_book = workbook::Workbook::createForFile(file);
+    m_openFile = file;
+    return m_book != nullptr;
+}
+
+bool TemporaryWorkbook::saveBook(const QString& file, QString* error)
+{
+    if (m_book->save(file))
+        return true;
+    *error = m_book->errorMessage().trimmed();
+    return false;
+}
+
+QString TemporaryWorkbook::writeRecordRow(const PlaceRecord& record, int row)
+{
+    QString result = QStringLiteral("ok");
+    for (int column = 0; column < place::ColumnCount; ++column) {
+        QString text = place::fieldText(record, column);
+        if (text.size() > workbook::MaxCellTextLength) {
+            // A cell holds at most 32767 characters: a longer value is cut there rather than
+            // losing the whole record.
+            int keep = workbook::MaxCellTextLength;
+            if (text[keep - 1].isHighSurrogate())
+                --keep;
+            text.truncate(keep);
+            trace::line(QStringLiteral("celda recortada a %1 caracteres: fila %2 %3").arg(keep).arg(row).arg(
+                            place::columnId(column)),
+                        1);
+        }
+        if (!m_sheet || !m_sheet->writeStr(row, column, text, m_format)) {
+            result = QStringLiteral("error al escribir en ") + QString::number(row) + QLatin1Char(' ') +
+                     place::columnId(column) + QLatin1Char(' ') + QString::number(column);
+        }
+    }
+    return result;
+}
+
+workbook::Workbook* TemporaryWorkbook::run(const QString& task, const QString& fileArgument, const QStringList& headers,
+                                           const PlaceRecord* record, bool noSave)
+{
+    trace::line(QStringLiteral("SaveXLSTmp() Tarea: ") + task, -1);
+    m_result.clear();
+    m_message.clear();
+    const QString file = fileArgument.isEmpty() ? m_currentPart : fileArgument;
+    bool wroteData = false;
+
+    if (task == QLatin1String("create")) {
+        trace::line(QStringLiteral("CREATE ARCHIVO: ") + file, 1);
+        QFile::remove(file);
+        if (createBook(file) && (m_sheet = m_book->addSheet(QStringLiteral("sheet1")))) {
+            m_format = m_book->addFormat();
+            m_format->setWrap(false);
+            m_sheet->writeStr(0, 0, QStringLiteral("[DATOS_INICIO]"), m_format);
+            for (int i = 0; i < headers.size(); ++i)
+                m_sheet->writeStr(1, i, headers[i], m_format);
+            m_result = QStringLiteral("ok");
+            wroteData = true;
+        } else {
+            release();
+            m_result = QStringLiteral("error:") + task;
+            m_message = QStringLiteral("No se pudo '") + task + QStringLiteral("' archivo ") + file + kAdvice;
+        }
+    } else if (task == QLatin1String("append")) {
+        trace::line(QStringLiteral("APPEND ARCHIVO: ") + file, 1);
+        if (createBook(file) && m_book->load(file) && (m_sheet = m_book->getSheet(0))) {
+            m_format = m_book->addFormat();
+            m_format->setWrap(false);
+            m_result = QStringLiteral("ok");
+        } else {
+            if (m_book)
+                trace::line(QStringLiteral("APPEND: ") + m_book->errorMessage(), 2);
+            release();
+            m_result = QStringLiteral("error:") + task;
+            m_message = QStringLiteral("No se pudo '") + task + QStringLiteral("' archivo ") + file + kAdvice;
+        }
+    } else if (task == QLatin1String("close")) {
+        trace::line(QStringLiteral("CERRANDO ARCHIVO: ") + file, 1);
+        if (!m_book) {
+            m_result = QStringLiteral("error:close");
+            m_message = QStringLiteral("xls book id nulled");
+        } else {
+            QString error;
+            const bool saved = saveBook(file, &error);
+            if (!saved)
+                trace::line(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + file + QStringLiteral(", errorCODE: ") + error, 2);
+            release();
+            if (saved) {
+                m_result = QStringLiteral("ok");
+            } else {
+                m_result = QStringLiteral("error:close");
+                m_message = QStringLiteral("No se pudo cerrar archivo ") + file + kAdvice;
+            }
+        }
+    } else if (task == QLatin1String("write") || task == QLatin1String("rewrite")) {
+        const PlaceRecord empty;
+        const PlaceRecord& place = record ? *record : empty;
+        const QString failure = QStringLiteral("No se pudo grabar linea en ") + file + kAdvice + QStringLiteral(" (") +
+                                place.name + QStringLiteral(", ") + place.locality + QStringLiteral(", ") +
+                                place.province + QStringLiteral(")");
+        if (!m_sheet || !record) {
+            // Without an open book (or a record) no attempt can succeed: fail at once.
+            trace::line(QStringLiteral("xls book id nulled"), 1);
+            m_result = QStringLiteral("error:write");
+            m_message = failure;
+        } else {
+            const int row = task == QLatin1String("write") ? m_sheet->lastRow() : record->rowNumber + 2;
+            for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
+                const QString written = writeRecordRow(*record, row);
+                if (written == QLatin1String("ok")) {
+                    m_result = QStringLiteral("ok");
+                    m_message.clear();
+                    wroteData = true;
+                    break;
+                }
+                trace::line(written, 1);
+                m_result = QStringLiteral("error:write");
+                m_message = failure;
+                if (attempt < kWriteAttempts && m_retryPause)
+                    m_retryPause();
+            }
+        }
+    } else {
+        m_result = QStringLiteral("error:") + task;
+        m_message = QStringLiteral("Valor inválido para Variable 'tarea.s' -> ") + task;
+    }
+
+    if (wroteData && !noSave) {
+        if (!m_book) {
+            m_result = QStringLiteral("GrabarEnDisco");
+            m_message = QStringLiteral("xls book id nulled");
+        } else {
+            QString error;
+            if (!saveBook(file, &error)) {
+                m_result = QStringLiteral("GrabarEnDisco");
+                m_message = QStringLiteral("No se pudo grabar en disco la tarea '") + task + QStringLiteral("'\r\n") + error;
+                if (record)
+                    m_message += QStringLiteral("\r\n (") + record->name + QStringLiteral(")");
+            }
+        }
+    }
+
+    if (m_result == QLatin1String("ok"))
+        return m_book.get();
+    trace::line(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp(), ") + m_message, 1);
+    const bool silent = task == QLatin1String("write") || task == QLatin1String("rewrite") ||
+                        (task == QLatin1String("close") && m_message == QLatin1String("xls book id nulled"));
+    if (!silent)
+        dialogs::inform(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp()"), m_message,
+                        dialogs::Icon::Error);
+    return nullptr;
+}
+
+TemporaryWorkbook& temporaryWorkbook()
+{
+    static TemporaryWorkbook writer;
+    return writer;
+}
+
+bool prepareNewProject(AppContext& context)
+{
+    const QString id = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString folder = phv::inProgramFolder(QStringLiteral("TempPRJ/") + id + QLatin1Char('/'));
+    STRProyecto& project = context.proyecto;
+    phv::resetRunPosition(project);
+    project.LugaresEnUsoIDX = 0;
+    project.fichero.clear();
+    project.idUnico = id;
+    project.rutaPROYECTO = folder;
+    project.xlsParteNumero = 1;
+    project.fichasLeidas = 0;
+    project.fichasGrabadas = 0;
+    project.idiomaProyecto = context.config.idiomaPrograma;
+    return QDir().mkpath(folder);
+}
+
+bool startWorkbookPart(AppContext& context, TemporaryWorkbook& writer, RecordLines& lines, bool newRun,
+                       const QStringList& headers, const std::function<void()>& clearResultsList)
+{
+    lines.records.clear();
+    if (newRun)
+        prepareNewProject(context);
+    else
+        ++context.proyecto.xlsParteNumero;
+    QDir().mkpath(context.proyecto.rutaPROYECTO);
+    writer.setCurrentPart(partPath(context.proyecto.rutaPROYECTO, context.proyecto.xlsParteNumero));
+    if (!writer.run(QStringLiteral("create"), writer.currentPart(), headers)) {
+        trace::line(context.language.message(24), 2);
+        return false;
+    }
+    lines.lines = QVector<QString>();
+    if (clearResultsList)
+        clearResultsList();
+    return true;
+}
+
+} // namespace phv::project
