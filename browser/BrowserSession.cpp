@@ -34,8 +34,8 @@ void removeEverything(const QString& folder)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner
-                                        | (QFileInfo(path).isDir() ? QFile::ExeOwner : QFile::Permissions()));
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::ReadOwner | QFile::WriteOwner |
+                                        (QFileInfo(path).isDir() ? QFile::ExeOwner : QFile::Permissions()));
     }
     QDir(folder).removeRecursively();
 }
@@ -57,11 +57,8 @@ void waitForPageLoad(BrowserHost* host, int handle, int limitMs)
 }
 
 BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints)
-    : m_config(config)
-    , m_endpoints(endpoints)
-    , m_scripts(*this)
-{
-}
+    : m_config(config), m_endpoints(endpoints), m_scripts(*this)
+{}
 
 BrowserSession::~BrowserSession()
 {
@@ -108,8 +105,8 @@ void BrowserSession::releaseBrowser(int)
 
 QString BrowserSession::startPageAddress()
 {
-    return QStringLiteral("Data:text/html;charset=utf-8,")
-           + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<!DOCTYPE HTML><title>Placeharvest</title>")));
+    return QStringLiteral("Data:text/html;charset=utf-8,") +
+           QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<!DOCTYPE HTML><title>Placeharvest</title>")));
 }
 
 QString BrowserSession::pbCEFSharp_Init(QWidget* parent, bool disableParent, bool gpuDisabled,

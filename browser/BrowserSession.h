@@ -29,10 +29,10 @@ constexpr int PageLoadLimitMs = 12000;
 struct SessionHooks
 {
     std::function<void(const QString&)> setStatusLine1;
-    std::function<void(int)> setMainWindowWidth;  // the session widens the window to 1280
-    std::function<bool()> errorNoticePending;     // the maker's error notice (update check)
-    std::function<void(const QString&)> openUrl;   // in the user's default web browser
-    std::function<void()> endProgram;              // default: exit(0)
+    std::function<void(int)> setMainWindowWidth; // the session widens the window to 1280
+    std::function<bool()> errorNoticePending;    // the maker's error notice (update check)
+    std::function<void(const QString&)> openUrl; // in the user's default web browser
+    std::function<void()> endProgram;            // default: exit(0)
 };
 
 class BrowserSession : public PageDriver

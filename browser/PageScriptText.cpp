@@ -20,7 +20,8 @@ QString commentLine(const QString& operation)
 
 QString notFoundTail()
 {
-    return lines({QStringLiteral("}"), QStringLiteral("else {"), QStringLiteral("  'ElementoNulo';"), QStringLiteral("}")});
+    return lines(
+        {QStringLiteral("}"), QStringLiteral("else {"), QStringLiteral("  'ElementoNulo';"), QStringLiteral("}")});
 }
 
 } // namespace
@@ -32,14 +33,14 @@ QStringList existenceKinds()
 
 QString xpathLocatingStatement(const QString& locator, const QString& variable)
 {
-    return QStringLiteral("var ") + variable + QStringLiteral(" = document.evaluate(") + Quote + locator + Quote
-           + QStringLiteral(", document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;") + LineEnd;
+    return QStringLiteral("var ") + variable + QStringLiteral(" = document.evaluate(") + Quote + locator + Quote +
+           QStringLiteral(", document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;") + LineEnd;
 }
 
 QString cssLocatingStatement(const QString& locator, const QString& variable)
 {
-    return QStringLiteral("var ") + variable + QStringLiteral(" = document.querySelector(") + Quote + locator + Quote
-           + QStringLiteral(");") + LineEnd;
+    return QStringLiteral("var ") + variable + QStringLiteral(" = document.querySelector(") + Quote + locator + Quote +
+           QStringLiteral(");") + LineEnd;
 }
 
 QString locatingStatement(const QString& locator, const QString& variable)
@@ -50,9 +51,10 @@ QString locatingStatement(const QString& locator, const QString& variable)
 
 QString standardElementScript(const QString& operation, const QString& locator, const QString& bodyExpression)
 {
-    return lines({commentLine(operation)}) + locatingStatement(locator, ElementVariable)
-           + lines({QStringLiteral("if (elementoZ!=null) {"), QStringLiteral("   ") + bodyExpression + QLatin1Char(';')})
-           + notFoundTail();
+    return lines({commentLine(operation)}) + locatingStatement(locator, ElementVariable) +
+           lines(
+               {QStringLiteral("if (elementoZ!=null) {"), QStringLiteral("   ") + bodyExpression + QLatin1Char(';')}) +
+           notFoundTail();
 }
 
 QString getTextScript(const QString& locator)
@@ -70,13 +72,14 @@ QString getInnerTextScript(const QString& locator)
 QString getAttributeScript(const QString& locator, const QString& attributeName)
 {
     return standardElementScript(QStringLiteral("WebGadget_ElementGetAttribute"), locator,
-                                 QStringLiteral("elementoZ.getAttribute(") + Quote + attributeName + Quote
-                                     + QLatin1Char(')'));
+                                 QStringLiteral("elementoZ.getAttribute(") + Quote + attributeName + Quote +
+                                     QLatin1Char(')'));
 }
 
 QString clickScript(const QString& locator)
 {
-    return standardElementScript(QStringLiteral("WebGadget_ElementClick"), locator, QStringLiteral("elementoZ.click()"));
+    return standardElementScript(QStringLiteral("WebGadget_ElementClick"), locator,
+                                 QStringLiteral("elementoZ.click()"));
 }
 
 QString removeScript(const QString& locator)
@@ -99,24 +102,27 @@ QString scrollBottomScript(const QString& locator)
 
 QString setValorToIdScript(const QString& locator, const QString& attributeName)
 {
-    return lines({commentLine(QStringLiteral("WebGadget_SetValorToId"))}) + locatingStatement(locator, ElementVariable)
-           + lines({QString(), QStringLiteral("elementoZ.removeAttribute('") + attributeName + QStringLiteral("');")});
+    return lines({commentLine(QStringLiteral("WebGadget_SetValorToId"))}) +
+           locatingStatement(locator, ElementVariable) +
+           lines({QString(), QStringLiteral("elementoZ.removeAttribute('") + attributeName + QStringLiteral("');")});
 }
 
 QString setFocusByXPathScript(const QString& locator)
 {
-    return lines({commentLine(QStringLiteral("WebGadget_SetFocusByXPath"))}) + locatingStatement(locator, ElementVariable)
-           + lines({QStringLiteral("if (elementoZ!=null)"), QStringLiteral("{"), QStringLiteral("elementoZ.click();")})
-           + notFoundTail();
+    return lines({commentLine(QStringLiteral("WebGadget_SetFocusByXPath"))}) +
+           locatingStatement(locator, ElementVariable) +
+           lines({QStringLiteral("if (elementoZ!=null)"), QStringLiteral("{"), QStringLiteral("elementoZ.click();")}) +
+           notFoundTail();
 }
 
 QString countScript(const QString& locator)
 {
     QString script = lines({commentLine(QStringLiteral("WebGadget_ElementCount"))});
     if (!locator.startsWith(QStringLiteral("//")) && !locator.startsWith(QStringLiteral("(//"))) {
-        const QString byClass = QStringLiteral("document.getElementsByClassName(") + Quote + locator + Quote
-                                + QStringLiteral(").length");
-        script += lines({QStringLiteral("if (") + byClass + QStringLiteral(") {"), QStringLiteral("   ") + byClass + QLatin1Char(';')});
+        const QString byClass =
+            QStringLiteral("document.getElementsByClassName(") + Quote + locator + Quote + QStringLiteral(").length");
+        script += lines({QStringLiteral("if (") + byClass + QStringLiteral(") {"),
+                         QStringLiteral("   ") + byClass + QLatin1Char(';')});
     } else {
         script += locatingStatement(locator, CountVariable);
         script += lines({QStringLiteral("if (elementZ.length) {"), QStringLiteral("   elementZ.length;")});

@@ -17,10 +17,7 @@ constexpr double SetFocusScriptWaitMs = 500;
 
 } // namespace
 
-PageScripts::PageScripts(PageDriver& driver)
-    : m_driver(driver)
-{
-}
+PageScripts::PageScripts(PageDriver& driver) : m_driver(driver) {}
 
 QString PageScripts::runPageScript(const QString& script, const QString&, double waitMs)
 {

@@ -37,8 +37,7 @@ int g_lastHandle = 0;
 class HostPage : public QWebEnginePage
 {
 public:
-    explicit HostPage(QObject* parent)
-        : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
+    explicit HostPage(QObject* parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
     {
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -76,8 +75,8 @@ public:
             QString domain = cookie.domain();
             if (domain.startsWith(QLatin1Char('.')))
                 domain.remove(0, 1);
-            if (host.compare(domain, Qt::CaseInsensitive) == 0
-                || host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive))
+            if (host.compare(domain, Qt::CaseInsensitive) == 0 ||
+                host.endsWith(QLatin1Char('.') + domain, Qt::CaseInsensitive))
                 found.append(cookie);
         }
         return found;
@@ -92,8 +91,7 @@ public:
     }
 
 private:
-    explicit CookieTracker(QObject* parent)
-        : QObject(parent)
+    explicit CookieTracker(QObject* parent) : QObject(parent)
     {
         QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
         connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& cookie) {
@@ -186,10 +184,7 @@ struct HostBrowser
         requestTimer.start();
     }
 
-    bool busy() const
-    {
-        return loading || (requested && requestTimer.elapsed() < RequestGraceMs);
-    }
+    bool busy() const { return loading || (requested && requestTimer.elapsed() < RequestGraceMs); }
 };
 
 struct BrowserHostState
@@ -198,10 +193,7 @@ struct BrowserHostState
     int callLimitMs = 30000;
 };
 
-BrowserHost::BrowserHost()
-    : m_state(std::make_unique<BrowserHostState>())
-{
-}
+BrowserHost::BrowserHost() : m_state(std::make_unique<BrowserHostState>()) {}
 
 BrowserHost::~BrowserHost()
 {
@@ -220,8 +212,8 @@ HostBrowser* BrowserHost::find(int handle, QString* error) const
     return it->get();
 }
 
-int BrowserHost::WebGadgetEx(int, int x, int y, int width, int height, const QString& startAddress,
-                             QWidget* parent, QString* error)
+int BrowserHost::WebGadgetEx(int, int x, int y, int width, int height, const QString& startAddress, QWidget* parent,
+                             QString* error)
 {
     setError(error, {});
     if (!QCoreApplication::instance() || !qobject_cast<QCoreApplication*>(QCoreApplication::instance())) {
@@ -400,8 +392,7 @@ int BrowserHost::HideWebGadgetExDevTools(int handle, int, QString* error)
     return find(handle, error) ? 1 : 0;
 }
 
-QString BrowserHost::ExecuteWebGadgetExJavaScript(int handle, const QString& script, int resultCapacity,
-                                                  QString* error)
+QString BrowserHost::ExecuteWebGadgetExJavaScript(int handle, const QString& script, int resultCapacity, QString* error)
 {
     setError(error, {});
     const std::shared_ptr<HostBrowser> keep = m_state->browsers.value(handle);
@@ -490,8 +481,7 @@ int BrowserHost::SetGPUDisabled(int disabled, QString* error)
     return 0;
 }
 
-int BrowserHost::WebGadgetExDeleteCookies(int handle, const QString& origin, const QString& cookieName,
-                                          QString* error)
+int BrowserHost::WebGadgetExDeleteCookies(int handle, const QString& origin, const QString& cookieName, QString* error)
 {
     setError(error, {});
     HostBrowser* browser = find(handle, error);

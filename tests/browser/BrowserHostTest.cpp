@@ -1,7 +1,7 @@
 // The browser host over Qt WebEngine against pages served on 127.0.0.1.
+#include "browser/host/BrowserHost.h"
 #include "LocalWebServer.h"
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 
 #include <gtest/gtest.h>
 
@@ -68,8 +68,8 @@ TEST_F(BrowserHostTest, NavigatesAndReadsAddressAndHtml)
 
     // The HTML is the current document, with what scripts changed.
     run(QStringLiteral("document.body.appendChild(document.createElement('aside')).id = 'late';"));
-    EXPECT_TRUE(host->GetWebGadgetExItemText(handle, host::ItemHtml, 4096000, &error).contains(
-        QStringLiteral("<aside id=\"late\">")));
+    EXPECT_TRUE(host->GetWebGadgetExItemText(handle, host::ItemHtml, 4096000, &error)
+                    .contains(QStringLiteral("<aside id=\"late\">")));
 }
 
 TEST_F(BrowserHostTest, RejectsBadAddressesAndUnknownHandles)
@@ -121,7 +121,8 @@ TEST_F(BrowserHostTest, ScriptValuesComeBackAsText)
     run(QStringLiteral("var kept = 20;"));
     EXPECT_EQ(run(QStringLiteral("kept + 1")), QStringLiteral("21"));
     // The value is cut to the result capacity.
-    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(handle, QStringLiteral("'abcdefgh'"), 3, &error), QStringLiteral("abc"));
+    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(handle, QStringLiteral("'abcdefgh'"), 3, &error),
+              QStringLiteral("abc"));
 }
 
 TEST_F(BrowserHostTest, ShowsGivenHtml)

@@ -89,13 +89,14 @@ void LocalWebServer::serve(QTcpSocket* socket)
     QByteArray response;
     if (page == m_pages.constEnd()) {
         const QByteArray body = "<html><body>not found</body></html>";
-        response = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: "
-                   + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        response =
+            "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\nConnection: close\r\n\r\n" + body;
     } else {
         response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nCache-Control: no-store\r\n"
-                   "Content-Length: "
-                   + QByteArray::number(page->html.size()) + "\r\nConnection: close\r\n" + page->extraHeaders
-                   + "\r\n" + page->html;
+                   "Content-Length: " +
+                   QByteArray::number(page->html.size()) + "\r\nConnection: close\r\n" + page->extraHeaders + "\r\n" +
+                   page->html;
     }
     socket->write(response);
     socket->disconnectFromHost();

@@ -28,9 +28,8 @@ TEST_P(ScriptTextTest, BuildsExactText)
     EXPECT_EQ(GetParam().script.toStdString(), GetParam().expected.toStdString());
 }
 
-const QString XPathDiv =
-    QStringLiteral("var elementoZ = document.evaluate(\"//div[@id='minimap']\", document, null, "
-                   "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;\r\n");
+const QString XPathDiv = QStringLiteral("var elementoZ = document.evaluate(\"//div[@id='minimap']\", document, null, "
+                                        "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;\r\n");
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptTextTest,
@@ -45,9 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("var v = document.evaluate(\"(//button)[1]\", document, null, "
                                   "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;\r\n")},
         ScriptCase{"Click", scripts::clickScript(QStringLiteral("//div[@id='minimap']")),
-                   QStringLiteral("// WebGadget_ElementClick()\r\n") + XPathDiv
-                       + QStringLiteral("if (elementoZ!=null) {\r\n   elementoZ.click();\r\n}\r\nelse {\r\n  "
-                                        "'ElementoNulo';\r\n}\r\n")},
+                   QStringLiteral("// WebGadget_ElementClick()\r\n") + XPathDiv +
+                       QStringLiteral("if (elementoZ!=null) {\r\n   elementoZ.click();\r\n}\r\nelse {\r\n  "
+                                      "'ElementoNulo';\r\n}\r\n")},
         ScriptCase{"InnerText", scripts::getInnerTextScript(QStringLiteral("#a")),
                    QStringLiteral("// WebGadget_ElementGetinnerText()\r\nvar elementoZ = "
                                   "document.querySelector(\"#a\");\r\nif (elementoZ!=null) {\r\n   "
@@ -64,32 +63,35 @@ INSTANTIATE_TEST_SUITE_P(
                    QStringLiteral("// WebGadget_SetValorToId()\r\nvar elementoZ = "
                                   "document.querySelector(\"#a\");\r\n\r\nelementoZ.removeAttribute('disabled');\r\n")},
         ScriptCase{"SetFocusByXPath", scripts::setFocusByXPathScript(QStringLiteral("//div[@id='minimap']")),
-                   QStringLiteral("// WebGadget_SetFocusByXPath()\r\n") + XPathDiv
-                       + QStringLiteral("if (elementoZ!=null)\r\n{\r\nelementoZ.click();\r\n}\r\nelse {\r\n  "
-                                        "'ElementoNulo';\r\n}\r\n")},
+                   QStringLiteral("// WebGadget_SetFocusByXPath()\r\n") + XPathDiv +
+                       QStringLiteral("if (elementoZ!=null)\r\n{\r\nelementoZ.click();\r\n}\r\nelse {\r\n  "
+                                      "'ElementoNulo';\r\n}\r\n")},
         ScriptCase{"CountByClass", scripts::countScript(QStringLiteral("section-result")),
                    QStringLiteral("// WebGadget_ElementCount()\r\nif "
                                   "(document.getElementsByClassName(\"section-result\").length) {\r\n   "
                                   "document.getElementsByClassName(\"section-result\").length;\r\n}\r\nelse {\r\n  "
                                   "'ElementoNulo';\r\n}\r\n")},
-        ScriptCase{"CountByXPath", scripts::countScript(QStringLiteral("(//div)[2]")),
-                   QStringLiteral("// WebGadget_ElementCount()\r\nvar elementZ = document.evaluate(\"(//div)[2]\", "
-                                  "document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, "
-                                  "null).singleNodeValue;\r\nif (elementZ.length) {\r\n   elementZ.length;\r\n}\r\nelse "
-                                  "{\r\n  'ElementoNulo';\r\n}\r\n")},
-        ScriptCase{"ExistenceCssKindIgnoresHashRule",
-                   scripts::existenceScript(QStringLiteral("div.x"), QStringLiteral("css selector"), QStringLiteral("v")),
-                   QStringLiteral("// WebGadget_ElementGetID()\r\nvar v = document.querySelector(\"div.x\");\r\nif "
-                                  "(v!=null) {\r\n'OK_'+v;\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{
+            "CountByXPath", scripts::countScript(QStringLiteral("(//div)[2]")),
+            QStringLiteral("// WebGadget_ElementCount()\r\nvar elementZ = document.evaluate(\"(//div)[2]\", "
+                           "document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, "
+                           "null).singleNodeValue;\r\nif (elementZ.length) {\r\n   elementZ.length;\r\n}\r\nelse "
+                           "{\r\n  'ElementoNulo';\r\n}\r\n")},
+        ScriptCase{
+            "ExistenceCssKindIgnoresHashRule",
+            scripts::existenceScript(QStringLiteral("div.x"), QStringLiteral("css selector"), QStringLiteral("v")),
+            QStringLiteral("// WebGadget_ElementGetID()\r\nvar v = document.querySelector(\"div.x\");\r\nif "
+                           "(v!=null) {\r\n'OK_'+v;\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
         ScriptCase{"ExistenceXPathKindOnHashLocator",
                    scripts::existenceScript(QStringLiteral("#id"), QStringLiteral("xpath"), QStringLiteral("v")),
                    QStringLiteral("// WebGadget_ElementGetID()\r\nvar v = document.evaluate(\"#id\", document, null, "
                                   "XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue;\r\nif (v!=null) "
                                   "{\r\n'OK_'+v;\r\n}\r\nelse {\r\n  'ElementoNulo';\r\n}\r\n")},
-        ScriptCase{"ExistenceOtherKindHasNoLocatingStatement",
-                   scripts::existenceScript(QStringLiteral("//a"), QStringLiteral("tag name"), QStringLiteral("elementoZ")),
-                   QStringLiteral("// WebGadget_ElementGetID()\r\nif (elementoZ!=null) {\r\n'OK_'+elementoZ;\r\n}\r\nelse "
-                                  "{\r\n  'ElementoNulo';\r\n}\r\n")}),
+        ScriptCase{
+            "ExistenceOtherKindHasNoLocatingStatement",
+            scripts::existenceScript(QStringLiteral("//a"), QStringLiteral("tag name"), QStringLiteral("elementoZ")),
+            QStringLiteral("// WebGadget_ElementGetID()\r\nif (elementoZ!=null) {\r\n'OK_'+elementoZ;\r\n}\r\nelse "
+                           "{\r\n  'ElementoNulo';\r\n}\r\n")}),
     [](const ::testing::TestParamInfo<ScriptCase>& info) { return std::string(info.param.name); });
 
 TEST(ScriptText, StandardBodiesUseTheirOwnCommentLine)
@@ -196,16 +198,14 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"CountIsTrimmed", QStringLiteral(" 7 "),
                     [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("hfpxzc")); },
                     QStringLiteral("7")},
-        MappingCase{"ExistenceStripsPrefix", QStringLiteral("OK_[object HTMLDivElement] "),
-                    [](PageScripts& s) {
-                        return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath"));
-                    },
-                    QStringLiteral("[object HTMLDivElement]")},
-        MappingCase{"ExistenceBarePrefixIsNotFound", QStringLiteral("OK_"),
-                    [](PageScripts& s) {
-                        return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath"));
-                    },
-                    QString()}),
+        MappingCase{
+            "ExistenceStripsPrefix", QStringLiteral("OK_[object HTMLDivElement] "),
+            [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath")); },
+            QStringLiteral("[object HTMLDivElement]")},
+        MappingCase{
+            "ExistenceBarePrefixIsNotFound", QStringLiteral("OK_"),
+            [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath")); },
+            QString()}),
     [](const ::testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
 
 TEST(PageScripts, ExistenceWithoutKindTriesEveryKindInOrderUntilFound)

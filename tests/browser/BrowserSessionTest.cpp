@@ -1,0 +1,347 @@
+// The browsing session and the element operations against pages served on 127.0.0.1.
+#include "browser/BrowserSession.h"
+#include "LocalWebServer.h"
+#include "browser/host/BrowserHost.h"
+#include "common/Endpoints.h"
+#include "common/Records.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+using namespace phv::browser;
+
+namespace {
+
+const QByteArray ElementsPage = R"(<!DOCTYPE html><html><head><title>Elements</title></head><body>
+<h1 id="title" class="headline">  Bar Pepe  </h1>
+<div class="result">one</div><div class="result">two</div><div class="result">three</div>
+<a id="web" href="https://example.test/" aria-label="Web site">site</a>
+<p id="hidden" style="display:none">hidden text</p>
+<p id="mixed">shown<span style="display:none"> hidden</span></p>
+<button id="go" disabled onclick="window.clicks = (window.clicks || 0) + 1">go</button>
+<div id="feed" style="height:50px;overflow:auto"><div style="height:2000px">tall</div></div>
+<span id="doomed">bye</span>
+</body></html>)";
+
+class ProgramFolderScope
+{
+public:
+    ProgramFolderScope() : m_previous(qgetenv("PLACEHARVEST_HOME"))
+    {
+        qputenv("PLACEHARVEST_HOME", m_folder.path().toUtf8());
+    }
+    ~ProgramFolderScope()
+    {
+        if (m_previous.isEmpty())
+            qunsetenv("PLACEHARVEST_HOME");
+        else
+            qputenv("PLACEHARVEST_HOME", m_previous);
+    }
+    QString file(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+    QByteArray m_previous;
+};
+
+class BrowserSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        server.addPage(QStringLiteral("/elements"), ElementsPage);
+        server.addPage(QStringLiteral("/news"), "<html><head><title>news</title></head></html>");
+        server.addPage(QStringLiteral("/noticias"), "<html><head><title>noticias</title></head></html>");
+        server.addPage(QStringLiteral("/news-error"), "<html><head><title>news error</title></head></html>");
+        area.reset(BrowserSession::makeHeadlessArea(450, 340));
+        endpoints.newsUrl = server.url(QStringLiteral("/news"));
+        endpoints.newsUrlSpanish = server.url(QStringLiteral("/noticias"));
+        endpoints.developerMarker = QStringLiteral("developer.flag");
+        session = std::make_unique<BrowserSession>(config, endpoints);
+    }
+
+    void openElements()
+    {
+        ASSERT_EQ(session->pbCEFSharp_Init(area.get(), true, true, server.url(QStringLiteral("/elements"))),
+                  QStringLiteral("OK"));
+        session->waitForPageLoad();
+        ASSERT_EQ(session->executeScript(QStringLiteral("document.title")), QStringLiteral("Elements"));
+    }
+
+    QString title() { return session->executeScript(QStringLiteral("document.title")); }
+
+    ProgramFolderScope programFolder;
+    LocalWebServer server;
+    std::unique_ptr<QWidget> area;
+    STRconfig config;
+    Endpoints endpoints;
+    std::unique_ptr<BrowserSession> session;
+};
+
+TEST_F(BrowserSessionTest, CreateBrowserFillsTheDisabledAreaAtOneThird)
+{
+    QFile debugLog(programFolder.file(QStringLiteral("debug.log")));
+    ASSERT_TRUE(debugLog.open(QIODevice::WriteOnly));
+    debugLog.close();
+
+    ASSERT_EQ(session->pbCEFSharp_Init(area.get(), true, true, QString()), QStringLiteral("OK"));
+    ASSERT_NE(session->handle(), 0);
+    EXPECT_FALSE(area->isEnabled());
+    EXPECT_FALSE(QFile::exists(programFolder.file(QStringLiteral("debug.log"))));
+    EXPECT_FALSE(QFile::exists(programFolder.file(QStringLiteral("erroroutput.txt"))));
+    BrowserHost* host = session->host();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->browserWidget(session->handle())->geometry(), QRect(0, 0, 450, 340));
+    EXPECT_EQ(host->GetWebGadgetExAttribute(session->handle(), host::AttributeZoom, nullptr), 33);
+    EXPECT_TRUE(host->GetWebGadgetExText(session->handle(), nullptr).startsWith(QStringLiteral("data:text/html")));
+    EXPECT_EQ(title(), QStringLiteral("Placeharvest"));
+}
+
+TEST_F(BrowserSessionTest, OpenSessionShowsTheNewsPageOfTheLanguage)
+{
+    const struct
+    {
+        const char* language;
+        bool notice;
+        const char* expectedTitle;
+    } cases[] = {
+        {"Spanish", false, "noticias"},
+        {"english", false, "news"},
+        {"french", true, "news error"},
+    };
+    QStringList statuses;
+    int width = 0;
+    for (const auto& c : cases) {
+        config.idiomaPrograma = QString::fromUtf8(c.language);
+        config.usarProxy = 1;
+        statuses.clear();
+        session->setHooks({[&](const QString& text) { statuses.append(text); },
+                           [&](int w) { width = w; },
+                           [&] { return c.notice; },
+                           {},
+                           {}});
+        session->openSession(area.get());
+        session->waitForPageLoad();
+        EXPECT_EQ(title().toStdString(), c.expectedTitle) << c.language;
+        EXPECT_EQ(session->host()->GetWebGadgetExAttribute(session->handle(), host::AttributeZoom, nullptr), 33);
+        EXPECT_EQ(config.usarProxy, 0);
+        EXPECT_EQ(config.usarIPlocal, 1);
+    }
+    EXPECT_EQ(width, 1280);
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Abriendo nuevo CEF..."), QStringLiteral("Centrando CEF..."),
+                                     QStringLiteral("CEF centrado...")}));
+    // Only one browser lives in the area after several sessions.
+    EXPECT_EQ(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST_F(BrowserSessionTest, DeveloperSetupShowsTheVersionPage)
+{
+    QFile marker(programFolder.file(QStringLiteral("developer.flag")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    session->openSession(area.get());
+    session->waitForPageLoad();
+    EXPECT_EQ(session->executeScript(QStringLiteral("document.querySelector('h1').textContent")),
+              QStringLiteral("Placeharvest 2.9p"));
+}
+
+TEST_F(BrowserSessionTest, WaitForPageLoadEndsWhenIdleOrAtTheLimit)
+{
+    openElements();
+    QElapsedTimer timer;
+    timer.start();
+    session->waitForPageLoad(12000);
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    server.addHeldPath(QStringLiteral("/held"));
+    ASSERT_EQ(session->host()->SetWebGadgetExText(session->handle(), server.url(QStringLiteral("/held")), nullptr), 1);
+    timer.restart();
+    session->waitForPageLoad(2000);
+    EXPECT_GE(timer.elapsed(), 2000);
+    EXPECT_LT(timer.elapsed(), 5000);
+    // The page is read in the state it has reached.
+    EXPECT_EQ(session->scripts().WebGadget_ElementGetText(QStringLiteral("#partial")), QStringLiteral("partial"));
+}
+
+struct ElementCase
+{
+    const char* name;
+    std::function<QString(PageScripts&)> operation;
+    QString expected;
+};
+
+TEST_F(BrowserSessionTest, ElementOperationsOnPresentAndMissingElements)
+{
+    openElements();
+    const ElementCase cases[] = {
+        {"text", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("//h1")); }, "Bar Pepe"},
+        {"text by css", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("#title")); },
+         "Bar Pepe"},
+        {"text missing", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("//h2")); }, ""},
+        {"textContent of hidden", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("#hidden")); },
+         "hidden text"},
+        {"textContent with hidden part",
+         [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("#mixed")); }, "shown hidden"},
+        {"innerText without hidden part",
+         [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("#mixed")); }, "shown"},
+        {"innerText", [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("#web")); }, "site"},
+        {"innerText missing", [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("#none")); },
+         ""},
+        {"attribute",
+         [](PageScripts& s) {
+             return s.WebGadget_ElementGetAttribute(QStringLiteral("//a[@aria-label='Web site']"),
+                                                    QStringLiteral("href"));
+         },
+         "https://example.test/"},
+        {"attribute not set",
+         [](PageScripts& s) {
+             return s.WebGadget_ElementGetAttribute(QStringLiteral("#web"), QStringLiteral("title"));
+         },
+         ""},
+        {"attribute of missing element",
+         [](PageScripts& s) {
+             return s.WebGadget_ElementGetAttribute(QStringLiteral("#none"), QStringLiteral("href"));
+         },
+         "nulete"},
+        {"count by class", [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("result")); }, "3"},
+        {"count of missing class", [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("nothing")); },
+         ""},
+        {"count by xpath of ordinary node",
+         [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("//div")); }, ""},
+        {"count by xpath of missing node",
+         [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("(//table)[1]")); }, ""},
+        {"exists by xpath",
+         [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//h1"), QStringLiteral("xpath")); },
+         "[object HTMLHeadingElement]"},
+        {"missing by xpath",
+         [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//h2"), QStringLiteral("xpath")); }, ""},
+        {"exists by css through every kind",
+         [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("#web")); }, "https://example.test/"},
+        {"click missing",
+         [](PageScripts& s) { return s.WebGadget_ElementClick(QStringLiteral("//button[@id='none']"), 10); },
+         "ElementoNulo"},
+        {"remove missing", [](PageScripts& s) { return s.WebGadget_ElementRemove(QStringLiteral("#none")); },
+         "ElementoNulo"},
+        {"scroll missing", [](PageScripts& s) { return s.WebGadget_ElementScrollTop(QStringLiteral("#none"), 1); },
+         "ElementoNulo"},
+        {"focus missing", [](PageScripts& s) { return s.WebGadget_SetFocusByXPath(QStringLiteral("//nav")); },
+         "ElementoNulo"},
+    };
+    for (const ElementCase& c : cases)
+        EXPECT_EQ(c.operation(session->scripts()).toStdString(), c.expected.toStdString()) << c.name;
+}
+
+TEST_F(BrowserSessionTest, ElementActionsChangeThePage)
+{
+    openElements();
+    PageScripts& scripts = session->scripts();
+    auto value = [&](const char* script) { return session->executeScript(QString::fromUtf8(script)); };
+
+    // A disabled button ignores clicks until its attribute is removed.
+    EXPECT_EQ(scripts.WebGadget_ElementClick(QStringLiteral("//button[@id='go']"), 10), QString());
+    EXPECT_EQ(value("String(window.clicks)"), QStringLiteral("undefined"));
+    scripts.WebGadget_SetValorToId(QStringLiteral("#go"), QStringLiteral("disabled"));
+    EXPECT_EQ(value("document.getElementById('go').hasAttribute('disabled')"), QStringLiteral("false"));
+    EXPECT_EQ(scripts.WebGadget_ElementClick(QStringLiteral("#go"), 10), QString());
+    EXPECT_EQ(scripts.WebGadget_SetFocusByXPath(QStringLiteral("//button[@id='go']")), QString());
+    EXPECT_EQ(value("window.clicks"), QStringLiteral("2"));
+    // Removing an attribute of a missing element fails silently.
+    scripts.WebGadget_SetValorToId(QStringLiteral("#none"), QStringLiteral("disabled"));
+
+    EXPECT_EQ(scripts.WebGadget_ElementScrollBottom(QStringLiteral("#feed"), 10).toInt(),
+              value("document.getElementById('feed').scrollHeight").toInt());
+    // At 33 % the scroll position is fractional.
+    EXPECT_GT(value("document.getElementById('feed').scrollTop").toDouble(), 1000);
+    EXPECT_EQ(scripts.WebGadget_ElementScrollTop(QStringLiteral("#feed"), 10), QStringLiteral("1"));
+    // Back at the top (1 pixel at 33 % snaps to 0).
+    EXPECT_LT(value("document.getElementById('feed').scrollTop").toDouble(), 2.0);
+
+    EXPECT_EQ(scripts.WebGadget_ElementRemove(QStringLiteral("//span[@id='doomed']")), QString());
+    EXPECT_EQ(scripts.WebGadget_ElementGetID(QStringLiteral("//span[@id='doomed']"), QStringLiteral("xpath")),
+              QString());
+
+    // The snapshot holds the page as the actions left it.
+    const QString html = scripts.readPageHtml(1);
+    EXPECT_TRUE(html.startsWith(QStringLiteral("<html>")) || html.startsWith(QStringLiteral("<!DOCTYPE")));
+    EXPECT_FALSE(html.contains(QStringLiteral("doomed")));
+    EXPECT_EQ(scripts.snapshot(1), html);
+    EXPECT_TRUE(scripts.snapshot(0).isEmpty());
+}
+
+TEST_F(BrowserSessionTest, RunPageScriptKeepsGlobalsAndDropsBlankMarkers)
+{
+    openElements();
+    PageScripts& scripts = session->scripts();
+    EXPECT_EQ(scripts.runPageScript(QStringLiteral("var[enblanco] total = 40;"), QStringLiteral("en"), 1), QString());
+    EXPECT_EQ(scripts.runPageScript(QStringLiteral("'  ' + (total + 2) + '  '"), QString(), 1), QStringLiteral("42"));
+    // The existence test with a kind that locates nothing sees what the last run left.
+    scripts.WebGadget_ElementGetText(QStringLiteral("#title"));
+    EXPECT_EQ(scripts.WebGadget_ElementGetID(QStringLiteral("ignored"), QStringLiteral("tag name")),
+              QStringLiteral("[object HTMLHeadingElement]"));
+}
+
+TEST_F(BrowserSessionTest, ReleaseAndRecreateManyTimes)
+{
+    // Each creation releases the previous browser and host first; every third cycle also
+    // releases explicitly, as a session restart does.
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        ASSERT_EQ(session->pbCEFSharp_Init(area.get(), true, true, server.url(QStringLiteral("/elements"))),
+                  QStringLiteral("OK"))
+            << cycle;
+        session->waitForPageLoad();
+        ASSERT_EQ(session->scripts().WebGadget_ElementCount(QStringLiteral("result")), QStringLiteral("3")) << cycle;
+        if (cycle % 3 == 0) {
+            session->releaseBrowser(0);
+            EXPECT_EQ(session->handle(), 0);
+            EXPECT_FALSE(session->libraryLoaded());
+            EXPECT_EQ(session->scripts().WebGadget_ElementGetText(QStringLiteral("#title")), QString());
+        }
+    }
+    EXPECT_EQ(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+TEST(BrowserSessionCache, CacheFolderIsEmptiedOrCreated)
+{
+    QTemporaryDir temporary;
+    const QString folder = BrowserSession::prepareCacheFolder(temporary.path());
+    EXPECT_EQ(folder, temporary.filePath(QStringLiteral("phvCache")));
+    ASSERT_TRUE(QDir(folder).exists());
+
+    QDir(folder).mkpath(QStringLiteral("deep/deeper"));
+    QFile file(folder + QStringLiteral("/deep/deeper/locked.bin"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    file.setPermissions(QFile::ReadOwner);
+    QFile::setPermissions(folder + QStringLiteral("/deep/deeper"), QFile::ReadOwner | QFile::ExeOwner);
+
+    EXPECT_EQ(BrowserSession::prepareCacheFolder(temporary.path() + QStringLiteral("/")), folder);
+    EXPECT_TRUE(QDir(folder).exists());
+    EXPECT_TRUE(QDir(folder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(BrowserSession::prepareCacheFolder(QString()), QString());
+}
+
+TEST(BrowserSessionWithoutBrowser, OperationsAnswerEmpty)
+{
+    STRconfig config;
+    Endpoints endpoints;
+    BrowserSession session(config, endpoints);
+    EXPECT_EQ(session.scripts().WebGadget_ElementGetText(QStringLiteral("//h1")), QString());
+    EXPECT_EQ(session.scripts().readPageHtml(0), QString());
+    QElapsedTimer timer;
+    timer.start();
+    session.waitForPageLoad(5000);
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(session.newsAddress(), QString());
+}
+
+} // namespace
