@@ -70,6 +70,24 @@ bool DuplicateKeys::add(int32_t key, bool reopen, const QString& projectFolder)
     if (key == 0)
         return false;
     remember(key);
+    if (m_deferFileWrites) {
+        m_pending.append(key);
+        return false;
+    }
+    return writeKey(key, reopen, projectFolder);
+}
+
+bool DuplicateKeys::writePending(const QString& projectFolder)
+{
+    bool allWritten = true;
+    for (int32_t key : std::as_const(m_pending))
+        allWritten = writeKey(key, true, projectFolder) && allWritten;
+    m_pending.clear();
+    return allWritten;
+}
+
+bool DuplicateKeys::writeKey(int32_t key, bool reopen, const QString& projectFolder)
+{
     if (reopen)
         openAppend(projectFolder);
     bool written = false;

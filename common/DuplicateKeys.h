@@ -48,6 +48,15 @@ public:
     // Key of name + address and whether it is already in the list (never for key 0).
     bool isDuplicate(const QString& name, const QString& address, int32_t* key = nullptr) const;
 
+    // While deferred, "add" keeps keys in memory (duplicates are still recognised) and holds
+    // them back from the key file until writePending(): the search run writes a place's key
+    // only once its row is in the workbook, so a crash in between never makes the continued
+    // run reject a place that was never stored.
+    void setDeferFileWrites(bool defer) { m_deferFileWrites = defer; }
+    bool writePending(const QString& projectFolder);
+    void dropPending() { m_pending.clear(); }
+    int pendingCount() const { return m_pending.size(); }
+
     const QVector<int32_t>& keys() const { return m_keys; }
     void clearKeys()
     {
@@ -59,7 +68,10 @@ private:
     bool openFile(const QString& projectFolder, bool truncate);
     void seekToEnd();
     void remember(int32_t key);
+    bool writeKey(int32_t key, bool reopen, const QString& projectFolder);
     QVector<int32_t> m_keys; // in the order added
     QSet<int32_t> m_index;   // the same keys, for the duplicate check
     std::unique_ptr<QFile> m_file;
+    bool m_deferFileWrites = false;
+    QVector<int32_t> m_pending;
 };

@@ -223,6 +223,17 @@ void EmailWorkers::drain()
     showThreads(0);
 }
 
+void EmailWorkers::discard(const PlaceRecord& record)
+{
+    m_entries.remove_if([&](Entry& entry) {
+        if (entry.record != &record)
+            return false;
+        if (entry.worker)
+            entry.worker->end(QStringLiteral("-"));
+        return true;
+    });
+}
+
 int EmailWorkers::supervise(PassKind kind)
 {
     int running = 0;

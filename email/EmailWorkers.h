@@ -49,6 +49,8 @@ public:
     void queuePlace(PlaceRecord& record);
     // Returns when no worker runs; every record of the list has been rewritten.
     void drain();
+    // Takes a record that is about to be thrown away off the list (its worker is ended).
+    void discard(const PlaceRecord& record);
 
     int pendingCount() const { return int(m_entries.size()); }
     int runningCount() const;

@@ -82,3 +82,32 @@ TEST(MapSiteLanguages, SixtyThreeEntriesWithTrimmedConnectors)
     EXPECT_EQ(mapSiteLanguage(62).name, "Vietnamese");
     EXPECT_EQ(mapSiteLanguage(99).code, "es");
 }
+
+#include "search/LocalityDrift.h"
+
+TEST(LocalityDrift, TenEqualPlacesFixTheNameAndFiveStrayPlacesEndTheSearch)
+{
+    auto run = [](int strays) {
+        LocalityDrift drift(true);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_FALSE(drift.observe(i % 2 ? QString::fromUtf8("Móstoles") : QString("mostoles ")));
+        bool ended = false;
+        for (int i = 0; i < strays; ++i)
+            ended = drift.observe(QString("Getafe %1").arg(i)) || ended;
+        return ended;
+    };
+    EXPECT_TRUE(run(5));
+    EXPECT_FALSE(run(4));
+
+    LocalityDrift interrupted(true);
+    for (int i = 0; i < 10; ++i)
+        interrupted.observe("A");
+    for (int i = 0; i < 4; ++i)
+        interrupted.observe("B");
+    interrupted.observe("");
+    EXPECT_FALSE(interrupted.observe("B")) << "an empty locality resets the misses";
+
+    LocalityDrift unarmed(false);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(unarmed.observe(i < 10 ? "A" : "B"));
+}

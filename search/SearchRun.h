@@ -1,0 +1,83 @@
+#pragma once
+// The search run: every keyword line times every locality of the run becomes one map-site
+// search whose result pages are harvested place by place into the project. Every position
+// (keyword, locality, page, place) is kept in the project state and the data file is
+// rewritten before every place, so a stopped or crashed run continues where it stopped.
+//
+// The run is not a thread: it runs on the main thread and keeps the window alive through
+// the responsive waits. It talks to the main window only through MainWindowPort, so it also
+// runs without windows (batch runs, tests).
+
+#include "app/core/LocationChoices.h"
+#include "common/PlaceRecord.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace phv::email {
+class EmailWorkers;
+}
+namespace phv::project {
+class TemporaryWorkbook;
+}
+
+namespace phv::search {
+
+class SearchContext;
+class PlaceHarvester;
+
+enum class RunOutcome { Finished, Stopped, NotStarted };
+
+// Progress a batch run prints; every member may stay empty.
+struct RunObserver
+{
+    std::function<void(const QString& keyword, const QString& placeText)> searchStarted;
+    std::function<void(int page)> pageStarted;
+    std::function<void(const PlaceRecord& record, int readCount, int storedCount)> placeStored;
+};
+
+struct RunResources
+{
+    SearchContext& context;
+    PlaceHarvester& harvester;
+    project::TemporaryWorkbook& workbook;
+    RecordLines& lines;              // record list and the results list's record lines
+    LocationChoices& locations;
+    std::function<QString()> mailIgnoreList; // for the e-mail workers
+    std::function<QString()> keywordText;    // the keyword box (one keyword per line)
+    RunObserver observer;
+};
+
+class SearchRun
+{
+public:
+    explicit SearchRun(RunResources resources);
+    ~SearchRun();
+
+    // Start a run: the keep-project question, the run itself and the end-of-run steps.
+    RunOutcome start(bool continueMode);
+
+    // The cancel handler bound to the Cancel button during a run.
+    static void cancel(SearchContext& context);
+
+private:
+    struct State;
+    class Pages;
+
+    bool runSearch(bool continueMode);
+    bool prepareProject(bool continueMode, int& firstLocality);
+    void searchLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
+    bool judgePage();
+    void endOfRun();
+    void showRow(int row, bool grow);
+    QStringList headers() const;
+
+    RunResources m_res;
+    std::unique_ptr<State> m_state;
+    std::unique_ptr<email::EmailWorkers> m_emails;
+};
+
+} // namespace phv::search
