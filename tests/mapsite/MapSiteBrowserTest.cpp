@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWebEnginePage>
+#include <QNetworkCookie>
+#include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -268,6 +270,18 @@ TEST_F(MapSiteBrowser, ConsentHostFormLeadsBackToTheList)
     ASSERT_EQ(state["consentPosts"].size(), 1u);
     EXPECT_EQ(state["consentPosts"][0]["variant"], 4);
 
+    // The consent cookies live on the main web host, where an "https://" origin deletes them.
+    const QString mainWeb = "https://127.0.0.1:" + QString::number(site.port());
+    for (const char* name : {"CONSENT", "NID", "OGPC", "OTZ"})
+        profile->cookieStore()->deleteCookie(QNetworkCookie(name), QUrl(mainWeb));
+    site.setSwitch("consent", 2);
+    ASSERT_TRUE(load(site.searchUrl("es", "pizzerías")));
+    ASSERT_TRUE(waitFor([&] { return exists("//*[@id='introAgreeButton']"); }));
+    click("//*[@id='introAgreeButton']");
+    ASSERT_TRUE(waitFor([&] { return site.state()["consentPosts"].size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return exists(link + "[1]") && !exists("//*[@id='introAgreeButton']"); }));
+    EXPECT_EQ(site.state()["consentPosts"][1]["variant"], 2);
+
     // Link form: a place opens over the list and the bottom pane offers the other results.
     click(link + "[1]");
     EXPECT_FALSE(exists(link + "[1]"));
@@ -275,6 +289,84 @@ TEST_F(MapSiteBrowser, ConsentHostFormLeadsBackToTheList)
     click("((//div[@id='bottom-pane']//div[@role='link']))[2]");
     EXPECT_EQ(xpath("//h1[contains(@class,'fontHead')]"), "Casa Lucio");
     EXPECT_TRUE(page->url().toString().contains("!3d40.4118221!4d-3.7087631"));
+}
+
+TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
+{
+    // Hotel list: the date picker shifts the list pane to the third child.
+    ASSERT_TRUE(load(site.searchUrl("es", "hoteles en Sevilla")));
+    ASSERT_TRUE(waitFor([&] { return exists(kArticle + "[1]"); }));
+    EXPECT_TRUE(exists("//span[contains(@jsaction,'dateRange.startDatePickerClick')]"));
+    EXPECT_EQ(xpath("//div[contains(@role,'main')]/div[3]/div[1]", "e.className"), "list-scroll");
+    click(kArticle + "[1]");
+    EXPECT_TRUE(exists("//span[contains(@jsaction,'dateRange.startDatePickerClick')]"));
+    EXPECT_FALSE(exists("//button//following::div[@aria-expanded='true']"));
+    click("//button[@jsaction='pane.hotels.moreDetails']");
+    EXPECT_EQ(xpath("//button//following::div[@aria-expanded='true']", "e.innerText"),
+              "Hotel de cinco estrellas.\nPiscina & spa.");
+    const QString review = "//div[contains(@class,'fontBodyMedium') and contains(@jsan,'data-review-id')]";
+    EXPECT_FALSE(exists(review + "[1]/div/div[3]/div[4]/div/span[@role='img'][1]"));
+    EXPECT_EQ(xpath(review + "[1]/div[@data-review-id]/div[3]/div[4]/div/span[1]"), "5/5");
+    EXPECT_FALSE(exists("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]"));
+
+    // A "before" place loaded from its address: hours behind the first button, and its
+    // coordinates ahead of its id in the page source.
+    const std::string hex2 = site.data().place("m02")->hexId;
+    ASSERT_TRUE(load(site.placeUrl("m02")));
+    ASSERT_TRUE(waitFor([&] { return exists("//h1[contains(@class,'fontHead')]"); }));
+    EXPECT_EQ(xpath("//h1[contains(@class,'fontHead')]"), "L'Àncora d'en Pep");
+    const QString html = js("document.documentElement.outerHTML").toString();
+    const int at = html.indexOf(QString::fromStdString(hex2));
+    ASSERT_GE(at, 61);
+    EXPECT_TRUE(html.mid(at - 60, 60).endsWith(",[null,null,40.4225,-3.6772],\""));
+    EXPECT_FALSE(page->url().toString().contains("!3d"));
+    EXPECT_FALSE(exists("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]"));
+    click("//button[@data-item-id='oh']");
+    EXPECT_TRUE(xpath("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]", "e.getAttribute('aria-label')")
+                    .contains("; martes, de 13:00"));
+    click("//button[contains(@jsaction, 'pane.topappbar.back')]");
+    EXPECT_FALSE(exists("//button[contains(@jsaction, 'pane.topappbar.back')]"));
+    EXPECT_FALSE(exists("//div[@role='main']//button[@aria-label='Back']"));
+
+    // An "after" place: no id in its own source; category in the second rating span; hours
+    // behind the second button; a share dialog that will not close.
+    site.setSwitch("stickyDialog", true);
+    ASSERT_TRUE(load(site.placeUrl("m03")));
+    ASSERT_TRUE(waitFor([&] { return exists("//h1[contains(@class,'fontHead')]"); }));
+    EXPECT_FALSE(js("document.documentElement.outerHTML").toString().contains(
+        QString::fromStdString(site.data().place("m03")->hexId)));
+    EXPECT_FALSE(exists("//button[@jsaction='pane.rating.category']"));
+    EXPECT_EQ(xpath("(//span[@jsaction='pane.rating.moreReviews'])[2]/span/span"), "Cafetería");
+    click("//div[@role='button' and contains(@jsaction,'pane.openhours')]");
+    EXPECT_TRUE(exists("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]"));
+    click("//div[@role='main']//button[@aria-label='Back']");
+    EXPECT_FALSE(exists("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]"));
+    click(kShare);
+    click("//button[@jsaction='modal.close']");
+    EXPECT_TRUE(exists("//button[@jsaction='modal.close']"));
+    site.setSwitch("stickyDialog", false);
+
+    // A refused page turn keeps the list and shows the error bar; the next one goes through.
+    site.setSwitch("stuckNext", 1);
+    ASSERT_TRUE(load(site.searchUrl("es", "tapas")));
+    ASSERT_TRUE(waitFor([&] { return exists(kArticle + "[1]"); }));
+    click(kNext);
+    ASSERT_TRUE(waitFor([&] { return exists("//div[@class='snackbar noprint snackbar-open']"); }));
+    EXPECT_EQ(xpath("//div[@class='gm2-caption']/div/span/span[1]"), "1");
+    ASSERT_TRUE(waitFor([&] { return !exists(kSearchLoading1); }));
+    xpath("//div[@class='snackbar noprint snackbar-open']", "(e.remove(), 'x')");
+    click(kNext);
+    ASSERT_TRUE(waitFor([&] { return xpath("//div[@class='gm2-caption']/div/span/span[1]") == "21"; }));
+
+    // No results, and a query that names one place.
+    ASSERT_TRUE(load(site.searchUrl("es", "restaurantes sin filtros")));
+    ASSERT_TRUE(waitFor([&] { return exists("//button[@jsaction='pane.filters.clearAll']"); }));
+    EXPECT_FALSE(exists("//button[@jsaction='pane.bad-query.clickAddAPlace']"));
+    ASSERT_TRUE(load(site.searchUrl("es", "Café Niño")));
+    ASSERT_TRUE(waitFor([&] { return exists("//h1[contains(@class,'fontHead')]"); }));
+    EXPECT_TRUE(exists(kShare));
+    EXPECT_FALSE(exists(kArticle + "[1]"));
+    EXPECT_FALSE(exists("//div[@class='fontBodySmall']//span[1]/span[1]"));
 }
 
 }  // namespace
