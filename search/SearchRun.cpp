@@ -3,6 +3,7 @@
 #include "app/core/CountdownWait.h"
 #include "app/core/CurrentProject.h"
 #include "app/core/MainWindowPort.h"
+#include "app/core/MapSiteLanguages.h"
 #include "app/core/RunEntry.h"
 #include "app/core/UserDialogs.h"
 #include "browser/BrowserSession.h"
@@ -16,7 +17,6 @@
 #include "project/WorkbookParts.h"
 #include "search/CoordinatesReader.h"
 #include "search/LocalityDrift.h"
-#include "search/MapSiteLanguages.h"
 #include "search/PlaceHarvester.h"
 #include "search/ReviewsReader.h"
 #include "search/RunLocators.h"
@@ -771,8 +771,6 @@ bool SearchRun::runSearch(bool continueMode)
                          ? 1
                          : 0;
     config.modo = 2;
-    const MapSiteLanguage language = mapSiteLanguage(config.UrlUsadaID);
-    const QString base = baseAddress(c.app.endpoints.mapSite, language.code);
     m_emails.reset();
     if (config.email) {
         email::EmailHost host;
@@ -823,8 +821,8 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
     auto& config = c.app.config;
     auto& project = c.app.proyecto;
     State& s = *m_state;
-    const MapSiteLanguage language = mapSiteLanguage(config.UrlUsadaID);
-    const QString base = baseAddress(c.app.endpoints.mapSite, language.code);
+    const QString base = baseAddress(c.app.endpoints.mapSite, phv::mapSiteLanguageCode(config.UrlUsadaID));
+    const QString connector = phv::mapSiteLanguageConnector(config.UrlUsadaID);
     while (true) {
         s.keyword = keyword;
         s.urlFlag = isUrlKeyword(keyword);
@@ -837,7 +835,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         options.loopLocalities = config.loopUbicaciones;
         options.forceCountry = config.forzarPaisEnBusqueda;
         const SearchAddress search =
-            buildSearchAddress(base, language.connector, keyword, locality, options, c.message(26));
+            buildSearchAddress(base, connector, keyword, locality, options, c.message(26));
         s.placeText = search.placeText;
         s.localityDrift = LocalityDrift(search.localityDriftArmed);
         s.provinceDrift = LocalityDrift(search.provinceDriftArmed);

@@ -1,4 +1,3 @@
-#include "search/MapSiteLanguages.h"
 #include "search/SearchAddress.h"
 
 #include <gtest/gtest.h>
@@ -69,18 +68,6 @@ TEST(SearchAddress, KeywordLines)
     EXPECT_FALSE(isUrlKeyword("http://maps.test/x"));
     EXPECT_EQ(placeName(" Getafe / Xetafe "), "Getafe");
     EXPECT_EQ(baseAddress("http://maps.test", "de"), "http://maps.test/maps?hl=de&force=tt");
-}
-
-TEST(MapSiteLanguages, SixtyThreeEntriesWithTrimmedConnectors)
-{
-    ASSERT_EQ(mapSiteLanguageCount(), 63);
-    EXPECT_EQ(mapSiteLanguageEntries().first(), "Spanish|es|en");
-    EXPECT_EQ(mapSiteLanguage(7).connector, QString::fromUtf8("في"));
-    EXPECT_EQ(mapSiteLanguage(32).name, "Japanese");
-    EXPECT_TRUE(mapSiteLanguage(32).connector.isEmpty());
-    EXPECT_EQ(mapSiteLanguage(42).code, "es-459");
-    EXPECT_EQ(mapSiteLanguage(62).name, "Vietnamese");
-    EXPECT_EQ(mapSiteLanguage(99).code, "es");
 }
 
 #include "search/LocalityDrift.h"

@@ -1,0 +1,203 @@
+#include "search/CoordinatesReader.h"
+
+#include "browser/BrowserSession.h"
+#include "browser/host/BrowserHost.h"
+#include "search/SearchContext.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace phv::search {
+namespace {
+
+namespace xp {
+const QString ShareButton = QStringLiteral("//button[contains(@jsaction,'pane.action.share')]");
+const QString ShareButtonPreferred = QStringLiteral("//button[contains(@jsaction,'pane.placeActions.share')]");
+const QString ShareLinkBox = QStringLiteral("//input[contains(@jsaction,'pane.copyLink.clickInput')]");
+const QString EmbedTab = QStringLiteral("//div[@role='tablist']/button[2]");
+const QString EmbedCodeBox = QStringLiteral("//input[contains(@jsaction,'pane.embedMap.clickInput')]");
+const QString DialogClose = QStringLiteral("//button[@jsaction='modal.close']");
+} // namespace xp
+
+constexpr int ExcerptLength = 60;
+const QString Tipo1 = QStringLiteral("tipo1");
+const QString Tipo2 = QStringLiteral("tipo2");
+
+const QRegularExpression& compiled(const QString& pattern)
+{
+    static QHash<QString, QRegularExpression> cache;
+    auto it = cache.find(pattern);
+    if (it == cache.end())
+        it = cache.insert(pattern, QRegularExpression(pattern));
+    return it.value();
+}
+
+} // namespace
+
+QPair<QString, QString> matchCoordinates(const QString& pattern, const QString& subject)
+{
+    const QRegularExpressionMatch match = compiled(pattern).match(subject);
+    if (!match.hasMatch())
+        return {};
+    return {match.captured(QStringLiteral("latitud")), match.captured(QStringLiteral("longitud"))};
+}
+
+QString placeIdFromAddress(const QString& address)
+{
+    const QRegularExpressionMatch match = compiled(patterns::PlaceId).match(address);
+    return match.hasMatch() ? match.captured(QStringLiteral("parte1")) : QString();
+}
+
+QString typedExcerptFrom(const QString& placeId, const QString& detailSnapshot, const QString& searchSnapshot)
+{
+    if (placeId.isEmpty())
+        return {};
+    QString type;
+    QString excerpt;
+    // Positions are 0-based here: the id needs at least 60 characters in front of it.
+    const int inDetail = detailSnapshot.indexOf(placeId);
+    if (inDetail >= ExcerptLength) {
+        type = Tipo1;
+        excerpt = detailSnapshot.mid(inDetail - ExcerptLength, ExcerptLength);
+    }
+    if (excerpt.isEmpty()) {
+        const int inSearch = searchSnapshot.indexOf(placeId);
+        if (inSearch >= ExcerptLength) {
+            type = Tipo2;
+            excerpt = searchSnapshot.mid(inSearch + placeId.size(), ExcerptLength);
+        }
+    }
+    excerpt.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    excerpt.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return excerpt.isEmpty() ? QString() : type + QLatin1Char('|') + excerpt;
+}
+
+QString normalisedAddress(const QString& address)
+{
+    return QUrl::fromPercentEncoding(address.trimmed().toUtf8()).toLower();
+}
+
+QString coordinatesFromAddress(const QString& address, const std::function<QString(const QString&)>& excerpt)
+{
+    if (address.isEmpty())
+        return {};
+    QPair<QString, QString> found = matchCoordinates(patterns::AddressCoordinates, address);
+    // Attempts 2 to 4: the page source around the place id (it may still be filling in).
+    for (int attempt = 2; attempt <= 4 && found.first.isEmpty() && found.second.isEmpty(); ++attempt) {
+        const QString subject = excerpt(address);
+        const QString type = subject.section(QLatin1Char('|'), 0, 0);
+        const bool typed = !subject.isEmpty() && (type == Tipo1 || type == Tipo2);
+        found = matchCoordinates(typed ? patterns::NearIdCoordinates : patterns::AddressCoordinates, subject);
+    }
+    if (found.first.isEmpty() || found.second.isEmpty())
+        return {};
+    return found.first + QLatin1Char('|') + found.second;
+}
+
+QString typedExcerpt(SearchContext& context, const QString& address)
+{
+    context.readPageHtml(DetailSnapshot);
+    return typedExcerptFrom(placeIdFromAddress(address), context.snapshot(DetailSnapshot),
+                            context.snapshot(SearchSnapshot));
+}
+
+QString readCoordinates(SearchContext& context)
+{
+    context.trace(QStringLiteral("MAPS_LATITUD_LONGITUD()"), -1);
+    browser::BrowserHost* host = context.browser.host();
+    if (!host)
+        return {};
+    QString error;
+    const QString current = host->GetWebGadgetExText(context.browser.handle(), &error);
+    if (!error.trimmed().isEmpty())
+        return {};
+    return coordinatesFromAddress(normalisedAddress(current),
+                                  [&context](const QString& address) { return typedExcerpt(context, address); });
+}
+
+QString readShareLinkAndEmbedCode(SearchContext& context)
+{
+    SearchContext& c = context;
+    c.trace(QStringLiteral("MAPS_IFRAME_Y_URLaCompartir()"), -1);
+    QString embedCode;
+    QString shareLink;
+
+    QString shareButton = xp::ShareButton;
+    bool found = false;
+    for (int look = 0; look < 20; ++look) {
+        c.wait(10);
+        if (c.exists(xp::ShareButton)) {
+            found = true;
+            break;
+        }
+        c.wait(50);
+    }
+    for (int look = 0; look < 10; ++look) {
+        if (c.exists(xp::ShareButtonPreferred)) {
+            shareButton = xp::ShareButtonPreferred;
+            found = true;
+            break;
+        }
+        c.wait(20);
+    }
+    if (!found)
+        return QStringLiteral("\t");
+
+    if (c.exists(shareButton)) {
+        c.wait(100);
+        c.click(shareButton, 15);
+        c.waitForPageLoad();
+        c.wait(500);
+        if (c.config().urlFicha) {
+            for (int look = 0; look < 20; ++look) {
+                c.wait(50);
+                if (c.exists(xp::ShareLinkBox)) {
+                    c.wait(50);
+                    shareLink = c.attribute(xp::ShareLinkBox, QStringLiteral("value")).trimmed();
+                    if (shareLink.contains(QLatin1String("https://")))
+                        break;
+                }
+                c.wait(100);
+            }
+        }
+        if (c.config().iframe && c.exists(xp::EmbedTab)) {
+            for (int attempt = 0; attempt < 20; ++attempt) {
+                c.wait(10);
+                c.click(xp::EmbedTab, 5);
+                c.waitForPageLoad();
+                c.wait(150);
+                if (c.exists(xp::EmbedCodeBox))
+                    break;
+            }
+            for (int look = 0; look < 20; ++look) {
+                c.wait(10);
+                if (c.exists(xp::EmbedCodeBox)) {
+                    embedCode = c.attribute(xp::EmbedCodeBox, QStringLiteral("value"));
+                    break;
+                }
+            }
+        }
+    }
+
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        c.wait(100);
+        if (!c.exists(xp::DialogClose))
+            break;
+        c.click(xp::DialogClose, 40);
+        c.waitForPageLoad();
+        c.wait(150);
+    }
+    c.wait(40);
+    if (c.exists(xp::DialogClose)) {
+        // A dialog that will not close: the reload brings the page back.
+        if (browser::BrowserHost* host = c.browser.host()) {
+            QString error;
+            host->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, &error);
+        }
+        c.waitForPageLoad();
+    }
+    return embedCode + QLatin1Char('\t') + shareLink;
+}
+
+} // namespace phv::search

@@ -1,0 +1,448 @@
+#include "search/PlaceHarvester.h"
+
+#include "browser/BrowserSession.h"
+#include "browser/host/BrowserHost.h"
+#include "common/DuplicateKeys.h"
+#include "common/PlaceRecord.h"
+#include "app/core/FilterLists.h"
+#include "search/CoordinatesReader.h"
+#include "search/SearchContext.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+namespace phv::search {
+namespace {
+
+namespace xp {
+const QString PanePrefix = QStringLiteral("//div[@class='id-content-container']//div[@id='pane']");
+const QString Name = QStringLiteral("//h1[contains(@class,'fontHead')]");
+const QString Category = QStringLiteral("//button[@jsaction='pane.rating.category']");
+const QString CategorySecond = QStringLiteral("(//span[@jsaction='pane.rating.moreReviews'])[2]/span/span");
+const QString CategoryThirdSuffix = QStringLiteral("/div[2]/div/div[2]");
+const QString Rating = QStringLiteral("//div[contains(@jsaction,'pane.rating.moreReviews')]//span/span/span");
+const QString ReviewCount = QStringLiteral("//div[@role='button' and @jsaction='pane.rating.moreReviews']/span[2]");
+const QString HoursText = QStringLiteral("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]");
+const QString HoursButton = QStringLiteral("//button[@data-item-id='oh']");
+const QString HoursButtonSecond = QStringLiteral("//div[@role='button' and contains(@jsaction,'pane.openhours')]");
+const QString HoursClose = QStringLiteral("//button[contains(@jsaction, 'pane.topappbar.back')]");
+const QString HoursCloseSecond = QStringLiteral("//div[@role='main']//button[@aria-label='Back']");
+const QString Address = QStringLiteral("//button[@data-item-id='address']");
+const QString PlusCode = QStringLiteral("//button[contains(@data-item-id,'oloc')]");
+const QString Phone = QStringLiteral("//button[contains(@data-item-id,'phone:')]");
+const QString Website = QStringLiteral("//a[@data-item-id='authority']");
+const QString ClaimLink = QStringLiteral("//a[@data-item-id='merchant']");
+const QString MainImage = QStringLiteral("//button[contains(@jsaction,'pane.heroHeaderImage')]/img");
+const QString BackToList = QStringLiteral("//button[contains(@jsaction,'omnibox.back')]");
+const QString SearchButton = QStringLiteral("//button[@id='searchbox-searchbutton']");
+const QString DescriptionExpander = QStringLiteral("//button[contains(@jsaction,'pane.attributes.expand')]//span");
+const QString HotelDetailsButton = QStringLiteral("//button[@jsaction='pane.hotels.moreDetails']");
+const QString HotelDetailsText = QStringLiteral("//button//following::div[@aria-expanded='true']");
+} // namespace xp
+
+constexpr int FirstLookOnly = 1;
+constexpr int ResultLooks = 3;
+constexpr int MaxClicks = 19;
+constexpr int RecoveryAfterPasses = 1000;
+constexpr int NameLooks = 20;
+constexpr int FieldLooks = 2;
+constexpr int HoursPasses = 4;
+constexpr int MaxHoursPaneCloses = 101;
+constexpr int RecoveryLoadLimitMs = 100;
+
+const QString Failed = QStringLiteral("fallo");
+
+} // namespace
+
+QString provinceFromAddress(const QString& address)
+{
+    static const QRegularExpression lastPart(QStringLiteral("([^,]*)$"));
+    const QRegularExpressionMatch match = lastPart.match(address);
+    QString part = match.hasMatch() ? match.captured(1).trimmed() : QString();
+    if (part.isEmpty() || !part.at(0).isDigit())
+        return part;
+    int first = 0;
+    while (first < part.size() && part.at(first).isDigit())
+        ++first;
+    if (first == part.size())
+        return part;
+    return part.mid(first).trimmed();
+}
+
+QString reviewCountFromText(const QString& text)
+{
+    QString count = text.trimmed().section(QLatin1Char(' '), 0, 0).trimmed();
+    if (count.size() >= 2 && count.startsWith(QLatin1Char('(')))
+        count.remove(0, 1);
+    if (count.size() >= 2 && count.endsWith(QLatin1Char(')')))
+        count.chop(1);
+    return count;
+}
+
+QString localityFromPlusCode(const QString& plusCode)
+{
+    const int blank = plusCode.indexOf(QLatin1Char(' '));
+    return blank < 0 ? QString() : plusCode.mid(blank).trimmed();
+}
+
+QString hoursFromLabel(const QString& label)
+{
+    const int dot = label.indexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return {};
+    QString hours = label.left(dot);
+    hours.replace(QLatin1Char('\t'), QLatin1Char('\r'));
+    return hours;
+}
+
+QString cleanMultilineText(const QString& text)
+{
+    QString clean = text;
+    clean.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    clean.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+    clean.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    clean = clean.trimmed();
+    while (clean.endsWith(QLatin1Char('\r')))
+        clean.chop(1);
+    return clean.trimmed();
+}
+
+PlaceHarvester::PlaceHarvester(SearchContext& context)
+    : m_context(context)
+{
+}
+
+void PlaceHarvester::reset()
+{
+    m_lastName.clear();
+    m_lastAddress.clear();
+}
+
+QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen, bool singleClick,
+                                     PlaceRecord& record)
+{
+    SearchContext& c = m_context;
+    c.trace(QStringLiteral("PLACEHARVEST_DEEP()"), -1);
+    if (resultXPath == HarvestReset) {
+        reset();
+        return {};
+    }
+    QString result = Failed;
+
+    if (!alreadyOpen && !openResult(resultNumber, resultXPath, singleClick))
+        return {};
+
+    c.waitForPageLoad();
+    c.wait(100);
+    if (resultNumber == 1) {
+        c.shortWait(250);
+        if (!alreadyOpen)
+            c.wait(1500);
+        c.shortWait(250);
+    }
+    settle(resultXPath, alreadyOpen);
+    c.wait(100);
+    c.trace(QStringLiteral("Ficha Full Loaded"), 2);
+    c.wait(10);
+
+    // Where the pane container is found the locators work from the document root.
+    QString prefix = xp::PanePrefix;
+    if (c.exists(xp::PanePrefix))
+        prefix.clear();
+
+    result = readName(record, prefix);
+    if (result != HarvestOk && !record.name.isEmpty() && addressChanged(record, prefix))
+        result = HarvestOk;
+    if (c.stopRequested())
+        result = Failed;
+
+    if (result == HarvestOk) {
+        c.setStatusLine1(c.message(22) + QStringLiteral(" '") + record.name + QStringLiteral("'"));
+        c.wait(10);
+        readMainFields(record, prefix, resultXPath);
+        readLocation(record, prefix);
+    }
+
+    int32_t key = 0;
+    if (result == HarvestOk && c.keys.isDuplicate(record.name, record.address, &key)) {
+        result = HarvestDuplicate;
+        key = 0;
+    }
+
+    if (result == HarvestOk) {
+        readContactFields(record, prefix);
+        record.harvestWeekday = int8_t(QDate::currentDate().dayOfWeek() % 7);
+        if (c.config().horario)
+            record.openingHours = readOpeningHours();
+        if (c.config().iframe || c.config().urlFicha) {
+            const QString links = readShareLinkAndEmbedCode(c);
+            record.embedCode = links.section(QLatin1Char('\t'), 0, 0).trimmed();
+            record.placeLink = links.section(QLatin1Char('\t'), 1, 1).trimmed();
+        }
+        if (key != 0) {
+            record.hash = key;
+            c.keys.add(key, true, c.app.proyecto.rutaPROYECTO);
+        }
+    }
+
+    c.trace(QStringLiteral("Ficha Full Loaded - Fin PLACEHARVEST_DEEP()"), 2);
+    return result.toUpper();
+}
+
+bool PlaceHarvester::openResult(int resultNumber, const QString& resultXPath, bool singleClick)
+{
+    SearchContext& c = m_context;
+    const int looks = resultNumber == 1 ? FirstLookOnly : ResultLooks;
+    bool found = false;
+    for (int look = 1; look <= looks; ++look) {
+        if (c.exists(resultXPath)) {
+            found = true;
+            break;
+        }
+        if (look < looks)
+            c.wait(500);
+    }
+    if (!found && resultNumber != 1)
+        return false;
+
+    c.wait(50);
+    c.trace(QStringLiteral("Parent Ficha found"), 2);
+    for (int click = 1;; ++click) {
+        c.click(resultXPath, 10);
+        c.scriptClick(resultXPath);
+        c.waitForPageLoad();
+        c.wait(200);
+        // The list item disappears once the detail pane has replaced the list.
+        if (!c.exists(resultXPath) || singleClick)
+            return true;
+        if (click >= MaxClicks)
+            return false;
+        c.wait(200);
+    }
+}
+
+void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
+{
+    SearchContext& c = m_context;
+    int passes = 0;
+    for (;;) {
+        c.wait(500);
+        if (c.stopRequested())
+            return;
+        if (++passes > RecoveryAfterPasses) {
+            if (browser::BrowserHost* host = c.browser.host()) {
+                QString error;
+                host->SetWebGadgetExState(c.browser.handle(), browser::host::StateStop, &error);
+                host->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, &error);
+            }
+            c.waitForPageLoad(RecoveryLoadLimitMs);
+            c.click(resultXPath, 10);
+            c.waitForPageLoad(RecoveryLoadLimitMs);
+            c.wait(100);
+            passes = 0;
+        }
+        if (alreadyOpen)
+            return;
+        if (c.exists(xp::BackToList) || c.exists(xp::SearchButton))
+            return;
+    }
+}
+
+QString PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
+{
+    SearchContext& c = m_context;
+    for (int look = 0; look < NameLooks; ++look) {
+        if (!c.exists(prefix + xp::Name)) {
+            c.wait(20);
+            continue;
+        }
+        record.name = c.text(prefix + xp::Name);
+        if (!record.name.isEmpty() && record.name != m_lastName) {
+            m_lastName = record.name;
+            c.wait(2);
+            return HarvestOk;
+        }
+        c.wait(40);
+    }
+    return Failed;
+}
+
+// Two branches of a chain share a name but not an address.
+bool PlaceHarvester::addressChanged(PlaceRecord& record, const QString& prefix)
+{
+    SearchContext& c = m_context;
+    const QString locator = prefix + xp::Address;
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        if (!c.exists(locator))
+            continue;
+        record.address = c.text(locator);
+        const QString label = c.attribute(locator, QStringLiteral("aria-label")).trimmed();
+        if (label.count(QLatin1Char(':')) > 1)
+            record.address = label.mid(label.indexOf(QLatin1Char(':')) + 1).trimmed();
+        if (record.address != m_lastAddress && !m_lastAddress.isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, const QString& resultXPath)
+{
+    SearchContext& c = m_context;
+    if (record.category.isEmpty()) {
+        for (int pass = 0; pass < FieldLooks && record.category.isEmpty(); ++pass) {
+            if (pass > 0)
+                c.wait(10);
+            record.category = c.text(prefix + xp::Category);
+            if (record.category.isEmpty() && c.exists(xp::CategorySecond))
+                record.category = c.text(xp::CategorySecond);
+            const QString third = resultXPath + xp::CategoryThirdSuffix;
+            if (record.category.isEmpty() && c.exists(third))
+                record.category = c.text(third).trimmed();
+        }
+    }
+
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        record.rating = c.text(prefix + xp::Rating);
+        if (!record.rating.isEmpty())
+            break;
+    }
+
+    const QString countLocator = QStringLiteral("(") + prefix + xp::ReviewCount + QStringLiteral(")[1]");
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        record.reviewCount = reviewCountFromText(c.text(countLocator));
+        if (!record.reviewCount.isEmpty())
+            break;
+    }
+
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        record.address = c.text(prefix + xp::Address);
+        if (!record.address.isEmpty())
+            break;
+    }
+    m_lastAddress = record.address;
+}
+
+void PlaceHarvester::readLocation(PlaceRecord& record, const QString& prefix)
+{
+    SearchContext& c = m_context;
+    if (!record.address.isEmpty())
+        record.province = provinceFromAddress(record.address);
+    if (c.config().descripcion)
+        record.description = description();
+
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        record.plusCode = c.text(prefix + xp::PlusCode);
+        if (!record.plusCode.isEmpty())
+            break;
+    }
+    if (!record.plusCode.isEmpty())
+        record.locality = localityFromPlusCode(record.plusCode);
+
+    if (record.locality.isEmpty() && c.config().loopUbicaciones && !c.currentLocality.isEmpty()
+        && c.currentLocality != c.message(26))
+        record.locality = c.currentLocality;
+}
+
+QString PlaceHarvester::description()
+{
+    SearchContext& c = m_context;
+    QString text;
+    if (c.exists(xp::DescriptionExpander)) {
+        text = c.innerText(xp::DescriptionExpander);
+    } else if (c.exists(xp::HotelDetailsButton)) {
+        c.click(xp::HotelDetailsButton, 10);
+        c.wait(250);
+        text = c.innerText(xp::HotelDetailsText);
+    }
+    text = cleanMultilineText(text);
+    c.wait(10);
+    return text;
+}
+
+void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefix)
+{
+    SearchContext& c = m_context;
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        record.phone = c.text(prefix + xp::Phone);
+        if (!record.phone.isEmpty())
+            break;
+    }
+
+    const QString website = prefix + xp::Website;
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        if (!c.exists(website))
+            continue;
+        record.website = c.attribute(website, QStringLiteral("href"));
+        if (record.website.isEmpty())
+            record.website = c.text(website);
+        break;
+    }
+    if (c.filters.ignoresWebsite(record.website, c.config()))
+        record.website.clear();
+
+    record.claimStatus = c.message(100);
+    if (c.config().claimed) {
+        for (int look = 0; look < FieldLooks; ++look) {
+            if (look > 0)
+                c.wait(10);
+            if (c.exists(prefix + xp::ClaimLink)) {
+                record.claimStatus = c.message(99);
+                break;
+            }
+        }
+    }
+
+    for (int look = 0; look < FieldLooks; ++look) {
+        if (look > 0)
+            c.wait(10);
+        record.mainImageUrl = place::withImageScheme(c.attribute(prefix + xp::MainImage, QStringLiteral("src")));
+        if (!record.mainImageUrl.isEmpty())
+            break;
+    }
+}
+
+QString PlaceHarvester::readOpeningHours()
+{
+    SearchContext& c = m_context;
+    QString hours;
+    bool paneOpened = false;
+    for (int pass = 0; pass < HoursPasses; ++pass) {
+        if (c.exists(xp::HoursText)) {
+            hours = hoursFromLabel(c.attribute(xp::HoursText, QStringLiteral("aria-label")));
+            break;
+        }
+        for (const QString& button : {xp::HoursButton, xp::HoursButtonSecond}) {
+            if (c.exists(button)) {
+                c.click(button, 20);
+                c.wait(300);
+                paneOpened = true;
+                break;
+            }
+        }
+        c.wait(10);
+    }
+    if (paneOpened) {
+        for (int close = 0; close < MaxHoursPaneCloses && c.exists(xp::HoursClose); ++close)
+            c.click(xp::HoursClose, 20);
+        if (c.exists(xp::HoursCloseSecond))
+            c.click(xp::HoursCloseSecond, 20);
+        c.wait(20);
+    }
+    return hours;
+}
+
+} // namespace phv::search

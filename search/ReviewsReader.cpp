@@ -1,0 +1,215 @@
+#include "search/ReviewsReader.h"
+
+#include "common/PlaceRecord.h"
+#include "search/PlaceHarvester.h"
+#include "search/SearchContext.h"
+
+namespace phv::search {
+namespace {
+
+namespace xp {
+const QString HotelDatePicker = QStringLiteral("//span[contains(@jsaction,'dateRange.startDatePickerClick')]");
+const QString ReviewItem =
+    QStringLiteral("//div[contains(@class,'fontBodyMedium') and contains(@jsan,'data-review-id')][tarn_idx]");
+const QString User = QStringLiteral("//a[contains(@href,'contrib')]/div/span");
+const QString StarImage = QStringLiteral("/div/div[3]/div[4]/div/span[@role='img'][1]");
+const QString StarText = QStringLiteral("/div[@data-review-id]/div[3]/div[4]/div/span[1]");
+const QString ExpandReview = QStringLiteral("//button[@jsaction='pane.review.expandReview']");
+const QString Comment = QStringLiteral("//div[@class='MyEned']/span[2]");
+const QString MoreReviews = QStringLiteral("//button[contains(@jsaction,'pane.rating.moreReviews')]");
+const QString LoadingOverlay =
+    QStringLiteral("//div[@class='widget-pane widget-pane-visible widget-pane-content-disabled']");
+const QString ScrollArea1 = QStringLiteral("//div[contains(@role,'main')]/div[2]");
+const QString ScrollArea2 = QStringLiteral("//div[contains(@class,'section-scrollbox')]");
+const QString ListContainer = QStringLiteral("(//div[@role='main'])[tarn_id]/div[@tabindex='-1']");
+const QString ReviewsBack = QStringLiteral("//button[@aria-label='Back' and contains(@jsaction,'touchcancel')]");
+const QString BackToList = QStringLiteral("//button[contains(@jsaction,'omnibox.back')]");
+const QString SearchButton = QStringLiteral("//button[@id='searchbox-searchbutton']");
+} // namespace xp
+
+constexpr int HotelReviewLimit = 3;
+constexpr int MaxMoreReviewsClicks = 100;
+constexpr int BackClickAtPass = 40;
+constexpr int OverlayLooks = 31;
+constexpr int SettleLooks = 41;
+constexpr int LoadMoreTries = 3;
+constexpr int ItemLooks = 5;
+constexpr int CloseAttempts = 51;
+
+// Waits for the loading overlay to go, looking at most `looks` times.
+void waitForOverlay(SearchContext& c, int looks)
+{
+    for (int look = 0; look < looks; ++look) {
+        c.wait(100);
+        if (!c.exists(xp::LoadingOverlay))
+            return;
+    }
+}
+
+// Opens the full reviews list. False when its button never went away.
+bool openFullList(SearchContext& c)
+{
+    for (int j = 0; j <= MaxMoreReviewsClicks; ++j) {
+        if (!c.exists(xp::MoreReviews))
+            return true;
+        c.wait(50);
+        c.click(xp::MoreReviews, 10);
+        c.wait(250);
+        waitForOverlay(c, OverlayLooks);
+        c.wait(250);
+        for (int look = 0; look < SettleLooks; ++look) {
+            c.waitForPageLoad();
+            c.wait(250);
+            if (j == BackClickAtPass) {
+                c.click(xp::ReviewsBack, 1);
+                c.waitForPageLoad();
+                c.wait(800);
+                break;
+            }
+            if (!c.exists(xp::LoadingOverlay))
+                break;
+        }
+    }
+    return false;
+}
+
+void scrollAllAreas(SearchContext& c, const QString& container)
+{
+    c.scrollBottom(xp::ScrollArea1, 10);
+    c.scrollBottom(xp::ScrollArea2, 10);
+    c.scrollBottom(container, 10);
+}
+
+void closeFullList(SearchContext& c)
+{
+    for (int attempt = 1;; ++attempt) {
+        c.wait(200);
+        if (c.exists(xp::ReviewsBack)) {
+            c.click(xp::ReviewsBack, 1);
+            c.wait(200);
+            c.waitForPageLoad();
+            c.wait(200);
+            return;
+        }
+        if (c.exists(xp::BackToList))
+            return;
+        if (c.exists(xp::SearchButton) || attempt >= CloseAttempts)
+            return;
+    }
+}
+
+} // namespace
+
+QString starsFromLabel(const QString& label)
+{
+    const QString trimmed = label.trimmed();
+    int digits = 0;
+    while (digits < trimmed.size() && trimmed.at(digits).isDigit())
+        ++digits;
+    return QString::number(digits == 0 ? 0 : trimmed.left(digits).toLongLong());
+}
+
+QString reviewElement(const QString& user, const QString& stars, const QString& comment)
+{
+    return QStringLiteral("<review><user>") + place::xmlEscape(user) + QStringLiteral("</user><stars>")
+           + place::xmlEscape(stars) + QStringLiteral("</stars><userComment>") + place::xmlEscape(comment)
+           + QStringLiteral("</userComment></review>");
+}
+
+QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithComment)
+{
+    SearchContext& c = context;
+    c.trace(QStringLiteral("MAPS_OPINIONES()"), -1);
+    c.wait(200);
+    // A local copy: the hotel limit never outlives the call.
+    int limit = c.config().opinionesLimite;
+    bool mainOnly = mainReviewsOnly;
+
+    const bool hotel = c.exists(xp::HotelDatePicker);
+    if (hotel && mainOnly) {
+        limit = HotelReviewLimit;
+        mainOnly = false;
+    }
+
+    QString container = xp::ListContainer;
+    container.replace(QStringLiteral("tarn_id"), QStringLiteral("2"));
+    if (!c.exists(container)) {
+        container = xp::ListContainer;
+        container.replace(QStringLiteral("tarn_id"), QStringLiteral("1"));
+    }
+
+    if (!mainOnly) {
+        if (!openFullList(c))
+            return {};
+        c.scrollBottom(container, 10);
+    }
+    if (hotel)
+        scrollAllAreas(c, container);
+
+    QString collected;
+    for (int i = 1;; ++i) {
+        QString item = xp::ReviewItem;
+        item.replace(QStringLiteral("tarn_idx"), QString::number(i));
+
+        if (i > 1 && !mainOnly && !c.exists(item)) {
+            for (int attempt = 0; attempt < LoadMoreTries; ++attempt) {
+                if (c.exists(xp::ScrollArea1)) {
+                    scrollAllAreas(c, container);
+                    c.wait(50);
+                    if (c.exists(item))
+                        break;
+                }
+                c.wait(200);
+            }
+        }
+        bool present = false;
+        for (int look = 0; look < ItemLooks; ++look) {
+            if (look > 0)
+                c.wait(150);
+            if (c.exists(item)) {
+                present = true;
+                break;
+            }
+        }
+        if (!present)
+            break;
+
+        const QString user = c.text(item + xp::User);
+        QString stars;
+        if (c.exists(item + xp::StarImage))
+            stars = starsFromLabel(c.attribute(item + xp::StarImage, QStringLiteral("aria-label")));
+        else
+            stars = c.text(item + xp::StarText).trimmed();
+        c.wait(10);
+
+        if (c.exists(item + xp::ExpandReview)) {
+            c.click(item + xp::ExpandReview, 10);
+            c.waitForPageLoad();
+        }
+        const QString comment = cleanMultilineText(c.innerText(item + xp::Comment));
+
+        const QString before = collected;
+        if (!(comment.isEmpty() && onlyWithComment))
+            collected += reviewElement(user, stars, comment);
+        c.wait(20);
+
+        if (collected.size() > place::MaxReviewsTextLength) {
+            collected = before;
+            c.trace(QStringLiteral("Límite en tamaño de opiniones encontrado (32700 chars)"), 1);
+            break;
+        }
+        // The limit counts the reviews examined, skipped ones included.
+        if (c.stopRequested() || (limit != 0 && i >= limit))
+            break;
+    }
+
+    const QString block =
+        collected.isEmpty() ? QString() : QStringLiteral("<reviews>") + collected + QStringLiteral("</reviews>");
+    c.wait(100);
+    c.waitForPageLoad();
+    if (!mainOnly)
+        closeFullList(c);
+    return block;
+}
+
+} // namespace phv::search

@@ -1,0 +1,81 @@
+#pragma once
+// What the site entry and the place readers work with: the program-wide records, the one
+// browser session, the project's duplicate keys and the ignore lists, plus the element
+// operations on the current page with their fixed waits. No window is needed: status lines
+// go to the main window only when one is registered.
+//
+// Main thread only, like the browser it drives.
+
+#include "app/core/AppContext.h"
+
+#include <QString>
+
+class DuplicateKeys;
+class FilterLists;
+class QWidget;
+
+namespace phv::browser {
+class BrowserSession;
+}
+
+namespace phv::search {
+
+// The two page HTML snapshots: the result-page loop reads the page into the search snapshot,
+// the coordinate reader into the detail snapshot.
+constexpr int SearchSnapshot = 0;
+constexpr int DetailSnapshot = 1;
+
+constexpr int PageLoadLimitMs = 12000;
+
+class SearchContext
+{
+public:
+    SearchContext(AppContext& app, browser::BrowserSession& browser, DuplicateKeys& keys, const FilterLists& filters);
+
+    AppContext& app;
+    browser::BrowserSession& browser;
+    DuplicateKeys& keys;
+    const FilterLists& filters;
+
+    // Where a restart of the browsing session puts the new browser (the main window's browser
+    // area, or a headless area when no window is shown).
+    QWidget* browserArea = nullptr;
+    // Name of the locality being searched; empty or message 26 ("-ListaVacia-") when the
+    // keyword is searched alone.
+    QString currentLocality;
+
+    STRconfig& config() { return app.config; }
+    bool stopRequested() const { return app.config.Cancelado != 0; }
+    QString message(int number) const;
+
+    // Element operations (see browser/PageScripts.h); each adds its fixed waits to the account.
+    // exists(): the existence test; an empty kind tries every kind.
+    bool exists(const QString& locator, const QString& kind = {});
+    QString text(const QString& locator);
+    QString innerText(const QString& locator);
+    // Empty both for a missing element and for a missing attribute.
+    QString attribute(const QString& locator, const QString& name);
+    QString click(const QString& locator, double waitMs);
+    QString scriptClick(const QString& locator);
+    QString scrollBottom(const QString& locator, double waitMs);
+    void removeAttribute(const QString& locator, const QString& name);
+    QString readPageHtml(int snapshotFlag);
+    const QString& snapshot(int snapshotFlag) const;
+
+    // The responsive wait (scaled), the pumping short wait and the page-load wait (not scaled).
+    void wait(double milliseconds);
+    void shortWait(double milliseconds);
+    void waitForPageLoad(int limitMs = PageLoadLimitMs);
+
+    void trace(const QString& text, int level = -1) const;
+    void setStatusLine1(const QString& text) const;
+
+    // The fixed waits prescribed so far, in unscaled milliseconds: what a path costs by
+    // design, against which the benchmark measures the program's own overhead.
+    double prescribedWaitMs() const { return m_prescribedWaitMs; }
+
+private:
+    double m_prescribedWaitMs = 0;
+};
+
+} // namespace phv::search

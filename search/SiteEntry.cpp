@@ -1,0 +1,180 @@
+#include "search/SiteEntry.h"
+
+#include "browser/BrowserSession.h"
+#include "browser/host/BrowserHost.h"
+#include "common/Endpoints.h"
+#include "search/SearchContext.h"
+
+namespace phv::search {
+namespace {
+
+constexpr int ZoomPercent = 33;
+constexpr int LoadingPaneChecks = 21;
+constexpr int ClickPassXPaths = 6; // the seventh consent XPath is only looked for
+
+int navigate(SearchContext& context, const QString& address, QString* error)
+{
+    browser::BrowserHost* host = context.browser.host();
+    if (!host) {
+        *error = QStringLiteral("no browser");
+        return 0;
+    }
+    return host->SetWebGadgetExText(context.browser.handle(), address, error);
+}
+
+void hideBrowser(SearchContext& context, bool hide)
+{
+    if (browser::BrowserHost* host = context.browser.host()) {
+        QString error;
+        host->HideWebGadgetEx(context.browser.handle(), hide ? 1 : 0, &error);
+    }
+}
+
+} // namespace
+
+QString consentHostStem(const QString& consentHost)
+{
+    const int lastDot = consentHost.lastIndexOf(QLatin1Char('.'));
+    return lastDot < 0 ? consentHost : consentHost.left(lastDot);
+}
+
+QStringList consentButtonXPaths(const QString& consentHost)
+{
+    const QString stem = consentHostStem(consentHost);
+    return {
+        QStringLiteral("//button[@class='widget-consent-button-later ripple-container']"),
+        QStringLiteral("//*[@id='introAgreeButton']"),
+        QStringLiteral("(//form[contains(@action,'") + consentHost + QStringLiteral("')]//input[@type='submit'])[1]"),
+        QStringLiteral("(//form[contains(@action,'") + consentHost + QStringLiteral("/s')]//input[@type='submit'])"),
+        QStringLiteral("//div[@id='introAgreeButton']"),
+        QStringLiteral("//form[contains(@action,'") + stem + QStringLiteral("')]//button"),
+        QStringLiteral("(//form[contains(@action,'") + stem + QStringLiteral("')]//button)[3]"),
+    };
+}
+
+QStringList genericConsentButtons()
+{
+    return {QStringLiteral("(//button)[1]"), QStringLiteral("(//button)[1]"), QStringLiteral("(//button)[3]"),
+            QStringLiteral("(//button)[6]")};
+}
+
+QVector<QPair<QString, QString>> consentCookieDeletions(const Endpoints& endpoints)
+{
+    const QStringList names{QStringLiteral("CONSENT"), QStringLiteral("NID"), QStringLiteral("OGPC"),
+                            QStringLiteral("OTZ")};
+    QVector<QPair<QString, QString>> deletions;
+    for (const QString& host : {endpoints.consentHost, endpoints.accountsHost, endpoints.mainWebHost})
+        for (const QString& name : names)
+            deletions.append({QStringLiteral("https://") + host, name});
+    return deletions;
+}
+
+int enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast)
+{
+    const auto slowWait = [&](double milliseconds) {
+        if (!fast)
+            context.wait(milliseconds);
+    };
+    context.trace(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + address, -1);
+
+    hideBrowser(context, true);
+    slowWait(1000);
+
+    int result = 0;
+    for (;;) {
+        QString error;
+        result = navigate(context, address, &error);
+        slowWait(5000);
+        if (result != 1) {
+            context.trace(context.message(76) + QStringLiteral(":") + context.message(77) + QStringLiteral(": ")
+                              + error.trimmed(),
+                          2);
+            // Even a fast entry waits here: without a wait the window could not deliver the
+            // Cancel that ends these retries.
+            context.wait(2000);
+        }
+        if (result == 1 || context.stopRequested())
+            break;
+    }
+
+    context.waitForPageLoad();
+    slowWait(1000);
+    if (!fast) {
+        if (browser::BrowserHost* host = context.browser.host()) {
+            QString error;
+            host->SetWebGadgetExAttribute(context.browser.handle(), browser::host::AttributeZoom, ZoomPercent, &error);
+        }
+    }
+    context.wait(500);
+    hideBrowser(context, false);
+    slowWait(3000);
+
+    if (!skipConsent) {
+        acceptConsent(context, false);
+        context.trace(QStringLiteral("RIP MODE: ") + QString::number(context.config().modo), 2);
+    }
+
+    context.waitForPageLoad();
+    slowWait(500);
+    for (int check = 0; check < LoadingPaneChecks; ++check) {
+        slowWait(500);
+        if (!context.exists(locators::LoadingPane))
+            break;
+    }
+    enableNextPageButton(context);
+    return result;
+}
+
+void acceptConsent(SearchContext& context, bool pressGeneric)
+{
+    context.waitForPageLoad();
+    const QStringList xpaths = consentButtonXPaths(context.app.endpoints.consentHost);
+    const QString xpathKind = QStringLiteral("xpath");
+    bool found = false;
+    for (const QString& xpath : xpaths) {
+        if (context.exists(xpath, xpathKind)) {
+            found = true;
+            break;
+        }
+        context.wait(50);
+    }
+    if (!found)
+        return;
+
+    if (pressGeneric) {
+        for (const QString& button : genericConsentButtons()) {
+            context.click(button, 10);
+            context.wait(500);
+        }
+    }
+    for (int i = 0; i < ClickPassXPaths; ++i) {
+        if (context.exists(xpaths.at(i), xpathKind)) {
+            context.click(xpaths.at(i), 10);
+            context.wait(2000);
+        }
+    }
+    context.wait(1500);
+}
+
+void restartBrowsingWithCleanCookies(SearchContext& context)
+{
+    context.browser.releaseBrowser(0);
+    context.browser.openSession(context.browserArea);
+    browser::BrowserHost* host = context.browser.host();
+    if (!host)
+        return;
+    for (const auto& [origin, name] : consentCookieDeletions(context.app.endpoints)) {
+        QString error;
+        host->WebGadgetExDeleteCookies(context.browser.handle(), origin, name, &error);
+    }
+}
+
+void enableNextPageButton(SearchContext& context)
+{
+    if (!context.exists(locators::NextPageButton))
+        return;
+    context.removeAttribute(locators::NextPageButton, QStringLiteral("disabled"));
+    context.removeAttribute(locators::NextPageButton, QStringLiteral("class"));
+}
+
+} // namespace phv::search

@@ -1,0 +1,49 @@
+#pragma once
+// Entering the map site: navigating with retries, zooming out, getting past consent pages,
+// waiting for the map's loading pane and making the next-page button usable; and starting
+// the browsing session again without the consent cookies.
+
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct Endpoints;
+
+namespace phv::search {
+
+class SearchContext;
+
+namespace locators {
+inline const QString LoadingPane = QStringLiteral("//div[@id='loading-pane-div']");
+inline const QString NextPageButton = QStringLiteral("//button[contains(@jsaction,'paginationSection.nextPage')]");
+} // namespace locators
+
+// Navigates to address (retrying until the browser accepts it or the run is stopped), zooms
+// to 33 % unless fast, accepts consent unless skipConsent, waits for the loading pane to go
+// and enables the next-page button. The slow waits are left out when fast is set. Returns
+// the result of the last navigation call (1 = the browser accepted the address).
+int enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast);
+
+// Clicks the consent page's buttons when one of the consent XPaths is on the page; with
+// pressGeneric also the first, third and sixth buttons of the page.
+void acceptConsent(SearchContext& context, bool pressGeneric);
+
+// Releases the browser, opens a new browsing session in context.browserArea and deletes the
+// consent and preference cookies of the map provider's hosts.
+void restartBrowsingWithCleanCookies(SearchContext& context);
+
+// Removes "disabled" and then "class" from the next-page button when it is on the page.
+void enableNextPageButton(SearchContext& context);
+
+// The consent host without its last dot-separated label ("consent.example.com" ->
+// "consent.example").
+QString consentHostStem(const QString& consentHost);
+// The seven consent XPaths, in the order they are tried.
+QStringList consentButtonXPaths(const QString& consentHost);
+// The buttons pressed blindly when asked, in order.
+QStringList genericConsentButtons();
+// The twelve cookie deletions of a restart: (origin, cookie name), origin by origin.
+QVector<QPair<QString, QString>> consentCookieDeletions(const Endpoints& endpoints);
+
+} // namespace phv::search
