@@ -299,7 +299,7 @@ TEST_F(BrowserSessionTest, ReleaseAndRecreateManyTimes)
             << cycle;
         session->waitForPageLoad();
         ASSERT_EQ(session->scripts().WebGadget_ElementCount(QStringLiteral("result")), QStringLiteral("3")) << cycle;
-        if (cycle % 3 == 0) {
+        if (cycle % 3 == 1) {
             session->releaseBrowser(0);
             EXPECT_EQ(session->handle(), 0);
             EXPECT_FALSE(session->libraryLoaded());
