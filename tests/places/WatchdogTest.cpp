@@ -86,13 +86,15 @@ TEST(WatchdogProgram, RestartsTheProgramAfterItDiedDuringARunAndEndsAfterAnOrder
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
 
-    // While the heartbeat is fresh nothing is restarted.
-    waitFor([] { return false; }, 600); // let the restart grace pass
-    const int before = startsRecorded(home);
+    // While the heartbeat is fresh nothing is restarted (counted once a start already under
+    // way has had time to record itself).
+    int before = -1;
     QElapsedTimer beating;
     beating.start();
-    while (beating.elapsed() < 2000) {
+    while (beating.elapsed() < 3000) {
         home.write("$autoInicio", phv::watchdog::heartbeatText().toUtf8());
+        if (before < 0 && beating.elapsed() > 1000)
+            before = startsRecorded(home);
         QThread::msleep(100);
     }
     EXPECT_EQ(startsRecorded(home), before);
@@ -167,6 +169,58 @@ TEST(WatchdogControl, EndsOnlyTheProgramFoldersWatchdog)
     EXPECT_FALSE(other.waitForFinished(300));
     EXPECT_EQ(phv::watchdog::endRunningWatchdogs(home.folder()), 0);
 
+    other.kill();
+    other.waitForFinished(5000);
+}
+
+TEST(WatchdogControl, AWatchdogStartedAfterEndingTheOldOneKeepsRunning)
+{
+    TemporaryHome home;
+    ASSERT_TRUE(QFile::copy(Watchdog, home.path("phvcentinela.dat")));
+    home.write("$autoInicio", phv::watchdog::heartbeatText().toUtf8());
+    const QString program = home.path("phvcentinela.dat");
+
+    ASSERT_TRUE(phv::watchdog::start(home.folder()));
+    ASSERT_TRUE(waitFor([&] { return phv::watchdog::processesRunning(program).size() == 1; }, 10000));
+    EXPECT_EQ(phv::watchdog::endRunningWatchdogs(home.folder()), 1);
+    EXPECT_TRUE(phv::watchdog::processesRunning(program).isEmpty());
+
+    // The ended watchdog left its lock behind; the fresh one must not take it for a live one.
+    ASSERT_TRUE(phv::watchdog::start(home.folder()));
+    ASSERT_TRUE(waitFor([&] { return phv::watchdog::processesRunning(program).size() == 1; }, 10000));
+    waitFor([] { return false; }, 1000);
+    EXPECT_EQ(phv::watchdog::processesRunning(program).size(), 1);
+
+    QFile::remove(home.path("$autoInicio")); // orderly end: it leaves by itself
+    EXPECT_TRUE(waitFor([&] { return phv::watchdog::processesRunning(program).isEmpty(); }, 10000));
+}
+
+TEST(WatchdogProgram, EndsAHungCopyOfTheProgramBeforeRestarting)
+{
+    TemporaryHome home;
+    QTemporaryDir elsewhere;
+    // A program that no longer beats, and one of the same name outside the program folder.
+    ASSERT_TRUE(QFile::copy("/bin/sleep", home.path("placeharvest")));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", elsewhere.filePath("placeharvest")));
+    for (const QString& path : {home.path("placeharvest"), elsewhere.filePath("placeharvest")})
+        QFile(path).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QProcess hung;
+    QProcess other;
+    hung.start(home.path("placeharvest"), {"60"});
+    other.start(elsewhere.filePath("placeharvest"), {"60"});
+    ASSERT_TRUE(hung.waitForStarted(5000) && other.waitForStarted(5000));
+    home.write("currentprj.txt", "TempPRJ/20240101_000000/");
+    home.write("$autoInicio", "1700000000");
+    age(home.path("$autoInicio"), 30);
+
+    WatchdogProcess watchdog("0.5");
+    EXPECT_TRUE(hung.waitForFinished(15000));
+    EXPECT_EQ(other.state(), QProcess::Running);
+    EXPECT_TRUE(waitFor([&] { return home.read("LOGS/phvcentinela.log").contains("hung"); }, 10000));
+
+    QFile::remove(home.path("$autoInicio"));
+    QFile::remove(home.path("currentprj.txt"));
+    EXPECT_TRUE(watchdog.process.waitForFinished(10000));
     other.kill();
     other.waitForFinished(5000);
 }
