@@ -2,6 +2,9 @@
 
 #include "app/core/Wait.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <QElapsedTimer>
 
 #include <cfenv>
@@ -19,10 +22,13 @@ long long countdownSeconds(double millisecondsLeft)
 }
 
 namespace {
-// Handles pending events once (sleeps on threads without events), about 1 ms.
-void handleOneRound()
+// Handles pending events once, then sleeps about 1 ms of the (scaled) wait.
+void handleOneRound(double scale)
 {
-    responsiveWaitUnscaled(1);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QThread::usleep(static_cast<unsigned long>(qMax(20.0, 1000.0 * qMin(scale, 1.0))));
 }
 } // namespace
 
@@ -45,11 +51,11 @@ void countdownWait(double milliseconds, const CountdownDisplay& display, const Q
     do {
         const double stepStart = elapsed();
         while (elapsed() - stepStart < 500.0)
-            handleOneRound();
+            handleOneRound(scale);
         QString shown = text;
-        shown.replace(QStringLiteral("%%tiempo%%"), QString::number(countdownSeconds(milliseconds - elapsed())));
+        shown.replace(QStringLiteral("%%tiempo%%"), QString::number(countdownSeconds(qMax(0.0, milliseconds - elapsed()))));
         display(shown);
-        handleOneRound();
+        handleOneRound(scale);
         if (stopRequest && *stopRequest)
             return;
     } while (elapsed() <= milliseconds);
