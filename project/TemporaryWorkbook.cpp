@@ -85,8 +85,8 @@ QString TemporaryWorkbook::writeRecordRow(const PlaceRecord& record, int row)
     return result;
 }
 
-workbook::Workbook* TemporaryWorkbook::run(const QString& task, const QString& fileArgument, const QStringList& headers,
-                                           const PlaceRecord* record, bool noSave)
+bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, const QStringList& headers,
+                            const PlaceRecord* record, bool noSave)
 {
     trace::line(QStringLiteral("SaveXLSTmp() Tarea: ") + task, -1);
     m_result.clear();
@@ -190,14 +190,14 @@ workbook::Workbook* TemporaryWorkbook::run(const QString& task, const QString& f
     }
 
     if (m_result == QLatin1String("ok"))
-        return m_book.get();
+        return true;
     trace::line(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp(), ") + m_message, 1);
     const bool silent = task == QLatin1String("write") || task == QLatin1String("rewrite") ||
                         (task == QLatin1String("close") && m_message == QLatin1String("xls book id nulled"));
     if (!silent)
         dialogs::inform(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp()"), m_message,
                         dialogs::Icon::Error);
-    return nullptr;
+    return false;
 }
 
 TemporaryWorkbook& temporaryWorkbook()

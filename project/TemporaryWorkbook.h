@@ -10,8 +10,8 @@
 //   writer.run("rewrite", {}, {}, &record);    // row record.rowNumber + 2, saved
 //   writer.run("close");                       // save and release
 //
-// run() returns the open book (non-null) on success and nullptr on failure; lastResult()
-// and lastMessage() tell what failed. Failures are traced and, except the silent cases
+// run() returns true on success and false on failure; lastResult() and lastMessage() tell
+// what failed. Failures are traced and, except the silent cases
 // ("write", "rewrite", "close" with no book open), shown in an error box.
 // Main thread only.
 
@@ -43,8 +43,8 @@ public:
 
     // Runs one task ("create", "append", "write", "rewrite", "close"). headers: the column
     // headers of the results list (for "create"); record: for "write" and "rewrite".
-    workbook::Workbook* run(const QString& task, const QString& file = QString(), const QStringList& headers = {},
-                            const PlaceRecord* record = nullptr, bool noSave = false);
+    bool run(const QString& task, const QString& file = QString(), const QStringList& headers = {},
+             const PlaceRecord* record = nullptr, bool noSave = false);
 
     // Writes the 24 cells of a record into `row`: "ok", or "error al escribir en " + row +
     // " " + column id + " " + column index for the last cell that failed.
