@@ -224,3 +224,28 @@ TEST(WatchdogProgram, EndsAHungCopyOfTheProgramBeforeRestarting)
     other.kill();
     other.waitForFinished(5000);
 }
+
+TEST(WatchdogProgram, AHeartbeatThatKeepsChangingIsAliveWhateverTheClockSays)
+{
+    TemporaryHome home;
+    writeExecutable(home, "placeharvest", "#!/bin/sh\necho \"$@\" >> started.txt\n");
+    home.write("currentprj.txt", "TempPRJ/20240101_000000/");
+    home.write("$autoInicio", "1700000000");
+
+    WatchdogProcess watchdog("0.5");
+    // The wall clock moved an hour after each beat was written: the beats still change.
+    QElapsedTimer beating;
+    beating.start();
+    for (int beat = 0; beating.elapsed() < 2500; ++beat) {
+        home.write("$autoInicio", phv::watchdog::heartbeatText().toUtf8());
+        QFile file(home.path("$autoInicio"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 + beat), QFileDevice::FileModificationTime);
+        file.close();
+        QThread::msleep(100);
+    }
+    EXPECT_EQ(startsRecorded(home), 0);
+    QFile::remove(home.path("$autoInicio"));
+    QFile::remove(home.path("currentprj.txt"));
+    EXPECT_TRUE(watchdog.process.waitForFinished(10000));
+}

@@ -50,15 +50,24 @@ void Sentinel::check()
         emit finished();
         return;
     }
-    if (!heartbeat.exists() || !project.exists() || project.size() == 0)
+    if (!heartbeat.exists()) {
+        m_lastBeat = QDateTime();
         return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const double silentSeconds = heartbeat.lastModified().toUTC().msecsTo(now) / 1000.0;
-    if (silentSeconds <= m_staleSeconds)
+    }
+    // Silence is measured on the monotonic clock from the last change of the file's time, so
+    // a jump of the wall clock never makes a living program look dead.
+    const QDateTime beat = heartbeat.lastModified();
+    if (!m_silence.isValid() || beat != m_lastBeat) {
+        m_lastBeat = beat;
+        m_silence.start();
         return;
-    if (m_lastRestart.isValid() && m_lastRestart.msecsTo(now) / 1000.0 <= m_staleSeconds)
+    }
+    if (!project.exists() || project.size() == 0)
         return;
-    m_lastRestart = now;
+    if (m_silence.elapsed() / 1000.0 <= m_staleSeconds)
+        return;
+    // The new copy gets a whole period to bring the heartbeat back before it is judged.
+    m_silence.start();
     restartProgram();
 }
 

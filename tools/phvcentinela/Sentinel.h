@@ -1,13 +1,14 @@
 #pragma once
 // The watchdog's loop. Every poll it looks at the program folder:
 // - neither "$autoInicio" nor "currentprj.txt" exists: the program ended in order; quit;
-// - both exist and the heartbeat has not been rewritten for staleSeconds: the program died
-//   (or hangs) with a project current; end a hung copy of the program folder's program and
-//   start "placeharvest autoinicio" from the program folder, then give it staleSeconds to
-//   bring the heartbeat back before judging again;
+// - both exist and the heartbeat has not been rewritten for staleSeconds (counted from the
+//   watchdog's first look at it): the program died (or hangs) with a project current; end a
+//   hung copy of the program folder's program and start "placeharvest autoinicio" from the
+//   program folder, then give it staleSeconds to bring the heartbeat back before judging again;
 // - anything else: keep watching.
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -40,6 +41,7 @@ private:
     QString m_folder;
     double m_staleSeconds;
     QTimer m_timer;
-    QDateTime m_lastRestart;
+    QDateTime m_lastBeat;
+    QElapsedTimer m_silence;
     int m_restarts = 0;
 };
