@@ -1,6 +1,7 @@
 // The browsing session and the element operations against pages served on 127.0.0.1.
 #include "browser/BrowserSession.h"
 #include "LocalWebServer.h"
+#include "app/core/Trace.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
 #include "common/Records.h"
@@ -92,8 +93,16 @@ TEST_F(BrowserSessionTest, CreateBrowserFillsTheDisabledAreaAtOneThird)
     QFile debugLog(programFolder.file(QStringLiteral("debug.log")));
     ASSERT_TRUE(debugLog.open(QIODevice::WriteOnly));
     debugLog.close();
+    phv::trace::openNew(QStringLiteral("browser test"));
 
     ASSERT_EQ(session->pbCEFSharp_Init(area.get(), true, true, QString()), QStringLiteral("OK"));
+    QFile trace(phv::trace::currentFile());
+    ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+    const QString traced = QString::fromUtf8(trace.readAll());
+    phv::trace::close();
+    EXPECT_TRUE(traced.contains(QStringLiteral("*Procedure pbCEFSharp_Init()")));
+    EXPECT_TRUE(traced.contains(QStringLiteral("  Abriendo Nuevo CEF...")));
+    EXPECT_TRUE(traced.contains(QStringLiteral("    Abriendo sesión Chrome...")));
     ASSERT_NE(session->handle(), 0);
     EXPECT_FALSE(area->isEnabled());
     EXPECT_FALSE(QFile::exists(programFolder.file(QStringLiteral("debug.log"))));

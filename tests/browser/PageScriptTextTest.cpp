@@ -2,11 +2,14 @@
 // checked against a recording page driver (no browser needed).
 #include "browser/PageScriptText.h"
 #include "browser/PageScripts.h"
+#include "browser/host/Environment.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
 #include <deque>
+
+#include <unistd.h>
 
 using namespace phv::browser;
 
@@ -247,6 +250,24 @@ TEST(PageScripts, PageHtmlGoesIntoTheChosenSnapshot)
     EXPECT_EQ(pageScripts.snapshot(0), QStringLiteral("<html>first</html>"));
     EXPECT_EQ(pageScripts.snapshot(1), QStringLiteral("<html>second</html>"));
     EXPECT_EQ(driver.capacities.value(0), 4096000);
+}
+
+TEST(BrowserEnvironment, AddsEngineSwitchesOnceAndKeepsTheUsersOwn)
+{
+    const QByteArray previousFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--lang=es");
+    prepareEnvironment();
+    prepareEnvironment();
+    const QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    EXPECT_EQ(flags.count("--lang=es"), 1);
+    EXPECT_EQ(flags.count("--disable-gpu"), 1);
+    EXPECT_EQ(flags.count("--disable-background-networking"), 1);
+    EXPECT_EQ(flags.count("--disable-component-update"), 1);
+    EXPECT_EQ(flags.count("--no-sandbox"), ::geteuid() == 0 ? 1 : 0);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
+    }
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", previousFlags);
 }
 
 } // namespace
