@@ -408,6 +408,7 @@ TEST(MapSiteLifecycle, StartsOnFreePortsAndStops)
     a.stop();
     httplib::Client gone("127.0.0.1", a.port());
     gone.set_connection_timeout(1);
+    gone.set_read_timeout(1);
     EXPECT_FALSE(gone.Get("/__fixture/health"));
 }
 
