@@ -69,7 +69,14 @@ QString normaliseLineBreaks(QString text)
     text.replace(runs, QStringLiteral("\r"));
     while (text.size() >= 2 && text.endsWith(QLatin1Char('\r')))
         text.chop(1);
-    return text.trimmed();
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    int start = 0;
+    int end = text.size();
+    while (start < end && blank(text.at(start)))
+        ++start;
+    while (end > start && blank(text.at(end - 1)))
+        --end;
+    return text.mid(start, end - start);
 }
 
 QString fetchText(const QString& url, const DownloadSettings& settings)
