@@ -5,6 +5,7 @@
 #include "app/core/MainWindowPort.h"
 #include "app/core/MapSiteLanguages.h"
 #include "app/core/RunEntry.h"
+#include "app/core/Trace.h"
 #include "app/core/UserDialogs.h"
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
@@ -653,6 +654,7 @@ RunOutcome SearchRun::start(bool continueMode)
     SearchContext& c = m_res.context;
     auto& config = c.app.config;
     auto& project = c.app.proyecto;
+    phv::trace::openNew(c.message(15)); // one trace file per run
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
     auto* p = port();
     if (p) {

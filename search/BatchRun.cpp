@@ -1,0 +1,197 @@
+#include "search/BatchRun.h"
+
+#include "app/core/AppContext.h"
+#include "app/core/CurrentProject.h"
+#include "app/core/FilterLists.h"
+#include "app/core/LocationChoices.h"
+#include "app/core/RunEntry.h"
+#include "app/core/Settings.h"
+#include "app/core/Trace.h"
+#include "browser/host/Environment.h"
+#include "common/ProgramFolder.h"
+#include "common/ProjectDataFile.h"
+#include "common/RecordJson.h"
+#include "project/TemporaryWorkbook.h"
+#include "project/WorkbookParts.h"
+#include "search/SearchEngine.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <csignal>
+#include <cstdio>
+
+namespace phv::search {
+
+namespace {
+
+volatile int8_t* g_stopFlag = nullptr;
+
+extern "C" void stopOnSignal(int)
+{
+    if (g_stopFlag)
+        *g_stopFlag = 1; // the run unwinds at its next wait, like after Cancel
+}
+
+void print(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void fail(const QString& message)
+{
+    std::fputs(("placeharvest --batch: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
+
+struct Arguments
+{
+    QString keywordsFile;
+    bool continueRun = false;
+    bool ok = false;
+};
+
+Arguments parse(int argc, char** argv)
+{
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--batch") && i + 1 < argc)
+            arguments.keywordsFile = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--continue"))
+            arguments.continueRun = true;
+    }
+    arguments.ok = !arguments.keywordsFile.isEmpty();
+    return arguments;
+}
+
+// A continued run picks up the current project: its data file, and its last workbook part
+// read back into the record lines.
+bool loadCurrentProject(AppContext& context, RecordLines& lines)
+{
+    QString folder = phv::currentProject::read();
+    if (folder.isEmpty())
+        folder = context.proyecto.rutaPROYECTO;
+    if (folder.isEmpty())
+        return false;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const auto loaded = phv::datafile::read(folder + phv::datafile::fileName(), context.config, context.proyecto,
+                                            context.config.idiomaPrograma);
+    if (!loaded.projectLoaded)
+        return false;
+    const int part = phv::project::findLastPartNumber(context.proyecto.rutaPROYECTO, context.proyecto.xlsParteNumero);
+    context.proyecto.xlsParteNumero = part;
+    const QString partFile = phv::project::partPath(context.proyecto.rutaPROYECTO, part);
+    phv::project::temporaryWorkbook().setCurrentPart(partFile);
+    lines.clear();
+    return phv::project::loadPartIntoRecords(partFile, lines, context.config.opiniones);
+}
+
+} // namespace
+
+bool isBatchCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--batch") == 0)
+            return true;
+    return false;
+}
+
+int runBatch(int argc, char** argv)
+{
+    const Arguments arguments = parse(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("PLACEHARVEST_NO_DIALOGS", "1");
+    phv::browser::prepareEnvironment();
+    QApplication application(argc, argv);
+    if (!arguments.ok) {
+        fail(QStringLiteral("usage: placeharvest --batch KEYWORDS_FILE [--continue]"));
+        return 2;
+    }
+
+    AppContext context;
+    phv::applyConfigDefaults(context.config);
+    phv::settings::read(context);
+    const QString folder = phv::programFolder();
+    context.language.seedControlTexts();
+    context.language.load(context.config.idiomaPrograma, folder);
+    QStringList problems;
+    context.endpoints = Endpoints::load(folder + QStringLiteral("endpoints.json"), &problems);
+    phv::trace::openNew(context.language.message(15));
+    for (const QString& problem : problems)
+        phv::trace::line(problem, 0);
+
+    QFile keywordsFile(arguments.keywordsFile);
+    QString keywords;
+    if (keywordsFile.open(QIODevice::ReadOnly))
+        keywords = QString::fromUtf8(keywordsFile.readAll()).trimmed();
+    if (keywords.isEmpty()) {
+        fail(QStringLiteral("no keywords in ") + arguments.keywordsFile);
+        return 2;
+    }
+
+    FilterLists filters(folder);
+    filters.loadIgnoreLists();
+    LocationChoices locations;
+    locations.setTexts(LocationTexts::fromLanguage(context.language));
+    locations.refreshCountries(folder);
+    if (!context.proyecto.paisCODIGO.isEmpty())
+        locations.restoreFrom(context.proyecto, context.config, folder);
+
+    RecordLines lines;
+    if (arguments.continueRun && !loadCurrentProject(context, lines)) {
+        fail(QStringLiteral("there is no project to continue"));
+        return 2;
+    }
+
+    SearchEngine engine(context);
+    if (!engine.startHeadlessBrowser()) {
+        fail(QStringLiteral("the browser could not be started"));
+        return 2;
+    }
+    g_stopFlag = &context.config.Cancelado;
+    std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGINT, stopOnSignal);
+
+    RunObserver observer;
+    observer.searchStarted = [](const QString& keyword, const QString& placeText) {
+        print(QStringLiteral("search: ") + keyword + (placeText.isEmpty() ? QString() : QStringLiteral(" -> ") + placeText));
+    };
+    observer.pageStarted = [](int page) { print(QStringLiteral("page: ") + QString::number(page)); };
+    observer.placeStored = [](const PlaceRecord& record, int read, int stored) {
+        print(QStringLiteral("place: read %1, stored %2: %3").arg(read).arg(stored).arg(record.name));
+    };
+
+    bool continueRun = arguments.continueRun;
+    RunOutcome outcome = RunOutcome::NotStarted;
+    phv::run::restartRequest() = 0;
+    phv::run::pageFailureCounter() = 0;
+    do {
+        // A run that gave up turning pages too often asks to be run again in continue mode.
+        const bool restarting = phv::run::restartRequest() != 0;
+        phv::run::restartRequest() = 0;
+        if (restarting) {
+            continueRun = true;
+            context.config.Cancelado = 0;
+        }
+        outcome = engine.run(continueRun, lines, locations, filters, [&keywords] { return keywords; }, observer);
+    } while (phv::run::restartRequest() != 0 && outcome != RunOutcome::NotStarted);
+
+    g_stopFlag = nullptr;
+    engine.unloadBrowser();
+    const QString projectFolder = context.proyecto.rutaPROYECTO;
+    phv::settings::save(context);
+    phv::currentProject::remove();
+    phv::trace::close();
+    if (outcome == RunOutcome::NotStarted) {
+        fail(QStringLiteral("the run could not start (see the trace in LOGS/)"));
+        return 2;
+    }
+    print(QStringLiteral("project: ") + projectFolder);
+    return outcome == RunOutcome::Stopped ? 3 : 0;
+}
+
+} // namespace phv::search

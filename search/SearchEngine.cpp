@@ -1,0 +1,122 @@
+#include "search/SearchEngine.h"
+
+#include "app/core/AppContext.h"
+#include "app/core/FilterLists.h"
+#include "app/core/MainWindowPort.h"
+#include "app/core/ProgramHooks.h"
+#include "app/core/RunEntry.h"
+#include "app/core/Trace.h"
+#include "browser/BrowserSession.h"
+#include "common/DuplicateKeys.h"
+#include "project/TemporaryWorkbook.h"
+#include "search/PlaceHarvester.h"
+#include "search/SearchContext.h"
+
+#include <QWidget>
+
+namespace phv::search {
+
+SearchEngine::SearchEngine(AppContext& app) : m_app(app), m_keys(std::make_unique<DuplicateKeys>()) {}
+
+SearchEngine::~SearchEngine()
+{
+    unloadBrowser();
+}
+
+browser::BrowserSession& SearchEngine::browser()
+{
+    if (!m_browser)
+        m_browser = std::make_unique<browser::BrowserSession>(m_app.config, m_app.endpoints);
+    return *m_browser;
+}
+
+DuplicateKeys& SearchEngine::keys()
+{
+    return *m_keys;
+}
+
+bool SearchEngine::startBrowser(QWidget* browserArea)
+{
+    m_browserArea = browserArea;
+    browser().openSession(browserArea);
+    return browserReady();
+}
+
+bool SearchEngine::startHeadlessBrowser()
+{
+    if (!m_headlessArea)
+        m_headlessArea.reset(browser::BrowserSession::makeHeadlessArea());
+    m_browserArea = m_headlessArea.get();
+    browser().loadLibrary();
+    const QString result =
+        browser().pbCEFSharp_Init(m_browserArea, true, true, browser::BrowserSession::startPageAddress());
+    return result == QLatin1String("OK") && browserReady();
+}
+
+bool SearchEngine::browserReady() const
+{
+    return m_browser && m_browser->libraryLoaded() && m_browser->handle() != 0;
+}
+
+void SearchEngine::unloadBrowser()
+{
+    if (m_browser)
+        m_browser->releaseBrowser();
+    m_browser.reset();
+}
+
+RunOutcome SearchEngine::run(bool continueMode, RecordLines& lines, LocationChoices& locations,
+                             const FilterLists& filters, std::function<QString()> keywordText, RunObserver observer)
+{
+    if (!browserReady() && !(m_browserArea ? startBrowser(m_browserArea) : startHeadlessBrowser())) {
+        phv::trace::line(QStringLiteral("PLACEHARVEST_INICIAR(): no hay navegador"), 0);
+        return RunOutcome::NotStarted;
+    }
+    SearchContext context(m_app, browser(), *m_keys, filters);
+    context.browserArea = m_browserArea;
+    PlaceHarvester harvester(context);
+    RunResources resources{context,
+                           harvester,
+                           phv::project::temporaryWorkbook(),
+                           lines,
+                           locations,
+                           [&filters] { return filters.list(phv::filters::ListKind::Mail); },
+                           std::move(keywordText),
+                           std::move(observer)};
+    SearchRun run(std::move(resources));
+    return run.start(continueMode);
+}
+
+namespace {
+std::unique_ptr<SearchEngine>& programEngine()
+{
+    static std::unique_ptr<SearchEngine> engine;
+    return engine;
+}
+
+SearchEngine& engineFor(AppContext& app)
+{
+    if (!programEngine())
+        programEngine() = std::make_unique<SearchEngine>(app);
+    return *programEngine();
+}
+} // namespace
+
+void install()
+{
+    auto& hooks = phv::hooks::programHooks();
+    hooks.startBrowser = [](AppContext& app, QWidget* area) { return engineFor(app).startBrowser(area); };
+    hooks.unloadBrowser = [] {
+        if (programEngine())
+            programEngine()->unloadBrowser();
+    };
+    phv::run::registerRunEntry([](AppContext& app, bool continueMode) {
+        MainWindowPort* port = phv::mainWindowPort();
+        if (!port)
+            return;
+        engineFor(app).run(continueMode, port->recordLines(), port->locationChoices(), port->filterLists(),
+                           [port] { return port->keywordText(); });
+    });
+}
+
+} // namespace phv::search
