@@ -187,6 +187,24 @@ TEST_F(BrowserHostTest, BusyWhileLoadingUntilStopped)
     EXPECT_TRUE(waitIdle(*host, handle, 5000));
 }
 
+TEST_F(BrowserHostTest, ScriptsAnswerWhileAPageLoads)
+{
+    server.addHeldPath(QStringLiteral("/held"));
+    open(QStringLiteral("/page"));
+    for (const char* path : {"/page", "/held"}) {
+        ASSERT_EQ(host->SetWebGadgetExText(handle, server.url(QString::fromUtf8(path)), &error), 1);
+        QElapsedTimer timer;
+        timer.start();
+        run(QStringLiteral("document.title"));
+        EXPECT_LT(timer.elapsed(), 5000) << path;
+        QTest::qWait(200);
+        timer.restart();
+        run(QStringLiteral("document.title"));
+        EXPECT_LT(timer.elapsed(), 5000) << path;
+    }
+    EXPECT_EQ(run(QStringLiteral("document.getElementById('partial').textContent")), QStringLiteral("partial"));
+}
+
 TEST_F(BrowserHostTest, ReloadAsksTheServerAgain)
 {
     open(QStringLiteral("/page"));
