@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -196,8 +197,13 @@ TEST_F(MapSiteBrowser, ListPlaceReviewsShareAndNextPage)
     EXPECT_TRUE(exists("//a[@data-item-id='merchant']"));
     EXPECT_TRUE(xpath("//button[contains(@jsaction,'pane.heroHeaderImage')]/img", "e.getAttribute('src')")
                     .startsWith("//127.0.0.1:"));
-    EXPECT_TRUE(xpath("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]", "e.getAttribute('aria-label')")
-                    .startsWith("lunes, de 13:00 a 16:00"));
+    // Seven days, today first, then the text after the first ".".
+    const QString hours = xpath("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]",
+                                "e.getAttribute('aria-label')");
+    const char* const days[] = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
+    EXPECT_TRUE(hours.startsWith(QString::fromUtf8(days[QDate::currentDate().dayOfWeek() % 7]) + ", "))
+        << hours.toStdString();
+    EXPECT_EQ(hours.section('.', 0, 0).split("; ").size(), 7);
     EXPECT_EQ(xpath("//button[contains(@jsaction,'pane.attributes.expand')]//span", "e.innerText"),
               "Cocina castellana desde 1974.\nHuevos estrellados & asados.");
     EXPECT_TRUE(page->url().toString().contains("!3d40.4118221!4d-3.7087631!16s"));
@@ -323,7 +329,7 @@ TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
     EXPECT_FALSE(exists("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]"));
     click("//button[@data-item-id='oh']");
     EXPECT_TRUE(xpath("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]", "e.getAttribute('aria-label')")
-                    .contains("; martes, de 13:00"));
+                    .contains("martes, de 13:00 a 16:00 y de 20:00 a 23:30"));
     click("//button[contains(@jsaction, 'pane.topappbar.back')]");
     EXPECT_FALSE(exists("//button[contains(@jsaction, 'pane.topappbar.back')]"));
     EXPECT_FALSE(exists("//div[@role='main']//button[@aria-label='Back']"));

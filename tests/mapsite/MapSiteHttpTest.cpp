@@ -81,6 +81,19 @@ TEST(MapSiteData, SearchRulesOfTheDefaultData)
     EXPECT_EQ(FixtureData::normalise("L'Àncora  d'en Pep, ÑÚÇ+x"), "l ancora d en pep nuc x");
 }
 
+TEST(MapSiteData, HoursLabelStartsWithTheGivenDay)
+{
+    FixtureData data;
+    ASSERT_TRUE(data.loadFile(MapSiteOptions::defaultDataFile()));
+    const auto* week = data.place("m01");
+    const std::string wednesday = week->hoursAriaLabel(2);
+    EXPECT_EQ(wednesday.rfind("miércoles, de 13:00 a 23:30; jueves,", 0), 0u) << wednesday;
+    EXPECT_NE(wednesday.find("; martes, de 13:00 a 16:00 y de 20:00 a 23:30. Ocultar"), std::string::npos);
+    EXPECT_EQ(week->hoursAriaLabel(7), week->hoursAriaLabel(0));
+    EXPECT_EQ(data.place("m06")->hoursAriaLabel(3), "Abierto las 24 horas");  // no "." at all
+    EXPECT_EQ(data.place("s01")->hoursAriaLabel(3), "");
+}
+
 TEST(MapSiteData, GeneratorIsDeterministicAndScales)
 {
     FixtureData a;
