@@ -160,14 +160,13 @@ bool CountryData::readFile(const QString& path)
 void CountryData::readText(const QString& text)
 {
     clear();
-    QStringList lines = text.split(QLatin1Char('\n'));
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    QStringList lines = text.split(lineEnd);
     // A final line end closes the last line; it does not open an empty one.
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     m_entries.reserve(lines.size());
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    for (const QString& line : lines) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.first().trimmed() == QStringLiteral("MAXPOBGENERAL")) {
             m_maximumPopulation = toInt32(phv::text::integerValue(fields.value(1)));

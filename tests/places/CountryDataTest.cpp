@@ -94,6 +94,11 @@ TEST(CountryDataFile, LinesBecomeEntriesWithTurnedNamesAndPopulation)
     EXPECT_TRUE(e[2].locality.isEmpty() && e[2].province.isEmpty() && e[2].region.isEmpty());
     EXPECT_EQ(e[3].locality, "Rozas, Las, de Madrid"); // two commas: unchanged
     EXPECT_EQ(e[4].population, 0);
+
+    data.readText("A\tB\tC\t1\rD\tE\tF\t2\r"); // old Mac line ends
+    ASSERT_EQ(data.entries().size(), 2);
+    EXPECT_EQ(data.entries()[1].locality, "D");
+    EXPECT_EQ(data.maximumPopulation(), 0);
 }
 
 TEST(CountryDataFile, MissingFileKeepsTheLoadedData)
