@@ -100,6 +100,9 @@ void ConfigWindow::build()
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("Gadget_Configuracion_PanelCfg"));
     m_tabs->setFont(ui::font(QStringLiteral("Courier New"), 10, Bold));
+    // Four captions in a 600-pixel panel: tight tabs so that all of them show.
+    m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    m_tabs->setUsesScrollButtons(false);
     place(m_tabs, 20, 20, 600, 460);
     auto addTab = [this](const QString& key) {
         auto* page = new QWidget;
@@ -349,15 +352,15 @@ void ConfigWindow::applyCaptions()
     const LanguageTable& language = m_context.language;
     setWindowTitle(language.caption(QStringLiteral("Window_Configuracion")));
     for (int tab = 0; tab < m_tabs->count(); ++tab)
-        m_tabs->setTabText(tab, language.caption(m_tabs->widget(tab)->objectName()));
+        m_tabs->setTabText(tab, mnemonicSafe(language.caption(m_tabs->widget(tab)->objectName())));
     for (auto it = m_captioned.constBegin(); it != m_captioned.constEnd(); ++it) {
         const QString text = language.caption(it.key());
         if (auto* l = qobject_cast<QLabel*>(it.value()))
             l->setText(text);
         else if (auto* b = qobject_cast<QAbstractButton*>(it.value()))
-            b->setText(text);
+            b->setText(mnemonicSafe(text));
         else if (auto* g = qobject_cast<QGroupBox*>(it.value()))
-            g->setTitle(text);
+            g->setTitle(mnemonicSafe(text));
     }
     for (auto it = m_tipped.constBegin(); it != m_tipped.constEnd(); ++it)
         it.value()->setToolTip(language.caption(it.key()));

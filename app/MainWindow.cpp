@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -98,6 +99,19 @@ QLabel* MainWindow::label(QWidget* parent, const QString& key, int x, int y, int
     return text;
 }
 
+QFrame* MainWindow::panelFrame(QWidget* parent, const QString& key, int x, int y, int w, int h)
+{
+    // These frames only group controls: their captions are hidden behind the labels placed
+    // over them, so they are drawn as plain boxes and keep the caption as accessible name.
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(key);
+    frame->setFrameShape(QFrame::StyledPanel);
+    frame->setFrameShadow(QFrame::Sunken);
+    place(frame, x, y, w, h);
+    m_framed.append(frame);
+    return frame;
+}
+
 void MainWindow::build()
 {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
@@ -139,14 +153,8 @@ void MainWindow::build()
     m_optionsArea = new QWidget(this);
     m_optionsArea->setObjectName(QStringLiteral("Gadget_Principal_ContainerOpciones"));
     place(m_optionsArea, 5, 55, 555, 350);
-    auto* frameA = new QGroupBox(m_optionsArea);
-    frameA->setObjectName(QStringLiteral("Gadget_Principal_FrameConfiguracionA"));
-    place(frameA, 0, 5, 260, 340);
-    m_captioned.insert(frameA->objectName(), frameA);
-    auto* frameB = new QGroupBox(m_optionsArea);
-    frameB->setObjectName(QStringLiteral("Gadget_Principal_FrameConfiguracionB"));
-    place(frameB, 265, 5, 285, 340);
-    m_captioned.insert(frameB->objectName(), frameB);
+    auto* frameA = panelFrame(m_optionsArea, QStringLiteral("Gadget_Principal_FrameConfiguracionA"), 0, 5, 260, 340);
+    auto* frameB = panelFrame(m_optionsArea, QStringLiteral("Gadget_Principal_FrameConfiguracionB"), 265, 5, 285, 340);
 
     auto* keywordLabel = label(m_optionsArea, QStringLiteral("Gadget_Principal_Text167"), 5, 10, 250, 20);
     keywordLabel->setFont(ui::font(QStringLiteral("Courier New"), 12, Bold));
@@ -205,10 +213,8 @@ void MainWindow::build()
     auto* localities =
         imageButton(m_optionsArea, QStringLiteral("Gadget_Principal_ButtonImageConfigLocalidades"), 14, 520, 165, 25);
 
-    auto* totalFrame = new QGroupBox(m_optionsArea);
-    totalFrame->setObjectName(QStringLiteral("Gadget_Principal_FrameTotalFichasExtraidas"));
-    m_captioned.insert(totalFrame->objectName(), totalFrame);
-    place(totalFrame, 270, 310, 275, 30);
+    auto* totalFrame =
+        panelFrame(m_optionsArea, QStringLiteral("Gadget_Principal_FrameTotalFichasExtraidas"), 270, 310, 275, 30);
     auto* totalTitle =
         label(m_optionsArea, QStringLiteral("Gadget_Principal_TextTotalFichasExtraidasTitulo"), 275, 315, 170, 20);
     totalTitle->setFont(ui::font(QStringLiteral("Calibri"), 12, Bold));
@@ -318,14 +324,16 @@ void MainWindow::applyCaptions()
         if (auto* l = qobject_cast<QLabel*>(it.value()))
             l->setText(text);
         else if (auto* b = qobject_cast<QAbstractButton*>(it.value()))
-            b->setText(text);
+            b->setText(mnemonicSafe(text));
         else if (auto* g = qobject_cast<QGroupBox*>(it.value()))
-            g->setTitle(text);
+            g->setTitle(mnemonicSafe(text));
         else if (auto* e = qobject_cast<QLineEdit*>(it.value()))
             e->setText(text);
     }
     for (auto it = m_tipped.constBegin(); it != m_tipped.constEnd(); ++it)
         it.value()->setToolTip(language.caption(it.key()));
+    for (QFrame* frame : std::as_const(m_framed))
+        frame->setAccessibleName(language.caption(frame->objectName()));
     m_model->setTitles(resultColumnTitles(language));
 }
 

@@ -16,6 +16,7 @@
 struct AppContext;
 struct STRconfig;
 class QCheckBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -112,6 +113,7 @@ private:
     QToolButton* imageButton(QWidget* parent, const QString& name, int image, int x, int y, int size);
     QCheckBox* checkBox(QWidget* parent, const QString& key, int x, int y, int w, int h);
     QLabel* label(QWidget* parent, const QString& key, int x, int y, int w, int h);
+    QFrame* panelFrame(QWidget* parent, const QString& key, int x, int y, int w, int h);
     void recordAnchors();
     void applyAnchors();
     void onKeywordsChanged();
@@ -133,6 +135,7 @@ private:
     // Controls by text key, for captions.
     QHash<QString, QWidget*> m_captioned;
     QHash<QString, QWidget*> m_tipped;
+    QVector<QFrame*> m_framed;
 
     QWidget* m_browserArea = nullptr;
     QLabel* m_initialising = nullptr;

@@ -73,9 +73,9 @@ void ProjectsWindow::applyCaptions()
     const LanguageTable& language = m_context.language;
     setWindowTitle(language.caption(QStringLiteral("Window_Proyectos")));
     for (QGroupBox* group : findChildren<QGroupBox*>())
-        group->setTitle(language.caption(group->objectName()));
+        group->setTitle(mnemonicSafe(language.caption(group->objectName())));
     for (QAbstractButton* button : findChildren<QAbstractButton*>()) {
-        button->setText(language.caption(button->objectName()));
+        button->setText(mnemonicSafe(language.caption(button->objectName())));
         button->setToolTip(language.caption(button->objectName() + QStringLiteral("_ToolTip")));
     }
 }

@@ -2,6 +2,10 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <cmath>
@@ -83,10 +87,21 @@ void setColors(QWidget* widget, const QColor& text, const QColor& background)
     }
     if (background.isValid()) {
         palette.setColor(QPalette::Window, background);
-        palette.setColor(QPalette::Base, background);
+        // Input controls paint their field with Base; containers must not hand their
+        // colour down to the fields inside them.
+        if (qobject_cast<QAbstractScrollArea*>(widget) || qobject_cast<QAbstractSpinBox*>(widget)
+            || qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)) {
+            palette.setColor(QPalette::Base, background);
+            palette.setColor(QPalette::Button, background);
+        }
         widget->setAutoFillBackground(true);
     }
     widget->setPalette(palette);
+}
+
+QString mnemonicSafe(QString text)
+{
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 void installFontSubstitutions()

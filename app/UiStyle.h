@@ -33,6 +33,9 @@ QFont font(const QString& family, int pointSize, int style = Plain);
 // that role as it is.
 void setColors(QWidget* widget, const QColor& text, const QColor& background = QColor());
 
+// A caption for a button, box or tab, where "&" would otherwise mark a shortcut key.
+QString mnemonicSafe(QString text);
+
 // Registers the substitutions so that the original family names also work in style sheets.
 void installFontSubstitutions();
 

@@ -46,6 +46,9 @@ int main(int argc, char** argv)
     main.setStatusLine1(context.language.message(43));
     main.setStatusLine2(QString());
     main.setInitialisingVisible(false);
+    config.setPopulationVisible(false);
+    main.findChild<QWidget*>(QStringLiteral("Gadget_Principal_HyperLinkNoticias"))->hide();
+    main.findChild<QWidget*>(QStringLiteral("Gadget_Principal_ButtonNoticiasCerrar"))->hide();
     main.showClock();
     main.showSettings();
     RecordLines& rows = main.recordLines();

@@ -139,7 +139,7 @@ TEST(MainWindowTest, ControlsCarryTheirKeysAndCaptionsInBothLanguages)
         ASSERT_NE(tabs, nullptr);
         ASSERT_EQ(tabs->count(), 4);
         EXPECT_EQ(tabs->tabText(0), spanish ? QStringLiteral("Uso de Ubicaciones") : QStringLiteral("Locations Configuration"));
-        EXPECT_EQ(tabs->tabText(3), spanish ? QStringLiteral("Filtros Web y email") : QStringLiteral("Web & email Filters"));
+        EXPECT_EQ(tabs->tabText(3).replace(QStringLiteral("&&"), QStringLiteral("&")), spanish ? QStringLiteral("Filtros Web y email") : QStringLiteral("Web & email Filters"));
         EXPECT_EQ(windows.config->windowTitle(), spanish ? QStringLiteral("Configuración") : QStringLiteral("Configuration"));
     }
 }
