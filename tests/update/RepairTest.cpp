@@ -1,0 +1,232 @@
+// The runtime file list (written by the build, read by the repair) and the repair of the
+// companion files against a local update server.
+
+#include "UpdateTestServer.h"
+#include "app/core/AppContext.h"
+#include "app/core/UserDialogs.h"
+#include "update/RuntimeFileList.h"
+#include "update/RuntimeRepair.h"
+#include "update/StartupSteps.h"
+#include "update/UpdateSignature.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace phv;
+using namespace phv::update;
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+QString crcOf(const QByteArray& content)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("x"));
+    writeFile(path, content);
+    return fileCrc32(path);
+}
+
+QString listLine(const QByteArray& content, const QString& path, qint64 sizeShift = 0)
+{
+    return crcOf(content) + QLatin1Char('|') + QString::number(content.size() + sizeShift) + QLatin1Char('|') + path +
+           QStringLiteral("\r\n");
+}
+
+const QByteArray OldA("old a"), NewA("new library a");
+const QByteArray OldB("bbbb"), NewB("bbbb and more");
+const QByteArray Es("es pack");
+const QByteArray Gl("swiftshader library");
+
+class RepairTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        folder = dir.path() + QLatin1Char('/');
+        writeFile(folder + QStringLiteral("a.dll"), OldA);
+        writeFile(folder + QStringLiteral("b.dat"), OldB);
+        writeFile(folder + QStringLiteral("locales/es.pak"), Es);
+        serveRuntime(QStringLiteral("a.dll"), NewA);
+        serveRuntime(QStringLiteral("b.dat"), NewB);
+        serveRuntime(QStringLiteral("locales/es.pak"), Es);
+        serveRuntime(QStringLiteral("swiftshader/libGLESv2.so"), Gl);
+        // a.dll: CRC differs. b.dat: CRC matches, size differs. es.pak: right. The
+        // swiftshader library is missing.
+        list = listLine(NewA, QStringLiteral("a.dll")) + listLine(OldB, QStringLiteral("b.dat"), 1) +
+               listLine(Es, QStringLiteral("locales\\es.pak")) + listLine(Gl, QStringLiteral("swiftshader\\libGLESv2.so"));
+        dialogs::setTraceSink([this](const QString& line) { messages.append(line); });
+    }
+    void TearDown() override { dialogs::setTraceSink({}); }
+
+    void serveRuntime(const QString& path, const QByteArray& content)
+    {
+        server.serveSigned(QStringLiteral(".soft/placeharvest_DLL/32/") + path, content);
+    }
+    int runtimeRequests(const QString& path) const
+    {
+        return server.requests().count(QStringLiteral("GET /.soft/placeharvest_DLL/32/") + path);
+    }
+
+    RepairOptions options()
+    {
+        RepairOptions o;
+        o.download = DownloadSettings{folder, false, {}};
+        o.server = server.url();
+        o.publicKey = parsePublicKey(testkeys::publicKeyHex());
+        o.progress = [this](const QString& text) { progress.append(text); };
+        return o;
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    QString list;
+    UpdateTestServer server;
+    QStringList messages;
+    QStringList progress;
+};
+
+} // namespace
+
+TEST(RuntimeFileList, BuiltFromShippedFilesOnly)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    writeFile(folder + QStringLiteral("mailfetch.dat"), "hello");
+    writeFile(folder + QStringLiteral("paises/ES.dat"), "Madrid\tMadrid\tMadrid");
+    writeFile(folder + QStringLiteral("locales/en-US.pak"), "");
+    // The program itself, the list, and what runs leave behind.
+    for (const char* name : {"placeharvest", "runtimefiles.lst", "placeharvest.cfg", "currentprj.txt", "$autoInicio",
+                             "LOGS/LOGS_1.TPlogs", "TempPRJ/1/hash.txt", "Projects/p/$phv_scrap.tmp", "deleteme.now",
+                             ".hidden", "paises/countrylist.txt", "endpoints.json", "wget.dat"})
+        writeFile(folder + QString::fromLatin1(name), "run-time data");
+
+    const QString text = buildRuntimeList(folder);
+    EXPECT_EQ(text, QStringLiteral("00000000|0|locales\\en-US.pak\n3610a686|5|mailfetch.dat\n") + crcOf("Madrid\tMadrid\tMadrid") +
+                        QStringLiteral("|20|paises\\ES.dat\n"));
+    const QVector<RuntimeEntry> entries = parseRuntimeList(text);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[2].path, QStringLiteral("paises/ES.dat"));
+    EXPECT_EQ(entries[2].size, 20);
+
+    QStringList rejected;
+    const QVector<RuntimeEntry> parsed = parseRuntimeList(
+        QStringLiteral("121E1125|6688368|libxl.dll\rx|y|z\r1|2|..\\evil\r1|2\r1|2|/etc/passwd\r\r"), &rejected);
+    ASSERT_EQ(parsed.size(), 1);
+    EXPECT_EQ(parsed[0].crc, QStringLiteral("121e1125"));
+    EXPECT_EQ(parsed[0].size, 6688368);
+    EXPECT_EQ(rejected.size(), 4);
+}
+
+TEST_F(RepairTest, FetchesChangedAndMissingFilesOnly)
+{
+    const RepairResult result = repairRuntimeFiles(list, options());
+    EXPECT_EQ(result.attempted, 3);
+    EXPECT_EQ(result.installed, 3);
+    EXPECT_TRUE(result.failed.isEmpty());
+    EXPECT_EQ(readFile(folder + QStringLiteral("a.dll")), NewA);
+    EXPECT_EQ(readFile(folder + QStringLiteral("b.dat")), NewB);
+    EXPECT_EQ(readFile(folder + QStringLiteral("swiftshader/libGLESv2.so")), Gl);
+    EXPECT_EQ(runtimeRequests(QStringLiteral("locales/es.pak")), 0);
+    EXPECT_TRUE(progress.contains(QStringLiteral("a.dll downloaded: %1 kb").arg(NewA.size())));
+    EXPECT_EQ(progress.first(), QString());
+    EXPECT_EQ(progress.last(), QString());
+    EXPECT_TRUE(messages.isEmpty());
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_FALSE(path.endsWith(QLatin1String(".phvnew")) || path.endsWith(QLatin1String(".sig"))) << path.toStdString();
+    }
+}
+
+TEST_F(RepairTest, ForceFileFetchesEverything)
+{
+    writeFile(folder + QStringLiteral("cefforce.txt"), "1");
+    const RepairResult result = repairRuntimeFiles(list, options());
+    EXPECT_EQ(result.attempted, 4);
+    EXPECT_EQ(result.installed, 4);
+    EXPECT_GE(runtimeRequests(QStringLiteral("locales/es.pak")), 1);
+    EXPECT_EQ(readFile(folder + QStringLiteral("locales/es.pak")), Es);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("cefforce.txt")));
+
+    // An empty "cefforce.txt" forces nothing and stays.
+    writeFile(folder + QStringLiteral("cefforce.txt"), "");
+    server.clearRequests();
+    repairRuntimeFiles(list, options());
+    EXPECT_EQ(runtimeRequests(QStringLiteral("locales/es.pak")), 0);
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("cefforce.txt")));
+}
+
+TEST_F(RepairTest, BadSignatureOrMissingFileKeepsTheOldFile)
+{
+    server.serve(QStringLiteral(".soft/placeharvest_DLL/32/a.dll.sig"), testkeys::signWithOtherKey(NewA));
+    server.remove(QStringLiteral(".soft/placeharvest_DLL/32/b.dat"));
+    const RepairResult result = repairRuntimeFiles(list, options());
+    EXPECT_EQ(result.attempted, 3);
+    EXPECT_EQ(result.installed, 1);
+    EXPECT_EQ(result.failed, (QStringList{QStringLiteral("a.dll"), QStringLiteral("b.dat")}));
+    EXPECT_EQ(readFile(folder + QStringLiteral("a.dll")), OldA);
+    EXPECT_EQ(readFile(folder + QStringLiteral("b.dat")), OldB);
+    ASSERT_EQ(messages.size(), 1); // only the bad signature is shown
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("Error Actualizando")));
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("a.dll")));
+    EXPECT_FALSE(messages.first().contains(QStringLiteral("b.dat")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral(".a.dll.phvnew")));
+}
+
+TEST_F(RepairTest, WithoutKeyNothingIsFetched)
+{
+    auto o = options();
+    o.publicKey.clear();
+    EXPECT_EQ(repairRuntimeFiles(list, o).attempted, 0);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(RepairTest, DownloadToolShowsItsProgress)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/wget"), folder + QStringLiteral("wget.dat")));
+    auto o = options();
+    o.download.useWget = true;
+    const RepairResult result = repairRuntimeFiles(list, o);
+    EXPECT_EQ(result.installed, 3);
+    EXPECT_EQ(readFile(folder + QStringLiteral("b.dat")), NewB);
+    EXPECT_TRUE(progress.contains(QStringLiteral("a.dll downloading:  100% ..."))) << progress.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(RepairTest, StartupRestartsAfterRepairButNotRightAfterAnUpdate)
+{
+    ScopedHome home(dir.path());
+    writeFile(folder + QStringLiteral("runtimefiles.lst"), list.toUtf8());
+    AppContext context;
+    context.endpoints.updateServer = server.url();
+    context.endpoints.updatePublicKey = testkeys::publicKeyHex();
+    forgetChosenUpdateServer();
+    StartupOptions startup;
+    startup.runningProgram = folder + QStringLiteral("placeharvest");
+    startup.firstParameter = QStringLiteral("-update");
+    EXPECT_FALSE(runUpdateSteps(context, startup));
+    EXPECT_EQ(readFile(folder + QStringLiteral("a.dll")), NewA); // repaired all the same
+
+    writeFile(folder + QStringLiteral("a.dll"), OldA);
+    startup.firstParameter.clear();
+    EXPECT_TRUE(runUpdateSteps(context, startup));
+    EXPECT_EQ(readFile(folder + QStringLiteral("a.dll")), NewA);
+}
