@@ -1,0 +1,214 @@
+// Entering the local map site in a real browser: every consent variant, the generic buttons,
+// the skip-consent and fast flags, the next-page button, navigation retries and the restart
+// with clean cookies.
+#include "SearchHarness.h"
+
+#include "app/core/Trace.h"
+#include "browser/host/BrowserHost.h"
+#include "search/SiteEntry.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTimer>
+
+using nlohmann::json;
+using phv::testing::resultItem;
+using namespace phv::search;
+
+namespace {
+
+json siteData()
+{
+    json places = json::array();
+    places.push_back({{"id", "e01"}, {"name", "Casa Lucio"}, {"address", "Calle Cava Baja, 35, 28005 Madrid"}});
+    places.push_back({{"id", "e02"}, {"name", "Bar Pepe"}, {"address", "Calle de Toledo, 12, 28005 Madrid"}});
+    return json{{"switches", {{"batch", 0}, {"settleMs", 0}, {"loadMs", 0}}},
+                {"places", places},
+                {"searches", json::array({{{"q", "entrada"}, {"results", {"e01", "e02"}}}})}};
+}
+
+class SiteEntry : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        harness = new phv::testing::SearchHarness;
+        std::string error;
+        started = harness->start(siteData(), &error);
+        startError = error;
+    }
+    static void TearDownTestSuite()
+    {
+        phv::trace::close();
+        delete harness;
+        harness = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(started) << startError;
+        harness->app.config.Cancelado = 0;
+        harness->app.config.modo = 2;
+        harness->site->resetSwitches();
+        harness->site->resetState();
+        harness->clearCookies();
+    }
+
+    QString url() const { return QString::fromStdString(harness->site->searchUrl("es", "entrada")); }
+    SearchContext& context() { return *harness->context; }
+    json state() const { return harness->site->state(); }
+    bool lastLoadHadConsent() const
+    {
+        const json loads = state()["pageLoads"];
+        return !loads.empty() && loads.back().value("consentCookie", false);
+    }
+    static void pause(int ms) { phv::testing::SearchHarness::waitFor([] { return false; }, ms); }
+    static QString traceText()
+    {
+        QFile file(phv::trace::currentFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    static phv::testing::SearchHarness* harness;
+    static bool started;
+    static std::string startError;
+};
+
+phv::testing::SearchHarness* SiteEntry::harness = nullptr;
+bool SiteEntry::started = false;
+std::string SiteEntry::startError;
+
+TEST_F(SiteEntry, AcceptsEveryConsentVariant)
+{
+    for (int variant = 1; variant <= 7; ++variant) {
+        SCOPED_TRACE(variant);
+        harness->clearCookies();
+        harness->site->setSwitch("consent", variant);
+        harness->site->resetState();
+        // As the search driver does: enter, then accept again with the generic buttons.
+        EXPECT_EQ(enterMapSite(context(), url(), false, false), 1);
+        acceptConsent(context(), true);
+        EXPECT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty() && lastLoadHadConsent(); }));
+        EXPECT_TRUE(harness->waitFor([&] { return context().exists(resultItem(2), QStringLiteral("xpath")); }));
+        const json s = state();
+        ASSERT_FALSE(s["consentPosts"].empty());
+        EXPECT_EQ(s["consentPosts"][0].value("variant", 0), variant);
+        EXPECT_EQ(s["consentShown"][0], variant);
+    }
+}
+
+TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
+{
+    // No consent page: nothing is pressed.
+    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+    harness->site->resetState();
+    acceptConsent(context(), true);
+    pause(400);
+    EXPECT_EQ(state()["counts"].value("searchButton", 0), 0);
+
+    // Skip-consent leaves the consent page alone; accepting without the generic buttons
+    // clicks the consent button.
+    harness->site->setSwitch("consent", 1);
+    harness->site->resetState();
+    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    pause(300);
+    EXPECT_TRUE(state()["consentPosts"].empty());
+    acceptConsent(context(), false);
+    ASSERT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty(); }));
+    EXPECT_EQ(state()["consentPosts"][0].value("choice", ""), "later");
+
+    // With the generic buttons the third button of the consent page goes first.
+    harness->clearCookies();
+    harness->site->setSwitch("consent", 7);
+    harness->site->resetState();
+    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    ASSERT_TRUE(harness->waitFor([&] {
+        return context().exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath"));
+    }));
+    acceptConsent(context(), true);
+    ASSERT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty(); }));
+    EXPECT_EQ(state()["consentPosts"][0].value("choice", ""), "OPTIONS");
+}
+
+TEST_F(SiteEntry, FastAndSkipConsentEntries)
+{
+    phv::trace::openNew(QStringLiteral("entry"));
+    phv::browser::BrowserHost* host = harness->session->host();
+    const int handle = harness->session->handle();
+    host->SetWebGadgetExAttribute(handle, phv::browser::host::AttributeZoom, 100, nullptr);
+
+    double before = context().prescribedWaitMs();
+    ASSERT_EQ(enterMapSite(context(), url(), true, true), 1);
+    const double fast = context().prescribedWaitMs() - before;
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, phv::browser::host::AttributeZoom, nullptr), 100);
+    // Only the 500 ms before showing the browser, the existence tests and the two attribute
+    // removals of the next-page button remain.
+    EXPECT_GE(fast, 500);
+    EXPECT_LT(fast, 2700);
+    EXPECT_FALSE(traceText().contains(QStringLiteral("RIP MODE")));
+    EXPECT_TRUE(traceText().contains(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + url()));
+
+    before = context().prescribedWaitMs();
+    ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
+    const double slow = context().prescribedWaitMs() - before;
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, phv::browser::host::AttributeZoom, nullptr), 33);
+    EXPECT_GE(slow - fast, 11000 - 126);
+    EXPECT_TRUE(traceText().contains(QStringLiteral("RIP MODE: 2")));
+    phv::trace::close();
+}
+
+TEST_F(SiteEntry, EnablesTheNextPageButton)
+{
+    harness->site->setSwitch("lastPageNext", "plain");
+    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+    const QString next = QStringLiteral("document.querySelector('button[jsaction*=\"nextPage\"]')");
+    // The list renders after the page has loaded; on the only page the button comes disabled.
+    ASSERT_TRUE(harness->waitFor([&] { return harness->script(next + QStringLiteral(".hasAttribute('disabled')")) == "true"; }));
+    enableNextPageButton(context());
+    EXPECT_EQ(harness->script(next + QStringLiteral(".hasAttribute('disabled')")), QStringLiteral("false"));
+    EXPECT_EQ(harness->script(next + QStringLiteral(".hasAttribute('class')")), QStringLiteral("false"));
+
+    // A page without the button: nothing happens.
+    harness->script(next + QStringLiteral(".remove(); 'x'"));
+    const double before = context().prescribedWaitMs();
+    enableNextPageButton(context());
+    EXPECT_LT(context().prescribedWaitMs() - before, 10);
+}
+
+TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStopped)
+{
+    phv::trace::openNew(QStringLiteral("entry"));
+    QTimer::singleShot(300, [] { harness->app.config.Cancelado = 1; });
+    // Even a fast entry must let the Cancel through.
+    EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
+    EXPECT_TRUE(traceText().contains(harness->app.language.message(76) + QStringLiteral(":")
+                                     + harness->app.language.message(77) + QStringLiteral(": ")));
+    harness->app.config.Cancelado = 0;
+    phv::trace::close();
+}
+
+TEST_F(SiteEntry, RestartDeletesTheConsentCookies)
+{
+    harness->site->setSwitch("consent", 4);
+    ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
+    ASSERT_TRUE(harness->waitFor([&] { return lastLoadHadConsent(); }));
+    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+
+    // The cookie is kept: no consent page on the next entry.
+    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    EXPECT_EQ(state()["consentShown"].size(), 1u);
+
+    const std::size_t postsBefore = state()["consentPosts"].size();
+    const int oldHandle = harness->session->handle();
+    restartBrowsingWithCleanCookies(context());
+    EXPECT_NE(harness->session->handle(), 0);
+    EXPECT_NE(harness->session->handle(), oldHandle);
+    ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
+    EXPECT_EQ(state()["consentShown"].size(), 2u);
+    EXPECT_TRUE(harness->waitFor([&] { return state()["consentPosts"].size() > postsBefore && lastLoadHadConsent(); }));
+}
+
+} // namespace
