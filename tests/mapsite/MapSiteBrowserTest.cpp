@@ -9,11 +9,11 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QNetworkCookie>
 #include <QTimer>
 #include <QUrl>
-#include <QWebEnginePage>
-#include <QNetworkCookie>
 #include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -42,7 +42,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(site.start(&error)) << error;
-        profile = std::make_unique<QWebEngineProfile>();  // off the record: no cookies kept between tests
+        profile = std::make_unique<QWebEngineProfile>(); // off the record: no cookies kept between tests
         view = std::make_unique<QWebEngineView>();
         page = new QWebEnginePage(profile.get(), view.get());
         view->setPage(page);
@@ -198,8 +198,8 @@ TEST_F(MapSiteBrowser, ListPlaceReviewsShareAndNextPage)
     EXPECT_TRUE(xpath("//button[contains(@jsaction,'pane.heroHeaderImage')]/img", "e.getAttribute('src')")
                     .startsWith("//127.0.0.1:"));
     // Seven days, today first, then the text after the first ".".
-    const QString hours = xpath("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]",
-                                "e.getAttribute('aria-label')");
+    const QString hours =
+        xpath("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]", "e.getAttribute('aria-label')");
     const char* const days[] = {"domingo", "lunes", "martes", "miércoles", "jueves", "viernes", "sábado"};
     EXPECT_TRUE(hours.startsWith(QString::fromUtf8(days[QDate::currentDate().dayOfWeek() % 7]) + ", "))
         << hours.toStdString();
@@ -217,9 +217,8 @@ TEST_F(MapSiteBrowser, ListPlaceReviewsShareAndNextPage)
     ASSERT_TRUE(exists("//button[contains(@jsaction,'pane.rating.moreReviews')]"));
     click("//button[contains(@jsaction,'pane.rating.moreReviews')]");
     EXPECT_FALSE(exists("//button[contains(@jsaction,'pane.rating.moreReviews')]"));
-    ASSERT_TRUE(waitFor([&] {
-        return !exists("//div[@class='widget-pane widget-pane-visible widget-pane-content-disabled']");
-    }));
+    ASSERT_TRUE(waitFor(
+        [&] { return !exists("//div[@class='widget-pane widget-pane-visible widget-pane-content-disabled']"); }));
     EXPECT_TRUE(exists("(//div[@role='main'])[1]/div[@tabindex='-1']"));
     EXPECT_FALSE(exists("(//div[@role='main'])[2]/div[@tabindex='-1']"));
     ASSERT_TRUE(exists(review + "[7]"));
@@ -339,8 +338,9 @@ TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
     site.setSwitch("stickyDialog", true);
     ASSERT_TRUE(load(site.placeUrl("m03")));
     ASSERT_TRUE(waitFor([&] { return exists("//h1[contains(@class,'fontHead')]"); }));
-    EXPECT_FALSE(js("document.documentElement.outerHTML").toString().contains(
-        QString::fromStdString(site.data().place("m03")->hexId)));
+    EXPECT_FALSE(js("document.documentElement.outerHTML")
+                     .toString()
+                     .contains(QString::fromStdString(site.data().place("m03")->hexId)));
     EXPECT_FALSE(exists("//button[@jsaction='pane.rating.category']"));
     EXPECT_EQ(xpath("(//span[@jsaction='pane.rating.moreReviews'])[2]/span/span"), "Cafetería");
     click("//div[@role='button' and contains(@jsaction,'pane.openhours')]");
@@ -375,4 +375,4 @@ TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
     EXPECT_FALSE(exists("//div[@class='fontBodySmall']//span[1]/span[1]"));
 }
 
-}  // namespace
+} // namespace

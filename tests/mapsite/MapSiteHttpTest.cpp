@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(site.start(&error)) << error;
         client = std::make_unique<httplib::Client>("127.0.0.1", site.port());
         client->set_follow_location(false);
-        client->set_url_encode(false);  // the addresses below are encoded already
+        client->set_url_encode(false); // the addresses below are encoded already
     }
 
     json getJson(const std::string& path)
@@ -58,10 +58,10 @@ TEST(MapSiteData, SearchRulesOfTheDefaultData)
         std::size_t count;
     };
     const Case cases[] = {
-        {"tapas", "", SearchOutcome::Kind::List, 28},                   // explicit list with repeats
+        {"tapas", "", SearchOutcome::Kind::List, 28}, // explicit list with repeats
         {"restaurantes en Sevilla,Andalucía", "Sevilla+Andalucía+España", SearchOutcome::Kind::List, 2},
-        {"RESTAURANTES en MADRID", "", SearchOutcome::Kind::List, 28},  // case and accents do not matter
-        {"\"Café Niño\"", "", SearchOutcome::Kind::Place, 1},           // a place's name opens that place
+        {"RESTAURANTES en MADRID", "", SearchOutcome::Kind::List, 28}, // case and accents do not matter
+        {"\"Café Niño\"", "", SearchOutcome::Kind::Place, 1},          // a place's name opens that place
         {"Calle de Toledo, 12, 28005 Madrid", "", SearchOutcome::Kind::Place, 1},
         {"hoteles en Sevilla", "", SearchOutcome::Kind::List, 2},
         {"zapaterías inexistentes", "", SearchOutcome::Kind::Empty, 0},
@@ -73,10 +73,10 @@ TEST(MapSiteData, SearchRulesOfTheDefaultData)
         EXPECT_EQ(outcome.places.size(), c.count) << c.q;
     }
     SearchOutcome tapas = data.search("tapas", "");
-    EXPECT_EQ(tapas.places[1]->name, tapas.places[2]->name);  // same name, other address
+    EXPECT_EQ(tapas.places[1]->name, tapas.places[2]->name); // same name, other address
     EXPECT_NE(tapas.places[1]->address, tapas.places[2]->address);
-    EXPECT_EQ(tapas.places[2]->address, tapas.places[3]->address);  // same name and address, two ids
-    EXPECT_EQ(tapas.places[20]->id, "m04");                      // repeated on the second page
+    EXPECT_EQ(tapas.places[2]->address, tapas.places[3]->address); // same name and address, two ids
+    EXPECT_EQ(tapas.places[20]->id, "m04");                        // repeated on the second page
     EXPECT_EQ(data.search("restaurantes sin filtros", "").overrides.value("noResults", ""), "filters");
     EXPECT_EQ(FixtureData::normalise("L'Àncora  d'en Pep, ÑÚÇ+x"), "l ancora d en pep nuc x");
 }
@@ -90,7 +90,7 @@ TEST(MapSiteData, HoursLabelStartsWithTheGivenDay)
     EXPECT_EQ(wednesday.rfind("miércoles, de 13:00 a 23:30; jueves,", 0), 0u) << wednesday;
     EXPECT_NE(wednesday.find("; martes, de 13:00 a 16:00 y de 20:00 a 23:30. Ocultar"), std::string::npos);
     EXPECT_EQ(week->hoursAriaLabel(7), week->hoursAriaLabel(0));
-    EXPECT_EQ(data.place("m06")->hoursAriaLabel(3), "Abierto las 24 horas");  // no "." at all
+    EXPECT_EQ(data.place("m06")->hoursAriaLabel(3), "Abierto las 24 horas"); // no "." at all
     EXPECT_EQ(data.place("s01")->hoursAriaLabel(3), "");
 }
 
@@ -149,9 +149,9 @@ TEST(MapSiteData, RejectsMalformedData)
 
 TEST_F(MapSiteHttp, SearchAddressesServeTheLoadingShell)
 {
-    for (const std::string& url : {site.searchUrl("es", "tapas"),
-                                   site.searchUrl("en", "restaurantes en Madrid,Comunidad de Madrid",
-                                                  "Madrid+Comunidad de Madrid+España")}) {
+    for (const std::string& url :
+         {site.searchUrl("es", "tapas"),
+          site.searchUrl("en", "restaurantes en Madrid,Comunidad de Madrid", "Madrid+Comunidad de Madrid+España")}) {
         auto res = client->Get(pathOf(url).c_str());
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200) << url;
@@ -167,8 +167,9 @@ TEST_F(MapSiteHttp, SearchAddressesServeTheLoadingShell)
     }
     auto form2 = client->Get((pathOf(site.searchUrl("es", "tapas")) + "&fx_searchboxForm=2").c_str());
     ASSERT_TRUE(form2);
-    EXPECT_NE(form2->body.find("searchbox searchbox-shadow id-searchbox noprint clear-button-shown loading show-loading"),
-              std::string::npos);
+    EXPECT_NE(
+        form2->body.find("searchbox searchbox-shadow id-searchbox noprint clear-button-shown loading show-loading"),
+        std::string::npos);
     auto script = client->Get("/maps/_/app.js");
     ASSERT_TRUE(script);
     EXPECT_EQ(script->status, 200);
@@ -188,7 +189,7 @@ TEST_F(MapSiteHttp, ResultPagesSliceTheSearchAndCarryThePlaceIds)
     EXPECT_EQ(page2["start"], 21);
     EXPECT_EQ(page2["end"], 28);
     EXPECT_EQ(page2["places"].size(), 8u);
-    EXPECT_EQ(page1["switches"]["batch"], 5);  // the search entry's own switch
+    EXPECT_EQ(page1["switches"]["batch"], 5); // the search entry's own switch
     EXPECT_EQ(page2["places"][0]["id"], "m04");
 
     // Place ids in the page source: coordinates follow the id for "url" and "after" places.
@@ -198,7 +199,7 @@ TEST_F(MapSiteHttp, ResultPagesSliceTheSearchAndCarryThePlaceIds)
         const auto* p = data->place(id);
         ASSERT_NE(p, nullptr);
         if (std::string(id) == "m03")
-            continue;  // not on this search
+            continue; // not on this search
         EXPECT_NE(source.find(p->hexId + "!5\"," + p->lat + "," + p->lng + "]"), std::string::npos) << id;
     }
     json cafe = getJson("/maps/api/search?hl=es&q=restaurantes&page=1");
@@ -288,9 +289,9 @@ TEST_F(MapSiteHttp, ConsentFormsPostToTheConsentHostAndSetCookies)
         ASSERT_EQ(location.rfind("http://" + host + "/ml?continue=", 0), 0u) << location;
 
         // The client hands Location back decoded, so the consent page address is rebuilt here.
-        auto page = client->Get(("/ml?v=" + std::to_string(c.variant) + "&continue=" +
-                                 phv::fixtures::urlEncode(site.origin() + search))
-                                    .c_str());
+        auto page = client->Get(
+            ("/ml?v=" + std::to_string(c.variant) + "&continue=" + phv::fixtures::urlEncode(site.origin() + search))
+                .c_str());
         ASSERT_TRUE(page);
         ASSERT_EQ(page->status, 200) << location;
         EXPECT_NE(page->body.find("<form action=\"http://" + host), std::string::npos);
@@ -305,9 +306,9 @@ TEST_F(MapSiteHttp, ConsentFormsPostToTheConsentHostAndSetCookies)
         ASSERT_TRUE(posted);
         ASSERT_EQ(posted->status, 303);
         const std::string apply = posted->get_header_value("Location");
-        ASSERT_EQ(apply.rfind(site.origin() + "/__consent/apply?v=" + std::to_string(c.variant) + "&choice=YES&continue=",
-                              0),
-                  0u)
+        ASSERT_EQ(
+            apply.rfind(site.origin() + "/__consent/apply?v=" + std::to_string(c.variant) + "&choice=YES&continue=", 0),
+            0u)
             << apply;
 
         auto applied = client->Get(("/__consent/apply?v=" + std::to_string(c.variant) +
@@ -342,13 +343,14 @@ TEST_F(MapSiteHttp, InPageConsentVariantsAndSafeRedirects)
         {5, "<div id=\"introAgreeButton\" role=\"button\""},
     };
     for (const auto& [variant, marker] : cases) {
-        auto res = client->Get((pathOf(site.searchUrl("es", "tapas")) + "&fx_consent=" + std::to_string(variant)).c_str());
+        auto res =
+            client->Get((pathOf(site.searchUrl("es", "tapas")) + "&fx_consent=" + std::to_string(variant)).c_str());
         ASSERT_TRUE(res);
         EXPECT_EQ(res->status, 200);
         EXPECT_NE(res->body.find(marker), std::string::npos) << variant;
-        auto withCookie = client->Get((pathOf(site.searchUrl("es", "tapas")) + "&fx_consent=" +
-                                       std::to_string(variant)).c_str(),
-                                      {{"Cookie", "NID=1; CONSENT=YES+x"}});
+        auto withCookie =
+            client->Get((pathOf(site.searchUrl("es", "tapas")) + "&fx_consent=" + std::to_string(variant)).c_str(),
+                        {{"Cookie", "NID=1; CONSENT=YES+x"}});
         EXPECT_EQ(withCookie->body.find(marker), std::string::npos) << variant;
     }
     auto in = client->Get("/__consent/apply?inpage=1&v=2&choice=agree&continue=%2Fmaps%3Fq%3Dtapas");
@@ -378,7 +380,7 @@ TEST_F(MapSiteHttp, FaultSwitchesAndControlApi)
     EXPECT_EQ(client->Post("/__fixture/config", R"({"noSuchSwitch":1})", "application/json")->status, 400);
     EXPECT_EQ(client->Post("/__fixture/config", "[1]", "application/json")->status, 400);
     EXPECT_EQ(getJson("/__fixture/config")["pageSize"], 10);
-    EXPECT_EQ(getJson("/maps/api/search?hl=es&q=tapas&fx_pageSize=25")["end"], 25);  // per-address override
+    EXPECT_EQ(getJson("/maps/api/search?hl=es&q=tapas&fx_pageSize=25")["end"], 25); // per-address override
 
     site.resetSwitches();
     site.setSwitch("responseDelayMs", 300);
@@ -388,8 +390,7 @@ TEST_F(MapSiteHttp, FaultSwitchesAndControlApi)
     site.resetSwitches();
 
     site.resetState();
-    ASSERT_EQ(client->Post("/__fixture/event", R"({"type":"openPlace","id":"m01"})", "application/json")->status,
-              200);
+    ASSERT_EQ(client->Post("/__fixture/event", R"({"type":"openPlace","id":"m01"})", "application/json")->status, 200);
     EXPECT_EQ(client->Post("/__fixture/event", R"({"id":"m01"})", "application/json")->status, 400);
     json state = getJson("/__fixture/state");
     EXPECT_EQ(state["placesOpened"], json::array({"m01"}));
@@ -425,4 +426,4 @@ TEST(MapSiteLifecycle, StartsOnFreePortsAndStops)
     EXPECT_FALSE(gone.Get("/__fixture/health"));
 }
 
-}  // namespace
+} // namespace
