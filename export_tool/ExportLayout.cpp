@@ -9,15 +9,39 @@ namespace exportrows {
 
 QString normaliseCell(const QString& cell)
 {
-    return phv::place::normaliseCell(cell);
+    // Most cells hold neither TAB nor LF: keep them shared instead of copying.
+    for (const QChar c : cell) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n'))
+            return phv::place::normaliseCell(cell);
+    }
+    return cell;
 }
+
+namespace {
+
+QString unescaped(const QString& text)
+{
+    return text.contains(QLatin1Char('&')) ? phv::place::xmlUnescape(text) : text;
+}
+
+QString escaped(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'')
+            return phv::place::xmlEscape(text);
+    }
+    return text;
+}
+
+} // namespace
 
 QStringList headerCells(const QStringList& cells)
 {
     QStringList header;
     header.reserve(cells.size());
     for (const QString& cell : cells)
-        header << phv::place::xmlUnescape(normaliseCell(cell));
+        header << unescaped(normaliseCell(cell));
     return header;
 }
 
@@ -28,8 +52,11 @@ SourceRecord recordFromCells(const QStringList& cells, bool mergeQuotedBreaks)
     for (const QString& cell : cells)
         normalised << normaliseCell(cell);
     if (mergeQuotedBreaks) {
-        QString line = normalised.join(QLatin1Char('\n'));
-        if (line.contains(QLatin1String("\"\n\""))) {
+        bool quotedBreak = false;
+        for (int i = 0; i + 1 < normalised.size() && !quotedBreak; ++i)
+            quotedBreak = normalised.at(i).endsWith(QLatin1Char('"')) && normalised.at(i + 1).startsWith(QLatin1Char('"'));
+        if (quotedBreak) {
+            QString line = normalised.join(QLatin1Char('\n'));
             line.replace(QLatin1String("\"\n\""), QLatin1String("\n"));
             normalised = line.split(QLatin1Char('\n'));
         }
@@ -38,8 +65,10 @@ SourceRecord recordFromCells(const QStringList& cells, bool mergeQuotedBreaks)
     record.rawReviewsBlock = normalised.value(ColReviewsText);
     record.fields.reserve(ColumnCount);
     for (int column = 0; column < ColumnCount; ++column)
-        record.fields << phv::place::xmlUnescape(normalised.value(column));
-    const PlaceRecord place = recordFromFields(record.fields);
+        record.fields << unescaped(normalised.value(column));
+    PlaceRecord place;
+    for (int column = ColRowNumber; column <= ColWrittenMark; ++column)
+        setFieldText(place, column, record.fields.at(column));
     record.rowNumber = place.rowNumber;
     record.harvestWeekday = place.harvestWeekday;
     record.writtenMark = place.writtenMark;
@@ -162,7 +191,7 @@ QString spreadsheetCell(const QString& value, bool escaped, bool trim = true)
 {
     QString cell = trim ? value.trimmed() : value;
     if (escaped)
-        cell = phv::place::xmlEscape(cell);
+        cell = exportrows::escaped(cell);
     cell.replace(QLatin1Char('\''), QLatin1String("$0027"));
     return cell;
 }
@@ -170,17 +199,27 @@ QString spreadsheetCell(const QString& value, bool escaped, bool trim = true)
 void appendQuotedEscaped(QString& line, const QString& value)
 {
     line += QLatin1Char('"');
-    line += phv::place::xmlEscape(value.trimmed());
+    line += exportrows::escaped(value.trimmed());
     line += QLatin1Char('"');
 }
 
 void appendQuotedRaw(QString& line, const QString& value, bool trim = true)
 {
-    QString text = trim ? value.trimmed() : value;
-    text.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const QString text = trim ? value.trimmed() : value;
     line += QLatin1Char('"');
-    line += text;
+    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\t'))) {
+        line += text;
+        line += QLatin1Char('"');
+        return;
+    }
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            line += QLatin1String("\"\"");
+        else if (c == QLatin1Char('\t'))
+            line += QLatin1Char(' ');
+        else
+            line += c;
+    }
     line += QLatin1Char('"');
 }
 

@@ -48,6 +48,7 @@ struct Options
 struct Measure
 {
     double seconds = 0;
+    double cpuSeconds = 0; // user + system: steadier than wall time on a busy machine
     long long peakKb = 0;
     int exitCode = -1;
 };
@@ -90,6 +91,8 @@ Measure runMeasured(const QString& program, const QStringList& arguments)
     wait4(pid, &status, 0, &usage);
     measure.seconds = timer.nsecsElapsed() / 1e9;
     measure.peakKb = usage.ru_maxrss;
+    measure.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+                         usage.ru_stime.tv_usec / 1e6;
     measure.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return measure;
 }
@@ -323,7 +326,9 @@ int main(int argc, char** argv)
         QString extension;
     };
     print("");
-    print("format  export s  records/s  peak MB  output MB | baseline s  records/s  peak MB | ratio");
+    print("Wall and CPU (user + system) seconds; the ratio is export / baseline in CPU time, which stays");
+    print("meaningful on a busy machine.");
+    print("format | export wall s  cpu s  records/s (cpu)  peak MB  output MB | baseline wall s  cpu s  peak MB | ratio");
     for (const Format& format : {Format{"C", "csv", ".csv"}, Format{"X", "xlsx", ".xlsx"}, Format{"X", "xls", ".xls"}}) {
         const QString output = root + "export_" + format.name;
         const Measure exported = runMeasured(tool, {"IDIOMA=spanish", "FUNCION=" + format.letter,
@@ -334,16 +339,17 @@ int main(int argc, char** argv)
             runMeasured(self, {"--baseline", format.name, "--records", QString::number(options.records), "--part",
                                QString::number(options.part), "--reviews", QString::number(options.reviews),
                                "--comment", QString::number(options.comment), "--out", root + "baseline_" + format.name});
-        print(QString("%1  %2  %3  %4  %5 | %6  %7  %8 | %9%10")
+        print(QString("%1 | %2 %3 %4 %5 %6 | %7 %8 %9 | %10%11")
                   .arg(format.name, -6)
-                  .arg(exported.seconds, 8, 'f', 2)
-                  .arg(options.records / qMax(1e-9, exported.seconds), 9, 'f', 0)
-                  .arg(exported.peakKb / 1024.0, 7, 'f', 1)
-                  .arg(bytes / 1048576.0, 9, 'f', 1)
-                  .arg(baseline.seconds, 10, 'f', 2)
-                  .arg(options.records / qMax(1e-9, baseline.seconds), 9, 'f', 0)
-                  .arg(baseline.peakKb / 1024.0, 7, 'f', 1)
-                  .arg(exported.seconds / qMax(1e-9, baseline.seconds), 0, 'f', 2)
+                  .arg(exported.seconds, 13, 'f', 2)
+                  .arg(exported.cpuSeconds, 6, 'f', 2)
+                  .arg(options.records / qMax(1e-9, exported.cpuSeconds), 16, 'f', 0)
+                  .arg(exported.peakKb / 1024.0, 8, 'f', 1)
+                  .arg(bytes / 1048576.0, 10, 'f', 1)
+                  .arg(baseline.seconds, 15, 'f', 2)
+                  .arg(baseline.cpuSeconds, 6, 'f', 2)
+                  .arg(baseline.peakKb / 1024.0, 8, 'f', 1)
+                  .arg(exported.cpuSeconds / qMax(1e-9, baseline.cpuSeconds), 0, 'f', 2)
                   .arg(exported.exitCode == 1 && baseline.exitCode == 0
                            ? QString()
                            : QString("  (exit codes %1/%2)").arg(exported.exitCode).arg(baseline.exitCode)));

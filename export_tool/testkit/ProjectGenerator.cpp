@@ -35,19 +35,27 @@ QString hoursText(int weekday, const QString& hours)
 
 namespace {
 
+// Words drawn pseudo-randomly, so that the text compresses about as well as real reviews.
 QString filler(int length, int seed)
 {
-    static const QString words = QStringLiteral(
+    static const QStringList words = QStringLiteral(
         "great place friendly staff good coffee quick service fair prices clean tables nice view would come back "
-        "the menu changes often and the terrace is quiet in the afternoon ");
+        "menu changes often terrace quiet afternoon breakfast lunch dinner waiter waitress owner music loud calm "
+        "parking difficult easy cheap expensive portions small large tasty bland fresh salad soup bread wine beer "
+        "dessert cake ice cream tea juice water table chair window street corner square park station hotel shop "
+        "recommend avoid again never always sometimes weekend Monday evening morning night family children dog "
+        "terrible excellent average okay perfect slow fast rude polite kind helpful warm cold noisy cosy modern "
+        "old cheap tapas paella tortilla croquetas jamon queso olives patatas bravas calamares gambas pulpo "
+        "vermouth cafe con leche cortado churros chocolate").split(QLatin1Char(' '));
     QString text;
-    text.reserve(length);
-    int position = (seed * 7) % words.size();
+    text.reserve(length + 16);
+    quint32 state = quint32(seed) * 2654435761u + 12345u;
     while (text.size() < length) {
-        text += words.at(position);
-        position = (position + 1) % words.size();
+        state = state * 1664525u + 1013904223u;
+        text += words.at(int((state >> 8) % quint32(words.size())));
+        text += (state & 0x1f) == 0 ? QStringLiteral(". ") : QStringLiteral(" ");
     }
-    return text.trimmed();
+    return text.left(length).trimmed();
 }
 
 } // namespace
@@ -63,13 +71,13 @@ PlaceRecord sampleRecord(int index, const RecordShape& shape)
         std::vector<STRopinion> reviews;
         for (int r = 0; r < shape.reviews; ++r)
             reviews.push_back({QStringLiteral("User %1-%2").arg(index).arg(r), QStringLiteral("%1 stars").arg(1 + r % 5),
-                               filler(shape.reviewCommentLength, index + r)});
+                               filler(shape.reviewCommentLength, index * 16 + r)});
         record.reviewsText = reviewsBlock(reviews);
     }
     record.harvestWeekday = int8_t(index % 7);
     if (shape.hours)
         record.openingHours = hoursText(record.harvestWeekday);
-    record.description = filler(shape.descriptionLength, index);
+    record.description = filler(shape.descriptionLength, index * 16 + 15);
     record.plusCode = QStringLiteral("8CGR+%1 Madrid").arg(index % 100, 2, 10, QLatin1Char('0'));
     record.address = QStringLiteral("Calle Mayor %1, 28013 Madrid").arg(index % 300);
     record.locality = QStringLiteral("Madrid");
