@@ -180,10 +180,13 @@ Application::StartResult Application::startUp()
 
     // 14. One instance at a time.
     const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || state::autostartMode();
+    m_instanceLock = std::make_unique<QLockFile>(folder + QStringLiteral("placeharvest.lock"));
+    m_instanceLock->setStaleLockTime(0);
+    const bool locked = m_instanceLock->tryLock(0);
+    // A restarted copy ("autoinicio", "-update") runs even when the lock is held, but takes
+    // the lock when it is free so that a later manual start is still kept out.
     if (!skipInstanceCheck) {
-        m_instanceLock = std::make_unique<QLockFile>(folder + QStringLiteral("placeharvest.lock"));
-        m_instanceLock->setStaleLockTime(0);
-        if (!m_instanceLock->tryLock(0)) {
+        if (!locked) {
             m_instanceLock.reset();
             installDialogPresenters();
             dialogs::inform(m_context.language.message(68),
@@ -385,7 +388,6 @@ void Application::shutDown()
     stepUnloadBrowser();
     // 4.
     if (m_main) {
-        m_main->closeNews();
         settings::LocationChoices choices;
         choices.countryText = m_locations.countryText();
         choices.communityIndex = qMax(0, m_locations.selected(LocationLevel::Region));
@@ -399,7 +401,7 @@ void Application::shutDown()
     }
     currentProject::remove();
     trace::close();
-    if (m_instanceLock)
+    if (m_instanceLock && m_instanceLock->isLocked())
         m_instanceLock->unlock();
 }
 
@@ -408,6 +410,9 @@ void Application::tick()
     if (m_main)
         m_main->showClock();
     watchdog::writeHeartbeat(programFolder());
+    // A restarted copy takes the one-instance lock as soon as the copy before it is gone.
+    if (m_instanceLock && !m_instanceLock->isLocked() && !m_shutDownDone)
+        m_instanceLock->tryLock(0);
 }
 
 void Application::dispatch(MainWindow::Command command)
