@@ -406,6 +406,28 @@ TEST_F(MapSiteHttp, FaultSwitchesAndControlApi)
     EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
 }
 
+TEST(MapSiteLifecycle, GeneratedPlacesAreServedInPages)
+{
+    MapSiteOptions options;
+    options.dataFile.clear();
+    options.generate.count = 2500;
+    options.generate.seed = 11;
+    MapSiteFixture site(options);
+    ASSERT_TRUE(site.start());
+    ASSERT_EQ(site.data().places().size(), 2500u);
+    httplib::Client client("127.0.0.1", site.port());
+    auto res = client.Get("/maps/api/search?hl=es&q=restaurante&page=125");
+    ASSERT_TRUE(res);
+    json last = json::parse(res->body);
+    EXPECT_EQ(last["pageCount"], 125);
+    EXPECT_EQ(last["start"], 2481);
+    EXPECT_EQ(last["places"].size(), 20u);
+    EXPECT_EQ(last["places"][19]["id"], "g11-2500");
+    site.setSwitch("singleAsList", true);
+    const std::string name = phv::fixtures::urlEncode(site.data().places()[0].name);
+    EXPECT_EQ(json::parse(client.Get(("/maps/api/search?q=" + name).c_str())->body)["kind"], "list");
+}
+
 TEST(MapSiteLifecycle, StartsOnFreePortsAndStops)
 {
     MapSiteFixture a;
