@@ -13,6 +13,8 @@ struct State
     QMutex mutex;
     MessagePresenter messages;
     FilePresenter files;
+    TextPresenter texts;
+    QQueue<QString> nextTexts;
     QQueue<Answer> nextAnswers;
     QQueue<QString> nextFileNames;
     std::function<void(const QString&)> traceSink;
@@ -48,6 +50,34 @@ void setPresenters(MessagePresenter messages, FilePresenter files)
     QMutexLocker lock(&state().mutex);
     state().messages = std::move(messages);
     state().files = std::move(files);
+}
+
+void setTextPresenter(TextPresenter texts)
+{
+    QMutexLocker lock(&state().mutex);
+    state().texts = std::move(texts);
+}
+
+QString askText(const TextRequest& request)
+{
+    TextPresenter presenter;
+    {
+        QMutexLocker lock(&state().mutex);
+        if (!state().nextTexts.isEmpty())
+            return state().nextTexts.dequeue();
+        presenter = state().texts;
+    }
+    if (dialogsSuppressed() || !presenter) {
+        report(QStringLiteral("input cancelled"), request.title, request.prompt);
+        return QString();
+    }
+    return presenter(request);
+}
+
+void setNextText(const QString& text)
+{
+    QMutexLocker lock(&state().mutex);
+    state().nextTexts.enqueue(text);
 }
 
 void setTraceSink(std::function<void(const QString&)> sink)
@@ -109,6 +139,7 @@ void clearScriptedAnswers()
     QMutexLocker lock(&state().mutex);
     state().nextAnswers.clear();
     state().nextFileNames.clear();
+    state().nextTexts.clear();
 }
 
 } // namespace phv::dialogs

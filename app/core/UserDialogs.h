@@ -32,10 +32,20 @@ struct FileRequest
     bool save = false;
 };
 
+struct TextRequest
+{
+    QString title;
+    QString prompt;
+    QString defaultText;
+};
+
 // The GUI installs the real boxes; until then (or headless) nothing is shown.
 using MessagePresenter = std::function<Answer(const Request&)>;
 using FilePresenter = std::function<QString(const FileRequest&)>;
 void setPresenters(MessagePresenter messages, FilePresenter files);
+// Empty text: cancelled.
+using TextPresenter = std::function<QString(const TextRequest&)>;
+void setTextPresenter(TextPresenter texts);
 
 Answer ask(const Request& request);
 inline void inform(const QString& title, const QString& text, Icon icon = Icon::Information)
@@ -44,10 +54,13 @@ inline void inform(const QString& title, const QString& text, Icon icon = Icon::
 }
 // Empty text: cancelled.
 QString chooseFile(const FileRequest& request);
+// An input box; empty text: cancelled (also when nobody can answer).
+QString askText(const TextRequest& request);
 
 // Test hooks: the next calls answer with these values, first in first out.
 void setNextAnswer(Answer answer);
 void setNextFileName(const QString& fileName);
+void setNextText(const QString& text);
 void clearScriptedAnswers();
 
 // Trace sink for suppressed dialogs (set by whoever owns the trace).

@@ -1,0 +1,27 @@
+#pragma once
+// The export buttons: the export tool "phvexport_v2.dat" runs as a separate process on the
+// current project folder; its progress lines are shown while the window stays responsive.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct AppContext;
+
+namespace phv::project {
+
+// The tool's parameters in their fixed order, each its own argument (never a shell text):
+// "IDIOMA=..", "FUNCION=C|X", "RUTAPROYECTO=<folder>", "HORARIOEN1COL=0|1", "OPINIONESEN1FILA=0|1".
+QStringList exportToolArguments(const AppContext& context, const QString& function);
+
+// Runs the tool with function "C" (CSV) or "X" (spreadsheet) and returns its exit code (0 when
+// it could not be started). `status` receives the progress text with its spinner.
+int runExportTool(const AppContext& context, const QString& function,
+                  const std::function<void(const QString&)>& status);
+
+// The two buttons: trace lines, then the tool.
+int exportToCsv(const AppContext& context, const std::function<void(const QString&)>& status);
+int exportToSpreadsheet(const AppContext& context, const std::function<void(const QString&)>& status);
+
+} // namespace phv::project

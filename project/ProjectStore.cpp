@@ -1,0 +1,251 @@
+#include "project/ProjectStore.h"
+
+#include "app/core/AppContext.h"
+#include "app/core/CurrentProject.h"
+#include "app/core/Trace.h"
+#include "app/core/UserDialogs.h"
+#include "app/core/Wait.h"
+#include "common/PlaceRecord.h"
+#include "common/ProgramFolder.h"
+#include "common/ProjectDataFile.h"
+#include "common/RecordJson.h"
+#include "project/TemporaryWorkbook.h"
+#include "project/WorkbookParts.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace phv::project {
+
+namespace {
+
+QString canonicalFolder(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return (canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical) + QLatin1Char('/');
+}
+
+// True when `path` lies strictly inside `root` (both resolved).
+bool isInside(const QString& path, const QString& root)
+{
+    const QString folder = canonicalFolder(path);
+    const QString base = canonicalFolder(root);
+    return folder.startsWith(base) && folder != base;
+}
+
+bool copyFolder(const QString& source, const QString& target)
+{
+    if (!QDir().mkpath(target))
+        return false;
+    QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString destination = target + info.fileName();
+        if (info.isDir()) {
+            if (!copyFolder(info.filePath() + QLatin1Char('/'), destination + QLatin1Char('/')))
+                return false;
+        } else {
+            QFile::remove(destination);
+            if (!QFile::copy(info.filePath(), destination))
+                return false;
+        }
+    }
+    return true;
+}
+
+QStringList sortedCaseless(QStringList names, bool descending)
+{
+    std::sort(names.begin(), names.end(), [descending](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return descending ? order > 0 : order < 0;
+    });
+    return names;
+}
+
+} // namespace
+
+bool isValidProjectName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String(".") || trimmed == QLatin1String("..") ||
+        name.toUtf8().size() > 255)
+        return false;
+    for (QChar ch : name)
+        if (ch == QLatin1Char('/') || ch.unicode() < 32 || ch.unicode() == 127)
+            return false;
+    return true;
+}
+
+QString savedProjectsFolder()
+{
+    return phv::inProgramFolder(QStringLiteral("Projects/"));
+}
+
+QString temporaryProjectsFolder()
+{
+    return phv::inProgramFolder(QStringLiteral("TempPRJ/"));
+}
+
+QStringList projectNames(bool temporary)
+{
+    const QString folder = temporary ? temporaryProjectsFolder() : savedProjectsFolder();
+    return sortedCaseless(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), temporary);
+}
+
+QStringList projectFiles(const QString& projectFolder)
+{
+    return sortedCaseless(QDir(projectFolder).entryList(QDir::Files | QDir::Hidden), false);
+}
+
+bool copyProjectToName(AppContext& context, const QString& name, const ProjectHooks& hooks)
+{
+    auto& project = context.proyecto;
+    const QString source = project.rutaPROYECTO;
+    const QString target = savedProjectsFolder() + name + QLatin1Char('/');
+    if (!isValidProjectName(name) || !QFileInfo(phv::datafile::pathFor(project)).isFile())
+        return false;
+    const bool sameFolder = QFileInfo::exists(target) && canonicalFolder(source) == canonicalFolder(target);
+    if (!sameFolder) {
+        if (QFileInfo::exists(target)) {
+            const auto answer = phv::dialogs::ask(
+                {context.language.message(102),
+                 context.language.message(103) + QStringLiteral(".\r\n\r\n") + context.language.message(104),
+                 phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::No});
+            if (answer != phv::dialogs::Answer::Yes)
+                return true;
+            if (!isInside(target, savedProjectsFolder()) || !QDir(target).removeRecursively())
+                return false;
+        }
+        if (!copyFolder(source, target))
+            return false;
+        // A temporary project is moved, not copied.
+        if (source.contains(QLatin1String("TempPRJ/")) && isInside(source, temporaryProjectsFolder())) {
+            QDir folder(source);
+            folder.remove(QStringLiteral("hash.txt"));
+            folder.remove(phv::datafile::fileName());
+            for (const QString& part : folder.entryList({QStringLiteral("tmp_*.xlsx")}, QDir::Files))
+                folder.remove(part);
+            folder.removeRecursively();
+        }
+        project.rutaPROYECTO = target;
+        project.idUnico = name;
+        // The writer follows the project to its new folder.
+        TemporaryWorkbook& writer = temporaryWorkbook();
+        if (writer.hasProjectPart())
+            writer.setCurrentPart(partPath(target, project.xlsParteNumero));
+    }
+    phv::datafile::write(context.config, project, hooks.keywordText ? hooks.keywordText() : project.keywords);
+    if (hooks.refreshProjectLists)
+        hooks.refreshProjectLists();
+    phv::currentProject::remove();
+    return true;
+}
+
+bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
+{
+    QString name;
+    while (true) {
+        name = phv::dialogs::askText(
+            {context.language.message(52), QStringLiteral("NOMBRE DEL PROYECTO"), context.proyecto.idUnico});
+        if (name.isEmpty())
+            return false;
+        if (isValidProjectName(name))
+            break;
+        phv::dialogs::inform(QStringLiteral("INFO"), QStringLiteral("INVALID DIRECTORY NAME"),
+                             phv::dialogs::Icon::Warning);
+    }
+    while (true) {
+        const QString keywords = hooks.keywordText ? hooks.keywordText() : context.proyecto.keywords;
+        const bool built = !phv::datafile::isFailureText(phv::datafile::buildText(context.config, context.proyecto, keywords));
+        const bool done = built && copyProjectToName(context, name, hooks);
+        phv::trace::line(QStringLiteral("EXPORT_PROYECTO_TMP() result: ") + QString::number(done ? 1 : 0) +
+                             QStringLiteral("\nArchivoDestino = ") + name,
+                         done ? -1 : 1);
+        if (done)
+            return true;
+        const auto retry = phv::dialogs::ask({QStringLiteral("Error"),
+                                              context.language.message(53) + QStringLiteral("\r\n\r\n") + name +
+                                                  QStringLiteral("\r\n\r\n") + context.language.message(54),
+                                              phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Error,
+                                              phv::dialogs::Answer::No});
+        if (retry != phv::dialogs::Answer::Yes) {
+            phv::dialogs::inform(context.language.message(58), context.language.message(55) +
+                                                                   QStringLiteral("\r\n\r\n") +
+                                                                   context.language.message(57));
+            return false;
+        }
+    }
+}
+
+OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordLines& lines,
+                       TemporaryWorkbook& writer, const std::function<void(int row)>& progress)
+{
+    OpenResult result;
+    STRconfig config = context.config;
+    STRProyecto project = context.proyecto;
+    const auto read = phv::datafile::read(dataFilePath, config, project, context.config.idiomaPrograma);
+    if (!read.loaded())
+        return result;
+    if (project.idiomaProyecto.isEmpty())
+        project.idiomaProyecto = context.config.idiomaPrograma;
+    const int part = findLastPartNumber(project.rutaPROYECTO, std::max(1, project.xlsParteNumero));
+    const QString partFile = partPath(project.rutaPROYECTO, part);
+    writer.run(QStringLiteral("close"));
+    if (!loadPartIntoRecords(partFile, lines, config.opiniones, progress))
+        return result;
+    context.config = config;
+    context.proyecto = project;
+    context.proyecto.xlsParteNumero = part;
+    context.proyecto.fichero = partFile;
+    writer.setCurrentPart(partFile);
+    phv::responsiveWait(10);
+    result.loaded = true;
+    result.records = lines.recordCount();
+    result.partPath = partFile;
+    return result;
+}
+
+bool resumeInterruptedRun(AppContext& context, bool autostart,
+                          const std::function<bool(const QString& dataFilePath)>& open)
+{
+    const QString pointer = phv::currentProject::defaultPath();
+    if (!QFileInfo::exists(pointer))
+        return false;
+    if (!autostart) {
+        const LanguageTable& language = context.language;
+        const auto answer = phv::dialogs::ask(
+            {language.message(89),
+             language.message(90) + QStringLiteral(".\n\n") + language.message(91) + QStringLiteral("\n\n(") +
+                 language.message(92) + QLatin1Char(')'),
+             phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::Yes});
+        if (answer != phv::dialogs::Answer::Yes) {
+            phv::currentProject::remove();
+            return false;
+        }
+    }
+    QFile file(pointer);
+    if (!file.open(QIODevice::ReadOnly)) {
+        phv::resetRunPosition(context.proyecto);
+        return false;
+    }
+    QString folder = QString::fromUtf8(file.readLine()).trimmed();
+    if (folder.isEmpty()) {
+        phv::resetRunPosition(context.proyecto);
+        return false;
+    }
+    if (!folder.startsWith(QLatin1Char('/')) && !folder.contains(phv::programFolder()))
+        folder = phv::programFolder() + folder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const QFileInfo dataFile(folder + phv::datafile::fileName());
+    if (dataFile.isFile() && dataFile.size() > 0 && open)
+        return open(dataFile.filePath());
+    return false;
+}
+
+} // namespace phv::project

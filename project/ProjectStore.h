@@ -1,0 +1,63 @@
+#pragma once
+// Projects as the user handles them: saving the current project under a name, opening a
+// saved or temporary one, and restoring a run that ended abnormally. Every file operation
+// stays inside the program folder's "Projects/" and "TempPRJ/".
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct AppContext;
+class RecordLines;
+
+namespace phv::project {
+
+class TemporaryWorkbook;
+
+// A name the user may give a project: not empty after trimming, not "." or "..", no "/",
+// no NUL or other control character, at most 255 bytes. A name never reaches outside
+// "Projects/".
+bool isValidProjectName(const QString& name);
+
+// programFolder() + "Projects/" and + "TempPRJ/".
+QString savedProjectsFolder();
+QString temporaryProjectsFolder();
+
+// Saved projects alphabetically (letter case ignored), temporary ones newest first.
+QStringList projectNames(bool temporary);
+// The plain files of a project folder, alphabetically.
+QStringList projectFiles(const QString& projectFolder);
+
+struct ProjectHooks
+{
+    std::function<QString()> keywordText;      // the keyword box, for the data file
+    std::function<void()> refreshProjectLists; // the projects window, after a save
+};
+
+// Copy project to name: "done" also when the user declined to overwrite an existing
+// project (nothing is saved then).
+bool copyProjectToName(AppContext& context, const QString& name, const ProjectHooks& hooks);
+
+// Save project as: asks the name (default: the project id), copies or moves the project
+// there, offers a retry on failure. True when saved.
+bool saveProjectAs(AppContext& context, const ProjectHooks& hooks);
+
+struct OpenResult
+{
+    bool loaded = false;
+    int records = 0;
+    QString partPath;
+};
+
+// Open project (mode "P" or "R"): the data file, then the last workbook part read back
+// into `lines`; the part becomes the writer's current part. progress(row) every 500 rows.
+OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordLines& lines,
+                       TemporaryWorkbook& writer, const std::function<void(int row)>& progress = {});
+
+// Resume interrupted run at start-up: nothing without "currentprj.txt"; otherwise asks
+// (autostart answers Yes), then opens the project with `open`. True when a project was opened.
+bool resumeInterruptedRun(AppContext& context, bool autostart,
+                          const std::function<bool(const QString& dataFilePath)>& open);
+
+} // namespace phv::project
