@@ -163,3 +163,28 @@ TEST(ApplicationTest, SecondInstanceInTheSameFolderIsRefused)
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("$autoInicio")));
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("placeharvest.cfg")));
 }
+
+TEST(ApplicationTest, NewsFileStartsTheTickerAndClosingTheMainWindowEnds)
+{
+    test::TemporaryProgramFolder folder;
+    const QString newsPath = folder.path() + QStringLiteral("phvnoticia.txt");
+    {
+        QFile news(newsPath);
+        ASSERT_TRUE(news.open(QIODevice::WriteOnly));
+        news.write("  Fresh release out|http://127.0.0.1:1/news  \nsecond line ignored\n");
+    }
+    Application app({QStringLiteral("placeharvest")});
+    ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
+    EXPECT_EQ(app.context().config.MarqueeTxt, QStringLiteral("Fresh release out"));
+    EXPECT_EQ(app.context().config.MarqueeUrl, QStringLiteral("http://127.0.0.1:1/news"));
+    EXPECT_EQ(app.context().config.marqueeNoticias, 1);
+    EXPECT_TRUE(app.mainWindow()->newsRunning());
+    EXPECT_TRUE(app.mainWindow()->findChild<QWidget*>(QStringLiteral("Gadget_Principal_HyperLinkNoticias"))->isVisible());
+
+    app.mainWindow()->close(); // the close request of the main window ends the program
+    EXPECT_TRUE(app.quitRequested());
+    EXPECT_EQ(app.mainLoop(), 0);
+    app.shutDown();
+    EXPECT_TRUE(QFile::exists(newsPath)); // only the news close button deletes it
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("$autoInicio")));
+}
