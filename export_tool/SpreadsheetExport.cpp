@@ -32,7 +32,13 @@ public:
     bool hasBook() const { return bool(m_writer); }
     bool everStarted() const { return m_started; }
     int dataRows() const { return m_dataRows; }
-    int maxDataRows() const { return m_writer ? m_writer->maxRows() - 1 : 0; }
+    int capacity(const SpreadsheetLimits& limits) const
+    {
+        if (!m_writer)
+            return 0;
+        const int rows = m_writer->maxRows() - 1;
+        return m_writer->format() == Format::Xls ? qMin(rows, limits.xlsMaxDataRows) : rows;
+    }
     const QStringList& savedFiles() const { return m_saved; }
     QString lastError() const { return m_error; }
 
@@ -218,8 +224,10 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
             const SourceRecord record = exportrows::recordFromCells(cells, false);
             ++result.recordsRead;
             layout.spreadsheetRows(record, rows);
-            // An XLS sheet ends at row 65535: a record that would not fit starts the next book.
-            if (books.hasBook() && books.dataRows() > 0 && books.dataRows() + int(rows.size()) > books.maxDataRows())
+            // An XLS sheet ends at row 65535: a record that would not fit starts the next book
+            // instead of losing rows.
+            if (books.hasBook() && books.dataRows() > 0 &&
+                books.dataRows() + int(rows.size()) > books.capacity(limits))
                 split();
             if (!books.hasBook()) {
                 if (!books.start()) {

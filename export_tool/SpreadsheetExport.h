@@ -30,6 +30,8 @@ struct SpreadsheetLimits
     int minRowsBeforeSplit = 1000;  // no split of a book holding fewer
     double minFreeMemoryShare = 0.02;
     int memoryCheckInterval = 64;   // records between two looks at free memory
+    // An XLS sheet holds 65536 rows: a record whose rows would not fit starts the next book.
+    int xlsMaxDataRows = phv::workbook::XlsMaxRows - 1;
 };
 
 ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& environment,

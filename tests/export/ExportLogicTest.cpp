@@ -347,6 +347,19 @@ TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
     }
     EXPECT_GT(memoryLooks, 0);
 
+    // An XLS book that cannot take a record's rows is closed before them: with room for
+    // 5 rows and 2 rows per record, books of 4 rows.
+    limits.maxDataRows = 150000;
+    limits.minRowsBeforeSplit = 1000;
+    limits.xlsMaxDataRows = 5;
+    job.chosenName = m_dir.filePath("full.xls");
+    const ExportResult full = runSpreadsheetExport(job, environment, limits);
+    EXPECT_TRUE(full.success);
+    ASSERT_EQ(full.writtenFiles.size(), 13);
+    EXPECT_EQ(exportfixture::readSheet(m_dir.filePath("full_000.xls")).size(), 5);
+    EXPECT_EQ(exportfixture::readSheet(m_dir.filePath("full_012.xls")).size(), 3);
+    limits.minRowsBeforeSplit = 4;
+
     // Low free memory closes a book as soon as it holds the minimum.
     environment.freeMemoryShare = [] { return 0.01; };
     limits.maxDataRows = 150000;

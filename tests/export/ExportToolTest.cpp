@@ -212,6 +212,32 @@ TEST_F(ExportToolTest, LanguagePartsAndNames)
     EXPECT_TRUE(log.contains("Procesando 2 filas y 24 columnas..."));
 }
 
+TEST_F(ExportToolTest, NoHoursInTheFirstPartGiveNoDayColumns)
+{
+    exporttest::RecordShape shape;
+    shape.hours = false;
+    shape.reviews = 0;
+    QString error;
+    ASSERT_TRUE(exporttest::generateProject(m_project, 2, 10, shape, &error)) << error.toStdString();
+    const QStringList noDay(7, "NoDay -");
+    const QStringList emptyWeek{"", " ", " ", " ", " ", " ", ""};
+
+    ASSERT_EQ(exportTo("C", m_dir.path() + "/noday.csv", 0, 1).exitCode, 1);
+    const QList<QByteArray> lines = readAll(m_dir.path() + "/noday.csv").split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[0].contains("\"ReviewsText\"\t\"NoDay -\"\t\"NoDay -\"\t\"NoDay -\"\t\"NoDay -\"\t\"NoDay -\"\t"
+                                  "\"NoDay -\"\t\"NoDay -\"\t\"Descripci"));
+    EXPECT_TRUE(lines[1].contains("\t\"\"\t\" \"\t\" \"\t\" \"\t\" \"\t\" \"\t\"\"\t"));
+
+    for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+        ASSERT_EQ(exportTo("X", m_dir.path() + "/noday" + type, 0, 1).exitCode, 1);
+        const auto rows = exportfixture::readSheet(m_dir.path() + "/noday" + type);
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[0].mid(5, 7), noDay);
+        EXPECT_EQ(rows[1].mid(5, 7), emptyWeek);
+    }
+}
+
 TEST_F(ExportToolTest, WrongFunctionLettersEndWithZeroAndWriteNothing)
 {
     exportfixture::writeSampleProject(m_project);
