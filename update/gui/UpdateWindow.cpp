@@ -32,7 +32,9 @@ QString captionOr(const LanguageTable& language, const QString& key, const QStri
 } // namespace
 
 UpdateWindow::UpdateWindow(const LanguageTable& language, QWidget* mainWindow)
-    : QWidget(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint), m_mainWindow(mainWindow)
+    // Not a child of the main window: disabling the main window would disable this one too.
+    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint),
+      m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("Window_Update"));
     setWindowTitle(captionOr(language, QStringLiteral("Window_Update"), QStringLiteral("Actualización OnLine")));
