@@ -438,6 +438,9 @@ TEST(MapSiteLifecycle, StartsOnFreePortsAndStops)
     EXPECT_NE(a.port(), b.port());
     b.stop();
     EXPECT_FALSE(b.isRunning());
+    std::string error;
+    EXPECT_FALSE(b.start(&error));
+    EXPECT_FALSE(error.empty());
     httplib::Client client("127.0.0.1", a.port());
     auto res = client.Get("/__fixture/health");
     ASSERT_TRUE(res);
