@@ -93,6 +93,8 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
     m_message.clear();
     const QString file = fileArgument.isEmpty() ? m_currentPart : fileArgument;
     bool wroteData = false;
+    if (task == QLatin1String("create") || task == QLatin1String("append"))
+        workbook::removeLeftoverTemporaryFiles(file); // what a crash during a save left behind
 
     if (task == QLatin1String("create")) {
         trace::line(QStringLiteral("CREATE ARCHIVO: ") + file, 1);

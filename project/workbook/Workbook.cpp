@@ -4,6 +4,7 @@
 #include "project/workbook/WorkbookInternal.h"
 #include "project/workbook/XlsxWorkbook.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace phv::workbook {
@@ -11,6 +12,16 @@ namespace phv::workbook {
 Format formatForFileName(const QString& path)
 {
     return QFileInfo(path).suffix().toLower() == QLatin1String("xls") ? Format::Xls : Format::Xlsx;
+}
+
+void removeLeftoverTemporaryFiles(const QString& path)
+{
+    const QFileInfo target(path);
+    QDir folder = target.absoluteDir();
+    const QStringList leftovers = folder.entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*.part")},
+                                                   QDir::Files | QDir::Hidden);
+    for (const QString& name : leftovers)
+        folder.remove(name);
 }
 
 Sheet::Sheet(QString name, int maxRows, int maxCols) : m_name(std::move(name)), m_maxRows(maxRows), m_maxCols(maxCols)

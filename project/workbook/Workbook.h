@@ -37,6 +37,11 @@ enum class Format { Xlsx, Xls };
 // XLS when the extension, lower-cased, is "xls"; XLSX for any other name.
 Format formatForFileName(const QString& path);
 
+// Saves build the new file beside the target under a hidden temporary name and rename it
+// over the target. A process killed in the middle leaves that temporary file behind; this
+// removes such leftovers of `path` (call it only when no save of `path` is running).
+void removeLeftoverTemporaryFiles(const QString& path);
+
 // Cell types, numbered like the classic spreadsheet libraries (2 = text cell).
 enum class CellType { Empty = 0, Number = 1, String = 2, Boolean = 3, Blank = 4, Error = 5 };
 

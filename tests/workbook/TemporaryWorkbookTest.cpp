@@ -481,4 +481,9 @@ TEST(TemporaryWorkbookCrash, KilledWriterLeavesAReadablePart)
         EXPECT_TRUE(reader->errorMessage().isEmpty());
         savedBefore = records;
     }
+    // The next "append" clears what the killed saves left beside the part.
+    TemporaryWorkbook writer;
+    ASSERT_TRUE(writer.run(QStringLiteral("append"), part));
+    const QStringList rest = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(rest, QStringList{QStringLiteral("tmp_0001.xlsx")});
 }
