@@ -299,6 +299,7 @@ TEST_F(MapSiteBrowser, ConsentHostFormLeadsBackToTheList)
 TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
 {
     // Hotel list: the date picker shifts the list pane to the third child.
+    site.setSwitch("reviewsPane", "stacked"); // page switches take effect at the next load
     ASSERT_TRUE(load(site.searchUrl("es", "hoteles en Sevilla")));
     ASSERT_TRUE(waitFor([&] { return exists(kArticle + "[1]"); }));
     EXPECT_TRUE(exists("//span[contains(@jsaction,'dateRange.startDatePickerClick')]"));
@@ -313,6 +314,21 @@ TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
     EXPECT_FALSE(exists(review + "[1]/div/div[3]/div[4]/div/span[@role='img'][1]"));
     EXPECT_EQ(xpath(review + "[1]/div[@data-review-id]/div[3]/div[4]/div/span[1]"), "5/5");
     EXPECT_FALSE(exists("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]"));
+
+    // The full reviews list as a second main pane, loaded by scrolling its own area.
+    const QString container2 = "(//div[@role='main'])[2]/div[@tabindex='-1']";
+    EXPECT_FALSE(exists(container2));
+    click("//button[contains(@jsaction,'pane.rating.moreReviews')]");
+    ASSERT_TRUE(waitFor([&] { return exists(review + "[10]"); }));
+    EXPECT_TRUE(exists(container2));
+    EXPECT_FALSE(exists(review + "[11]"));
+    xpath(container2, "(e.scrollTop = e.scrollHeight, 'x')");
+    ASSERT_TRUE(waitFor([&] { return exists(review + "[15]"); }));
+    EXPECT_EQ(xpath(review + "[15]//div[@class='MyEned']/span[2]"), "Estancia número 15.");
+    click("//button[@aria-label='Back' and contains(@jsaction,'touchcancel')]");
+    EXPECT_FALSE(exists(container2));
+    EXPECT_EQ(xpath(review + "[1]/div[@data-review-id]/div[3]/div[4]/div/span[1]"), "5/5");
+    site.setSwitch("reviewsPane", "inline");
 
     // A "before" place loaded from its address: hours behind the first button, and its
     // coordinates ahead of its id in the page source.
@@ -354,6 +370,7 @@ TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
 
     // A refused page turn keeps the list and shows the error bar; the next one goes through.
     site.setSwitch("stuckNext", 1);
+    site.setSwitch("placeDelayMs", 400);
     ASSERT_TRUE(load(site.searchUrl("es", "tapas")));
     ASSERT_TRUE(waitFor([&] { return exists(kArticle + "[1]"); }));
     click(kNext);
@@ -363,6 +380,16 @@ TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
     xpath("//div[@class='snackbar noprint snackbar-open']", "(e.remove(), 'x')");
     click(kNext);
     ASSERT_TRUE(waitFor([&] { return xpath("//div[@class='gm2-caption']/div/span/span[1]") == "21"; }));
+
+    // A slow place pane: the list goes at once, the name comes later.
+    click(kArticle + "[1]");
+    EXPECT_FALSE(exists(kArticle + "[1]"));
+    EXPECT_TRUE(exists(kBack));
+    EXPECT_FALSE(exists("//h1[contains(@class,'fontHead')]"));
+    EXPECT_FALSE(exists(kShare));
+    ASSERT_TRUE(waitFor([&] { return exists("//h1[contains(@class,'fontHead')]"); }));
+    EXPECT_EQ(xpath("//h1[contains(@class,'fontHead')]"), "Bar Pepe");
+    site.setSwitch("placeDelayMs", 0);
 
     // No results, and a query that names one place.
     ASSERT_TRUE(load(site.searchUrl("es", "restaurantes sin filtros")));

@@ -155,7 +155,7 @@ TEST_F(MapSiteHttp, SearchAddressesServeTheLoadingShell)
         auto res = client->Get(pathOf(url).c_str());
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200) << url;
-        EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store");  // answers follow the switches
+        EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store"); // answers follow the switches
         const std::string& html = res->body;
         EXPECT_NE(html.find("class=\"searchbox searchbox-shadow noprint clear-button-shown loading show-loading\""),
                   std::string::npos);
