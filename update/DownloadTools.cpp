@@ -256,9 +256,9 @@ QString downloadWithTool(const DownloadRequest& request, const QString& programF
     while (site.endsWith(QLatin1Char('/')))
         site.chop(1);
     const QString siteName = QUrl(site).host().isEmpty() ? site : QUrl(site).host();
-    const dialogs::Answer answer =
-        dialogs::ask({title, missing + QStringLiteral("\n\nDownload from ") + siteName + QStringLiteral("?\n\n") + where,
-                      dialogs::Buttons::YesNo, dialogs::Icon::Warning, dialogs::Answer::No});
+    const dialogs::Answer answer = dialogs::ask(
+        {title, missing + QStringLiteral("\n\nDownload from ") + siteName + QStringLiteral("?\n\n") + where,
+         dialogs::Buttons::YesNo, dialogs::Icon::Warning, dialogs::Answer::No});
     if (answer != dialogs::Answer::Yes)
         return QString();
     openUrl(site + QLatin1String(update::WgetDownloadPath));
@@ -367,8 +367,7 @@ QString runXh(const DownloadRequest& request, const QString& programFolder)
         responsiveWait(1);
     }
     file.close();
-    const QString result =
-        percentage == QLatin1String("100%") && !writeFailed ? QStringLiteral("OK") : QString();
+    const QString result = percentage == QLatin1String("100%") && !writeFailed ? QStringLiteral("OK") : QString();
     if (result.isEmpty())
         tool.traceErrors(QStringLiteral("xh"));
     return readBack(result, request, true);

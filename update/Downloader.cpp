@@ -84,8 +84,7 @@ QString fetchText(const QString& url, const DownloadSettings& settings)
     QString text;
     if (settings.useWget) {
         const QString temporary = QDir::tempPath() + QLatin1Char('/') + QLatin1String(ManifestTempName);
-        text = tools::downloadWithTool({url, temporary, true, {}, {}, {}}, settings.programFolder,
-                                       settings.makerSite);
+        text = tools::downloadWithTool({url, temporary, true, {}, {}, {}}, settings.programFolder, settings.makerSite);
     } else {
         bool ok = false;
         const QByteArray data = http::fetch(url, &ok);

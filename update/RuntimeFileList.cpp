@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <zlib.h>
@@ -18,16 +18,28 @@ namespace {
 // the shipped program.
 bool isRunTimeName(const QString& relativePath)
 {
-    static const QStringList folders = {QStringLiteral("LOGS"), QStringLiteral("TempPRJ"),
-                                        QStringLiteral("Projects")};
-    static const QStringList files = {
-        QStringLiteral("placeharvest"),      QStringLiteral("runtimefiles.lst"), QStringLiteral("placeharvest.cfg"),
-        QStringLiteral("currentprj.txt"),    QStringLiteral("$autoInicio"),      QStringLiteral("lastVersion.txt"),
-        QStringLiteral("endpoints.json"),    QStringLiteral("usarWget.txt"),     QStringLiteral("cefforce.txt"),
-        QStringLiteral("deleteme.now"),      QStringLiteral("_test.txt"),        QStringLiteral("_test.txt_"),
-        QStringLiteral("phvnoticia.txt"),    QStringLiteral("webstoignore.txt"), QStringLiteral("mailstoignore.txt"),
-        QStringLiteral("placeharvest.lock"), QStringLiteral("phvdeveloper.flag"), QStringLiteral("wget.dat"),
-        QStringLiteral("xh.dat"),            QStringLiteral("aria2.dat"),        QStringLiteral("paises/countrylist.txt")};
+    static const QStringList folders = {QStringLiteral("LOGS"), QStringLiteral("TempPRJ"), QStringLiteral("Projects")};
+    static const QStringList files = {QStringLiteral("placeharvest"),
+                                      QStringLiteral("runtimefiles.lst"),
+                                      QStringLiteral("placeharvest.cfg"),
+                                      QStringLiteral("currentprj.txt"),
+                                      QStringLiteral("$autoInicio"),
+                                      QStringLiteral("lastVersion.txt"),
+                                      QStringLiteral("endpoints.json"),
+                                      QStringLiteral("usarWget.txt"),
+                                      QStringLiteral("cefforce.txt"),
+                                      QStringLiteral("deleteme.now"),
+                                      QStringLiteral("_test.txt"),
+                                      QStringLiteral("_test.txt_"),
+                                      QStringLiteral("phvnoticia.txt"),
+                                      QStringLiteral("webstoignore.txt"),
+                                      QStringLiteral("mailstoignore.txt"),
+                                      QStringLiteral("placeharvest.lock"),
+                                      QStringLiteral("phvdeveloper.flag"),
+                                      QStringLiteral("wget.dat"),
+                                      QStringLiteral("xh.dat"),
+                                      QStringLiteral("aria2.dat"),
+                                      QStringLiteral("paises/countrylist.txt")};
     const QString first = relativePath.section(QLatin1Char('/'), 0, 0);
     if (relativePath.contains(QLatin1Char('/')) && folders.contains(first))
         return true;

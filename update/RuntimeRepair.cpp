@@ -19,9 +19,9 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
                       const DownloadSettings& settings, const tools::ProgressText& progress)
 {
     if (settings.useWget) {
-        tools::downloadWithTool({url, destination, false, progress, name + QStringLiteral(" downloading: "),
-                                 QStringLiteral("...")},
-                                settings.programFolder, settings.makerSite);
+        tools::downloadWithTool(
+            {url, destination, false, progress, name + QStringLiteral(" downloading: "), QStringLiteral("...")},
+            settings.programFolder, settings.makerSite);
         return;
     }
     if (http::contentLength(url) <= 0)

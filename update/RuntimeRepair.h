@@ -15,16 +15,16 @@ namespace phv::update {
 struct RepairOptions
 {
     DownloadSettings download;
-    QString server;         // the chosen update server, ending with "/"
-    QByteArray publicKey;   // 32 bytes; empty: nothing is fetched
+    QString server;               // the chosen update server, ending with "/"
+    QByteArray publicKey;         // 32 bytes; empty: nothing is fetched
     tools::ProgressText progress; // progress line ("name downloading: n kb"); may be empty
 };
 
 struct RepairResult
 {
-    int attempted = 0;     // files that needed fetching
-    int installed = 0;     // files fetched, verified and put in place
-    QStringList failed;    // files that could not be fetched or failed their signature
+    int attempted = 0;  // files that needed fetching
+    int installed = 0;  // files fetched, verified and put in place
+    QStringList failed; // files that could not be fetched or failed their signature
 };
 
 RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& options);

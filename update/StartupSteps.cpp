@@ -27,8 +27,8 @@ QByteArray publicKeyOf(const AppContext& context)
     const QString text = context.endpoints.updatePublicKey;
     const QByteArray key = parsePublicKey(text);
     if (key.isEmpty() && !text.trimmed().isEmpty())
-        trace::line(QStringLiteral("ACTUALIZACIÓN: updatePublicKey no son 64 dígitos hexadecimales; no se descarga nada"),
-                    0);
+        trace::line(
+            QStringLiteral("ACTUALIZACIÓN: updatePublicKey no son 64 dígitos hexadecimales; no se descarga nada"), 0);
     return key;
 }
 
@@ -45,9 +45,9 @@ QString chooseUpdateServer(const AppContext& context, bool useWget)
         chosenServer().clear();
         return QString();
     }
-    chosenServer() = probeServer(context.endpoints.updateServer, context.endpoints.updateMirror,
-                                 downloadSettings(context, useWget),
-                                 QDir::tempPath() + QLatin1Char('/') + QLatin1String(ProbeTempName));
+    chosenServer() =
+        probeServer(context.endpoints.updateServer, context.endpoints.updateMirror, downloadSettings(context, useWget),
+                    QDir::tempPath() + QLatin1Char('/') + QLatin1String(ProbeTempName));
     return chosenServer();
 }
 

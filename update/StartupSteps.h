@@ -21,8 +21,8 @@ namespace phv::update {
 struct StartupOptions
 {
     bool useWget = false;
-    QString firstParameter;  // the program's first command-line parameter
-    QString runningProgram;  // empty: the running executable
+    QString firstParameter; // the program's first command-line parameter
+    QString runningProgram; // empty: the running executable
     UpdateView* view = nullptr;
     tools::ProgressText repairProgress; // e.g. status line 1 of the main window
 };

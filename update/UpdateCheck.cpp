@@ -67,7 +67,10 @@ bool looksLikeProgram(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head == QByteArray("\x7f" "ELF", 4) || head.startsWith("#!");
+    return head == QByteArray("\x7f"
+                              "ELF",
+                              4) ||
+           head.startsWith("#!");
 }
 
 constexpr QFile::Permissions ExecutePermissions = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
@@ -100,9 +103,9 @@ QString probeServer(const QString& primary, const QString& mirror, const Downloa
     const QString url = server + QLatin1String(ProbePath);
     bool reached = false;
     if (settings.useWget)
-        reached = !tools::downloadWithTool({url, probeFile, false, {}, {}, {}}, settings.programFolder,
-                                           settings.makerSite)
-                       .isEmpty();
+        reached =
+            !tools::downloadWithTool({url, probeFile, false, {}, {}, {}}, settings.programFolder, settings.makerSite)
+                 .isEmpty();
     else
         reached = downloadFile(url, probeFile, settings);
     if (!reached && !withSlash(mirror).isEmpty())
@@ -117,8 +120,7 @@ Manifest parseManifest(const QString& text, const QString& localStamp)
     const QStringList lines = text.split(QLatin1Char('\r'));
     manifest.hasVersion =
         !text.isEmpty() && lines.first().section(QLatin1Char('#'), 0, 0).trimmed() == QLatin1String("VERSION");
-    manifest.publishedStamp =
-        manifest.hasVersion ? text.section(QLatin1Char('#'), 1, 1).trimmed() : localStamp;
+    manifest.publishedStamp = manifest.hasVersion ? text.section(QLatin1Char('#'), 1, 1).trimmed() : localStamp;
     if (!manifest.hasVersion)
         return manifest;
     for (const QString& line : lines) {
@@ -227,8 +229,7 @@ void finishPostUpdateStart(const QString& programFolder, const QString& runningP
     responsiveWait(1000);
     QFile::remove(programFolder + QLatin1String(ReplacedProgramName));
     if (!runningProgram.isEmpty())
-        QFile::remove(QFileInfo(runningProgram).absolutePath() + QLatin1Char('/') +
-                      QLatin1String(ReplacedProgramName));
+        QFile::remove(QFileInfo(runningProgram).absolutePath() + QLatin1Char('/') + QLatin1String(ReplacedProgramName));
 }
 
 UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& options)
@@ -269,15 +270,14 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         return UpdateResult::NoUpdate;
     }
     if (!manifest.rejectedLines.isEmpty() || manifest.entries.isEmpty()) {
-        reportFailure(QStringLiteral("Índice de actualización no válido: ") + manifest.rejectedLines.join(QLatin1String(", ")));
+        reportFailure(QStringLiteral("Índice de actualización no válido: ") +
+                      manifest.rejectedLines.join(QLatin1String(", ")));
         close();
         return UpdateResult::Failed;
     }
 
     const int count = manifest.entries.size();
-    const auto counter = [count](int i) {
-        return QStringLiteral("(%1 de %2)").arg(i).arg(count);
-    };
+    const auto counter = [count](int i) { return QStringLiteral("(%1 de %2)").arg(i).arg(count); };
     if (view)
         view->showDownloadPass(counter(0));
     responsiveWait(10);
@@ -304,9 +304,11 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         const FetchOutcome outcome = fetchVerified(entry.url(), temporary, options.publicKey, fetch, options.download);
         if (outcome != FetchOutcome::Verified) {
             removeAll(temporaries);
-            reportFailure(outcome == FetchOutcome::Missing
-                              ? entry.name + QStringLiteral(": el archivo descargado está vacío o no existe. No se ha instalado nada.")
-                              : entry.name + QStringLiteral(": la firma no es válida. No se ha instalado nada."));
+            reportFailure(
+                outcome == FetchOutcome::Missing
+                    ? entry.name +
+                          QStringLiteral(": el archivo descargado está vacío o no existe. No se ha instalado nada.")
+                    : entry.name + QStringLiteral(": la firma no es válida. No se ha instalado nada."));
             close();
             return UpdateResult::Failed;
         }

@@ -65,9 +65,9 @@ struct UpdateCheckOptions
 {
     DownloadSettings download;
     QString manifestUrl;
-    QByteArray publicKey;    // 32 bytes; empty: nothing is downloaded
-    QString runningProgram;  // full path of the running program file
-    QString firstParameter;  // "-update" on the start after an update
+    QByteArray publicKey;   // 32 bytes; empty: nothing is downloaded
+    QString runningProgram; // full path of the running program file
+    QString firstParameter; // "-update" on the start after an update
     UpdateView* view = nullptr;
 };
 

@@ -1,9 +1,9 @@
 // The download tools: the output readers on real output lines, the chooser and its dialog,
 // GNU Wget and aria2 from Debian and a stand-in for xh that prints what xh prints.
 
+#include "update/DownloadTools.h"
 #include "UpdateTestServer.h"
 #include "app/core/UserDialogs.h"
-#include "update/DownloadTools.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,7 +51,10 @@ protected:
         ASSERT_TRUE(dir.isValid());
         folder = dir.path() + QLatin1Char('/');
     }
-    void installWget() { ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/wget"), folder + QStringLiteral("wget.dat"))); }
+    void installWget()
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/wget"), folder + QStringLiteral("wget.dat")));
+    }
     void installAria2()
     {
         ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/aria2c"), folder + QStringLiteral("aria2.dat")));
@@ -99,7 +102,8 @@ TEST(ToolOutput, Aria2AndXhReadersAndProgressText)
               QStringLiteral("39%"));
     EXPECT_EQ(tools::aria2Percentage(QStringLiteral("[#2089b0 1.0MiB/1.0MiB(100%) CN:1 DL:1.2MiB]")),
               QStringLiteral("100%"));
-    EXPECT_EQ(tools::aria2Percentage(QStringLiteral("[#2089b0 16KiB/1.0MiB(1%) CN:1 DL:1.2MiB]")), QStringLiteral("1%"));
+    EXPECT_EQ(tools::aria2Percentage(QStringLiteral("[#2089b0 16KiB/1.0MiB(1%) CN:1 DL:1.2MiB]")),
+              QStringLiteral("1%"));
     EXPECT_EQ(tools::aria2Percentage(QStringLiteral("[#2089b0 0B/0B CN:1 DL:0B]")), QString());
 
     EXPECT_EQ(tools::xhContentLength(QStringLiteral("HTTP/1.1 200 OK\nContent-Length: 4711\nContent-Type: x")),
@@ -133,7 +137,8 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
     int ends = 0;
     tools::setUrlOpener([&](const QString& url) { opened.append(url); });
     tools::setProgramEnd([&] { ++ends; });
-    const tools::DownloadRequest request{server.url(QStringLiteral("x")), folder + QStringLiteral("x"), false, {}, {}, {}};
+    const tools::DownloadRequest request{
+        server.url(QStringLiteral("x")), folder + QStringLiteral("x"), false, {}, {}, {}};
 
     dialogs::setNextAnswer(dialogs::Answer::No);
     EXPECT_EQ(tools::downloadWithTool(request, folder, QStringLiteral("https://maker.example/")), QString());
@@ -170,8 +175,11 @@ TEST_F(ToolFolder, WgetDownloadsShowsProgressReadsBackAndFails)
     server.serve(QStringLiteral("notes.txt"), QByteArray("line one\r\nline two\r\n"));
 
     QStringList progress;
-    tools::DownloadRequest request{server.url(QStringLiteral("big.bin")), folder + QStringLiteral("big.bin"), false,
-                                   [&](const QString& text) { progress.append(text); }, QStringLiteral("big.bin:"),
+    tools::DownloadRequest request{server.url(QStringLiteral("big.bin")),
+                                   folder + QStringLiteral("big.bin"),
+                                   false,
+                                   [&](const QString& text) { progress.append(text); },
+                                   QStringLiteral("big.bin:"),
                                    QStringLiteral("...")};
     EXPECT_EQ(tools::downloadWithTool(request, folder, {}), QStringLiteral("OK"));
     EXPECT_EQ(readFile(folder + QStringLiteral("big.bin")), body);
@@ -179,13 +187,13 @@ TEST_F(ToolFolder, WgetDownloadsShowsProgressReadsBackAndFails)
     EXPECT_EQ(progress.last(), QStringLiteral("big.bin: 100% ..."));
 
     // Read back: the text with its line breaks, and the file is deleted.
-    const tools::DownloadRequest readBack{server.url(QStringLiteral("notes.txt")), folder + QStringLiteral("notes.txt"),
-                                          true, {}, {}, {}};
+    const tools::DownloadRequest readBack{
+        server.url(QStringLiteral("notes.txt")), folder + QStringLiteral("notes.txt"), true, {}, {}, {}};
     EXPECT_EQ(tools::runWget(readBack, folder), QStringLiteral("line one\r\nline two\r\n"));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("notes.txt")));
 
-    const tools::DownloadRequest missing{server.url(QStringLiteral("none.bin")), folder + QStringLiteral("none.bin"),
-                                         false, {}, {}, {}};
+    const tools::DownloadRequest missing{
+        server.url(QStringLiteral("none.bin")), folder + QStringLiteral("none.bin"), false, {}, {}, {}};
     EXPECT_EQ(tools::runWget(missing, folder), QString());
     // A tool that cannot start: empty, no message.
     EXPECT_EQ(tools::runWget(request, folder + QStringLiteral("nowhere/")), QString());
@@ -195,8 +203,8 @@ TEST_F(ToolFolder, Aria2DownloadsKeepsReadBackFileAndFails)
 {
     installAria2();
     server.serve(QStringLiteral("notes.txt"), QByteArray("aria text\n"));
-    const tools::DownloadRequest readBack{server.url(QStringLiteral("notes.txt")), folder + QStringLiteral("notes.txt"),
-                                          true, {}, {}, {}};
+    const tools::DownloadRequest readBack{
+        server.url(QStringLiteral("notes.txt")), folder + QStringLiteral("notes.txt"), true, {}, {}, {}};
     // A small file ends with exit code 0 before any percentage is shown: still OK.
     EXPECT_EQ(tools::downloadWithTool(readBack, folder, {}), QStringLiteral("aria text\n"));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("notes.txt")));
@@ -205,16 +213,20 @@ TEST_F(ToolFolder, Aria2DownloadsKeepsReadBackFileAndFails)
     const QByteArray body(16384 * 12, 'a');
     server.serve(QStringLiteral("slow.bin"), ServedFile{body, false, 250});
     QStringList progress;
-    const tools::DownloadRequest slow{server.url(QStringLiteral("slow.bin")), folder + QStringLiteral("sub/slow.bin"),
-                                      false, [&](const QString& text) { progress.append(text); }, {}, {}};
+    const tools::DownloadRequest slow{server.url(QStringLiteral("slow.bin")),
+                                      folder + QStringLiteral("sub/slow.bin"),
+                                      false,
+                                      [&](const QString& text) { progress.append(text); },
+                                      {},
+                                      {}};
     EXPECT_EQ(tools::runAria2(slow, folder), QStringLiteral("OK"));
     EXPECT_EQ(readFile(folder + QStringLiteral("sub/slow.bin")), body);
     ASSERT_FALSE(progress.isEmpty());
     for (const QString& text : progress)
         EXPECT_TRUE(text.endsWith(QLatin1Char('%'))) << text.toStdString();
 
-    const tools::DownloadRequest missing{server.url(QStringLiteral("none.bin")), folder + QStringLiteral("none.bin"),
-                                         false, {}, {}, {}};
+    const tools::DownloadRequest missing{
+        server.url(QStringLiteral("none.bin")), folder + QStringLiteral("none.bin"), false, {}, {}, {}};
     EXPECT_EQ(tools::runAria2(missing, folder), QString());
 }
 
@@ -229,8 +241,12 @@ TEST_F(ToolFolder, XhStreamsBodyAndNeedsContentLength)
                     .contains(QStringLiteral("Content-Length: 50000")));
 
     QStringList progress;
-    const tools::DownloadRequest request{server.url(QStringLiteral("body.bin")), folder + QStringLiteral("body.bin"),
-                                         false, [&](const QString& text) { progress.append(text); }, {}, {}};
+    const tools::DownloadRequest request{server.url(QStringLiteral("body.bin")),
+                                         folder + QStringLiteral("body.bin"),
+                                         false,
+                                         [&](const QString& text) { progress.append(text); },
+                                         {},
+                                         {}};
     EXPECT_EQ(tools::downloadWithTool(request, folder, {}), QStringLiteral("OK"));
     EXPECT_EQ(readFile(folder + QStringLiteral("body.bin")), body);
     ASSERT_FALSE(progress.isEmpty());
@@ -238,8 +254,8 @@ TEST_F(ToolFolder, XhStreamsBodyAndNeedsContentLength)
     EXPECT_EQ(progress.removeDuplicates(), 0); // shown only when it changes
 
     server.serve(QStringLiteral("notes.txt"), QByteArray("xh text"));
-    const tools::DownloadRequest readBack{server.url(QStringLiteral("notes.txt")), folder + QStringLiteral("notes.txt"),
-                                          true, {}, {}, {}};
+    const tools::DownloadRequest readBack{
+        server.url(QStringLiteral("notes.txt")), folder + QStringLiteral("notes.txt"), true, {}, {}, {}};
     EXPECT_EQ(tools::runXh(readBack, folder), QStringLiteral("xh text"));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("notes.txt")));
 

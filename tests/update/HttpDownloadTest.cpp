@@ -99,8 +99,8 @@ TEST(GenericDownloader, BuiltInClientStoresFileWithProgressAndRetriesOverHttp)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("three"))));
     // The size is asked for twice (the second time over "http:"); the body is never fetched.
     EXPECT_EQ(server.requestCount(QStringLiteral("nosize.dat")), 2);
-    EXPECT_FALSE(update::downloadFile(server.url(QStringLiteral("gone.dat")), dir.filePath(QStringLiteral("four")),
-                                      settings));
+    EXPECT_FALSE(
+        update::downloadFile(server.url(QStringLiteral("gone.dat")), dir.filePath(QStringLiteral("four")), settings));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("four"))));
 }
 

@@ -49,7 +49,8 @@ void serveRelease(UpdateTestServer& server, const QString& folder)
         const QString path = it.next();
         server.serve(QStringLiteral("rel/") + QDir(folder).relativeFilePath(path), readFile(path));
     }
-    server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"), readFile(folder + QStringLiteral("/lastversion.dat")));
+    server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
+                 readFile(folder + QStringLiteral("/lastversion.dat")));
 }
 
 } // namespace
@@ -73,8 +74,8 @@ TEST(Publish, SignedReleaseIsInstalledByTheUpdateCheck)
         << error.toStdString();
     const QString base = server.url(QStringLiteral("rel/"));
     EXPECT_EQ(QString::fromUtf8(readFile(release.filePath(QStringLiteral("lastversion.dat")))),
-              QStringLiteral("VERSION#2099010100000#placeharvest#") + base + QStringLiteral("#\r\nFILE##es.pak#") + base +
-                  QStringLiteral("locales/#locales\r\nFILE##mailfetch.dat#") + base + QStringLiteral("#\r\n"));
+              QStringLiteral("VERSION#2099010100000#placeharvest#") + base + QStringLiteral("#\r\nFILE##es.pak#") +
+                  base + QStringLiteral("locales/#locales\r\nFILE##mailfetch.dat#") + base + QStringLiteral("#\r\n"));
     serveRelease(server, release.path());
 
     ScopedHome home(program.path());
@@ -91,8 +92,8 @@ TEST(Publish, SignedReleaseIsInstalledByTheUpdateCheck)
     EXPECT_EQ(readFile(folder + QStringLiteral("locales/es.pak")), QByteArray("pack"));
     EXPECT_EQ(readFile(folder + QStringLiteral("mailfetch.dat")), QByteArray("crawler"));
 
-    EXPECT_FALSE(phvsign::signRelease(release.path(), secret, QStringLiteral("missing"), QStringLiteral("1"),
-                                      base, &error));
+    EXPECT_FALSE(
+        phvsign::signRelease(release.path(), secret, QStringLiteral("missing"), QStringLiteral("1"), base, &error));
     EXPECT_FALSE(phvsign::signRelease(release.path(), secret, QStringLiteral("placeharvest"), QStringLiteral("12a"),
                                       base, &error));
 }
@@ -116,7 +117,8 @@ TEST(Publish, CommandLineMakesKeyAndRelease)
                 release.path()});
     ASSERT_TRUE(sign.waitForFinished(30000));
     EXPECT_EQ(sign.exitCode(), 0) << sign.readAllStandardError().constData();
-    EXPECT_TRUE(readFile(release.filePath(QStringLiteral("lastversion.dat"))).startsWith("VERSION#2099010100000#placeharvest#https://updates.example/x/#"));
+    EXPECT_TRUE(readFile(release.filePath(QStringLiteral("lastversion.dat")))
+                    .startsWith("VERSION#2099010100000#placeharvest#https://updates.example/x/#"));
     EXPECT_TRUE(verifyFileSignature(release.filePath(QStringLiteral("locales/es.pak")),
                                     release.filePath(QStringLiteral("locales/es.pak.sig")), parsePublicKey(publicHex)));
 

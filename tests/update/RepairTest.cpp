@@ -72,7 +72,8 @@ protected:
         // a.dll: CRC differs. b.dat: CRC matches, size differs. es.pak: right. The
         // swiftshader library is missing.
         list = listLine(NewA, QStringLiteral("a.dll")) + listLine(OldB, QStringLiteral("b.dat"), 1) +
-               listLine(Es, QStringLiteral("locales\\es.pak")) + listLine(Gl, QStringLiteral("swiftshader\\libGLESv2.so"));
+               listLine(Es, QStringLiteral("locales\\es.pak")) +
+               listLine(Gl, QStringLiteral("swiftshader\\libGLESv2.so"));
         dialogs::setTraceSink([this](const QString& line) { messages.append(line); });
     }
     void TearDown() override { dialogs::setTraceSink({}); }
@@ -120,8 +121,8 @@ TEST(RuntimeFileList, BuiltFromShippedFilesOnly)
         writeFile(folder + QString::fromLatin1(name), "run-time data");
 
     const QString text = buildRuntimeList(folder);
-    EXPECT_EQ(text, QStringLiteral("00000000|0|locales\\en-US.pak\n3610a686|5|mailfetch.dat\n") + crcOf("Madrid\tMadrid\tMadrid") +
-                        QStringLiteral("|20|paises\\ES.dat\n"));
+    EXPECT_EQ(text, QStringLiteral("00000000|0|locales\\en-US.pak\n3610a686|5|mailfetch.dat\n") +
+                        crcOf("Madrid\tMadrid\tMadrid") + QStringLiteral("|20|paises\\ES.dat\n"));
     const QVector<RuntimeEntry> entries = parseRuntimeList(text);
     ASSERT_EQ(entries.size(), 3);
     EXPECT_EQ(entries[2].path, QStringLiteral("paises/ES.dat"));
@@ -153,7 +154,8 @@ TEST_F(RepairTest, FetchesChangedAndMissingFilesOnly)
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        EXPECT_FALSE(path.endsWith(QLatin1String(".phvnew")) || path.endsWith(QLatin1String(".sig"))) << path.toStdString();
+        EXPECT_FALSE(path.endsWith(QLatin1String(".phvnew")) || path.endsWith(QLatin1String(".sig")))
+            << path.toStdString();
     }
 }
 
@@ -208,7 +210,8 @@ TEST_F(RepairTest, DownloadToolShowsItsProgress)
     const RepairResult result = repairRuntimeFiles(list, o);
     EXPECT_EQ(result.installed, 3);
     EXPECT_EQ(readFile(folder + QStringLiteral("b.dat")), NewB);
-    EXPECT_TRUE(progress.contains(QStringLiteral("a.dll downloading:  100% ..."))) << progress.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(progress.contains(QStringLiteral("a.dll downloading:  100% ...")))
+        << progress.join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(RepairTest, StartupRestartsAfterRepairButNotRightAfterAnUpdate)

@@ -1,11 +1,11 @@
 // The update check against a local update server: the probe, the manifest cases, the
 // signed download pass, the self-replacement and the start after an update.
 
+#include "update/UpdateCheck.h"
 #include "UpdateTestServer.h"
 #include "app/core/AppContext.h"
 #include "app/core/UserDialogs.h"
 #include "update/StartupSteps.h"
-#include "update/UpdateCheck.h"
 #include "update/UpdateConstants.h"
 #include "update/UpdateSignature.h"
 
@@ -230,11 +230,12 @@ TEST_F(UpdateCheckTest, NewerVersionInstallsEveryFileAndReplacesTheRunningProgra
     EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
 
     // The start with "-update" removes the old program.
-    EXPECT_EQ(runUpdateCheck(context, [&] {
-                  auto o = options();
-                  o.firstParameter = QStringLiteral("-update");
-                  return o;
-              }()),
+    EXPECT_EQ(runUpdateCheck(context,
+                             [&] {
+                                 auto o = options();
+                                 o.firstParameter = QStringLiteral("-update");
+                                 return o;
+                             }()),
               UpdateResult::NoUpdate);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("deleteme.now")));
 }

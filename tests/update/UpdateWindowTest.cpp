@@ -1,11 +1,11 @@
 // The update window offscreen: its controls, sizes and texts, and the main window it
 // disables while it is open.
 
+#include "update/gui/UpdateWindow.h"
 #include "UpdateTestServer.h"
 #include "app/core/AppContext.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"
-#include "update/gui/UpdateWindow.h"
 
 #include <QCheckBox>
 #include <QLabel>

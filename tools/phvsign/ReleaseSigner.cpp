@@ -123,8 +123,7 @@ bool signFolder(const QString& folder, const QByteArray& secretKey, QStringList*
     return true;
 }
 
-QString manifestText(const QString& programName, const QString& stamp, const QString& baseUrl,
-                     const QStringList& files)
+QString manifestText(const QString& programName, const QString& stamp, const QString& baseUrl, const QStringList& files)
 {
     QString base = baseUrl;
     if (!base.endsWith(QLatin1Char('/')))
@@ -136,8 +135,9 @@ QString manifestText(const QString& programName, const QString& stamp, const QSt
             continue;
         const QString name = relative.section(QLatin1Char('/'), -1);
         const QString sub = relative.contains(QLatin1Char('/')) ? relative.section(QLatin1Char('/'), 0, -2) : QString();
-        text += QStringLiteral("FILE##") + name + QLatin1Char('#') + base + (sub.isEmpty() ? QString() : sub + QLatin1Char('/')) +
-                QLatin1Char('#') + QString(sub).replace(QLatin1Char('/'), QLatin1Char('\\')) + QStringLiteral("\r\n");
+        text += QStringLiteral("FILE##") + name + QLatin1Char('#') + base +
+                (sub.isEmpty() ? QString() : sub + QLatin1Char('/')) + QLatin1Char('#') +
+                QString(sub).replace(QLatin1Char('/'), QLatin1Char('\\')) + QStringLiteral("\r\n");
     }
     return text;
 }

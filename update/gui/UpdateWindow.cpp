@@ -47,35 +47,35 @@ UpdateWindow::UpdateWindow(const LanguageTable& language, QWidget* mainWindow)
     localFrame->setFrameShape(QFrame::StyledPanel);
     place(new QLabel(text(QStringLiteral("Gadget_Update_Text73"), QStringLiteral("Tu versión:")), localFrame),
           QStringLiteral("Gadget_Update_Text73"), {8, 14, 110, 20});
-    m_localVersion = place(new QLabel(text(QStringLiteral("Gadget_Update_Text_VersionLocal"),
-                                           QStringLiteral("VersionLocal")),
-                                      localFrame),
-                           QStringLiteral("Gadget_Update_Text_VersionLocal"), {120, 14, 168, 20});
+    m_localVersion = place(
+        new QLabel(text(QStringLiteral("Gadget_Update_Text_VersionLocal"), QStringLiteral("VersionLocal")), localFrame),
+        QStringLiteral("Gadget_Update_Text_VersionLocal"), {120, 14, 168, 20});
 
     auto* publishedFrame = place(new QFrame(this), QStringLiteral("Gadget_Update_Frame3D69_70"), {5, 57, 295, 48});
     publishedFrame->setFrameShape(QFrame::StyledPanel);
     place(new QLabel(text(QStringLiteral("Gadget_Update_Text74"), QStringLiteral("Última Versión:")), publishedFrame),
           QStringLiteral("Gadget_Update_Text74"), {8, 14, 110, 20});
-    m_publishedVersion = place(new QLabel(text(QStringLiteral("Gadget_Update_Text_VersionInternet"),
-                                               QStringLiteral("Descargando....")),
-                                          publishedFrame),
-                               QStringLiteral("Gadget_Update_Text_VersionInternet"), {120, 14, 168, 20});
+    m_publishedVersion =
+        place(new QLabel(text(QStringLiteral("Gadget_Update_Text_VersionInternet"), QStringLiteral("Descargando....")),
+                         publishedFrame),
+              QStringLiteral("Gadget_Update_Text_VersionInternet"), {120, 14, 168, 20});
 
-    m_download = place(new QPushButton(text(QStringLiteral("Gadget_Update_Button_Descargar"),
-                                            QStringLiteral("Descargar  Nueva Versión")),
-                                       this),
-                       QStringLiteral("Gadget_Update_Button_Descargar"), {5, 115, 170, 32});
-    m_leave = place(new QPushButton(text(QStringLiteral("Gadget_Update_Button_Cancelar"), QStringLiteral("Salir")), this),
-                    QStringLiteral("Gadget_Update_Button_Cancelar"), {180, 115, 120, 32});
+    m_download = place(
+        new QPushButton(
+            text(QStringLiteral("Gadget_Update_Button_Descargar"), QStringLiteral("Descargar  Nueva Versión")), this),
+        QStringLiteral("Gadget_Update_Button_Descargar"), {5, 115, 170, 32});
+    m_leave =
+        place(new QPushButton(text(QStringLiteral("Gadget_Update_Button_Cancelar"), QStringLiteral("Salir")), this),
+              QStringLiteral("Gadget_Update_Button_Cancelar"), {180, 115, 120, 32});
     place(new QLabel(text(QStringLiteral("Gadget_Update_Text_Downloading"), QStringLiteral("Progreso de descarga")),
                      this),
           QStringLiteral("Gadget_Update_Text_Downloading"), {8, 160, 290, 20});
     place(new QLabel(text(QStringLiteral("Gadget_Update_Text_DownloadingB"), QStringLiteral("Archivo")), this),
           QStringLiteral("Gadget_Update_Text_DownloadingB"), {8, 185, 80, 20});
-    m_fileCounter = place(new QLabel(text(QStringLiteral("Gadget_Update_Text_DownloadingCurrentFile"),
-                                          QStringLiteral("(1 de 10)")),
-                                     this),
-                          QStringLiteral("Gadget_Update_Text_DownloadingCurrentFile"), {92, 185, 206, 20});
+    m_fileCounter =
+        place(new QLabel(text(QStringLiteral("Gadget_Update_Text_DownloadingCurrentFile"), QStringLiteral("(1 de 10)")),
+                         this),
+              QStringLiteral("Gadget_Update_Text_DownloadingCurrentFile"), {92, 185, 206, 20});
     m_progress = place(new QProgressBar(this), QStringLiteral("Update_ProgressBar"), {8, 212, 290, 24});
     m_checkAtStart = place(new QCheckBox(text(QStringLiteral("Gadget_Update_CheckBox_ComprobarActualizacion"),
                                               QStringLiteral("Buscar actualización al inicio del programa")),
