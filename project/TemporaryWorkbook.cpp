@@ -18,8 +18,7 @@ namespace phv::project {
 
 namespace {
 
-const QString kAdvice =
-    QStringLiteral("\r\n\r\nAsegúrate de que no está abierto o que tienes permisos de escritura");
+const QString kAdvice = QStringLiteral("\r\n\r\nAsegúrate de que no está abierto o que tienes permisos de escritura");
 
 constexpr int kWriteAttempts = 10;
 
@@ -73,8 +72,10 @@ QString TemporaryWorkbook::writeRecordRow(const PlaceRecord& record, int row)
             if (text[keep - 1].isHighSurrogate())
                 --keep;
             text.truncate(keep);
-            trace::line(QStringLiteral("celda recortada a %1 caracteres: fila %2 %3").arg(keep).arg(row).arg(
-                            place::columnId(column)),
+            trace::line(QStringLiteral("celda recortada a %1 caracteres: fila %2 %3")
+                            .arg(keep)
+                            .arg(row)
+                            .arg(place::columnId(column)),
                         1);
         }
         if (!m_sheet || !m_sheet->writeStr(row, column, text, m_format)) {
@@ -134,7 +135,8 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
             QString error;
             const bool saved = saveBook(file, &error);
             if (!saved)
-                trace::line(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + file + QStringLiteral(", errorCODE: ") + error, 2);
+                trace::line(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + file + QStringLiteral(", errorCODE: ") + error,
+                            2);
             release();
             if (saved) {
                 m_result = QStringLiteral("ok");
@@ -184,7 +186,8 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
             QString error;
             if (!saveBook(file, &error)) {
                 m_result = QStringLiteral("GrabarEnDisco");
-                m_message = QStringLiteral("No se pudo grabar en disco la tarea '") + task + QStringLiteral("'\r\n") + error;
+                m_message =
+                    QStringLiteral("No se pudo grabar en disco la tarea '") + task + QStringLiteral("'\r\n") + error;
                 if (record)
                     m_message += QStringLiteral("\r\n (") + record->name + QStringLiteral(")");
             }

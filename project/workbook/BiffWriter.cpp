@@ -113,7 +113,8 @@ std::unique_ptr<QIODevice> makeStorage(bool onDisk, QString* error)
     if (onDisk) {
         auto file = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/phv_xls_XXXXXX"));
         if (!file->open()) {
-            *error = QStringLiteral("cannot create a temporary file in %1: %2").arg(QDir::tempPath(), file->errorString());
+            *error =
+                QStringLiteral("cannot create a temporary file in %1: %2").arg(QDir::tempPath(), file->errorString());
             return nullptr;
         }
         return file;
@@ -248,8 +249,9 @@ bool BiffWriter::writeRow(int sheetIndex, int row, const std::vector<std::pair<i
     }
     SheetData& sheet = *m_sheets[size_t(sheetIndex)];
     if (row <= sheet.lastRowWritten || row >= XlsMaxRows) {
-        m_error = row >= XlsMaxRows ? QStringLiteral("row %1 is beyond the %2 rows of an XLS sheet").arg(row).arg(XlsMaxRows)
-                                    : QStringLiteral("row %1 comes after row %2").arg(row).arg(sheet.lastRowWritten);
+        m_error = row >= XlsMaxRows
+                      ? QStringLiteral("row %1 is beyond the %2 rows of an XLS sheet").arg(row).arg(XlsMaxRows)
+                      : QStringLiteral("row %1 comes after row %2").arg(row).arg(sheet.lastRowWritten);
         return false;
     }
     std::vector<std::pair<int, QString>> kept;
@@ -318,8 +320,8 @@ bool BiffWriter::writeWorkbookStream(QIODevice& out, quint32* streamSize)
             w.u16(v);
         record(head, 0x003D, w.data); // WINDOW1
     }
-    record(head, 0x0022, QByteArray(2, '\0'));         // DATEMODE 1900
-    record(head, 0x000E, QByteArray("\x01\x00", 2));   // PRECISION as displayed off
+    record(head, 0x0022, QByteArray(2, '\0'));       // DATEMODE 1900
+    record(head, 0x000E, QByteArray("\x01\x00", 2)); // PRECISION as displayed off
     for (int i = 0; i < 5; ++i)
         record(head, 0x0031, fontBody()); // FONT (index 4 is never used by the readers)
     for (int i = 0; i < 15; ++i)

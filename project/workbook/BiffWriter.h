@@ -43,11 +43,11 @@ private:
     QString m_error;
     std::vector<std::unique_ptr<SheetData>> m_sheets;
     std::unique_ptr<QIODevice> m_strings;
-    QByteArray m_stringRecord;  // the string record being filled
+    QByteArray m_stringRecord; // the string record being filled
     bool m_firstStringRecord = true;
     quint32 m_totalStrings = 0; // references from cells
     quint32 m_uniqueStrings = 0;
-    QHash<QString, quint32> m_shortStrings; // repeated short texts share one entry
+    QHash<QString, quint32> m_shortStrings;                 // repeated short texts share one entry
     std::vector<std::pair<quint32, quint16>> m_stringMarks; // every 8th string: position, offset in record
 };
 

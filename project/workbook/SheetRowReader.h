@@ -21,8 +21,7 @@ public:
     // Opens sheet `sheetIndex` of the file. The format is recognised from the content (a zip
     // archive is XLSX, a compound file is XLS), whatever the extension. nullptr with a clear
     // text in *error when the file is missing, not a workbook, damaged or has no such sheet.
-    static std::unique_ptr<SheetRowReader> open(const QString& path, QString* error = nullptr,
-                                                int sheetIndex = 0);
+    static std::unique_ptr<SheetRowReader> open(const QString& path, QString* error = nullptr, int sheetIndex = 0);
     virtual ~SheetRowReader();
 
     Format format() const { return m_format; }

@@ -1,7 +1,7 @@
 #include "project/workbook/Workbook.h"
 
-#include "project/workbook/XlsWorkbook.h"
 #include "project/workbook/WorkbookInternal.h"
+#include "project/workbook/XlsWorkbook.h"
 #include "project/workbook/XlsxWorkbook.h"
 
 #include <QDir>
@@ -18,15 +18,14 @@ void removeLeftoverTemporaryFiles(const QString& path)
 {
     const QFileInfo target(path);
     QDir folder = target.absoluteDir();
-    const QStringList leftovers = folder.entryList({QStringLiteral(".") + target.fileName() + QStringLiteral(".*.part")},
-                                                   QDir::Files | QDir::Hidden);
+    const QStringList leftovers = folder.entryList(
+        {QStringLiteral(".") + target.fileName() + QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
     for (const QString& name : leftovers)
         folder.remove(name);
 }
 
 Sheet::Sheet(QString name, int maxRows, int maxCols) : m_name(std::move(name)), m_maxRows(maxRows), m_maxCols(maxCols)
-{
-}
+{}
 
 bool Sheet::writeStr(int row, int col, const QString& text, const CellFormat*)
 {
@@ -121,8 +120,7 @@ Sheet* Workbook::addSheet(const QString& name)
         }
     }
     const bool xls = m_format == Format::Xls;
-    m_sheets.push_back(
-        std::make_unique<Sheet>(name, xls ? XlsMaxRows : XlsxMaxRows, xls ? XlsMaxCols : XlsxMaxCols));
+    m_sheets.push_back(std::make_unique<Sheet>(name, xls ? XlsMaxRows : XlsxMaxRows, xls ? XlsMaxCols : XlsxMaxCols));
     m_error.clear();
     return m_sheets.back().get();
 }

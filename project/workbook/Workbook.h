@@ -105,10 +105,7 @@ class Workbook
 {
 public:
     static std::unique_ptr<Workbook> create(Format format);
-    static std::unique_ptr<Workbook> createForFile(const QString& path)
-    {
-        return create(formatForFileName(path));
-    }
+    static std::unique_ptr<Workbook> createForFile(const QString& path) { return create(formatForFileName(path)); }
     virtual ~Workbook();
 
     Format format() const { return m_format; }

@@ -108,8 +108,8 @@ bool replaceFile(const QString& temporary, const QString& target, QString* error
     const int code = errno;
     QFile::remove(temporary);
     if (error)
-        *error = QStringLiteral("cannot replace %1: %2").arg(QDir::toNativeSeparators(target),
-                                                           QString::fromLocal8Bit(std::strerror(code)));
+        *error = QStringLiteral("cannot replace %1: %2")
+                     .arg(QDir::toNativeSeparators(target), QString::fromLocal8Bit(std::strerror(code)));
     return false;
 }
 

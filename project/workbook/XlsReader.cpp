@@ -178,10 +178,11 @@ bool XlsReader::readCompoundFile(const QByteArray& file, QString* error)
             oldFormat = true;
     }
     if (workbookEntry < 0) {
-        *error = oldFormat ? QStringLiteral("XLS workbooks older than Excel 97 are not supported: %1")
-                                 .arg(QDir::toNativeSeparators(m_path))
-                           : QStringLiteral("not an XLS workbook (no workbook stream): %1")
-                                 .arg(QDir::toNativeSeparators(m_path));
+        *error =
+            oldFormat
+                ? QStringLiteral("XLS workbooks older than Excel 97 are not supported: %1")
+                      .arg(QDir::toNativeSeparators(m_path))
+                : QStringLiteral("not an XLS workbook (no workbook stream): %1").arg(QDir::toNativeSeparators(m_path));
         return false;
     }
     const size_t entryAt = size_t(workbookEntry) * 128;
@@ -459,7 +460,8 @@ bool XlsReader::Cursor::next(int* row, int* col, Cell* cell)
                 }
                 const quint8 kind = quint8(s[int(body + 6)]);
                 if (kind == 1) {
-                    *cell = Cell{CellType::Boolean, s[int(body + 8)] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
+                    *cell =
+                        Cell{CellType::Boolean, s[int(body + 8)] ? QStringLiteral("TRUE") : QStringLiteral("FALSE")};
                     return true;
                 }
                 if (kind == 0 && m_pos + 4 <= n && u16(s, m_pos) == 0x0207) { // the STRING record follows

@@ -168,7 +168,8 @@ bool XlsxPackage::open(const QString& path, QString* error)
     if (!m_zip) {
         if (error) {
             if (code == ZIP_ER_NOZIP)
-                *error = QStringLiteral("not an XLSX workbook (not a zip archive): %1").arg(QDir::toNativeSeparators(path));
+                *error =
+                    QStringLiteral("not an XLSX workbook (not a zip archive): %1").arg(QDir::toNativeSeparators(path));
             else
                 *error = QStringLiteral("cannot open workbook %1: %2")
                              .arg(QDir::toNativeSeparators(path), describeZipError(code));
@@ -184,8 +185,7 @@ bool XlsxPackage::open(const QString& path, QString* error)
         rels.onStart = [&](const char* name, const char** attributes) {
             const char* type = attribute(attributes, "Type");
             const char* target = attribute(attributes, "Target");
-            if (std::strcmp(name, "Relationship") == 0 && type && target &&
-                endsWith(type, "/officeDocument"))
+            if (std::strcmp(name, "Relationship") == 0 && type && target && endsWith(type, "/officeDocument"))
                 workbookPart = resolveTarget("", target);
         };
         rels.parse(data, nullptr, QString());
@@ -288,8 +288,7 @@ bool XlsxPackage::parseSharedStrings(const std::string& part, QString* error)
 
 XlsxSheetParser::XlsxSheetParser(const XlsxPackage& package, int sheetIndex, bool scanOnly)
     : m_package(package), m_sheetIndex(sheetIndex), m_scanOnly(scanOnly)
-{
-}
+{}
 
 XlsxSheetParser::~XlsxSheetParser()
 {
@@ -316,7 +315,8 @@ bool XlsxSheetParser::start(QString* error)
         const zip_int64_t index = zip_name_locate(m_package.archive(), part.c_str(), ZIP_FL_NOCASE);
         m_file = index < 0 ? nullptr : zip_fopen_index(m_package.archive(), zip_uint64_t(index), 0);
         if (!m_file)
-            m_error = QStringLiteral("damaged workbook: the sheet part %1 is missing").arg(QString::fromStdString(part));
+            m_error =
+                QStringLiteral("damaged workbook: the sheet part %1 is missing").arg(QString::fromStdString(part));
     }
     if (!m_error.isEmpty()) {
         if (error)
@@ -345,7 +345,8 @@ bool XlsxSheetParser::pump()
     char buffer[65536];
     const zip_int64_t got = zip_fread(m_file, buffer, sizeof buffer);
     if (got < 0) {
-        fail(QStringLiteral("damaged workbook: cannot read the sheet (%1)").arg(QString::fromUtf8(zip_file_strerror(m_file))));
+        fail(QStringLiteral("damaged workbook: cannot read the sheet (%1)")
+                 .arg(QString::fromUtf8(zip_file_strerror(m_file))));
         m_finished = true;
         return false;
     }

@@ -90,8 +90,8 @@ bool XlsxWorkbook::save(const QString& path)
                                                      cell.text == QLatin1String("TRUE"), format);
                 } else if (!cell.text.isEmpty()) {
                     const QByteArray text = escapeForXlsx(cell.text).toUtf8();
-                    result = worksheet_write_string(target, lxw_row_t(rowIndex), lxw_col_t(colIndex),
-                                                    text.constData(), format);
+                    result = worksheet_write_string(target, lxw_row_t(rowIndex), lxw_col_t(colIndex), text.constData(),
+                                                    format);
                 }
                 if (result != LXW_NO_ERROR && failure.isEmpty()) {
                     failure = QStringLiteral("cannot store row %1, column %2: %3")

@@ -32,11 +32,13 @@ TEST(LibreOffice, OpensOurXlsxAndXlsWithEveryCell)
 {
     const QString soffice = QStringLiteral("/usr/bin/soffice");
     if (!QFileInfo::exists(soffice))
-        GTEST_SKIP() << "LibreOffice (/usr/bin/soffice) is not installed; install libreoffice-calc-nogui to run this test";
+        GTEST_SKIP()
+            << "LibreOffice (/usr/bin/soffice) is not installed; install libreoffice-calc-nogui to run this test";
 
     QTemporaryDir dir;
     const auto all = samples();
-    const QStringList sources = {dir.filePath(QStringLiteral("ours_xlsx.xlsx")), dir.filePath(QStringLiteral("ours_xls.xls"))};
+    const QStringList sources = {dir.filePath(QStringLiteral("ours_xlsx.xlsx")),
+                                 dir.filePath(QStringLiteral("ours_xls.xls"))};
     for (const QString& path : sources) {
         auto book = Workbook::createForFile(path);
         Sheet* sheet = book->addSheet(QStringLiteral("sheet1"));
@@ -50,18 +52,19 @@ TEST(LibreOffice, OpensOurXlsxAndXlsWithEveryCell)
     const QString outDir = dir.filePath(QStringLiteral("out"));
     QProcess process;
     process.setProgram(soffice);
-    process.setArguments(QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
-                                     QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
-                                     QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"),
-                                     outDir} +
-                         sources);
+    process.setArguments(
+        QStringList{QStringLiteral("--headless"), QStringLiteral("--norestore"),
+                    QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("profile")),
+                    QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), outDir} +
+        sources);
     process.start();
     ASSERT_TRUE(process.waitForFinished(240000)) << "LibreOffice did not finish";
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 
     for (const QString& source : sources) {
         SCOPED_TRACE(source.toStdString());
-        const QString converted = outDir + QLatin1Char('/') + QFileInfo(source).completeBaseName() + QStringLiteral(".xlsx");
+        const QString converted =
+            outDir + QLatin1Char('/') + QFileInfo(source).completeBaseName() + QStringLiteral(".xlsx");
         QString error;
         auto reader = SheetRowReader::open(converted, &error);
         ASSERT_TRUE(reader) << error.toStdString() << "\n" << process.readAllStandardError().toStdString();

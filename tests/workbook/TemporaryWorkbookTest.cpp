@@ -203,23 +203,49 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
         bool box;
     };
     const std::vector<Case> cases = {
-        {"unknown task", {}, QStringLiteral("borrar"), nullptr, QStringLiteral("error:borrar"),
-         QStringLiteral("Valor inválido para Variable 'tarea.s' -> borrar"), true},
-        {"close without a book", {}, QStringLiteral("close"), nullptr, QStringLiteral("error:close"),
-         QStringLiteral("xls book id nulled"), false},
-        {"append of a missing file", {}, QStringLiteral("append"), nullptr, QStringLiteral("error:append"),
-         QStringLiteral("No se pudo 'append' archivo ") + missing + kAdvice, true},
-        {"write without a book", {}, QStringLiteral("write"), &record, QStringLiteral("error:write"), writeFailure,
+        {"unknown task",
+         {},
+         QStringLiteral("borrar"),
+         nullptr,
+         QStringLiteral("error:borrar"),
+         QStringLiteral("Valor inválido para Variable 'tarea.s' -> borrar"),
+         true},
+        {"close without a book",
+         {},
+         QStringLiteral("close"),
+         nullptr,
+         QStringLiteral("error:close"),
+         QStringLiteral("xls book id nulled"),
          false},
-        {"create that cannot be saved", {}, QStringLiteral("create"), nullptr, QStringLiteral("GrabarEnDisco"),
-         QStringLiteral("No se pudo grabar en disco la tarea 'create'\r\n"), true},
+        {"append of a missing file",
+         {},
+         QStringLiteral("append"),
+         nullptr,
+         QStringLiteral("error:append"),
+         QStringLiteral("No se pudo 'append' archivo ") + missing + kAdvice,
+         true},
+        {"write without a book",
+         {},
+         QStringLiteral("write"),
+         &record,
+         QStringLiteral("error:write"),
+         writeFailure,
+         false},
+        {"create that cannot be saved",
+         {},
+         QStringLiteral("create"),
+         nullptr,
+         QStringLiteral("GrabarEnDisco"),
+         QStringLiteral("No se pudo grabar en disco la tarea 'create'\r\n"),
+         true},
         {"write that cannot be saved",
          [&](TemporaryWorkbook& w) { w.run(QStringLiteral("create"), missing, headers()); }, QStringLiteral("write"),
          &record, QStringLiteral("GrabarEnDisco"), QStringLiteral("No se pudo grabar en disco la tarea 'write'\r\n"),
          false},
         {"close that cannot be saved",
          [&](TemporaryWorkbook& w) { w.run(QStringLiteral("create"), missing, headers()); }, QStringLiteral("close"),
-         nullptr, QStringLiteral("error:close"), QStringLiteral("No se pudo cerrar archivo ") + missing + kAdvice, true},
+         nullptr, QStringLiteral("error:close"), QStringLiteral("No se pudo cerrar archivo ") + missing + kAdvice,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -238,7 +264,8 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
         }
         EXPECT_TRUE(traceText().contains(title + QStringLiteral(", ") + writer.lastMessage()));
     }
-    EXPECT_TRUE(traceText().contains(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + missing + QStringLiteral(", errorCODE: ")));
+    EXPECT_TRUE(
+        traceText().contains(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + missing + QStringLiteral(", errorCODE: ")));
     // The record's name closes a failed save of a record.
     TemporaryWorkbook writer;
     writer.run(QStringLiteral("create"), missing, headers());
@@ -351,18 +378,32 @@ TEST(WorkbookParts, PartsReadBackAsNormalisedShortenedRecordLines)
     for (const QString& name : {QStringLiteral("tmp_0001.xlsx"), QStringLiteral("xls_content.xlsx")}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = dir.filePath(name);
-        auto book = phv::workbook::Workbook::create(name.startsWith(QLatin1String("xls")) ? phv::workbook::Format::Xls
-                                                                                          : phv::workbook::Format::Xlsx);
+        auto book = phv::workbook::Workbook::create(
+            name.startsWith(QLatin1String("xls")) ? phv::workbook::Format::Xls : phv::workbook::Format::Xlsx);
         auto* sheet = book->addSheet(QStringLiteral("sheet1"));
         sheet->writeStr(0, 0, QStringLiteral("[DATOS_INICIO]"));
         sheet->writeStr(1, 0, QStringLiteral("Nombre"));
-        const QStringList fields = {QStringLiteral("  Bar\tUno  "), QStringLiteral("Bar"), QStringLiteral("4,5"),
-                                    QStringLiteral("10"), QStringLiteral("<reviews>") + QString(50, QLatin1Char('r')) +
-                                                              QStringLiteral("</reviews>"),
-                                    QStringLiteral("lunes\r\n9-14"), QStringLiteral("a\nb"), QString(), QString(),
-                                    QString(), QString(), QStringLiteral("Tom &amp; Jerry"), QString(), QString(),
-                                    QString(), QString(), QString(), QString(),
-                                    QStringLiteral("<iframe src=x></iframe>"), QString()};
+        const QStringList fields = {QStringLiteral("  Bar\tUno  "),
+                                    QStringLiteral("Bar"),
+                                    QStringLiteral("4,5"),
+                                    QStringLiteral("10"),
+                                    QStringLiteral("<reviews>") + QString(50, QLatin1Char('r')) +
+                                        QStringLiteral("</reviews>"),
+                                    QStringLiteral("lunes\r\n9-14"),
+                                    QStringLiteral("a\nb"),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QStringLiteral("Tom &amp; Jerry"),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QStringLiteral("<iframe src=x></iframe>"),
+                                    QString()};
         for (int c = 0; c < fields.size(); ++c)
             sheet->writeStr(2, c, fields[c]);
         sheet->setCell(2, 20, {phv::workbook::CellType::Number, QStringLiteral("0")});
@@ -376,7 +417,8 @@ TEST(WorkbookParts, PartsReadBackAsNormalisedShortenedRecordLines)
         RecordLines lines;
         std::vector<int> progress;
         QString error;
-        ASSERT_TRUE(loadPartIntoRecords(path, lines, true, [&](int row) { progress.push_back(row); }, &error))
+        ASSERT_TRUE(loadPartIntoRecords(
+            path, lines, true, [&](int row) { progress.push_back(row); }, &error))
             << error.toStdString();
         ASSERT_EQ(lines.recordCount(), 2);
         const PlaceRecord& r = lines.records[0];

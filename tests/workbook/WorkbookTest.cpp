@@ -221,7 +221,8 @@ TEST_P(FormatTest, ManyRowsStreamAndReadBackInOrder)
     EXPECT_EQ(count, rows);
     EXPECT_TRUE(reader->errorMessage().isEmpty());
 
-    const auto cells = readExternally(xls ? QStringLiteral("read_xls.py") : QStringLiteral("read_xlsx.py"), path, &error);
+    const auto cells =
+        readExternally(xls ? QStringLiteral("read_xls.py") : QStringLiteral("read_xlsx.py"), path, &error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(cells.size(), size_t(rows) * 4);
     EXPECT_EQ(cells.at({rows - 1, 1}).text, valueOf(rows - 1));
@@ -412,8 +413,8 @@ TEST(WorkbookReading, BadInputGivesAClearErrorNeverACrash)
         {"truncated xlsx", halfOf(goodXlsx, QStringLiteral("half.xlsx")), ""},
         {"truncated xls", halfOf(goodXls, QStringLiteral("half.xls")), ""},
         {"zip without workbook", notBook, "not an XLSX workbook"},
-        {"fake compound file", write(QStringLiteral("fake.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) +
-                                                                     QByteArray(600, '\x07')),
+        {"fake compound file",
+         write(QStringLiteral("fake.xls"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x07')),
          ""},
     };
     for (const auto& c : cases) {

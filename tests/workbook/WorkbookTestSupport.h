@@ -93,7 +93,7 @@ struct ExternalCell
 
 // Cells read by an independent reader script: (row, col) -> type and text.
 inline std::map<std::pair<int, int>, ExternalCell> readExternally(const QString& script, const QString& path,
-                                                                   QString* error, QString* sheetName = nullptr)
+                                                                  QString* error, QString* sheetName = nullptr)
 {
     std::map<std::pair<int, int>, ExternalCell> cells;
     const QByteArray output = runScript(script, {path}, error);
