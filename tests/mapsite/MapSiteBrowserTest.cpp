@@ -371,8 +371,14 @@ TEST_F(MapSiteBrowser, HotelHoursSourcesAndFaults)
     // A refused page turn keeps the list and shows the error bar; the next one goes through.
     site.setSwitch("stuckNext", 1);
     site.setSwitch("placeDelayMs", 400);
+    site.setSwitch("nextDisabled", true);
     ASSERT_TRUE(load(site.searchUrl("es", "tapas")));
     ASSERT_TRUE(waitFor([&] { return exists(kArticle + "[1]"); }));
+    EXPECT_EQ(xpath(kNext, "e.getAttribute('disabled') + ' ' + e.className"), "true pager next disabled");
+    click(kNext); // a disabled button ignores the click
+    EXPECT_FALSE(exists("//div[@class='snackbar noprint snackbar-open']"));
+    xpath(kNext, "(e.removeAttribute('disabled'), e.removeAttribute('class'), 'x')");
+    EXPECT_EQ(xpath(kNext, "String(e.getAttribute('disabled'))"), "null");
     click(kNext);
     ASSERT_TRUE(waitFor([&] { return exists("//div[@class='snackbar noprint snackbar-open']"); }));
     EXPECT_EQ(xpath("//div[@class='gm2-caption']/div/span/span[1]"), "1");
