@@ -70,6 +70,12 @@ int main(int argc, char** argv)
         return runExportTool(parameters, ui, options);
     }
 
+    if (qEnvironmentVariable("PLACEHARVEST_NO_DIALOGS") == QLatin1String("1")) {
+        // Dialogs are switched off: the file dialog counts as cancelled.
+        printError(QStringLiteral("phvexport_v2: dialogs are disabled (PLACEHARVEST_NO_DIALOGS=1): the save dialog "
+                                  "counts as cancelled, nothing exported. Give the destination with SALIDA=<file>."));
+        return 1;
+    }
     if (!displayAvailable()) {
         printError(QStringLiteral("phvexport_v2: no display for the save dialog. Give the destination with "
                                   "SALIDA=<file> to export without windows (see --help)."));
@@ -77,11 +83,6 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     options.programFolder = phv::programFolder();
-    if (qEnvironmentVariable("PLACEHARVEST_NO_DIALOGS") == QLatin1String("1")) {
-        // Dialogs are switched off: the file dialog counts as cancelled.
-        printError(QStringLiteral("phvexport_v2: dialogs are disabled (PLACEHARVEST_NO_DIALOGS=1); nothing exported."));
-        return 1;
-    }
     DialogExportUi ui;
     return runExportTool(parameters, ui, options);
 }

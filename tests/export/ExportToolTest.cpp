@@ -46,10 +46,13 @@ protected:
         process.setArguments(arguments);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("PLACEHARVEST_HOME", m_home);
-        for (const QString& key : extra.keys())
-            environment.insert(key, extra.value(key));
-        if (extra.contains("DISPLAY") && extra.value("DISPLAY").isEmpty())
-            environment.remove("DISPLAY");
+        // An empty value removes the variable.
+        for (const QString& key : extra.keys()) {
+            if (extra.value(key).isEmpty())
+                environment.remove(key);
+            else
+                environment.insert(key, extra.value(key));
+        }
         process.setProcessEnvironment(environment);
         process.start();
         ToolRun result;
@@ -262,10 +265,21 @@ TEST_F(ExportToolTest, HelpAndMissingDisplay)
     exportfixture::writeSampleProject(m_project);
     QProcessEnvironment noDisplay;
     noDisplay.insert("DISPLAY", "");
+    noDisplay.insert("WAYLAND_DISPLAY", "");
+    noDisplay.insert("PLACEHARVEST_NO_DIALOGS", "");
     noDisplay.insert("QT_QPA_PLATFORM", "offscreen");
     const ToolRun headless = run({"IDIOMA=spanish", "FUNCION=C", "RUTAPROYECTO=" + m_project}, noDisplay);
     EXPECT_EQ(headless.exitCode, 0);
-    EXPECT_TRUE(headless.err.contains("SALIDA")) << headless.err.toStdString();
+    EXPECT_TRUE(headless.out.isEmpty());
+    EXPECT_TRUE(headless.err.contains("no display")) << headless.err.toStdString();
+
+    // With dialogs switched off the dialog counts as cancelled.
+    QProcessEnvironment noDialogs;
+    noDialogs.insert("PLACEHARVEST_NO_DIALOGS", "1");
+    const ToolRun cancelled = run({"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project}, noDialogs);
+    EXPECT_EQ(cancelled.exitCode, 1);
+    EXPECT_TRUE(cancelled.out.isEmpty());
+    EXPECT_TRUE(cancelled.err.contains("SALIDA")) << cancelled.err.toStdString();
 }
 
 void writeNumberCellsPart(const QString& path)
