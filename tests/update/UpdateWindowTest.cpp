@@ -4,8 +4,11 @@
 #include "update/gui/UpdateWindow.h"
 #include "UpdateTestServer.h"
 #include "app/core/AppContext.h"
+#include "app/core/ProgramHooks.h"
+#include "update/StartupSteps.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"
+#include "update/gui/UpdateHooks.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -98,4 +101,36 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
     EXPECT_FALSE(window.isVisible());
     EXPECT_TRUE(main.isEnabled());
     EXPECT_EQ(context.config.autoUpdate, 0);
+}
+
+TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
+{
+    QTemporaryDir dir;
+    ScopedHome home(dir.path());
+    UpdateTestServer server;
+    QWidget main;
+    main.show();
+    installUpdateHooks(&main);
+    auto& hooks = phv::hooks::programHooks();
+    ASSERT_TRUE(hooks.chooseUpdateServer && hooks.checkForUpdate);
+
+    AppContext context; // no update server configured: nothing happens
+    forgetChosenUpdateServer();
+    hooks.chooseUpdateServer(context);
+    EXPECT_FALSE(hooks.checkForUpdate(context));
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(main.isEnabled());
+
+    context.endpoints.updateServer = server.url();
+    context.endpoints.updatePublicKey = testkeys::publicKeyHex();
+    server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));
+    server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
+                 QByteArray("VERSION#2000000000000#p#http://x/#"));
+    hooks.chooseUpdateServer(context);
+    EXPECT_EQ(chosenUpdateServer(), server.url());
+    EXPECT_FALSE(hooks.checkForUpdate(context));
+    EXPECT_EQ(server.requestCount(QStringLiteral(".soft/.placeharvest32/lastversion.dat")), 1);
+    EXPECT_TRUE(main.isEnabled());
+    hooks.chooseUpdateServer = nullptr;
+    hooks.checkForUpdate = nullptr;
 }
