@@ -4,6 +4,7 @@
 #include "project/ProjectSteps.h"
 #include "search/BatchRun.h"
 #include "search/SearchEngine.h"
+#include "update/gui/UpdateHooks.h"
 
 #include <QApplication>
 
@@ -18,6 +19,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Placeharvest"));
     phv::search::install();
     phv::project::install();
+    phv::update::installUpdateHooks(nullptr); // the update window is a window of its own
+
     phv::ui::Application program(QApplication::arguments());
     return program.run();
 }
