@@ -583,34 +583,43 @@ void MainWindow::showMainSettings()
 
 // MainWindowPort
 
+void MainWindow::onGuiThread(std::function<void()> change)
+{
+    // The status texts may come from worker threads: those are posted, never waited for.
+    if (QThread::currentThread() == thread())
+        change();
+    else
+        QMetaObject::invokeMethod(this, std::move(change), Qt::QueuedConnection);
+}
+
 void MainWindow::setStatusLine1(const QString& text)
 {
-    m_status1->setText(text);
+    onGuiThread([this, text] { m_status1->setText(text); });
 }
 
 void MainWindow::setStatusLine2(const QString& text)
 {
-    m_status2->setText(text);
+    onGuiThread([this, text] { m_status2->setText(text); });
 }
 
 void MainWindow::setThreadsText(const QString& text)
 {
-    m_threads->setText(text);
+    onGuiThread([this, text] { m_threads->setText(text); });
 }
 
 void MainWindow::setTotalText(const QString& text)
 {
-    m_total->setText(text);
+    onGuiThread([this, text] { m_total->setText(text); });
 }
 
 void MainWindow::setCurrentLocality(const QString& text)
 {
-    m_currentLocality->setText(text);
+    onGuiThread([this, text] { m_currentLocality->setText(text); });
 }
 
 void MainWindow::setDuplicateMarkVisible(bool visible)
 {
-    m_duplicate->setVisible(visible);
+    onGuiThread([this, visible] { m_duplicate->setVisible(visible); });
 }
 
 QString MainWindow::keywordText() const

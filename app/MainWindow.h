@@ -72,7 +72,8 @@ public:
     // Main-window part of "show settings in controls".
     void showMainSettings();
 
-    // MainWindowPort
+    // MainWindowPort. The status, threads, total, locality and duplicate-mark setters may be
+    // called from any thread.
     void setStatusLine1(const QString& text) override;
     void setStatusLine2(const QString& text) override;
     void setThreadsText(const QString& text) override;
@@ -123,6 +124,7 @@ private:
     void onCancel();
     void onHeaderClicked(int section);
     void dispatch(Command command);
+    void onGuiThread(std::function<void()> change);
 
     AppContext& m_context;
     LocationChoices& m_locations;

@@ -33,6 +33,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <thread>
+
 using namespace phv;
 using namespace phv::ui;
 
@@ -512,4 +514,23 @@ TEST(AboutWindowTest, ShowsTheVersionAndClosesOnAClick)
     EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1:9/maker")});
     setUrlOpener({});
+}
+
+TEST(MainWindowTest, StatusTextsFromAWorkerThreadArePosted)
+{
+    Windows windows(QStringLiteral("English"));
+    MainWindowPort* port = mainWindowPort();
+    ASSERT_EQ(port, windows.main.get());
+    std::thread worker([port] {
+        port->setStatusLine1(QStringLiteral("from a worker"));
+        port->setThreadsText(QStringLiteral("Threads: 3"));
+    });
+    worker.join();
+    auto* status = windows.main->findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus1"));
+    QTRY_COMPARE(status->text(), QStringLiteral("from a worker"));
+    EXPECT_EQ(windows.main->findChild<QLineEdit*>(QStringLiteral("Gadget_Principal_StringStatusThreads"))->text(),
+              QStringLiteral("Threads: 3"));
+    port->setStatusLine2(QStringLiteral("main thread"));
+    EXPECT_EQ(windows.main->findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus2"))->text(),
+              QStringLiteral("main thread"));
 }
