@@ -1,5 +1,6 @@
 // Writes the screenshots of the documentation: the main window and each configuration tab,
 // drawn offscreen. Usage: phv_gui_screenshots <output folder>
+#include "app/AboutWindow.h"
 #include "app/ConfigWindow.h"
 #include "app/MainWindow.h"
 #include "app/UiStyle.h"
@@ -74,6 +75,10 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         ok = config.grab().save(output + QStringLiteral("/config-tab-%1.png").arg(tab + 1)) && ok;
     }
+    phv::ui::AboutWindow about(context);
+    about.show();
+    QApplication::processEvents();
+    ok = about.grab().save(output + QStringLiteral("/about-window.png")) && ok;
     phv::setMainWindowPort(nullptr);
     std::printf("%s\n", ok ? "screenshots written" : "a screenshot could not be written");
     return ok ? 0 : 1;
