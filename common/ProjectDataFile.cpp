@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/RecordJson.h"
+#include "common/TrimmedLines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,17 +57,9 @@ bool write(const STRconfig& config, STRProyecto& project, const QString& keyword
 ReadResult read(const QString& path, STRconfig& config, STRProyecto& project, const QString& currentLanguage)
 {
     ReadResult result;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return result;
-    QByteArray content = file.readAll();
-    file.close();
-    if (content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
-
     QStringList lines;
-    for (const QByteArray& raw : content.split('\n'))
-        lines << QString::fromUtf8(raw).trimmed();
+    if (!readTrimmedLines(path, lines))
+        return result;
 
     for (int i = 0; i < lines.size(); ++i) {
         const QString& line = lines.at(i);

@@ -3,6 +3,7 @@
 #include "app/core/UserDialogs.h"
 #include "common/AtomicFile.h"
 #include "common/ProgramFolder.h"
+#include "common/TrimmedLines.h"
 
 #include <QFile>
 
@@ -31,16 +32,9 @@ void takeLocationChoices(STRProyecto& project, const LocationChoices& choices)
 
 bool read(const QString& path, STRconfig& config, STRProyecto& project)
 {
-    QFile file(path);
-    const bool opened = file.open(QIODevice::ReadOnly);
+    QStringList lines;
+    const bool opened = readTrimmedLines(path, lines);
     if (opened) {
-        QByteArray content = file.readAll();
-        file.close();
-        if (content.startsWith("\xEF\xBB\xBF"))
-            content.remove(0, 3);
-        QStringList lines;
-        for (const QByteArray& raw : content.split('\n'))
-            lines << QString::fromUtf8(raw).trimmed();
         for (int i = 0; i < lines.size(); ++i) {
             const bool isConfig = lines.at(i) == kConfigSection;
             if (!isConfig && lines.at(i) != kProjectSection)

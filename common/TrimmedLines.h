@@ -1,0 +1,11 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace phv {
+
+// The lines of a UTF-8 text file (byte-order mark skipped, split at LF), each trimmed, so
+// CR LF and LF files read alike. False when the file cannot be opened.
+bool readTrimmedLines(const QString& path, QStringList& lines);
+
+} // namespace phv
