@@ -336,6 +336,23 @@ TEST_F(MapSiteHttp, ConsentFormsPostToTheConsentHostAndSetCookies)
     }
 }
 
+TEST(MapSiteConsent, ConsentHostMayBeTheLoopbackAddress)
+{
+    MapSiteOptions options;
+    options.consentHost = "127.0.0.1:{port}";
+    options.switches = {{"consent", 4}};
+    MapSiteFixture site(options);
+    ASSERT_TRUE(site.start());
+    const std::string host = "127.0.0.1:" + std::to_string(site.port());
+    EXPECT_EQ(site.consentHost(), host);
+    httplib::Client client("127.0.0.1", site.port());
+    auto res = client.Get("/maps?hl=es&force=tt&q=tapas");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->get_header_value("Location").rfind("http://" + host + "/ml?", 0), 0u);
+    auto page = client.Get("/ml?v=4&continue=%2Fmaps");
+    EXPECT_NE(page->body.find("<form action=\"http://" + host + "/save\""), std::string::npos);
+}
+
 TEST_F(MapSiteHttp, InPageConsentVariantsAndSafeRedirects)
 {
     const std::pair<int, const char*> cases[] = {
