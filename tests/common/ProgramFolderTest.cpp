@@ -1,5 +1,6 @@
 #include "app/core/UserDialogs.h"
 #include "common/ProgramFolder.h"
+#include "support/EnvGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,22 +10,7 @@
 
 namespace {
 
-struct EnvGuard
-{
-    QByteArray name, old;
-    bool had;
-    EnvGuard(const char* n, const QByteArray& value) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n))
-    {
-        qputenv(n, value);
-    }
-    ~EnvGuard()
-    {
-        if (had)
-            qputenv(name.constData(), old);
-        else
-            qunsetenv(name.constData());
-    }
-};
+using phv_test::EnvGuard;
 
 TEST(ProgramFolder, HomeVariableReplacesExecutableFolder)
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers shared by the foundation tests.
 
+#include "support/EnvGuard.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -20,23 +22,7 @@ inline void PrintTo(const QStringList& list, std::ostream* os)
 
 namespace foundation_test {
 
-// Sets an environment variable for the lifetime of the guard.
-struct EnvGuard
-{
-    QByteArray name, old;
-    bool had;
-    EnvGuard(const char* n, const QByteArray& value) : name(n), old(qgetenv(n)), had(qEnvironmentVariableIsSet(n))
-    {
-        qputenv(n, value);
-    }
-    ~EnvGuard()
-    {
-        if (had)
-            qputenv(name.constData(), old);
-        else
-            qunsetenv(name.constData());
-    }
-};
+using EnvGuard = phv_test::EnvGuard;
 
 inline QByteArray readAll(const QString& path)
 {
