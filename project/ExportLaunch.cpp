@@ -41,46 +41,62 @@ QStringList exportToolArguments(const AppContext& context, const QString& functi
             QStringLiteral("OPINIONESEN1FILA=") + QString::number(context.config.CSVopinionesEn1Fila ? 1 : 0)};
 }
 
-int runExportTool(const AppContext& context, const QString& function,
-                  const std::function<void(const QString&)>& status)
+int runExportTool(const AppContext& context, const QString& function, const std::function<void(const QString&)>& status)
 {
+    // The loop below handles window events, so a second export button press could start
+    // a second tool on the same project: only one export runs at a time.
+    static bool running = false;
+    if (running) {
+        phv::trace::line(QStringLiteral("EXPORT_EXTERNO(): an export is already running"), 1);
+        return 0;
+    }
     const QString program = phv::helperProgramPath(QStringLiteral("phvexport_v2.dat"));
     if (!QFileInfo(program).isExecutable())
         return 0;
+    running = true;
+    struct Release
+    {
+        ~Release() { running = false; }
+    } release;
+
     QProcess process;
     process.setProgram(program);
     process.setArguments(exportToolArguments(context, function));
     process.setWorkingDirectory(phv::programFolder());
-    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start();
     if (!process.waitForStarted(10000))
         return 0;
     static const QString spinner = QStringLiteral("-\\|/");
     int spin = 0;
     QString progress;
+    QString errors;
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
-    auto readLines = [&] {
+    auto readOutput = [&] {
         while (process.canReadLine())
             progress = cleanProgressLine(QString::fromUtf8(process.readLine()));
+        errors += QString::fromUtf8(process.readAllStandardError());
     };
+    // The tool may show its own save dialog for as long as the user likes: no time limit.
     while (process.state() != QProcess::NotRunning) {
-        process.waitForReadyRead(20);
-        readLines();
+        readOutput();
         if (sinceUpdate.elapsed() > 120) {
             const QChar mark = spinner.at(spin++ % spinner.size());
             if (status)
                 status(progress + QLatin1Char(' ') + (mark == QLatin1Char('-') ? QStringLiteral("--") : QString(mark)));
             sinceUpdate.restart();
         }
-        phv::responsiveWaitUnscaled(0);
+        phv::responsiveWaitUnscaled(10);
     }
-    readLines();
-    const QString rest = cleanProgressLine(QString::fromUtf8(process.readAll()));
+    process.waitForFinished(1000);
+    readOutput();
+    const QString rest = cleanProgressLine(QString::fromUtf8(process.readAllStandardOutput()));
     if (!rest.isEmpty())
         progress = rest;
     if (status)
         status(progress);
+    if (!errors.trimmed().isEmpty())
+        phv::trace::line(QStringLiteral("Export errors: ") + errors.trimmed(), 1);
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? (process.exitCode() & 0xFF) : 0;
     phv::trace::line(QStringLiteral("Export result: Exitcode: ") + QString::number(exitCode), 1);
     return exitCode;

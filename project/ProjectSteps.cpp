@@ -25,15 +25,13 @@ bool openIntoMainWindow(AppContext& context, const QString& dataFile)
     MainWindowPort* port = phv::mainWindowPort();
     if (!port)
         return false;
-    int lastRow = 0;
-    const OpenResult result = openProject(context, dataFile, port->recordLines(), temporaryWorkbook(), [&](int row) {
-        lastRow = row;
+    // Called every 500th row and once more after the last one.
+    const OpenResult result = openProject(context, dataFile, port->recordLines(), temporaryWorkbook(), [](int row) {
         showStatus(QStringLiteral("Reading line: ") + QString::number(row));
         phv::responsiveWait(0);
     });
     if (!result.loaded)
         return false;
-    showStatus(QStringLiteral("Reading line: ") + QString::number(lastRow));
     port->setResultRowCount(result.records);
     port->setFirstColumnTitle(QStringLiteral("Nombre (") + QString::number(result.records) + QLatin1Char(')'));
     port->setKeywordText(context.proyecto.keywords);

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -23,10 +24,16 @@ namespace phv::project {
 
 namespace {
 
+// The resolved folder, also for one that does not exist yet (its parent resolved).
 QString canonicalFolder(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return (canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical) + QLatin1Char('/');
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty()) {
+        const QString parent = QFileInfo(info.path()).canonicalFilePath();
+        canonical = parent.isEmpty() ? info.filePath() : parent + QLatin1Char('/') + info.fileName();
+    }
+    return canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
 }
 
 // True when `path` lies strictly inside `root` (both resolved).
@@ -56,6 +63,16 @@ bool copyFolder(const QString& source, const QString& target)
         }
     }
     return true;
+}
+
+// Names that pass isValidProjectName() can still be refused by the file system the
+// program folder lives on (a FAT or SMB share): try one in a scratch folder.
+bool fileSystemAccepts(const QString& name)
+{
+    QDir().mkpath(phv::programFolder());
+    QTemporaryDir scratch(phv::inProgramFolder(QStringLiteral(".name-check-XXXXXX")));
+    return scratch.isValid() && QDir(scratch.path()).mkdir(name) &&
+           QFileInfo(scratch.path() + QLatin1Char('/') + name).isDir();
 }
 
 QStringList sortedCaseless(QStringList names, bool descending)
@@ -107,7 +124,11 @@ bool copyProjectToName(AppContext& context, const QString& name, const ProjectHo
     auto& project = context.proyecto;
     const QString source = project.rutaPROYECTO;
     const QString target = savedProjectsFolder() + name + QLatin1Char('/');
-    if (!isValidProjectName(name) || !QFileInfo(phv::datafile::pathFor(project)).isFile())
+    if (source.isEmpty() || !isValidProjectName(name) || !QFileInfo(phv::datafile::pathFor(project)).isFile())
+        return false;
+    // A project folder that holds the target (a data file lying directly in "Projects/")
+    // would be copied into itself.
+    if (isInside(target, source))
         return false;
     const bool sameFolder = QFileInfo::exists(target) && canonicalFolder(source) == canonicalFolder(target);
     if (!sameFolder) {
@@ -134,12 +155,19 @@ bool copyProjectToName(AppContext& context, const QString& name, const ProjectHo
         }
         project.rutaPROYECTO = target;
         project.idUnico = name;
+        if (!project.fichero.isEmpty())
+            project.fichero = target + QFileInfo(project.fichero).fileName();
         // The writer follows the project to its new folder.
         TemporaryWorkbook& writer = temporaryWorkbook();
         if (writer.hasProjectPart())
             writer.setCurrentPart(partPath(target, project.xlsParteNumero));
     }
-    phv::datafile::write(context.config, project, hooks.keywordText ? hooks.keywordText() : project.keywords);
+    QString error;
+    if (!phv::datafile::write(context.config, project, hooks.keywordText ? hooks.keywordText() : project.keywords,
+                              &error)) {
+        phv::trace::line(QStringLiteral("EXPORT_PROYECTO_TMP(): ") + error, 1);
+        return false;
+    }
     if (hooks.refreshProjectLists)
         hooks.refreshProjectLists();
     phv::currentProject::remove();
@@ -152,27 +180,29 @@ bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
     while (true) {
         name = phv::dialogs::askText(
             {context.language.message(52), QStringLiteral("NOMBRE DEL PROYECTO"), context.proyecto.idUnico});
+        name = name.trimmed();
         if (name.isEmpty())
             return false;
-        if (isValidProjectName(name))
+        if (isValidProjectName(name) && fileSystemAccepts(name))
             break;
         phv::dialogs::inform(QStringLiteral("INFO"), QStringLiteral("INVALID DIRECTORY NAME"),
                              phv::dialogs::Icon::Warning);
     }
     while (true) {
         const QString keywords = hooks.keywordText ? hooks.keywordText() : context.proyecto.keywords;
-        const bool built = !phv::datafile::isFailureText(phv::datafile::buildText(context.config, context.proyecto, keywords));
+        const bool built =
+            !phv::datafile::isFailureText(phv::datafile::buildText(context.config, context.proyecto, keywords));
         const bool done = built && copyProjectToName(context, name, hooks);
         phv::trace::line(QStringLiteral("EXPORT_PROYECTO_TMP() result: ") + QString::number(done ? 1 : 0) +
                              QStringLiteral("\nArchivoDestino = ") + name,
                          done ? -1 : 1);
         if (done)
             return true;
-        const auto retry = phv::dialogs::ask({QStringLiteral("Error"),
-                                              context.language.message(53) + QStringLiteral("\r\n\r\n") + name +
-                                                  QStringLiteral("\r\n\r\n") + context.language.message(54),
-                                              phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Error,
-                                              phv::dialogs::Answer::No});
+        const auto retry =
+            phv::dialogs::ask({QStringLiteral("Error"),
+                               context.language.message(53) + QStringLiteral("\r\n\r\n") + name +
+                                   QStringLiteral("\r\n\r\n") + context.language.message(54),
+                               phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Error, phv::dialogs::Answer::No});
         if (retry != phv::dialogs::Answer::Yes) {
             phv::dialogs::inform(context.language.message(58), context.language.message(55) +
                                                                    QStringLiteral("\r\n\r\n") +
@@ -182,8 +212,8 @@ bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
     }
 }
 
-OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordLines& lines,
-                       TemporaryWorkbook& writer, const std::function<void(int row)>& progress)
+OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordLines& lines, TemporaryWorkbook& writer,
+                       const std::function<void(int row)>& progress)
 {
     OpenResult result;
     STRconfig config = context.config;
@@ -218,11 +248,11 @@ bool resumeInterruptedRun(AppContext& context, bool autostart,
         return false;
     if (!autostart) {
         const LanguageTable& language = context.language;
-        const auto answer = phv::dialogs::ask(
-            {language.message(89),
-             language.message(90) + QStringLiteral(".\n\n") + language.message(91) + QStringLiteral("\n\n(") +
-                 language.message(92) + QLatin1Char(')'),
-             phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::Yes});
+        const auto answer =
+            phv::dialogs::ask({language.message(89),
+                               language.message(90) + QStringLiteral(".\n\n") + language.message(91) +
+                                   QStringLiteral("\n\n(") + language.message(92) + QLatin1Char(')'),
+                               phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::Yes});
         if (answer != phv::dialogs::Answer::Yes) {
             phv::currentProject::remove();
             return false;

@@ -1,0 +1,160 @@
+// The export buttons: the tool's parameters, running the real export tool on a project
+// whose folder holds blanks (CSV and XLSX), the progress text with its spinner, the exit
+// code, and a missing tool.
+
+#include "ProjectFixture.h"
+
+#include "project/ExportLaunch.h"
+#include "project/workbook/SheetRowReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace phv;
+using namespace phv::project;
+
+namespace {
+
+class ExportLaunchTest : public ::testing::Test
+{
+protected:
+    test::ProgramHome home;
+    AppContext context;
+    QStringList statuses;
+    std::function<void(const QString&)> status = [this](const QString& text) { statuses << text; };
+
+    void SetUp() override
+    {
+        test::prepareContext(context);
+        trace::openNew(QStringLiteral("FECHA DE CREACION:"));
+    }
+    void TearDown() override { trace::close(); }
+
+    QString traceText() const { return QString::fromUtf8(test::fileBytes(trace::currentFile())); }
+
+    // The program folder's "phvexport_v2.dat": a script standing in for the tool.
+    void installTool(const QByteArray& script)
+    {
+        const QString path = home.path() + QStringLiteral("phvexport_v2.dat");
+        QFile tool(path);
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write("#!/bin/sh\n" + script);
+        tool.close();
+        tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+    // The real tool, given the destination with SALIDA= so that it shows no dialog; the
+    // arguments it received are kept in "args.txt", one per line.
+    void installRealTool(const QString& output)
+    {
+        installTool("printf '%s\\n' \"$@\" > \"" + home.path().toUtf8() + "args.txt\"\nexec \"" +
+                    QByteArray(PHV_DIST_DIR) + "/phvexport_v2.dat\" \"$@\" \"SALIDA=" + output.toUtf8() + "\"\n");
+    }
+};
+
+} // namespace
+
+TEST_F(ExportLaunchTest, ParametersComeInTheirOrderEachAsOneArgument)
+{
+    context.proyecto.idiomaProyecto = QStringLiteral("English");
+    context.proyecto.rutaPROYECTO = QStringLiteral("/home/ana/mis proyectos/\"raro\" uno/");
+    context.config.CSVhorariosEn1Columna = 1;
+    context.config.CSVopinionesEn1Fila = 0;
+    EXPECT_EQ(exportToolArguments(context, QStringLiteral("X")),
+              (QStringList{QStringLiteral("IDIOMA=English"), QStringLiteral("FUNCION=X"),
+                           QStringLiteral("RUTAPROYECTO=/home/ana/mis proyectos/\"raro\" uno/"),
+                           QStringLiteral("HORARIOEN1COL=1"), QStringLiteral("OPINIONESEN1FILA=0")}));
+    context.config.CSVhorariosEn1Columna = 0;
+    context.config.CSVopinionesEn1Fila = 1;
+    EXPECT_EQ(
+        exportToolArguments(context, QStringLiteral("C")).mid(1),
+        (QStringList{QStringLiteral("FUNCION=C"), QStringLiteral("RUTAPROYECTO=/home/ana/mis proyectos/\"raro\" uno/"),
+                     QStringLiteral("HORARIOEN1COL=0"), QStringLiteral("OPINIONESEN1FILA=1")}));
+}
+
+TEST_F(ExportLaunchTest, TheRealToolExportsAProjectWhoseFolderHoldsBlanks)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral(PHV_DIST_DIR "/phvexport_v2.dat")).isExecutable())
+        << "build the phvexport_v2 target first";
+    const QString folder = home.path() + QStringLiteral("Projects/mi proyecto con blancos/");
+    test::buildProject(context, folder, 3);
+    context.config.CSVhorariosEn1Columna = 1;
+
+    const QString csv = home.path() + QStringLiteral("salida dir/lista.csv");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(csv).path()));
+    installRealTool(csv);
+    EXPECT_EQ(exportToCsv(context, status), 1) << traceText().toStdString();
+    EXPECT_EQ(QString::fromUtf8(test::fileBytes(home.path() + QStringLiteral("args.txt"))),
+              exportToolArguments(context, QStringLiteral("C")).join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    const QString csvText = QString::fromUtf8(test::fileBytes(csv));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(csvText.contains(QStringLiteral("Bar número %1").arg(i))) << csvText.toStdString();
+    ASSERT_FALSE(statuses.isEmpty());
+    EXPECT_FALSE(statuses.last().isEmpty());
+    EXPECT_FALSE(statuses.last().contains(QChar(0x08)));
+    EXPECT_FALSE(statuses.last().contains(QLatin1Char('\r')));
+    const QString trace = traceText();
+    EXPECT_TRUE(trace.contains(QStringLiteral("Disco_CSV_EXPORT()")));
+    EXPECT_TRUE(trace.contains(QStringLiteral("EXPORT_EXTERNO(\"C\", \"") + folder + QStringLiteral("\")")));
+    EXPECT_TRUE(trace.contains(QStringLiteral("Export result: Exitcode: 1")));
+
+    const QString xlsx = home.path() + QStringLiteral("salida dir/lista.xlsx");
+    installRealTool(xlsx);
+    statuses.clear();
+    EXPECT_EQ(exportToSpreadsheet(context, status), 1) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains(QStringLiteral("Disco_XLS_EXPORT()")));
+    QString error;
+    auto reader = workbook::SheetRowReader::open(xlsx, &error);
+    ASSERT_TRUE(reader) << error.toStdString();
+    workbook::Row row;
+    QStringList names;
+    while (reader->next(row))
+        if (!row.cells.isEmpty())
+            names << row.cells.first();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(names.contains(QStringLiteral("Bar número %1").arg(i)))
+            << names.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ExportLaunchTest, ProgressLinesAreCleanedAndSpunUntilTheToolEnds)
+{
+    context.proyecto.rutaPROYECTO = home.path();
+    installTool("printf 'Leyendo 1\\b\\b\\r\\n'\nsleep 0.4\nprintf '  Leyendo 2  \\r\\n'\n"
+                "echo 'aviso del programa' >&2\nsleep 0.4\nexit 3\n");
+    EXPECT_EQ(runExportTool(context, QStringLiteral("C"), status), 3);
+    ASSERT_GE(statuses.size(), 3);
+    EXPECT_EQ(statuses.last(), QStringLiteral("Leyendo 2"));
+    const QRegularExpression spinning(QStringLiteral("^Leyendo [12] (--|\\\\|\\||/)$"));
+    QStringList marks;
+    for (const QString& text : statuses.mid(0, statuses.size() - 1)) {
+        if (text.startsWith(QStringLiteral("Leyendo"))) {
+            EXPECT_TRUE(spinning.match(text).hasMatch()) << text.toStdString();
+            marks << text.section(QLatin1Char(' '), -1);
+        }
+    }
+    // The marks turn in order: "--", "\", "|", "/", "--", ...
+    const QStringList turn{QStringLiteral("--"), QStringLiteral("\\"), QStringLiteral("|"), QStringLiteral("/")};
+    ASSERT_FALSE(marks.isEmpty());
+    const int start = turn.indexOf(marks.first());
+    for (int i = 0; i < marks.size(); ++i)
+        EXPECT_EQ(marks[i], turn[(start + i) % 4]);
+    EXPECT_TRUE(traceText().contains(QStringLiteral("Export result: Exitcode: 3")));
+    EXPECT_TRUE(traceText().contains(QStringLiteral("aviso del programa")));
+
+    // A tool that prints nothing: only the spinner, then the empty text.
+    statuses.clear();
+    installTool("sleep 0.3\nexit 0\n");
+    EXPECT_EQ(runExportTool(context, QStringLiteral("X"), status), 0);
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_EQ(statuses.first(), QStringLiteral(" --"));
+    EXPECT_EQ(statuses.last(), QString());
+}
+
+TEST_F(ExportLaunchTest, AMissingToolGivesZeroWithoutAnything)
+{
+    context.proyecto.rutaPROYECTO = home.path();
+    EXPECT_EQ(exportToCsv(context, status), 0);
+    EXPECT_TRUE(statuses.isEmpty());
+    EXPECT_FALSE(traceText().contains(QStringLiteral("Export result")));
+}
