@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace phv::ui {
@@ -54,11 +55,22 @@ QString showFileDialog(const dialogs::FileRequest& request)
     return QFileDialog::getOpenFileName(parent, request.title, request.startPath, request.filter);
 }
 
+QString showTextInput(const dialogs::TextRequest& request)
+{
+    QInputDialog box(QApplication::activeWindow());
+    box.setWindowTitle(request.title);
+    box.setLabelText(request.prompt);
+    box.setTextValue(request.defaultText);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    return box.exec() == QDialog::Accepted ? box.textValue() : QString();
+}
+
 } // namespace
 
 void installDialogPresenters()
 {
     dialogs::setPresenters(showMessage, showFileDialog);
+    dialogs::setTextPresenter(showTextInput);
 }
 
 } // namespace phv::ui
