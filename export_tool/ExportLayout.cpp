@@ -54,7 +54,8 @@ SourceRecord recordFromCells(const QStringList& cells, bool mergeQuotedBreaks)
     if (mergeQuotedBreaks) {
         bool quotedBreak = false;
         for (int i = 0; i + 1 < normalised.size() && !quotedBreak; ++i)
-            quotedBreak = normalised.at(i).endsWith(QLatin1Char('"')) && normalised.at(i + 1).startsWith(QLatin1Char('"'));
+            quotedBreak =
+                normalised.at(i).endsWith(QLatin1Char('"')) && normalised.at(i + 1).startsWith(QLatin1Char('"'));
         if (quotedBreak) {
             QString line = normalised.join(QLatin1Char('\n'));
             line.replace(QLatin1String("\"\n\""), QLatin1String("\n"));
@@ -151,13 +152,9 @@ bool hasHoursText(const SourceRecord& record)
 using namespace exportrows;
 
 ExportLayout::ExportLayout(bool hoursInOneColumn, bool reviewsInOneCell, const LanguageTable& language)
-    : m_hoursInOneColumn(hoursInOneColumn),
-      m_reviewsInOneCell(reviewsInOneCell),
-      m_reviewsHeader(language.message(4)),
-      m_hoursHeader(language.message(5)),
-      m_dayNames(noDayNames())
-{
-}
+    : m_hoursInOneColumn(hoursInOneColumn), m_reviewsInOneCell(reviewsInOneCell), m_reviewsHeader(language.message(4)),
+      m_hoursHeader(language.message(5)), m_dayNames(noDayNames())
+{}
 
 void ExportLayout::setDayNames(const QStringList& names)
 {

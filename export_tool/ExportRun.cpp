@@ -46,8 +46,8 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     config.CSVopinionesEn1Fila = int8_t(job.reviewsInOneCell);
     project.rutaPROYECTO = job.projectFolder;
     job.partCount = exportparts::partsToExport(job.projectFolder, project.xlsParteNumero);
-    log.line(QStringLiteral("Partes a exportar: ") + QString::number(job.partCount) + QStringLiteral(" (xlsParteNumero=") +
-                 QString::number(project.xlsParteNumero) + QLatin1Char(')'),
+    log.line(QStringLiteral("Partes a exportar: ") + QString::number(job.partCount) +
+                 QStringLiteral(" (xlsParteNumero=") + QString::number(project.xlsParteNumero) + QLatin1Char(')'),
              1);
 
     const bool csv = parameters.function == QLatin1String("C");

@@ -26,8 +26,7 @@ class ScriptedExportUi : public ExportUi
 public:
     ScriptedExportUi(QString outputName, std::function<void(const QString&)> printLine)
         : m_outputName(std::move(outputName)), m_printLine(std::move(printLine))
-    {
-    }
+    {}
     bool chooseFileName(const QString&, const QString&, const QString&, QString* name) override
     {
         *name = m_outputName;
@@ -42,7 +41,7 @@ private:
 
 struct ExportRunOptions
 {
-    QString programFolder; // where the log and the language files are
+    QString programFolder;                          // where the log and the language files are
     std::function<void(const QString&)> printLine;  // a progress line on standard output
     std::function<void(const QString&)> printError; // a line on standard error
     std::function<double()> freeMemoryShare;        // free physical memory, 0..1

@@ -64,8 +64,8 @@ public:
     bool writeHeader(const QStringList& header, int sourceRow)
     {
         if (!m_writer->writeRow(0, header)) {
-            m_log.line(QStringLiteral("Error al Escribir fila nº ") + QString::number(sourceRow) + QStringLiteral(": ") +
-                           m_writer->errorMessage(),
+            m_log.line(QStringLiteral("Error al Escribir fila nº ") + QString::number(sourceRow) +
+                           QStringLiteral(": ") + m_writer->errorMessage(),
                        1);
             return false;
         }
@@ -76,8 +76,8 @@ public:
     {
         ++m_dataRows;
         if (!m_writer->writeRow(m_dataRows, cells) && ++m_writeErrors <= kLoggedWriteErrors) {
-            m_log.line(QStringLiteral("Error al Escribir fila nº ") + QString::number(sourceRow) + QStringLiteral(": ") +
-                           m_writer->errorMessage(),
+            m_log.line(QStringLiteral("Error al Escribir fila nº ") + QString::number(sourceRow) +
+                           QStringLiteral(": ") + m_writer->errorMessage(),
                        1);
         }
     }
@@ -226,8 +226,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
             layout.spreadsheetRows(record, rows);
             // An XLS sheet ends at row 65535: a record that would not fit starts the next book
             // instead of losing rows.
-            if (books.hasBook() && books.dataRows() > 0 &&
-                books.dataRows() + int(rows.size()) > books.capacity(limits))
+            if (books.hasBook() && books.dataRows() > 0 && books.dataRows() + int(rows.size()) > books.capacity(limits))
                 split();
             if (!books.hasBook()) {
                 if (!books.start()) {

@@ -26,10 +26,10 @@ QString numberedBookName(const SpreadsheetName& name, int number);
 
 struct SpreadsheetLimits
 {
-    int maxDataRows = 150000;       // split once a book holds more data rows
-    int minRowsBeforeSplit = 1000;  // no split of a book holding fewer
+    int maxDataRows = 150000;      // split once a book holds more data rows
+    int minRowsBeforeSplit = 1000; // no split of a book holding fewer
     double minFreeMemoryShare = 0.02;
-    int memoryCheckInterval = 64;   // records between two looks at free memory
+    int memoryCheckInterval = 64; // records between two looks at free memory
     // An XLS sheet holds 65536 rows: a record whose rows would not fit starts the next book.
     int xlsMaxDataRows = phv::workbook::XlsMaxRows - 1;
 };

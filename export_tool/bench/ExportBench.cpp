@@ -41,8 +41,8 @@ struct Options
     int comment = 420;
     QString dir;
     bool keep = false;
-    QString baseline;   // child mode: csv, xlsx or xls
-    QString output;     // child mode: file to write
+    QString baseline; // child mode: csv, xlsx or xls
+    QString output;   // child mode: file to write
 };
 
 struct Measure
@@ -91,8 +91,8 @@ Measure runMeasured(const QString& program, const QStringList& arguments)
     wait4(pid, &status, 0, &usage);
     measure.seconds = timer.nsecsElapsed() / 1e9;
     measure.peakKb = usage.ru_maxrss;
-    measure.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-                         usage.ru_stime.tv_usec / 1e6;
+    measure.cpuSeconds =
+        usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     measure.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return measure;
 }
@@ -317,7 +317,8 @@ int main(int argc, char** argv)
     for (const QStringList& row : sample.rows)
         for (const QString& cell : row)
             sampleCells += cell.size();
-    print(QString("  about %1 characters of cell text per record").arg(sampleCells / qMax<size_t>(1, sample.rows.size())));
+    print(QString("  about %1 characters of cell text per record")
+              .arg(sampleCells / qMax<size_t>(1, sample.rows.size())));
 
     struct Format
     {
@@ -328,17 +329,19 @@ int main(int argc, char** argv)
     print("");
     print("Wall and CPU (user + system) seconds; the ratio is export / baseline in CPU time, which stays");
     print("meaningful on a busy machine.");
-    print("format | export wall s  cpu s  records/s (cpu)  peak MB  output MB | baseline wall s  cpu s  peak MB | ratio");
-    for (const Format& format : {Format{"C", "csv", ".csv"}, Format{"X", "xlsx", ".xlsx"}, Format{"X", "xls", ".xls"}}) {
+    print(
+        "format | export wall s  cpu s  records/s (cpu)  peak MB  output MB | baseline wall s  cpu s  peak MB | ratio");
+    for (const Format& format :
+         {Format{"C", "csv", ".csv"}, Format{"X", "xlsx", ".xlsx"}, Format{"X", "xls", ".xls"}}) {
         const QString output = root + "export_" + format.name;
-        const Measure exported = runMeasured(tool, {"IDIOMA=spanish", "FUNCION=" + format.letter,
-                                                    "RUTAPROYECTO=" + project, "HORARIOEN1COL=0", "OPINIONESEN1FILA=1",
-                                                    "SALIDA=" + output + format.extension});
+        const Measure exported =
+            runMeasured(tool, {"IDIOMA=spanish", "FUNCION=" + format.letter, "RUTAPROYECTO=" + project,
+                               "HORARIOEN1COL=0", "OPINIONESEN1FILA=1", "SALIDA=" + output + format.extension});
         const long long bytes = outputBytes(root, "export_" + format.name);
-        const Measure baseline =
-            runMeasured(self, {"--baseline", format.name, "--records", QString::number(options.records), "--part",
-                               QString::number(options.part), "--reviews", QString::number(options.reviews),
-                               "--comment", QString::number(options.comment), "--out", root + "baseline_" + format.name});
+        const Measure baseline = runMeasured(
+            self, {"--baseline", format.name, "--records", QString::number(options.records), "--part",
+                   QString::number(options.part), "--reviews", QString::number(options.reviews), "--comment",
+                   QString::number(options.comment), "--out", root + "baseline_" + format.name});
         print(QString("%1 | %2 %3 %4 %5 %6 | %7 %8 %9 | %10%11")
                   .arg(format.name, -6)
                   .arg(exported.seconds, 13, 'f', 2)

@@ -12,9 +12,10 @@ QString reviewsBlock(const std::vector<STRopinion>& reviews)
 {
     QString block = QStringLiteral("<reviews>");
     for (const STRopinion& review : reviews) {
-        block += QStringLiteral("<review><user>") + phv::place::xmlEscape(review.user) + QStringLiteral("</user><stars>") +
-                 phv::place::xmlEscape(review.stars) + QStringLiteral("</stars><userComment>") +
-                 phv::place::xmlEscape(review.userComment) + QStringLiteral("</userComment></review>");
+        block += QStringLiteral("<review><user>") + phv::place::xmlEscape(review.user) +
+                 QStringLiteral("</user><stars>") + phv::place::xmlEscape(review.stars) +
+                 QStringLiteral("</stars><userComment>") + phv::place::xmlEscape(review.userComment) +
+                 QStringLiteral("</userComment></review>");
     }
     return block + QStringLiteral("</reviews>");
 }
@@ -38,15 +39,17 @@ namespace {
 // Words drawn pseudo-randomly, so that the text compresses about as well as real reviews.
 QString filler(int length, int seed)
 {
-    static const QStringList words = QStringLiteral(
-        "great place friendly staff good coffee quick service fair prices clean tables nice view would come back "
-        "menu changes often terrace quiet afternoon breakfast lunch dinner waiter waitress owner music loud calm "
-        "parking difficult easy cheap expensive portions small large tasty bland fresh salad soup bread wine beer "
-        "dessert cake ice cream tea juice water table chair window street corner square park station hotel shop "
-        "recommend avoid again never always sometimes weekend Monday evening morning night family children dog "
-        "terrible excellent average okay perfect slow fast rude polite kind helpful warm cold noisy cosy modern "
-        "old cheap tapas paella tortilla croquetas jamon queso olives patatas bravas calamares gambas pulpo "
-        "vermouth cafe con leche cortado churros chocolate").split(QLatin1Char(' '));
+    static const QStringList words =
+        QStringLiteral(
+            "great place friendly staff good coffee quick service fair prices clean tables nice view would come back "
+            "menu changes often terrace quiet afternoon breakfast lunch dinner waiter waitress owner music loud calm "
+            "parking difficult easy cheap expensive portions small large tasty bland fresh salad soup bread wine beer "
+            "dessert cake ice cream tea juice water table chair window street corner square park station hotel shop "
+            "recommend avoid again never always sometimes weekend Monday evening morning night family children dog "
+            "terrible excellent average okay perfect slow fast rude polite kind helpful warm cold noisy cosy modern "
+            "old cheap tapas paella tortilla croquetas jamon queso olives patatas bravas calamares gambas pulpo "
+            "vermouth cafe con leche cortado churros chocolate")
+            .split(QLatin1Char(' '));
     QString text;
     text.reserve(length + 16);
     quint32 state = quint32(seed) * 2654435761u + 12345u;
@@ -70,7 +73,8 @@ PlaceRecord sampleRecord(int index, const RecordShape& shape)
     if (shape.reviews > 0) {
         std::vector<STRopinion> reviews;
         for (int r = 0; r < shape.reviews; ++r)
-            reviews.push_back({QStringLiteral("User %1-%2").arg(index).arg(r), QStringLiteral("%1 stars").arg(1 + r % 5),
+            reviews.push_back({QStringLiteral("User %1-%2").arg(index).arg(r),
+                               QStringLiteral("%1 stars").arg(1 + r % 5),
                                filler(shape.reviewCommentLength, index * 16 + r)});
         record.reviewsText = reviewsBlock(reviews);
     }
@@ -128,8 +132,7 @@ bool writeRawPart(const QString& path, const QVector<QStringList>& rows, QString
     return true;
 }
 
-bool writePart(const QString& path, const QStringList& header, const std::vector<PlaceRecord>& records,
-               QString* error)
+bool writePart(const QString& path, const QStringList& header, const std::vector<PlaceRecord>& records, QString* error)
 {
     QVector<QStringList> rows;
     rows.reserve(int(records.size()) + 2);

@@ -22,7 +22,7 @@ QString dayName(int weekday);
 
 struct RecordShape
 {
-    int reviews = 3;             // reviews per record
+    int reviews = 3; // reviews per record
     int reviewCommentLength = 120;
     bool hours = true;
     int descriptionLength = 80;

@@ -18,10 +18,9 @@ PlaceRecord recordA()
     r.category = QStringLiteral("Tapas");
     r.rating = QStringLiteral("4,5");
     r.reviewCount = QStringLiteral("120");
-    r.reviewsText = exporttest::reviewsBlock({{QStringLiteral("Ana"), QStringLiteral("5"),
-                                               QStringLiteral("Great <b>tapas</b> & wine")},
-                                              {QStringLiteral("O'Brien"), QStringLiteral("4"),
-                                               QStringLiteral("Nice\rplace")}});
+    r.reviewsText = exporttest::reviewsBlock(
+        {{QStringLiteral("Ana"), QStringLiteral("5"), QStringLiteral("Great <b>tapas</b> & wine")},
+         {QStringLiteral("O'Brien"), QStringLiteral("4"), QStringLiteral("Nice\rplace")}});
     r.openingHours = QStringLiteral("Wednesday, 9:00-17:00;Thursday, 9:00-17:00;Friday, 9:00-18:00;Saturday, "
                                     "10:00-14:00;Sunday, Closed;Monday, 8:00-17:00;Tuesday, 9:00") +
                      kNbsp + QStringLiteral("-") + kNbsp + QStringLiteral("17:00");
@@ -64,7 +63,8 @@ PlaceRecord recordC()
     r.name = QStringLiteral("Último's");
     r.category = QStringLiteral("Café & Té");
     r.reviewsText = exporttest::reviewsBlock({{QStringLiteral("Zoe"), QStringLiteral("3"), QStringLiteral("ok")}});
-    r.openingHours = QStringLiteral("Sunday, 9-14;Monday, 9-14;Tuesday, 9-14;Wednesday, 9-14;Thursday, 9-14;Friday, 9-14");
+    r.openingHours =
+        QStringLiteral("Sunday, 9-14;Monday, 9-14;Tuesday, 9-14;Wednesday, 9-14;Thursday, 9-14;Friday, 9-14");
     r.description = QStringLiteral("it's");
     r.embedCode = QStringLiteral("<iframe\ttitle=\"t\">");
     r.rowNumber = 0;
@@ -102,10 +102,11 @@ Expected sheetA()
             "</userComment></review></reviews>",
             recordA().openingHours,
             {"8:00-17:00", "9:00-17:00", "9:00-17:00", "9:00-17:00", "9:00-18:00", "10:00-14:00", "Closed"},
-            {"Line1\rLine2", "8CGR+2X Madrid", "Calle Mayor 1, 28013 Madrid", "Madrid", "Madrid", "https://bar.example/",
-             "+34 91 000", "a@b.example", "No", "40.41", "-3.70", "https://maps.example/?q=1&x=2",
-             "<iframe src=\"https://m.example/e?a=1&b=2\" title=$0027map$0027></iframe>", "http://img.example/1.jpg", "0",
-             "3", "1"}};
+            {"Line1\rLine2", "8CGR+2X Madrid", "Calle Mayor 1, 28013 Madrid", "Madrid", "Madrid",
+             "https://bar.example/", "+34 91 000", "a@b.example", "No", "40.41", "-3.70",
+             "https://maps.example/?q=1&x=2",
+             "<iframe src=\"https://m.example/e?a=1&b=2\" title=$0027map$0027></iframe>", "http://img.example/1.jpg",
+             "0", "3", "1"}};
 }
 
 Expected csvA()

@@ -24,9 +24,9 @@ namespace {
 
 TEST(ExportParameters, ReadsKeysInAnyOrderWithTheLanguageFirst)
 {
-    const ExportParameters p = parseExportParameters(
-        {"IDIOMA= English ", "OPINIONESEN1FILA=1", "rutaproyecto=\"/tmp/my project/\"", "FUNCION=X", "HORARIOEN1COL=7z",
-         "OTRA=9"});
+    const ExportParameters p =
+        parseExportParameters({"IDIOMA= English ", "OPINIONESEN1FILA=1", "rutaproyecto=\"/tmp/my project/\"",
+                               "FUNCION=X", "HORARIOEN1COL=7z", "OTRA=9"});
     EXPECT_EQ(p.language, "english");
     EXPECT_EQ(p.function, "X");
     EXPECT_TRUE(p.functionIsValid());
@@ -147,8 +147,29 @@ TEST(ExportRows, CsvRecordRowsDropQuotesAroundCellBreaks)
     EXPECT_EQ(exportrows::recordFromCells(cells, true).fields.mid(0, 2), (QStringList{"Name", "Category"}));
     EXPECT_EQ(exportrows::recordFromCells(cells, false).fields.mid(0, 2), (QStringList{"Name\"", "\"Category"}));
     // Cells are normalised and unescaped; missing cells are empty, integers read in decimal.
-    const SourceRecord record = exportrows::recordFromCells({"a\tb\r\nc\nd &amp;lt;", "", "", "", "", "", "", "", "",
-                                                             "", "", "", "", "", "", "", "", "", "", "", "12", "3", "x"},
+    const SourceRecord record = exportrows::recordFromCells({"a\tb\r\nc\nd &amp;lt;",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "",
+                                                             "12",
+                                                             "3",
+                                                             "x"},
                                                             false);
     EXPECT_EQ(record.fields.size(), 24);
     EXPECT_EQ(record.fields.at(0), "a b\rc\rd &lt;");
@@ -177,10 +198,11 @@ TEST(ExportRows, HeaderSubstitutions)
     odd[1] = "\"\"";
     ExportLayout oneColumn(true, false, english);
     const QStringList oddHeader = oneColumn.spreadsheetHeader(odd);
-    EXPECT_EQ(oddHeader.mid(0, 7), (QStringList{"Nombre (3)", "\"\"", "Rating", "Nº Reviews", "User", "Stars",
-                                               "User Comment"}));
-    EXPECT_TRUE(oneColumn.csvHeaderLine(odd).startsWith(
-        "\"\"Nombre (3)\"\"\t\"\"\"\"\t\"Rating\"\t\"Nº Reviews\"\t\"User\"\t\"Stars\"\t\"User Comment\"\t\"Horario\"\t"));
+    EXPECT_EQ(oddHeader.mid(0, 7),
+              (QStringList{"Nombre (3)", "\"\"", "Rating", "Nº Reviews", "User", "Stars", "User Comment"}));
+    EXPECT_TRUE(
+        oneColumn.csvHeaderLine(odd).startsWith("\"\"Nombre (3)\"\"\t\"\"\"\"\t\"Rating\"\t\"Nº "
+                                                "Reviews\"\t\"User\"\t\"Stars\"\t\"User Comment\"\t\"Horario\"\t"));
     EXPECT_TRUE(oneColumn.csvHeaderLine(odd).endsWith("\t\"hash\"\r\n"));
 }
 
@@ -226,12 +248,15 @@ TEST(ExportSupport, FreeMemoryAndLogFormat)
     log.line("three", 0);
     const QString path = log.filePath();
     log.close();
-    EXPECT_TRUE(QRegularExpression("/LOGS/LOGS_EXPORT_\\d{8}_\\d{6}\\.TPlogs$").match(path).hasMatch()) << path.toStdString();
+    EXPECT_TRUE(QRegularExpression("/LOGS/LOGS_EXPORT_\\d{8}_\\d{6}\\.TPlogs$").match(path).hasMatch())
+        << path.toStdString();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_TRUE(QRegularExpression("^FECHA DE CREACION: \\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d$").match(lines[0]).hasMatch());
+    EXPECT_TRUE(QRegularExpression("^FECHA DE CREACION: \\d\\d/\\d\\d/\\d{4}, \\d\\d:\\d\\d:\\d\\d$")
+                    .match(lines[0])
+                    .hasMatch());
     EXPECT_TRUE(QRegularExpression("^\\d\\d/\\d\\d/\\d{4}-\\d\\d:\\d\\d:\\d\\d =>   one$").match(lines[1]).hasMatch());
     EXPECT_TRUE(lines[2].endsWith(" =>   two"));
     EXPECT_TRUE(lines[3].endsWith(" => three"));

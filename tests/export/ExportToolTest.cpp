@@ -124,10 +124,9 @@ TEST_F(ExportToolTest, EveryLayoutInCsvXlsxAndXls)
                 const ToolRun book = exportTo("X", base + type, hours, reviews);
                 EXPECT_EQ(book.exitCode, 1) << book.err.toStdString();
                 EXPECT_EQ(book.lastLine(), "Archivo Excel creado correctamente");
-                EXPECT_TRUE(book.out.contains("Read lines: 4 Writing line: " +
-                                              QString::number(reviews ? 3 : 4)));
-                EXPECT_TRUE(readAll(base + type).startsWith(type == ".xls" ? QByteArray("\xD0\xCF\x11\xE0", 4)
-                                                                           : QByteArray("PK")));
+                EXPECT_TRUE(book.out.contains("Read lines: 4 Writing line: " + QString::number(reviews ? 3 : 4)));
+                EXPECT_TRUE(readAll(base + type)
+                                .startsWith(type == ".xls" ? QByteArray("\xD0\xCF\x11\xE0", 4) : QByteArray("PK")));
                 QString error;
                 const QVector<QStringList> rows = exportfixture::readSheet(base + type, &error);
                 ASSERT_FALSE(rows.isEmpty()) << error.toStdString();
@@ -186,8 +185,8 @@ TEST_F(ExportToolTest, LanguagePartsAndNames)
     exportfixture::writeSampleProject(m_project);
     // A first parameter without "=" gives English texts; the Spanish part's "Horario" header
     // is still found for the weekday columns.
-    ToolRun english = run({"spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project, "HORARIOEN1COL=0",
-                           "OPINIONESEN1FILA=1", "SALIDA=" + m_dir.path() + "/en.XLSX"});
+    ToolRun english = run({"spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project, "HORARIOEN1COL=0", "OPINIONESEN1FILA=1",
+                           "SALIDA=" + m_dir.path() + "/en.XLSX"});
     EXPECT_EQ(english.exitCode, 1);
     EXPECT_EQ(english.lastLine(), "Excel file created correctly");
     ASSERT_TRUE(QFile::exists(m_dir.path() + "/en.XLSX.xlsx"));
@@ -246,8 +245,8 @@ TEST_F(ExportToolTest, WrongFunctionLettersEndWithZeroAndWriteNothing)
     exportfixture::writeSampleProject(m_project);
     for (const char* letter : {"c", "x", "Z", "\"C\"", ""}) {
         const QString output = m_dir.path() + "/wrong.csv";
-        const ToolRun wrong = run({"IDIOMA=spanish", QStringLiteral("FUNCION=") + letter, "RUTAPROYECTO=" + m_project,
-                                   "SALIDA=" + output});
+        const ToolRun wrong = run(
+            {"IDIOMA=spanish", QStringLiteral("FUNCION=") + letter, "RUTAPROYECTO=" + m_project, "SALIDA=" + output});
         EXPECT_EQ(wrong.exitCode, 0) << letter;
         EXPECT_TRUE(wrong.out.isEmpty()) << letter;
         EXPECT_FALSE(QFile::exists(output));
@@ -332,7 +331,8 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
          "No se pudo leer archivo:%1tmp_0002.xlsx", "No se pudo leer archivo Excel", 0, "tmp_0002.xlsx"},
         {"a sheet with ten columns",
          [](const QString& p) {
-             QVector<QStringList> rows{{"[DATOS_INICIO]"}, exporttest::headerTexts().mid(0, 10),
+             QVector<QStringList> rows{{"[DATOS_INICIO]"},
+                                       exporttest::headerTexts().mid(0, 10),
                                        phv::place::fieldTexts(exporttest::sampleRecord(1)).mid(0, 10)};
              ASSERT_TRUE(exporttest::writeRawPart(p + "tmp_0001.xlsx", rows));
              ASSERT_TRUE(exporttest::writeDataFile(p, 1));
@@ -350,7 +350,11 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
              ASSERT_TRUE(exporttest::writeDataFile(p, 0));
          },
          noData, noData, 0, "Partes a exportar: 0"},
-        {"no data file", [](const QString& p) { exportfixture::writeSampleProject(p); QFile::remove(p + "$phv_scrap.tmp"); },
+        {"no data file",
+         [](const QString& p) {
+             exportfixture::writeSampleProject(p);
+             QFile::remove(p + "$phv_scrap.tmp");
+         },
          noData, noData, 0, "No se pudo leer el archivo de datos: "},
         {"a project folder that does not exist", [](const QString& p) { QDir(p).removeRecursively(); }, noData, noData,
          0, "No existe la carpeta del proyecto: "},
