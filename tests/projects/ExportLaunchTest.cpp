@@ -122,7 +122,15 @@ TEST_F(ExportLaunchTest, ProgressLinesAreCleanedAndSpunUntilTheToolEnds)
     context.proyecto.rutaPROYECTO = home.path();
     installTool("printf 'Leyendo 1\\b\\b\\r\\n'\nsleep 0.4\nprintf '  Leyendo 2  \\r\\n'\n"
                 "echo 'aviso del programa' >&2\nsleep 0.4\nexit 3\n");
-    EXPECT_EQ(runExportTool(context, QStringLiteral("C"), status), 3);
+    // The window stays responsive while the tool runs; a second export meanwhile is refused.
+    int nested = -1;
+    auto statusAndSecondPress = [&](const QString& text) {
+        statuses << text;
+        if (nested == -1)
+            nested = runExportTool(context, QStringLiteral("X"), status);
+    };
+    EXPECT_EQ(runExportTool(context, QStringLiteral("C"), statusAndSecondPress), 3);
+    EXPECT_EQ(nested, 0);
     ASSERT_GE(statuses.size(), 3);
     EXPECT_EQ(statuses.last(), QStringLiteral("Leyendo 2"));
     const QRegularExpression spinning(QStringLiteral("^Leyendo [12] (--|\\\\|\\||/)$"));

@@ -111,6 +111,28 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     EXPECT_EQ(port->keywordText(), QStringLiteral("bares\ncafés"));
     EXPECT_EQ(app.context().proyecto.idUnico, QStringLiteral("Guardado"));
 
+    // A project without keywords opens with Start and Continue disabled.
+    {
+        AppContext builder;
+        test::prepareContext(builder);
+        test::buildProject(builder, home.path() + QStringLiteral("Projects/Sin palabras/"), 2, QString());
+    }
+    button(main, "Gadget_Principal_ButtonImageProyectoCargar")->click();
+    EXPECT_EQ(itemsOf(projects, "Gadget_Proyectos_ListProyectos"),
+              (QStringList{QStringLiteral("Guardado"), QStringLiteral("Sin palabras")}));
+    projects->findChild<QListWidget*>(QStringLiteral("Gadget_Proyectos_ListProyectos"))->setCurrentRow(1);
+    EXPECT_EQ(itemsOf(projects, "Gadget_Proyectos_ListArchivos").size(), 3);
+    button(projects, "Gadget_Proyectos_ButtonAbrir")->click();
+    EXPECT_FALSE(projects->isVisible());
+    EXPECT_EQ(port->resultRowCount(), 2);
+    EXPECT_FALSE(button(main, "Gadget_Principal_ButtonImage_Iniciar")->isEnabled());
+    EXPECT_FALSE(button(main, "Gadget_Principal_ButtonImage_Continuar")->isEnabled());
+
+    // Back to the saved project for the export.
+    button(main, "Gadget_Principal_ButtonImageProyectoCargar")->click();
+    button(projects, "Gadget_Proyectos_ButtonAbrir")->click();
+    ASSERT_EQ(app.context().proyecto.idUnico, QStringLiteral("Guardado"));
+
     // Export to CSV from the toolbar: the real tool, told the destination by a wrapper.
     const QString csv = home.path() + QStringLiteral("lista.csv");
     {
