@@ -3,6 +3,7 @@
 // from the address and from the page source, the share dialog and the stop request.
 #include "SearchHarness.h"
 
+#include "browser/host/BrowserHost.h"
 #include "common/PlaceRecord.h"
 #include "search/CoordinatesReader.h"
 #include "search/PlaceHarvester.h"
@@ -267,7 +268,7 @@ TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
     EXPECT_EQ(readShareLinkAndEmbedCode(context()), embed + QStringLiteral("\t"));
     config.urlFicha = 1;
     EXPECT_EQ(readShareLinkAndEmbedCode(context()), embed + QStringLiteral("\t") + link);
-    EXPECT_TRUE(eventually("closeShare", 3)) << "closeShare";
+    EXPECT_TRUE(eventually("closeShare", 4)) << "closeShare"; // the harvest's own dialog and these three
 
     // A dialog that will not close: the page is reloaded, which also closes it.
     harness->site->setSwitch("stickyDialog", true);
@@ -281,6 +282,7 @@ TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
     // The share button's other form, and no share button at all.
     harness->site->resetSwitches();
     harness->site->setSwitch("shareForm", "action");
+    harness->keys.clearKeys();
     ASSERT_TRUE(harness->openSearch("harvest"));
     ASSERT_EQ(harvest(1), HarvestOk);
     EXPECT_EQ(record.placeLink, link);

@@ -201,7 +201,8 @@ TEST_F(ReviewsReader, BlockStopsBeforeThe32700CharacterCap)
     QSet<int> expanded;
     const auto collectExpanded = [&] {
         expanded.clear();
-        for (const json& event : state()["events"])
+        const json s = state();
+        for (const json& event : s["events"])
             if (event.value("type", "") == "expandReview")
                 expanded.insert(event.value("index", -1));
         return expanded.contains(10);

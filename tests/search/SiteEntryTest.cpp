@@ -162,11 +162,16 @@ TEST_F(SiteEntry, FastAndSkipConsentEntries)
 TEST_F(SiteEntry, EnablesTheNextPageButton)
 {
     harness->site->setSwitch("lastPageNext", "plain");
-    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
-    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+    // Plain navigation: entering the site would already enable the button.
+    harness->script(QStringLiteral("window.__previousPage = true; 'x'"));
+    ASSERT_EQ(harness->session->host()->SetWebGadgetExText(harness->session->handle(), url(), nullptr), 1);
     const QString next = QStringLiteral("document.querySelector('button[jsaction*=\"nextPage\"]')");
-    // The list renders after the page has loaded; on the only page the button comes disabled.
-    ASSERT_TRUE(harness->waitFor([&] { return harness->script(next + QStringLiteral(".hasAttribute('disabled')")) == "true"; }));
+    // On the only page of the list the button comes disabled.
+    ASSERT_TRUE(harness->waitFor([&] {
+        return harness->script(QStringLiteral("!window.__previousPage && ") + next
+                               + QStringLiteral(".hasAttribute('disabled')"))
+               == "true";
+    }));
     enableNextPageButton(context());
     EXPECT_EQ(harness->script(next + QStringLiteral(".hasAttribute('disabled')")), QStringLiteral("false"));
     EXPECT_EQ(harness->script(next + QStringLiteral(".hasAttribute('class')")), QStringLiteral("false"));
