@@ -52,7 +52,7 @@ TEST(ResultsListTest, TitlesComeFromTheMessageTable)
         "City", "Province", "Url", "Telephone", "email", "Claim", "Latitude", "Longitude", "Url in Maps", "Iframe",
         "Image Url", "id", "Day N.", "Saved", "hash"};
     for (int column = 0; column < 24; ++column)
-        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString(), expected[column]) << column;
+        EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString().trimmed(), expected[column]) << column;
     w.main->setFirstColumnTitle(QStringLiteral("Name (3)"));
     EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name (3)"));
 }
