@@ -81,6 +81,10 @@ Application::~Application()
     if (m_signalNotifier) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
+        m_signalNotifier->setEnabled(false);
+        ::close(g_signalPipe[0]);
+        ::close(g_signalPipe[1]);
+        g_signalPipe[0] = g_signalPipe[1] = -1;
     }
     setMainWindowPort(nullptr);
 }
