@@ -165,6 +165,10 @@ int runBatch(int argc, char** argv)
         print(QStringLiteral("place: read %1, stored %2: %3").arg(read).arg(stored).arg(record.name));
     };
 
+    observer.runEnded = [](double prescribedWaitMs) {
+        print(QStringLiteral("waits: %1 ms prescribed").arg(qint64(prescribedWaitMs)));
+    };
+
     bool continueRun = arguments.continueRun;
     RunOutcome outcome = RunOutcome::NotStarted;
     phv::run::restartRequest() = 0;
@@ -174,6 +178,7 @@ int runBatch(int argc, char** argv)
         const bool restarting = phv::run::restartRequest() != 0;
         phv::run::restartRequest() = 0;
         if (restarting) {
+            print(QStringLiteral("restart: the site refused to turn pages too often; continuing the run"));
             continueRun = true;
             context.config.Cancelado = 0;
         }

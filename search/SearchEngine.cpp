@@ -4,6 +4,7 @@
 #include "app/core/FilterLists.h"
 #include "app/core/MainWindowPort.h"
 #include "app/core/ProgramHooks.h"
+#include "app/core/ProgramState.h"
 #include "app/core/RunEntry.h"
 #include "app/core/Trace.h"
 #include "browser/BrowserSession.h"
@@ -11,6 +12,7 @@
 #include "project/TemporaryWorkbook.h"
 #include "search/PlaceHarvester.h"
 #include "search/SearchContext.h"
+#include "update/StartupSteps.h"
 
 #include <QWidget>
 
@@ -38,6 +40,13 @@ DuplicateKeys& SearchEngine::keys()
 bool SearchEngine::startBrowser(QWidget* browserArea)
 {
     m_browserArea = browserArea;
+    browser::SessionHooks hooks;
+    hooks.setStatusLine1 = [](const QString& text) {
+        if (auto* port = phv::mainWindowPort())
+            port->setStatusLine1(text);
+    };
+    hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, phv::state::useWget()); };
+    browser().setHooks(hooks);
     browser().openSession(browserArea);
     return browserReady();
 }
@@ -83,8 +92,12 @@ RunOutcome SearchEngine::run(bool continueMode, RecordLines& lines, LocationChoi
                            [&filters] { return filters.list(phv::filters::ListKind::Mail); },
                            std::move(keywordText),
                            std::move(observer)};
+    auto ended = resources.observer.runEnded;
     SearchRun run(std::move(resources));
-    return run.start(continueMode);
+    const RunOutcome outcome = run.start(continueMode);
+    if (ended)
+        ended(context.prescribedWaitMs());
+    return outcome;
 }
 
 namespace {

@@ -193,6 +193,12 @@ void SearchRun::Pages::harvest()
     }
     while (true) {
         ++s.page;
+        // The position always names the page being read, so that a crash resumes on it
+        // (and not on the page before, or on a page number of the previous search).
+        if (!c.app.proyecto.continuar) {
+            c.app.proyecto.pagina = s.page;
+            c.app.proyecto.nficha = 0;
+        }
         if (!s.urlFlag && c.browser.host())
             c.browser.host()->SetWebGadgetExAttribute(c.browser.handle(), 100, 33, nullptr);
         if (m_run.m_res.observer.pageStarted)

@@ -37,6 +37,8 @@ struct RunObserver
     std::function<void(const QString& keyword, const QString& placeText)> searchStarted;
     std::function<void(int page)> pageStarted;
     std::function<void(const PlaceRecord& record, int readCount, int storedCount)> placeStored;
+    // After the end-of-run steps: the fixed waits the run prescribed (unscaled ms).
+    std::function<void(double prescribedWaitMs)> runEnded;
 };
 
 struct RunResources

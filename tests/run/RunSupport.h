@@ -1,0 +1,82 @@
+#pragma once
+// End-to-end runs of "placeharvest --batch" against the local map site: a temporary program
+// folder with endpoints.json, placeharvest.cfg, country data and a keywords file; the
+// program as a process; the project's workbook parts read back as records.
+
+#include "common/PlaceRecord.h"
+#include "common/Records.h"
+#include "fixtures/mapsite/MapSiteFixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace phv::runtest {
+
+// A place of a test data set: the fixture's full form with every optional field filled.
+nlohmann::json place(const std::string& id, const std::string& name, const std::string& locality,
+                     const std::string& province, const std::string& region, int reviews = 2);
+
+// Settings for a full run: every optional field on, reviews on, one search per province of
+// the country "SPAIN (ES)" whose data file lists Madrid and Sevilla.
+STRconfig fullOptions();
+
+struct BatchResult
+{
+    int exitCode = -1;
+    bool crashed = false;
+    QStringList lines; // standard output
+    QString errors;    // standard error
+    QString projectFolder() const;
+    QStringList linesStartingWith(const QString& prefix) const;
+};
+
+class RunHome
+{
+public:
+    // Starts the site with `data` (and the switches); the program folder gets the site's
+    // endpoints, the settings and the keywords.
+    RunHome(const nlohmann::json& data, const STRconfig& config, const QStringList& keywords,
+            const nlohmann::json& switches = nlohmann::json::object(), int generated = 0);
+    ~RunHome();
+
+    bool ok() const { return m_ok; }
+    QString path() const { return m_dir.path() + QLatin1Char('/'); }
+    phv::fixtures::MapSiteFixture& site() { return *m_site; }
+    void writeSettings(const STRconfig& config, const STRProyecto& project = {});
+    void writeKeywords(const QStringList& keywords);
+    QString keywordsFile() const { return path() + QStringLiteral("keywords.txt"); }
+
+    // Starts the batch run; the caller waits or ends it.
+    std::unique_ptr<QProcess> start(bool continueRun, double waitScale = 0.02) const;
+    // Runs it to the end (or the timeout), collecting the output.
+    BatchResult run(bool continueRun, int timeoutMs = 240000, double waitScale = 0.02) const;
+    // Waits (reading standard output into `lines`) until `until` holds for the lines so far.
+    static bool readUntil(QProcess& process, QStringList& lines, const std::function<bool(const QStringList&)>& until,
+                          int timeoutMs = 120000);
+    static BatchResult finish(QProcess& process, QStringList lines, int timeoutMs = 240000);
+
+    QString traceText() const; // every trace file of LOGS/
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<phv::fixtures::MapSiteFixture> m_site;
+    bool m_ok = false;
+};
+
+// Every record of the project's workbook parts, in part and row order.
+std::vector<PlaceRecord> readProject(const QString& projectFolder, int* partCount = nullptr,
+                                     std::vector<std::vector<int>>* rowNumbers = nullptr);
+// Number of records per name.
+std::map<QString, int> countByName(const std::vector<PlaceRecord>& records);
+// Polls `condition`, pumping events.
+bool waitFor(const std::function<bool()>& condition, int ms);
+
+} // namespace phv::runtest
