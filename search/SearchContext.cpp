@@ -7,6 +7,8 @@
 #include "browser/PageScriptText.h"
 #include "browser/PageScripts.h"
 
+#include <QElapsedTimer>
+
 namespace phv::search {
 namespace {
 
@@ -33,61 +35,82 @@ QString SearchContext::message(int number) const
     return app.language.message(number);
 }
 
+template <typename Operation>
+auto SearchContext::timed(double fixedMs, int scripts, Operation operation)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto result = operation();
+    m_prescribedWaitMs += fixedMs;
+    m_costs.scripts += scripts;
+    m_costs.elementOpsMs += double(timer.nsecsElapsed()) / 1e6 - fixedMs * waitScale();
+    return result;
+}
+
 bool SearchContext::exists(const QString& locator, const QString& kind)
 {
+    QElapsedTimer timer;
+    timer.start();
     const QString found = browser.scripts().WebGadget_ElementGetID(locator, kind);
     // A miss with every kind runs one script per kind.
     const int runs = found.isEmpty() && kind.isEmpty() ? int(browser::scripts::existenceKinds().size()) : 1;
     m_prescribedWaitMs += ExistenceScriptMs * runs;
+    m_costs.scripts += runs;
+    m_costs.elementOpsMs += double(timer.nsecsElapsed()) / 1e6 - ExistenceScriptMs * runs * waitScale();
     return !found.isEmpty();
 }
 
 QString SearchContext::text(const QString& locator)
 {
-    m_prescribedWaitMs += ElementScriptMs + ElementAfterMs;
-    return browser.scripts().WebGadget_ElementGetText(locator);
+    return timed(ElementScriptMs + ElementAfterMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementGetText(locator); });
 }
 
 QString SearchContext::innerText(const QString& locator)
 {
-    m_prescribedWaitMs += ElementScriptMs + ElementAfterMs;
-    return browser.scripts().WebGadget_ElementGetinnerText(locator);
+    return timed(ElementScriptMs + ElementAfterMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementGetinnerText(locator); });
 }
 
 QString SearchContext::attribute(const QString& locator, const QString& name)
 {
-    m_prescribedWaitMs += ElementScriptMs + ElementAfterMs;
-    const QString value = browser.scripts().WebGadget_ElementGetAttribute(locator, name);
+    const QString value = timed(ElementScriptMs + ElementAfterMs, 1,
+                                [&] { return browser.scripts().WebGadget_ElementGetAttribute(locator, name); });
     return value == browser::scripts::MissingAttribute ? QString() : value;
 }
 
 QString SearchContext::click(const QString& locator, double waitMs)
 {
-    m_prescribedWaitMs += ElementScriptMs + waitMs;
-    return browser.scripts().WebGadget_ElementClick(locator, waitMs);
+    return timed(ElementScriptMs + waitMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementClick(locator, waitMs); });
 }
 
 QString SearchContext::scriptClick(const QString& locator)
 {
-    m_prescribedWaitMs += SetFocusScriptMs;
-    return browser.scripts().WebGadget_SetFocusByXPath(locator);
+    return timed(SetFocusScriptMs, 1, [&] { return browser.scripts().WebGadget_SetFocusByXPath(locator); });
 }
 
 QString SearchContext::scrollBottom(const QString& locator, double waitMs)
 {
-    m_prescribedWaitMs += ElementScriptMs + waitMs;
-    return browser.scripts().WebGadget_ElementScrollBottom(locator, waitMs);
+    return timed(ElementScriptMs + waitMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementScrollBottom(locator, waitMs); });
 }
 
 void SearchContext::removeAttribute(const QString& locator, const QString& name)
 {
-    m_prescribedWaitMs += RemoveAttributeScriptMs;
-    browser.scripts().WebGadget_SetValorToId(locator, name);
+    timed(RemoveAttributeScriptMs, 1, [&] {
+        browser.scripts().WebGadget_SetValorToId(locator, name);
+        return 0;
+    });
 }
 
 QString SearchContext::readPageHtml(int snapshotFlag)
 {
-    return browser.scripts().readPageHtml(snapshotFlag);
+    QElapsedTimer timer;
+    timer.start();
+    const QString html = browser.scripts().readPageHtml(snapshotFlag);
+    m_costs.pageReadsMs += double(timer.nsecsElapsed()) / 1e6;
+    return html;
 }
 
 const QString& SearchContext::snapshot(int snapshotFlag) const
@@ -97,19 +120,28 @@ const QString& SearchContext::snapshot(int snapshotFlag) const
 
 void SearchContext::wait(double milliseconds)
 {
+    QElapsedTimer timer;
+    timer.start();
     m_prescribedWaitMs += milliseconds;
     responsiveWait(milliseconds);
+    m_costs.waitOverrunMs += double(timer.nsecsElapsed()) / 1e6 - milliseconds * waitScale();
 }
 
 void SearchContext::shortWait(double milliseconds)
 {
+    QElapsedTimer timer;
+    timer.start();
     m_prescribedWaitMs += milliseconds;
     browser::PageScripts::shortWait(milliseconds);
+    m_costs.waitOverrunMs += double(timer.nsecsElapsed()) / 1e6 - milliseconds * waitScale();
 }
 
 void SearchContext::waitForPageLoad(int limitMs)
 {
+    QElapsedTimer timer;
+    timer.start();
     browser.waitForPageLoad(limitMs);
+    m_costs.pageLoadMs += double(timer.nsecsElapsed()) / 1e6;
 }
 
 void SearchContext::trace(const QString& text, int level) const

@@ -83,10 +83,12 @@ int main(int argc, char** argv)
     SearchContext& context = *harness.context;
     PlaceHarvester harvester(context);
     std::printf("%-16s %10s %14s %12s %9s\n", "place", "wall ms", "prescribed ms", "overhead ms", "overhead");
+    SearchContext::Costs costs = context.costs();
     double totalWall = 0;
     double totalPrescribed = 0;
     for (int i = 1; i <= count; ++i) {
         PlaceRecord record;
+        costs = context.costs();
         QElapsedTimer timer;
         timer.start();
         const double before = context.prescribedWaitMs();
@@ -100,6 +102,13 @@ int main(int argc, char** argv)
         std::printf("%-16s %10.0f %14.0f %12.0f %8.1f%%   %s %s\n", record.name.toUtf8().constData(), wall, prescribed,
                     wall - prescribed, 100.0 * (wall - prescribed) / prescribed, result.toUtf8().constData(),
                     coordinates.isEmpty() ? "(no coordinates)" : coordinates.toUtf8().constData());
+        const SearchContext::Costs now = context.costs();
+        std::printf("%16s scripts %d, element operations +%.0f ms, wait overrun +%.0f ms, page loads %.0f ms, "
+                    "page reads %.0f ms\n",
+                    "", now.scripts - costs.scripts, now.elementOpsMs - costs.elementOpsMs,
+                    now.waitOverrunMs - costs.waitOverrunMs, now.pageLoadMs - costs.pageLoadMs,
+                    now.pageReadsMs - costs.pageReadsMs);
+        costs = now;
         if (i < count && !harness.backToList(i + 1)) {
             std::fprintf(stderr, "the list did not come back\n");
             return 1;
