@@ -15,6 +15,9 @@ TEST(Parts, TheFiveHundredAndFirstPlaceStartsTheSecondPart)
     STRconfig config = fullOptions();
     config.loopUbicaciones = 0;
     config.opiniones = 0;
+    // The fewest fields: this test is about the parts, not the readers.
+    config.descripcion = config.codigoPlus = config.webSite = config.telefono = config.claimed = 0;
+    config.urlFicha = config.iframe = config.horario = config.imagenMainURL = 0;
     RunHome home(data, config, {QStringLiteral("restaurante")}, json::object(), 505);
     ASSERT_TRUE(home.ok());
     const BatchResult result = home.run(false, 1500000, 0.002);

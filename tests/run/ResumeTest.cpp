@@ -75,9 +75,12 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
     ASSERT_FALSE(searches.isEmpty());
     EXPECT_EQ(searches.first(), stopped.linesStartingWith(QStringLiteral("search: ")).last());
     bool seen = false;
-    for (const auto& id : home.site().state()["placesOpened"])
+    const auto state = home.site().state();
+    for (const auto& id : state["placesOpened"])
         seen = seen || id.get<std::string>() == inProgress;
-    EXPECT_TRUE(seen) << inProgress;
+    EXPECT_TRUE(seen) << inProgress << "\nstopped run:\n" << stopped.lines.join('\n').toStdString()
+                      << "\ncontinued run:\n" << continued.lines.join('\n').toStdString() << "\nopened: "
+                      << state["placesOpened"].dump();
     EXPECT_EQ(storedBefore + placesStored(continued.lines), 19);
     expectEveryPlaceOnce(folder);
 }
@@ -108,6 +111,6 @@ TEST(Resume, CrashContinuesAtTheSameKeywordLocalityPageAndPlace)
     const auto state = home.site().state();
     ASSERT_FALSE(state["placesOpened"].empty());
     const std::string firstOpened = state["placesOpened"].front().get<std::string>();
-    EXPECT_TRUE(firstOpened == "b4" || firstOpened == "a1" || firstOpened == "b5") << firstOpened;
+    EXPECT_EQ(firstOpened, "b4"); // the last stored place of the page, opened again as a duplicate
     expectEveryPlaceOnce(folder);
 }
