@@ -127,14 +127,14 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
     bool found = false;
     for (int look = 0; look < 20; ++look) {
         c.wait(10);
-        if (c.exists(xp::ShareButton)) {
+        if (c.find(xp::ShareButton)) {
             found = true;
             break;
         }
         c.wait(50);
     }
     for (int look = 0; look < 10; ++look) {
-        if (c.exists(xp::ShareButtonPreferred)) {
+        if (c.find(xp::ShareButtonPreferred)) {
             shareButton = xp::ShareButtonPreferred;
             found = true;
             break;
@@ -144,7 +144,7 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
     if (!found)
         return QStringLiteral("\t");
 
-    if (c.exists(shareButton)) {
+    if (c.find(shareButton)) {
         c.wait(100);
         c.click(shareButton, 15);
         c.waitForPageLoad();
@@ -152,7 +152,7 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
         if (c.config().urlFicha) {
             for (int look = 0; look < 20; ++look) {
                 c.wait(50);
-                if (c.exists(xp::ShareLinkBox)) {
+                if (c.find(xp::ShareLinkBox)) {
                     c.wait(50);
                     shareLink = c.attribute(xp::ShareLinkBox, QStringLiteral("value")).trimmed();
                     if (shareLink.contains(QLatin1String("https://")))
@@ -161,18 +161,18 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
                 c.wait(100);
             }
         }
-        if (c.config().iframe && c.exists(xp::EmbedTab)) {
+        if (c.config().iframe && c.find(xp::EmbedTab)) {
             for (int attempt = 0; attempt < 20; ++attempt) {
                 c.wait(10);
                 c.click(xp::EmbedTab, 5);
                 c.waitForPageLoad();
                 c.wait(150);
-                if (c.exists(xp::EmbedCodeBox))
+                if (c.find(xp::EmbedCodeBox))
                     break;
             }
             for (int look = 0; look < 20; ++look) {
                 c.wait(10);
-                if (c.exists(xp::EmbedCodeBox)) {
+                if (c.find(xp::EmbedCodeBox)) {
                     embedCode = c.attribute(xp::EmbedCodeBox, QStringLiteral("value"));
                     break;
                 }
@@ -182,14 +182,14 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
 
     for (int attempt = 0; attempt < 25; ++attempt) {
         c.wait(100);
-        if (!c.exists(xp::DialogClose))
+        if (!c.find(xp::DialogClose))
             break;
         c.click(xp::DialogClose, 40);
         c.waitForPageLoad();
         c.wait(150);
     }
     c.wait(40);
-    if (c.exists(xp::DialogClose)) {
+    if (c.find(xp::DialogClose)) {
         // A dialog that will not close: the reload brings the page back.
         if (browser::BrowserHost* host = c.browser.host()) {
             QString error;

@@ -147,7 +147,7 @@ QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPat
 
     // Where the pane container is found the locators work from the document root.
     QString prefix = xp::PanePrefix;
-    if (c.exists(xp::PanePrefix))
+    if (c.find(xp::PanePrefix))
         prefix.clear();
 
     result = readName(record, prefix);
@@ -195,7 +195,7 @@ bool PlaceHarvester::openResult(int resultNumber, const QString& resultXPath, bo
     const int looks = resultNumber == 1 ? FirstLookOnly : ResultLooks;
     bool found = false;
     for (int look = 1; look <= looks; ++look) {
-        if (c.exists(resultXPath)) {
+        if (c.find(resultXPath)) {
             found = true;
             break;
         }
@@ -213,7 +213,7 @@ bool PlaceHarvester::openResult(int resultNumber, const QString& resultXPath, bo
         c.waitForPageLoad();
         c.wait(200);
         // The list item disappears once the detail pane has replaced the list.
-        if (!c.exists(resultXPath) || singleClick)
+        if (!c.find(resultXPath) || singleClick)
             return true;
         if (click >= MaxClicks)
             return false;
@@ -243,7 +243,7 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
         }
         if (alreadyOpen)
             return;
-        if (c.exists(xp::BackToList) || c.exists(xp::SearchButton))
+        if (c.find(xp::BackToList) || c.find(xp::SearchButton))
             return;
     }
 }
@@ -252,7 +252,7 @@ QString PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
 {
     SearchContext& c = m_context;
     for (int look = 0; look < NameLooks; ++look) {
-        if (!c.exists(prefix + xp::Name)) {
+        if (!c.find(prefix + xp::Name)) {
             c.wait(20);
             continue;
         }
@@ -275,7 +275,7 @@ bool PlaceHarvester::addressChanged(PlaceRecord& record, const QString& prefix)
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        if (!c.exists(locator))
+        if (!c.find(locator))
             continue;
         record.address = c.text(locator);
         const QString label = c.attribute(locator, QStringLiteral("aria-label")).trimmed();
@@ -295,10 +295,10 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
             if (pass > 0)
                 c.wait(10);
             record.category = c.text(prefix + xp::Category);
-            if (record.category.isEmpty() && c.exists(xp::CategorySecond))
+            if (record.category.isEmpty() && c.find(xp::CategorySecond))
                 record.category = c.text(xp::CategorySecond);
             const QString third = resultXPath + xp::CategoryThirdSuffix;
-            if (record.category.isEmpty() && c.exists(third))
+            if (record.category.isEmpty() && c.find(third))
                 record.category = c.text(third).trimmed();
         }
     }
@@ -357,9 +357,9 @@ QString PlaceHarvester::description()
 {
     SearchContext& c = m_context;
     QString text;
-    if (c.exists(xp::DescriptionExpander)) {
+    if (c.find(xp::DescriptionExpander)) {
         text = c.innerText(xp::DescriptionExpander);
-    } else if (c.exists(xp::HotelDetailsButton)) {
+    } else if (c.find(xp::HotelDetailsButton)) {
         c.click(xp::HotelDetailsButton, 10);
         c.wait(250);
         text = c.innerText(xp::HotelDetailsText);
@@ -384,7 +384,7 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        if (!c.exists(website))
+        if (!c.find(website))
             continue;
         record.website = c.attribute(website, QStringLiteral("href"));
         if (record.website.isEmpty())
@@ -399,7 +399,7 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
         for (int look = 0; look < FieldLooks; ++look) {
             if (look > 0)
                 c.wait(10);
-            if (c.exists(prefix + xp::ClaimLink)) {
+            if (c.find(prefix + xp::ClaimLink)) {
                 record.claimStatus = c.message(99);
                 break;
             }
@@ -421,12 +421,12 @@ QString PlaceHarvester::readOpeningHours()
     QString hours;
     bool paneOpened = false;
     for (int pass = 0; pass < HoursPasses; ++pass) {
-        if (c.exists(xp::HoursText)) {
+        if (c.find(xp::HoursText)) {
             hours = hoursFromLabel(c.attribute(xp::HoursText, QStringLiteral("aria-label")));
             break;
         }
         for (const QString& button : {xp::HoursButton, xp::HoursButtonSecond}) {
-            if (c.exists(button)) {
+            if (c.find(button)) {
                 c.click(button, 20);
                 c.wait(300);
                 paneOpened = true;
@@ -436,9 +436,9 @@ QString PlaceHarvester::readOpeningHours()
         c.wait(10);
     }
     if (paneOpened) {
-        for (int close = 0; close < MaxHoursPaneCloses && c.exists(xp::HoursClose); ++close)
+        for (int close = 0; close < MaxHoursPaneCloses && c.find(xp::HoursClose); ++close)
             c.click(xp::HoursClose, 20);
-        if (c.exists(xp::HoursCloseSecond))
+        if (c.find(xp::HoursCloseSecond))
             c.click(xp::HoursCloseSecond, 20);
         c.wait(20);
     }

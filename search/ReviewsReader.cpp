@@ -41,7 +41,7 @@ void waitForOverlay(SearchContext& c, int looks)
 {
     for (int look = 0; look < looks; ++look) {
         c.wait(100);
-        if (!c.exists(xp::LoadingOverlay))
+        if (!c.find(xp::LoadingOverlay))
             return;
     }
 }
@@ -50,7 +50,7 @@ void waitForOverlay(SearchContext& c, int looks)
 bool openFullList(SearchContext& c)
 {
     for (int j = 0; j <= MaxMoreReviewsClicks; ++j) {
-        if (!c.exists(xp::MoreReviews))
+        if (!c.find(xp::MoreReviews))
             return true;
         c.wait(50);
         c.click(xp::MoreReviews, 10);
@@ -66,7 +66,7 @@ bool openFullList(SearchContext& c)
                 c.wait(800);
                 break;
             }
-            if (!c.exists(xp::LoadingOverlay))
+            if (!c.find(xp::LoadingOverlay))
                 break;
         }
     }
@@ -84,16 +84,16 @@ void closeFullList(SearchContext& c)
 {
     for (int attempt = 1;; ++attempt) {
         c.wait(200);
-        if (c.exists(xp::ReviewsBack)) {
+        if (c.find(xp::ReviewsBack)) {
             c.click(xp::ReviewsBack, 1);
             c.wait(200);
             c.waitForPageLoad();
             c.wait(200);
             return;
         }
-        if (c.exists(xp::BackToList))
+        if (c.find(xp::BackToList))
             return;
-        if (c.exists(xp::SearchButton) || attempt >= CloseAttempts)
+        if (c.find(xp::SearchButton) || attempt >= CloseAttempts)
             return;
     }
 }
@@ -125,7 +125,7 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
     int limit = c.config().opinionesLimite;
     bool mainOnly = mainReviewsOnly;
 
-    const bool hotel = c.exists(xp::HotelDatePicker);
+    const bool hotel = c.find(xp::HotelDatePicker);
     if (hotel && mainOnly) {
         limit = HotelReviewLimit;
         mainOnly = false;
@@ -133,7 +133,7 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
 
     QString container = xp::ListContainer;
     container.replace(QStringLiteral("tarn_id"), QStringLiteral("2"));
-    if (!c.exists(container)) {
+    if (!c.find(container)) {
         container = xp::ListContainer;
         container.replace(QStringLiteral("tarn_id"), QStringLiteral("1"));
     }
@@ -151,12 +151,12 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
         QString item = xp::ReviewItem;
         item.replace(QStringLiteral("tarn_idx"), QString::number(i));
 
-        if (i > 1 && !mainOnly && !c.exists(item)) {
+        if (i > 1 && !mainOnly && !c.find(item)) {
             for (int attempt = 0; attempt < LoadMoreTries; ++attempt) {
-                if (c.exists(xp::ScrollArea1)) {
+                if (c.find(xp::ScrollArea1)) {
                     scrollAllAreas(c, container);
                     c.wait(50);
-                    if (c.exists(item))
+                    if (c.find(item))
                         break;
                 }
                 c.wait(200);
@@ -166,7 +166,7 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
         for (int look = 0; look < ItemLooks; ++look) {
             if (look > 0)
                 c.wait(150);
-            if (c.exists(item)) {
+            if (c.find(item)) {
                 present = true;
                 break;
             }
@@ -176,13 +176,13 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
 
         const QString user = c.text(item + xp::User);
         QString stars;
-        if (c.exists(item + xp::StarImage))
+        if (c.find(item + xp::StarImage))
             stars = starsFromLabel(c.attribute(item + xp::StarImage, QStringLiteral("aria-label")));
         else
             stars = c.text(item + xp::StarText).trimmed();
         c.wait(10);
 
-        if (c.exists(item + xp::ExpandReview)) {
+        if (c.find(item + xp::ExpandReview)) {
             c.click(item + xp::ExpandReview, 10);
             c.waitForPageLoad();
         }

@@ -51,6 +51,10 @@ public:
     // Element operations (see browser/PageScripts.h); each adds its fixed waits to the account.
     // exists(): the existence test; an empty kind tries every kind.
     bool exists(const QString& locator, const QString& kind = {});
+    // The existence test restricted to XPath, used by the place readers: for an XPath locator
+    // the other kinds only test the variable the XPath run has just set, so a miss gives the
+    // same answer with one script instead of six.
+    bool find(const QString& locator) { return exists(locator, QStringLiteral("xpath")); }
     QString text(const QString& locator);
     QString innerText(const QString& locator);
     // Empty both for a missing element and for a missing attribute.
