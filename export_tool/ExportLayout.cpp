@@ -10,10 +10,8 @@ namespace exportrows {
 QString normaliseCell(const QString& cell)
 {
     // Most cells hold neither TAB nor LF: keep them shared instead of copying.
-    for (const QChar c : cell) {
-        if (c == QLatin1Char('\t') || c == QLatin1Char('\n'))
-            return phv::place::normaliseCell(cell);
-    }
+    if (cell.contains(QLatin1Char('\t')) || cell.contains(QLatin1Char('\n')))
+        return phv::place::normaliseCell(cell);
     return cell;
 }
 
@@ -28,7 +26,8 @@ QString escaped(const QString& text)
 {
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == '&' || u == '<' || u == '>' || u == '"' || u == '\'')
+        // Letters and most other characters lie above '>': one comparison for them.
+        if (u <= '>' && (u == '&' || u == '<' || u == '>' || u == '"' || u == '\''))
             return phv::place::xmlEscape(text);
     }
     return text;

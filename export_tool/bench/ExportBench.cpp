@@ -2,7 +2,9 @@
 // XLS with the real phvexport_v2.dat (one process each, so every peak memory figure is its
 // own) and compares each export with a baseline that writes the same cells straight away:
 // plain buffered writes of the CSV bytes, libxlsxwriter in constant-memory mode for XLSX,
-// and our streaming XLS writer for XLS. Also times the "write" task on a full part.
+// and our streaming XLS writer for XLS. A baseline writes every record of the project (all
+// distinct); the time it spends making its cells is not counted.
+// Also times the "write" task on a full part.
 //
 //     phv_export_bench [--records 100000] [--part 500] [--reviews 6] [--dir /tmp/x] [--keep]
 
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -105,8 +108,8 @@ long long outputBytes(const QString& folder, const QString& prefix)
     return total;
 }
 
-// The cells of one part's worth of records in the benchmark's layout (hours per weekday,
-// reviews in one cell), reused cyclically by the baselines.
+// The cells of a block of records in the benchmark's layout (hours per weekday, reviews in
+// one cell): the same records, numbered per part, as the generated project holds.
 struct BaselineRows
 {
     QStringList header;
@@ -115,21 +118,26 @@ struct BaselineRows
     QByteArray csvHeader;
 };
 
-BaselineRows baselineRows(const Options& options)
+BaselineRows baselineRows(const Options& options, int first = 0, int count = -1)
 {
     LanguageTable language;
     language.load("spanish", QString());
     ExportLayout layout(false, true, language);
     BaselineRows result;
-    const int distinct = qMin(options.records, options.part);
-    for (int i = 0; i < distinct; ++i) {
+    if (count < 0)
+        count = qMin(options.records, options.part);
+    const int part = qMax(1, options.part);
+    {
+        const SourceRecord source =
+            exportrows::recordFromCells(phv::place::fieldTexts(exporttest::sampleRecord(0, shapeOf(options))), true);
+        layout.setDayNames(exportrows::weekdayNames(source.fields.value(5), source.harvestWeekday));
+        result.header = layout.spreadsheetHeader(exporttest::headerTexts());
+        result.csvHeader = layout.csvHeaderLine(exporttest::headerTexts());
+    }
+    for (int i = first; i < first + count; ++i) {
         PlaceRecord record = exporttest::sampleRecord(i, shapeOf(options));
+        record.rowNumber = i % part;
         const SourceRecord source = exportrows::recordFromCells(phv::place::fieldTexts(record), true);
-        if (i == 0) {
-            layout.setDayNames(exportrows::weekdayNames(source.fields.value(5), source.harvestWeekday));
-            result.header = layout.spreadsheetHeader(exporttest::headerTexts());
-            result.csvHeader = layout.csvHeaderLine(exporttest::headerTexts());
-        }
         std::vector<QStringList> rows;
         layout.spreadsheetRows(source, rows);
         result.rows.push_back(rows.front());
@@ -140,27 +148,84 @@ BaselineRows baselineRows(const Options& options)
     return result;
 }
 
+double cpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec + now.tv_nsec / 1e9;
+}
+
+// A baseline writes every record of the project, all distinct as in the project, so the XLS
+// string table does the same work as in the export. Its cells are made block by block (one
+// part's worth at a time, so memory stays flat); the time spent making them is measured and
+// taken off the time of the whole process, which keeps the start-up and shut-down costs that
+// the export has too.
+class GenerationClock
+{
+public:
+    void start()
+    {
+        m_cpuStart = cpuNow();
+        m_wall.start();
+    }
+    void stop()
+    {
+        m_cpu += cpuNow() - m_cpuStart;
+        m_wallSeconds += m_wall.nsecsElapsed() / 1e9;
+    }
+    // Reported to the parent through a small file next to the output.
+    bool report(const QString& output) const
+    {
+        QFile file(output + ".times");
+        return file.open(QIODevice::WriteOnly) &&
+               file.write(QByteArray::number(m_wallSeconds, 'f', 6) + ' ' + QByteArray::number(m_cpu, 'f', 6)) > 0;
+    }
+
+private:
+    double m_cpu = 0;
+    double m_cpuStart = 0;
+    double m_wallSeconds = 0;
+    QElapsedTimer m_wall;
+};
+
 int runBaseline(const Options& options)
 {
-    const BaselineRows cells = baselineRows(options);
     const int count = options.records;
-    const int distinct = int(cells.rows.size());
+    const int block = qMax(1, options.part);
+    GenerationClock clock;
+    BaselineRows cells;
+    int cellsFirst = -1;
+    // The cells of record `i`, made untimed when a new block starts.
+    auto ensureBlock = [&](int i) {
+        const int first = i - i % block;
+        if (first == cellsFirst)
+            return;
+        clock.start();
+        cells = baselineRows(options, first, qMin(block, count - first));
+        cellsFirst = first;
+        clock.stop();
+    };
     if (options.baseline == "csv") {
+        cells = baselineRows(options, 0, 0);
         QFile file(options.output);
         if (!file.open(QIODevice::WriteOnly))
             return 2;
         QByteArray buffer = cells.csvHeader;
         for (int i = 0; i < count; ++i) {
-            buffer += cells.csvLines[size_t(i % distinct)];
+            ensureBlock(i);
+            buffer += cells.csvLines[size_t(i - cellsFirst)];
             if (buffer.size() >= (1 << 20)) {
                 file.write(buffer);
                 buffer.clear();
             }
         }
         file.write(buffer);
-        return file.flush() ? 0 : 2;
+        const bool ok = file.flush();
+        file.close();
+        return ok && clock.report(options.output) ? 0 : 2;
     }
     if (options.baseline == "xlsx") {
+        cells = baselineRows(options, 0, 0);
         // The same cells per book as the export: a new book after 150000 rows.
         int written = 0;
         int book = 0;
@@ -173,7 +238,8 @@ int runBaseline(const Options& options)
             for (int c = 0; c < cells.header.size(); ++c)
                 worksheet_write_string(sheet, 0, lxw_col_t(c), cells.header.at(c).toUtf8().constData(), nullptr);
             for (int row = 1; row <= 150000 && written < count; ++row, ++written) {
-                const QStringList& values = cells.rows[size_t(written % distinct)];
+                ensureBlock(written);
+                const QStringList& values = cells.rows[size_t(written - cellsFirst)];
                 for (int c = 0; c < values.size(); ++c) {
                     if (!values.at(c).isEmpty())
                         worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(c), values.at(c).toUtf8().constData(),
@@ -183,9 +249,10 @@ int runBaseline(const Options& options)
             if (workbook_close(workbook) != LXW_NO_ERROR)
                 return 2;
         }
-        return 0;
+        return clock.report(options.output) ? 0 : 2;
     }
     if (options.baseline == "xls") {
+        cells = baselineRows(options, 0, 0);
         int written = 0;
         int book = 0;
         while (written < count) {
@@ -194,14 +261,31 @@ int runBaseline(const Options& options)
             if (!writer)
                 return 2;
             writer->writeRow(0, cells.header);
-            for (int row = 1; row < phv::workbook::XlsMaxRows && written < count; ++row, ++written)
-                writer->writeRow(row, cells.rows[size_t(written % distinct)]);
+            for (int row = 1; row < phv::workbook::XlsMaxRows && written < count; ++row, ++written) {
+                ensureBlock(written);
+                writer->writeRow(row, cells.rows[size_t(written - cellsFirst)]);
+            }
             if (!writer->finish())
                 return 2;
         }
-        return 0;
+        return clock.report(options.output) ? 0 : 2;
     }
     return 3;
+}
+
+// Takes the time a baseline spent making its cells off the times of its process.
+void applyBaselineTimes(const QString& output, Measure& measure)
+{
+    QFile file(output + ".times");
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QList<QByteArray> values = file.readAll().split(' ');
+    if (values.size() == 2) {
+        measure.seconds -= values.at(0).toDouble();
+        measure.cpuSeconds -= values.at(1).toDouble();
+    }
+    file.close();
+    file.remove();
 }
 
 Options parseOptions(const QStringList& arguments)
@@ -328,7 +412,7 @@ int main(int argc, char** argv)
     };
     print("");
     print("Wall and CPU (user + system) seconds; the ratio is export / baseline in CPU time, which stays");
-    print("meaningful on a busy machine.");
+    print("meaningful on a busy machine. Baseline times leave out making its cells.");
     print(
         "format | export wall s  cpu s  records/s (cpu)  peak MB  output MB | baseline wall s  cpu s  peak MB | ratio");
     for (const Format& format :
@@ -338,10 +422,11 @@ int main(int argc, char** argv)
             runMeasured(tool, {"IDIOMA=spanish", "FUNCION=" + format.letter, "RUTAPROYECTO=" + project,
                                "HORARIOEN1COL=0", "OPINIONESEN1FILA=1", "SALIDA=" + output + format.extension});
         const long long bytes = outputBytes(root, "export_" + format.name);
-        const Measure baseline = runMeasured(
+        Measure baseline = runMeasured(
             self, {"--baseline", format.name, "--records", QString::number(options.records), "--part",
                    QString::number(options.part), "--reviews", QString::number(options.reviews), "--comment",
                    QString::number(options.comment), "--out", root + "baseline_" + format.name});
+        applyBaselineTimes(root + "baseline_" + format.name, baseline);
         print(QString("%1 | %2 %3 %4 %5 %6 | %7 %8 %9 | %10%11")
                   .arg(format.name, -6)
                   .arg(exported.seconds, 13, 'f', 2)

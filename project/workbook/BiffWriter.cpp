@@ -192,8 +192,14 @@ quint32 BiffWriter::addString(const QString& text)
             return found.value();
     }
     const quint32 index = m_uniqueStrings++;
-    if (shareable)
+    if (shareable) {
+        // Bounded, so memory stays flat however many rows a book gets: once full, the table
+        // starts over and a text seen before it was emptied gets a second entry, which the
+        // format allows.
+        if (m_shortStrings.size() >= MaxSharedShortStrings)
+            m_shortStrings.clear();
         m_shortStrings.insert(text, index);
+    }
 
     const bool wide = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() > 0xFF; });
     const int charSize = wide ? 2 : 1;

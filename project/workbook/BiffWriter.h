@@ -47,6 +47,7 @@ private:
     bool m_firstStringRecord = true;
     quint32 m_totalStrings = 0; // references from cells
     quint32 m_uniqueStrings = 0;
+    static constexpr int MaxSharedShortStrings = 16384;
     QHash<QString, quint32> m_shortStrings;                 // repeated short texts share one entry
     std::vector<std::pair<quint32, quint16>> m_stringMarks; // every 8th string: position, offset in record
 };

@@ -21,19 +21,26 @@ public:
         m_format = Format::Xlsx;
         if (!m_package.open(path, error))
             return false;
-        {
-            XlsxSheetParser scan(m_package, sheetIndex, true);
-            if (!scan.start(error))
-                return false;
-            while (scan.pump()) {
-            }
-            if (!scan.error().isEmpty()) {
-                *error = scan.error() + QStringLiteral(": ") + QDir::toNativeSeparators(path);
-                return false;
-            }
-            m_lastRow = scan.lastRow();
-            m_lastCol = scan.lastCol();
+        // The extent of the sheet needs a pass over all of it. A sheet of ordinary size keeps
+        // the rows of that pass (their texts are mostly shared strings, which are in memory
+        // anyway); a larger one is measured first and then read again as a stream.
+        auto first = std::make_unique<XlsxSheetParser>(m_package, sheetIndex, false);
+        first->setKeepLimit(KeepRowsBytes);
+        if (!first->start(error))
+            return false;
+        while (first->pump()) {
         }
+        if (!first->error().isEmpty()) {
+            *error = first->error() + QStringLiteral(": ") + QDir::toNativeSeparators(path);
+            return false;
+        }
+        m_lastRow = first->lastRow();
+        m_lastCol = first->lastCol();
+        if (!first->rowsDropped()) {
+            m_parser = std::move(first);
+            return true;
+        }
+        first.reset();
         m_parser = std::make_unique<XlsxSheetParser>(m_package, sheetIndex, false);
         return m_parser->start(error);
     }
@@ -73,6 +80,7 @@ public:
     }
 
 private:
+    static constexpr size_t KeepRowsBytes = 16u << 20;
     XlsxPackage m_package;
     std::unique_ptr<XlsxSheetParser> m_parser;
     int m_next = 0;

@@ -9,6 +9,7 @@
 #include <expat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -121,6 +122,36 @@ QString describeZipError(int code)
     return text;
 }
 
+// The index of a shared-string cell: plain digits in the common case, anything else
+// (blanks, a sign) goes through the general conversion.
+int sharedStringIndex(const std::string& value, bool* ok)
+{
+    if (!value.empty() && value.size() <= 9) {
+        int index = 0;
+        bool digits = true;
+        for (const char c : value) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            index = index * 10 + (c - '0');
+        }
+        if (digits) {
+            *ok = true;
+            return index;
+        }
+    }
+    return QString::fromUtf8(value.data(), int(value.size())).trimmed().toInt(ok);
+}
+
+// A text as stored, with the _xHHHH_ escapes undone; the escape scan is skipped when no
+// escape can be present.
+QString textOf(const std::string& stored)
+{
+    const QString text = QString::fromUtf8(stored.data(), int(stored.size()));
+    return stored.find("_x") == std::string::npos ? text : unescapeXlsx(text);
+}
+
 } // namespace
 
 XlsxPackage::~XlsxPackage()
@@ -131,8 +162,6 @@ XlsxPackage::~XlsxPackage()
 
 bool XlsxPackage::readPart(const std::string& part, std::string* data, QString* error) const
 {
-    zip_stat_t st;
-    zip_stat_init(&st);
     const zip_int64_t index = zip_name_locate(m_zip, part.c_str(), ZIP_FL_NOCASE);
     zip_file_t* file = index < 0 ? nullptr : zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file) {
@@ -140,11 +169,27 @@ bool XlsxPackage::readPart(const std::string& part, std::string* data, QString* 
             *error = QStringLiteral("not an XLSX workbook: the part %1 is missing").arg(QString::fromStdString(part));
         return false;
     }
+    // Inflate straight into a buffer of the announced size: growing it chunk by chunk costs
+    // copies and page faults on every large part. The announced size is only a hint (a
+    // damaged archive may lie), so the buffer still grows when it is too small.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    size_t expected = 0;
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE))
+        expected = size_t(std::min<zip_uint64_t>(st.size, zip_uint64_t(1) << 30));
     data->clear();
-    char buffer[65536];
-    zip_int64_t got;
-    while ((got = zip_fread(file, buffer, sizeof buffer)) > 0)
-        data->append(buffer, size_t(got));
+    data->resize(expected + 1); // one spare byte tells the end from a short announcement
+    size_t filled = 0;
+    zip_int64_t got = 0;
+    for (;;) {
+        if (filled == data->size())
+            data->resize(data->size() + std::max<size_t>(data->size() / 2, 65536));
+        got = zip_fread(file, &(*data)[filled], zip_uint64_t(data->size() - filled));
+        if (got <= 0)
+            break;
+        filled += size_t(got);
+    }
+    data->resize(filled);
     const bool ok = got == 0;
     if (!ok && error) {
         *error = QStringLiteral("damaged workbook: cannot read %1 (%2)")
@@ -271,7 +316,7 @@ bool XlsxPackage::parseSharedStrings(const std::string& part, QString* error)
     };
     sst.onEnd = [&](const char* name) {
         if (std::strcmp(name, "si") == 0) {
-            m_sharedStrings.push_back(unescapeXlsx(QString::fromUtf8(text.data(), int(text.size()))));
+            m_sharedStrings.push_back(textOf(text));
             depth = 0;
         } else if (std::strcmp(name, "rPh") == 0 && phonetic) {
             --phonetic;
@@ -433,14 +478,14 @@ void XlsxSheetParser::endElement(const char* name)
     } else if (std::strcmp(name, "c") == 0 && m_inCell) {
         m_inCell = false;
         ParsedCell& cell = m_cell;
-        const QString value = QString::fromUtf8(m_value.data(), int(m_value.size()));
         if (m_cellKind == "s") {
             bool ok = false;
-            const int index = value.trimmed().toInt(&ok);
+            const int index = sharedStringIndex(m_value, &ok);
             if (!m_cellHasValue) {
                 cell.type = CellType::Blank;
             } else if (!ok || index < 0 || index >= int(m_package.sharedStrings().size())) {
-                return fail(QStringLiteral("damaged workbook: cell refers to missing shared string %1").arg(value));
+                return fail(QStringLiteral("damaged workbook: cell refers to missing shared string %1")
+                                .arg(QString::fromUtf8(m_value.data(), int(m_value.size()))));
             } else {
                 cell.type = CellType::String;
                 if (!m_scanOnly)
@@ -448,25 +493,36 @@ void XlsxSheetParser::endElement(const char* name)
             }
         } else if (m_cellKind == "inlineStr" || (m_hasInline && m_cellKind.empty())) {
             cell.type = CellType::String;
-            if (!m_scanOnly)
-                cell.text = unescapeXlsx(QString::fromUtf8(m_inlineText.data(), int(m_inlineText.size())));
+            if (!m_scanOnly) {
+                cell.text = textOf(m_inlineText);
+                m_keptBytes += size_t(cell.text.size()) * sizeof(QChar);
+            }
         } else if (m_cellKind == "str" || m_cellKind == "d") {
             cell.type = m_cellHasValue ? CellType::String : CellType::Blank;
-            if (!m_scanOnly)
-                cell.text = unescapeXlsx(value);
+            if (!m_scanOnly) {
+                cell.text = textOf(m_value);
+                m_keptBytes += size_t(cell.text.size()) * sizeof(QChar);
+            }
         } else if (m_cellKind == "b") {
             cell.type = m_cellHasValue ? CellType::Boolean : CellType::Blank;
-            cell.text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            if (!m_scanOnly) {
+                const QString value = QString::fromUtf8(m_value.data(), int(m_value.size()));
+                cell.text = value.trimmed() == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            }
         } else if (m_cellKind == "e") {
             cell.type = CellType::Error;
-            cell.text = value;
+            if (!m_scanOnly)
+                cell.text = QString::fromUtf8(m_value.data(), int(m_value.size()));
         } else if (!m_cellHasValue) {
             cell.type = CellType::Blank;
         } else {
-            bool ok = false;
-            const double number = value.trimmed().toDouble(&ok);
             cell.type = CellType::Number;
-            cell.text = ok ? numberText(number) : value.trimmed();
+            if (!m_scanOnly) {
+                const QString value = QString::fromUtf8(m_value.data(), int(m_value.size())).trimmed();
+                bool ok = false;
+                const double number = value.toDouble(&ok);
+                cell.text = ok ? numberText(number) : value;
+            }
         }
         if (cell.type == CellType::Blank)
             return; // a styled cell without value holds nothing
@@ -474,12 +530,21 @@ void XlsxSheetParser::endElement(const char* name)
             m_lastRow = m_row.index + 1;
         if (cell.col + 1 > m_lastCol)
             m_lastCol = cell.col + 1;
-        if (!m_scanOnly)
+        if (!m_scanOnly) {
             m_row.cells.push_back(std::move(cell));
+            m_keptBytes += sizeof(ParsedCell);
+        }
     } else if (std::strcmp(name, "row") == 0 && m_inRow) {
         m_inRow = false;
         if (!m_scanOnly && !m_row.cells.empty())
             m_rows.push_back(std::move(m_row));
+        if (!m_scanOnly && m_keptBytes > m_keepLimit) {
+            // Too large to keep: measure the rest only; the rows are read again later.
+            m_scanOnly = true;
+            m_rowsDropped = true;
+            m_rows.clear();
+            m_rows.shrink_to_fit();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "project/workbook/Workbook.h"
 
 #include <QString>
+#include <cstddef>
 #include <deque>
 #include <string>
 #include <vector>
@@ -79,6 +80,11 @@ public:
     const QString& error() const { return m_error; }
 
     std::deque<ParsedRow>& rows() { return m_rows; }
+
+    // Keeps the parsed rows only while they hold less than about `bytes`; past that the
+    // parser goes on measuring only and rowsDropped() tells that the rows are gone.
+    void setKeepLimit(size_t bytes) { m_keepLimit = bytes; }
+    bool rowsDropped() const { return m_rowsDropped; }
     int lastRow() const { return m_lastRow; }
     int lastCol() const { return m_lastCol; }
 
@@ -98,6 +104,9 @@ private:
     bool m_finished = false;
     QString m_error;
     std::deque<ParsedRow> m_rows;
+    size_t m_keepLimit = size_t(-1);
+    size_t m_keptBytes = 0;
+    bool m_rowsDropped = false;
     int m_lastRow = 0;
     int m_lastCol = 0;
 
