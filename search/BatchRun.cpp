@@ -158,7 +158,8 @@ int runBatch(int argc, char** argv)
 
     RunObserver observer;
     observer.searchStarted = [](const QString& keyword, const QString& placeText) {
-        print(QStringLiteral("search: ") + keyword + (placeText.isEmpty() ? QString() : QStringLiteral(" -> ") + placeText));
+        print(QStringLiteral("search: ") + keyword +
+              (placeText.isEmpty() ? QString() : QStringLiteral(" -> ") + placeText));
     };
     observer.pageStarted = [](int page) { print(QStringLiteral("page: ") + QString::number(page)); };
     observer.placeStored = [](const PlaceRecord& record, int read, int stored) {
@@ -182,7 +183,8 @@ int runBatch(int argc, char** argv)
             continueRun = true;
             context.config.Cancelado = 0;
         }
-        outcome = engine.run(continueRun, lines, locations, filters, [&keywords] { return keywords; }, observer);
+        outcome = engine.run(
+            continueRun, lines, locations, filters, [&keywords] { return keywords; }, observer);
     } while (phv::run::restartRequest() != 0 && outcome != RunOutcome::NotStarted);
 
     g_stopFlag = nullptr;

@@ -576,8 +576,12 @@ void SearchRun::Pages::turnPage()
             const QString countdownText =
                 QStringLiteral("Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos");
             phv::countdownWait(
-                5000, [](const QString& text) { if (auto* p = port()) p->setStatusLine1(text); }, countdownText,
-                &config.Cancelado);
+                5000,
+                [](const QString& text) {
+                    if (auto* p = port())
+                        p->setStatusLine1(text);
+                },
+                countdownText, &config.Cancelado);
             c.browser.scripts().WebGadget_ElementRemove(ErrorBar);
             c.waitForPageLoad();
             const int caption = number(c.text(PageCaption));
@@ -588,7 +592,8 @@ void SearchRun::Pages::turnPage()
             c.waitForPageLoad();
             c.wait(500);
             c.trace(QStringLiteral("Conexión a Google Maps errónea. Reintentos: ") + QString::number(retries) +
-                        QStringLiteral(". GoogleReintentosGlobales: ") + QString::number(phv::run::pageFailureCounter()) +
+                        QStringLiteral(". GoogleReintentosGlobales: ") +
+                        QString::number(phv::run::pageFailureCounter()) +
                         QStringLiteral(". GoogleReintentarForzado: ") + QString::number(phv::run::restartRequest()) +
                         QStringLiteral(". PaginaActual: ") + QString::number(target),
                     2);
@@ -773,11 +778,11 @@ bool SearchRun::runSearch(bool continueMode)
     s.continueFlag = continueMode;
     c.trace(QStringLiteral("PLACEHARVEST_BASICO_Scroll(): continuar=") + QString::number(continueMode ? 1 : 0), 0);
     project.continuar = continueMode ? 1 : 0;
-    config.DeepRip = (config.descripcion || config.codigoPlus || config.direccion || config.provincia ||
-                      config.webSite || config.telefono || config.email || config.claimed || config.urlFicha ||
-                      config.iframe || config.opiniones)
-                         ? 1
-                         : 0;
+    config.DeepRip =
+        (config.descripcion || config.codigoPlus || config.direccion || config.provincia || config.webSite ||
+         config.telefono || config.email || config.claimed || config.urlFicha || config.iframe || config.opiniones)
+            ? 1
+            : 0;
     config.modo = 2;
     m_emails.reset();
     if (config.email) {
@@ -842,8 +847,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         options.singleLocality = project.localidadID != 0;
         options.loopLocalities = config.loopUbicaciones;
         options.forceCountry = config.forzarPaisEnBusqueda;
-        const SearchAddress search =
-            buildSearchAddress(base, connector, keyword, locality, options, c.message(26));
+        const SearchAddress search = buildSearchAddress(base, connector, keyword, locality, options, c.message(26));
         s.placeText = search.placeText;
         s.localityDrift = LocalityDrift(search.localityDriftArmed);
         s.provinceDrift = LocalityDrift(search.provinceDriftArmed);
@@ -898,9 +902,7 @@ bool SearchRun::judgePage()
     s.linkMode = false;
     s.itemLocator = ItemArticle;
     bool counted = false;
-    auto countOf = [&](const QString& locator) {
-        return number(c.browser.scripts().WebGadget_ElementCount(locator));
-    };
+    auto countOf = [&](const QString& locator) { return number(c.browser.scripts().WebGadget_ElementCount(locator)); };
     if (!c.exists(RangeStart) && !c.exists(RangeEnd)) {
         const QString listClass = c.attribute(listXPath(s.itemLocator), QStringLiteral("class"));
         counted = countOf(listClass) > 0;

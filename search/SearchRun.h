@@ -46,7 +46,7 @@ struct RunResources
     SearchContext& context;
     PlaceHarvester& harvester;
     project::TemporaryWorkbook& workbook;
-    RecordLines& lines;              // record list and the results list's record lines
+    RecordLines& lines; // record list and the results list's record lines
     LocationChoices& locations;
     std::function<QString()> mailIgnoreList; // for the e-mail workers
     std::function<QString()> keywordText;    // the keyword box (one keyword per line)

@@ -53,13 +53,14 @@ TEST(BatchRun, TwoKeywordsTimesTwoProvincesGiveEveryPlaceOnceWithEveryColumn)
         EXPECT_EQ(r.phone, text(p->phone));
         EXPECT_EQ(r.website, text(p->website));
         EXPECT_EQ(r.description, text(p->description));
-        EXPECT_TRUE(r.claimStatus == QStringLiteral("Sí") || r.claimStatus == QStringLiteral("Yes")) << r.claimStatus.toStdString();
+        EXPECT_TRUE(r.claimStatus == QStringLiteral("Sí") || r.claimStatus == QStringLiteral("Yes"))
+            << r.claimStatus.toStdString();
         EXPECT_EQ(r.latitude, text(p->lat));
         EXPECT_EQ(r.longitude, text(p->lng));
         EXPECT_EQ(r.placeLink, text(p->shareLinkText()));
         EXPECT_EQ(r.embedCode, text(p->embedText()));
-        EXPECT_EQ(r.mainImageUrl, QStringLiteral("http://") + host + QStringLiteral("/images/") + text(p->id) +
-                                      QStringLiteral(".png"));
+        EXPECT_EQ(r.mainImageUrl,
+                  QStringLiteral("http://") + host + QStringLiteral("/images/") + text(p->id) + QStringLiteral(".png"));
         EXPECT_TRUE(r.openingHours.contains(QStringLiteral("9:00"))) << r.openingHours.toStdString();
         for (const auto& review : p->reviews)
             EXPECT_TRUE(r.reviewsText.contains(text(review.text))) << r.reviewsText.toStdString();
@@ -74,7 +75,8 @@ TEST(BatchRun, TwoKeywordsTimesTwoProvincesGiveEveryPlaceOnceWithEveryColumn)
     // Every key once in the key file, written only for rows that are in the workbook.
     QFile keys(result.projectFolder() + QStringLiteral("hash.txt"));
     ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
-    const QStringList keyLines = QString::fromUtf8(keys.readAll()).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+    const QStringList keyLines =
+        QString::fromUtf8(keys.readAll()).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
     EXPECT_EQ(keyLines.size(), 19);
 
     // The site saw both pages of every search and the duplicates were opened, not stored.

@@ -16,8 +16,8 @@ TEST(EmailRun, TheWorkbookHoldsTheAddressesFoundOnThePlacesWebsites)
     httplib::Server web;
     web.Get(R"(/s/(\w+)/)", [](const httplib::Request& request, httplib::Response& response) {
         const std::string id = request.matches[1];
-        response.set_content("<html><body><h1>" + id + "</h1><p>Reservas: reservas@" + id +
-                                 ".example</p><a href='/s/" + id + "/contacto'>Contacto</a></body></html>",
+        response.set_content("<html><body><h1>" + id + "</h1><p>Reservas: reservas@" + id + ".example</p><a href='/s/" +
+                                 id + "/contacto'>Contacto</a></body></html>",
                              "text/html");
     });
     web.Get(R"(/s/(\w+)/contacto)", [](const httplib::Request& request, httplib::Response& response) {

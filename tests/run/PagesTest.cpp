@@ -13,8 +13,8 @@ json placesIn(const std::string& prefix, int from, int to, const std::string& pr
 {
     json list = json::array();
     for (int n = from; n <= to; ++n)
-        list.push_back(place(prefix + std::to_string(n), "Casa " + prefix + " " + std::to_string(n), province,
-                             province, province == "Madrid" ? "Comunidad de Madrid" : "Castilla-La Mancha", 0));
+        list.push_back(place(prefix + std::to_string(n), "Casa " + prefix + " " + std::to_string(n), province, province,
+                             province == "Madrid" ? "Comunidad de Madrid" : "Castilla-La Mancha", 0));
     return list;
 }
 
@@ -114,7 +114,7 @@ TEST(Pages, PlacesDriftingToAnotherProvinceEndTheSearchAfterFiveOfThem)
         drifted += name.startsWith(QStringLiteral("Casa d ")) || name.startsWith(QStringLiteral("Casa t ")) ? 1 : 0;
         returned += name.startsWith(QStringLiteral("Casa e ")) || name.startsWith(QStringLiteral("Casa u ")) ? 1 : 0;
     }
-    EXPECT_EQ(drifted, 15); // ten in Madrid, then the fifth place in Toledo ends the search
+    EXPECT_EQ(drifted, 15);  // ten in Madrid, then the fifth place in Toledo ends the search
     EXPECT_EQ(returned, 17); // four places elsewhere are not enough
 }
 

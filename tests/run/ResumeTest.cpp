@@ -78,9 +78,9 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
     const auto state = home.site().state();
     for (const auto& id : state["placesOpened"])
         seen = seen || id.get<std::string>() == inProgress;
-    EXPECT_TRUE(seen) << inProgress << "\nstopped run:\n" << stopped.lines.join('\n').toStdString()
-                      << "\ncontinued run:\n" << continued.lines.join('\n').toStdString() << "\nopened: "
-                      << state["placesOpened"].dump();
+    EXPECT_TRUE(seen) << inProgress << "\nstopped run:\n"
+                      << stopped.lines.join('\n').toStdString() << "\ncontinued run:\n"
+                      << continued.lines.join('\n').toStdString() << "\nopened: " << state["placesOpened"].dump();
     EXPECT_EQ(storedBefore + placesStored(continued.lines), 19);
     expectEveryPlaceOnce(folder);
 }
@@ -106,7 +106,8 @@ TEST(Resume, CrashContinuesAtTheSameKeywordLocalityPageAndPlace)
     ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
     const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
     ASSERT_FALSE(searches.isEmpty());
-    EXPECT_TRUE(searches.first().startsWith(QStringLiteral("search: tapas -> Sevilla"))) << searches.first().toStdString();
+    EXPECT_TRUE(searches.first().startsWith(QStringLiteral("search: tapas -> Sevilla")))
+        << searches.first().toStdString();
     // It resumes on page 2 of that search: page 1 is turned, not read again.
     const auto state = home.site().state();
     ASSERT_FALSE(state["placesOpened"].empty());

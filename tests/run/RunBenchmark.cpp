@@ -47,8 +47,10 @@ struct LocalSite
             const std::string id = request.matches[1];
             const std::string n = request.matches[2];
             const int page = n.empty() ? 0 : std::stoi(n);
-            std::string body = "<html><body><h1>" + id + " " + n + "</h1><p>Contacto: info" + n + "@" + id +
-                               ".example</p>" + std::string(4000, ' ');
+            // The address is on the last page only, so the crawler walks the whole site.
+            std::string body = "<html><body><h1>" + id + " " + n + "</h1>" + std::string(4000, ' ');
+            if (page == pages - 1)
+                body += "<p>Contacto: info@" + id + ".example</p>";
             for (int next = page + 1; next <= std::min(pages, page + 3); ++next)
                 body += "<a href='/s/" + id + "/" + std::to_string(next) + "'>p" + std::to_string(next) + "</a>";
             response.set_content(body + "</body></html>", "text/html");
@@ -75,7 +77,7 @@ int crawler(int pages)
     process.start();
     process.waitForFinished(600000);
     const double seconds = clock.elapsed() / 1000.0;
-    const int found = QString::fromUtf8(process.readAllStandardOutput()).count(QLatin1Char('@'));
+    const int found = int(QString::fromUtf8(process.readAllStandardOutput()).count(QLatin1Char('@')));
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);
     std::printf("crawler: %d pages in %.2f s = %.1f pages/s, %d addresses, peak memory %ld kB\n", pages, seconds,

@@ -12,8 +12,8 @@ inline nlohmann::json twoByTwoData()
     json places = json::array();
     for (int n = 1; n <= 10; ++n) {
         const std::string id = "a" + std::to_string(n);
-        places.push_back(place(id, "Taberna Madrid " + std::to_string(n), "Madrid", "Madrid", "Comunidad de Madrid",
-                               n % 3));
+        places.push_back(
+            place(id, "Taberna Madrid " + std::to_string(n), "Madrid", "Madrid", "Comunidad de Madrid", n % 3));
     }
     for (int n = 1; n <= 9; ++n) {
         const std::string id = "b" + std::to_string(n);
@@ -33,8 +33,8 @@ inline nlohmann::json twoByTwoData()
 // Ids of the data set in harvest order, each once.
 inline QStringList twoByTwoOrder()
 {
-    return {"a1", "a2", "a3", "a4", "a5", "a6", "b1", "b2", "b3", "b4", "b5",
-            "a7", "a8", "a9", "a10", "b6", "b7", "b8", "b9"};
+    return {"a1", "a2", "a3", "a4", "a5",  "a6", "b1", "b2", "b3", "b4",
+            "b5", "a7", "a8", "a9", "a10", "b6", "b7", "b8", "b9"};
 }
 
 } // namespace phv::runtest

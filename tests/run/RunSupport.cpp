@@ -125,10 +125,9 @@ RunHome::RunHome(const json& data, const STRconfig& config, const QStringList& k
     }
     writeText(path() + QStringLiteral("endpoints.json"), QByteArray::fromStdString(m_site->endpointsJson()));
     writeText(path() + QStringLiteral("paises/countrylist.txt"), "SPAIN, ES\n");
-    writeText(path() + QStringLiteral("paises/ES.dat"),
-              QStringLiteral("Madrid\tMadrid\tComunidad de Madrid\t3000000\n"
-                             "Sevilla\tSevilla\tAndalucía\t700000\n")
-                  .toUtf8());
+    writeText(path() + QStringLiteral("paises/ES.dat"), QStringLiteral("Madrid\tMadrid\tComunidad de Madrid\t3000000\n"
+                                                                       "Sevilla\tSevilla\tAndalucía\t700000\n")
+                                                            .toUtf8());
     writeSettings(config);
     writeKeywords(keywords);
     m_ok = true;
