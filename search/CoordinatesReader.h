@@ -12,11 +12,11 @@ namespace phv::search {
 class SearchContext;
 
 namespace patterns {
-inline const QString AddressCoordinates = QStringLiteral(
-    R"((?=)(\!3d)(?<latitud>[\-]?[\d]*\.[\d]*)(\!4d)(?<longitud>[\-]?[\d]*\.[\d]*)(?=\?|\!|$))");
+inline const QString AddressCoordinates =
+    QStringLiteral(R"((?=)(\!3d)(?<latitud>[\-]?[\d]*\.[\d]*)(\!4d)(?<longitud>[\-]?[\d]*\.[\d]*)(?=\?|\!|$))");
 inline const QString PlaceId = QStringLiteral(R"((0x)(?<parte1>.*)\!5)");
-inline const QString NearIdCoordinates = QStringLiteral(
-    R"((,|\!3d)(?<latitud>[\-]?[\d]*\.[\d]*)(,|!4d)(?<longitud>[\-]?[\d]*\.[\d]*)(?=\]|\?|$))");
+inline const QString NearIdCoordinates =
+    QStringLiteral(R"((,|\!3d)(?<latitud>[\-]?[\d]*\.[\d]*)(,|!4d)(?<longitud>[\-]?[\d]*\.[\d]*)(?=\]|\?|$))");
 } // namespace patterns
 
 // Latitude + "|" + longitude of the open place, or the empty text when either is missing.

@@ -1,10 +1,10 @@
 #include "search/PlaceHarvester.h"
 
+#include "app/core/FilterLists.h"
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
-#include "app/core/FilterLists.h"
 #include "search/CoordinatesReader.h"
 #include "search/SearchContext.h"
 
@@ -107,10 +107,7 @@ QString cleanMultilineText(const QString& text)
     return clean.trimmed();
 }
 
-PlaceHarvester::PlaceHarvester(SearchContext& context)
-    : m_context(context)
-{
-}
+PlaceHarvester::PlaceHarvester(SearchContext& context) : m_context(context) {}
 
 void PlaceHarvester::reset()
 {
@@ -348,8 +345,8 @@ void PlaceHarvester::readLocation(PlaceRecord& record, const QString& prefix)
     if (!record.plusCode.isEmpty())
         record.locality = localityFromPlusCode(record.plusCode);
 
-    if (record.locality.isEmpty() && c.config().loopUbicaciones && !c.currentLocality.isEmpty()
-        && c.currentLocality != c.message(26))
+    if (record.locality.isEmpty() && c.config().loopUbicaciones && !c.currentLocality.isEmpty() &&
+        c.currentLocality != c.message(26))
         record.locality = c.currentLocality;
 }
 

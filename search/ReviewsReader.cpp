@@ -111,9 +111,9 @@ QString starsFromLabel(const QString& label)
 
 QString reviewElement(const QString& user, const QString& stars, const QString& comment)
 {
-    return QStringLiteral("<review><user>") + place::xmlEscape(user) + QStringLiteral("</user><stars>")
-           + place::xmlEscape(stars) + QStringLiteral("</stars><userComment>") + place::xmlEscape(comment)
-           + QStringLiteral("</userComment></review>");
+    return QStringLiteral("<review><user>") + place::xmlEscape(user) + QStringLiteral("</user><stars>") +
+           place::xmlEscape(stars) + QStringLiteral("</stars><userComment>") + place::xmlEscape(comment) +
+           QStringLiteral("</userComment></review>");
 }
 
 QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithComment)

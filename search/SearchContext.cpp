@@ -23,20 +23,15 @@ constexpr double RemoveAttributeScriptMs = 1000;
 
 SearchContext::SearchContext(AppContext& appContext, browser::BrowserSession& session, DuplicateKeys& duplicateKeys,
                              const FilterLists& filterLists)
-    : app(appContext)
-    , browser(session)
-    , keys(duplicateKeys)
-    , filters(filterLists)
-{
-}
+    : app(appContext), browser(session), keys(duplicateKeys), filters(filterLists)
+{}
 
 QString SearchContext::message(int number) const
 {
     return app.language.message(number);
 }
 
-template <typename Operation>
-auto SearchContext::timed(double fixedMs, int scripts, Operation operation)
+template <typename Operation> auto SearchContext::timed(double fixedMs, int scripts, Operation operation)
 {
     QElapsedTimer timer;
     timer.start();

@@ -81,18 +81,17 @@ public:
     // Where the time beyond the prescribed waits goes (for the benchmark).
     struct Costs
     {
-        int scripts = 0;             // page scripts run
-        double elementOpsMs = 0;     // element operations beyond their own fixed waits
-        double waitOverrunMs = 0;    // fixed waits beyond their length
-        double pageLoadMs = 0;       // page-load waits
-        double pageReadsMs = 0;      // page HTML reads
+        int scripts = 0;          // page scripts run
+        double elementOpsMs = 0;  // element operations beyond their own fixed waits
+        double waitOverrunMs = 0; // fixed waits beyond their length
+        double pageLoadMs = 0;    // page-load waits
+        double pageReadsMs = 0;   // page HTML reads
     };
     const Costs& costs() const { return m_costs; }
 
 private:
     // Runs an element operation whose fixed waits are `fixedMs` (at wait scale 1).
-    template <typename Operation>
-    auto timed(double fixedMs, int scripts, Operation operation);
+    template <typename Operation> auto timed(double fixedMs, int scripts, Operation operation);
 
     double m_prescribedWaitMs = 0;
     Costs m_costs;

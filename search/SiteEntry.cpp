@@ -86,8 +86,8 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
         result = navigate(context, address, &error);
         slowWait(5000);
         if (result != 1) {
-            context.trace(context.message(76) + QStringLiteral(":") + context.message(77) + QStringLiteral(": ")
-                              + error.trimmed(),
+            context.trace(context.message(76) + QStringLiteral(":") + context.message(77) + QStringLiteral(": ") +
+                              error.trimmed(),
                           2);
             // Even a fast entry waits here: without a wait the window could not deliver the
             // Cancel that ends these retries.

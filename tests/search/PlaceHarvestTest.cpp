@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTimer>
 
 using nlohmann::json;
@@ -80,8 +80,8 @@ json siteData()
                       {"hoursForm", "none"}});
     return json{{"switches", {{"batch", 0}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}}},
                 {"places", places},
-                {"searches",
-                 json::array({{{"q", "harvest"}, {"results", {"f01", "f02", "bp1", "bp2", "bp3", "f03", "f04", "f01"}}}})}};
+                {"searches", json::array({{{"q", "harvest"},
+                                           {"results", {"f01", "f02", "bp1", "bp2", "bp3", "f03", "f04", "f01"}}}})}};
 }
 
 class PlaceHarvest : public ::testing::Test
@@ -226,7 +226,8 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     ASSERT_EQ(harvest(6), HarvestOk);
     EXPECT_EQ(record.category, QStringLiteral("Marisquería")); // the second category source
     EXPECT_EQ(record.openingHours, QString());                 // a label without "."
-    const QString address = normalisedAddress(harness->session->host()->GetWebGadgetExText(harness->session->handle(), nullptr));
+    const QString address =
+        normalisedAddress(harness->session->host()->GetWebGadgetExText(harness->session->handle(), nullptr));
     EXPECT_TRUE(typedExcerpt(context(), address).startsWith(QStringLiteral("tipo1|")));
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4225|-3.6772"));
 
@@ -249,8 +250,8 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     // The key reached the project's key file when it was first added.
     QFile keyFile(DuplicateKeys::keyFilePath(harness->app.proyecto.rutaPROYECTO));
     ASSERT_TRUE(keyFile.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(keyFile.readAll().contains(
-        QByteArray::number(DuplicateKeys::keyFor(QStringLiteral("Casa Lucio"), QStringLiteral("Calle Cava Baja, 35, 28005 Madrid")))));
+    EXPECT_TRUE(keyFile.readAll().contains(QByteArray::number(
+        DuplicateKeys::keyFor(QStringLiteral("Casa Lucio"), QStringLiteral("Calle Cava Baja, 35, 28005 Madrid")))));
 }
 
 TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
@@ -276,8 +277,9 @@ TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
     ASSERT_EQ(harvest(2), HarvestOk);
     EXPECT_EQ(record.placeLink, QStringLiteral("https://maps.fixture.test/l/f02"));
     EXPECT_TRUE(harness->waitFor([&] { return count("dialogStuck") >= 1; }));
-    EXPECT_TRUE(harness->waitFor(
-        [&] { return !context().exists(QStringLiteral("//button[@jsaction='modal.close']"), QStringLiteral("xpath")); }));
+    EXPECT_TRUE(harness->waitFor([&] {
+        return !context().exists(QStringLiteral("//button[@jsaction='modal.close']"), QStringLiteral("xpath"));
+    }));
 
     // The share button's other form, and no share button at all.
     harness->site->resetSwitches();

@@ -53,7 +53,8 @@ json siteData()
                       {"address", "Calle San Fernando, 2, 41004 Sevilla"},
                       {"reviewCount", 15},
                       {"hoursForm", "none"}});
-    places.push_back({{"id", "b01"}, {"name", "Bodega Grande"}, {"address", "Calle Mayor, 1, 28013 Madrid"}, {"reviews", big}});
+    places.push_back(
+        {{"id", "b01"}, {"name", "Bodega Grande"}, {"address", "Calle Mayor, 1, 28013 Madrid"}, {"reviews", big}});
     return json{{"switches", {{"batch", 0}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}, {"reviewsBatch", 10}}},
                 {"places", places},
                 {"searches", json::array({{{"q", "reviews"}, {"results", {"r01", "h01", "b01"}}}})}};
@@ -61,9 +62,9 @@ json siteData()
 
 QString element(const char* user, const char* stars, const QString& comment)
 {
-    return QStringLiteral("<review><user>") + QString::fromUtf8(user) + QStringLiteral("</user><stars>")
-           + QString::fromUtf8(stars) + QStringLiteral("</stars><userComment>") + comment
-           + QStringLiteral("</userComment></review>");
+    return QStringLiteral("<review><user>") + QString::fromUtf8(user) + QStringLiteral("</user><stars>") +
+           QString::fromUtf8(stars) + QStringLiteral("</stars><userComment>") + comment +
+           QStringLiteral("</userComment></review>");
 }
 
 // (user, stars, comment) of every review of a block, read back as XML.
@@ -136,11 +137,11 @@ TEST_F(ReviewsReader, MainReviewsOnlyAndTheFullList)
 {
     openPlace(1);
     const QString main = readReviews(*harness->context, true, false);
-    EXPECT_EQ(main, QStringLiteral("<reviews>") + element("Ana García", "5", QStringLiteral("Muy buena comida."))
-                        + element("José Pérez", "4", QString())
-                        + element("Núria Puig", "4/5",
-                                  QStringLiteral("Precio &amp; calidad: 10 &lt; 5.\rVolveremos seguro."))
-                        + QStringLiteral("</reviews>"));
+    EXPECT_EQ(main,
+              QStringLiteral("<reviews>") + element("Ana García", "5", QStringLiteral("Muy buena comida.")) +
+                  element("José Pérez", "4", QString()) +
+                  element("Núria Puig", "4/5", QStringLiteral("Precio &amp; calidad: 10 &lt; 5.\rVolveremos seguro.")) +
+                  QStringLiteral("</reviews>"));
     EXPECT_TRUE(state()["reviewsOpened"].empty());
 
     // The full list: every review, the long one expanded, the block well-formed.
@@ -154,7 +155,8 @@ TEST_F(ReviewsReader, MainReviewsOnlyAndTheFullList)
     EXPECT_EQ(reviews[2], (QStringList{"Núria Puig", "4/5", QString::fromUtf8(kEscapedText)}));
     EXPECT_EQ(reviews[3], (QStringList{"O'Connor", "2", ""}));
     EXPECT_EQ(reviews[4], (QStringList{"Zoë Müller", "3", QString::fromUtf8(kLongText)}));
-    EXPECT_TRUE(all.contains(QStringLiteral("<user>O&apos;Connor</user>")) || all.contains(QStringLiteral("<user>O&#39;Connor</user>")));
+    EXPECT_TRUE(all.contains(QStringLiteral("<user>O&apos;Connor</user>")) ||
+                all.contains(QStringLiteral("<user>O&#39;Connor</user>")));
     EXPECT_TRUE(all.contains(QStringLiteral("perfecto.\rVolveremos en otoño")));
 }
 
@@ -165,10 +167,10 @@ TEST_F(ReviewsReader, OnlyWithCommentCountsSkippedReviewsAgainstTheLimit)
     const QString block = readReviews(*harness->context, false, true);
     QString long5 = QString::fromUtf8(kLongText);
     long5.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-    EXPECT_EQ(block, QStringLiteral("<reviews>") + element("Ana García", "5", QStringLiteral("Muy buena comida."))
-                         + element("Núria Puig", "4/5",
-                                   QStringLiteral("Precio &amp; calidad: 10 &lt; 5.\rVolveremos seguro."))
-                         + element("Zoë Müller", "3", long5) + QStringLiteral("</reviews>"));
+    EXPECT_EQ(block,
+              QStringLiteral("<reviews>") + element("Ana García", "5", QStringLiteral("Muy buena comida.")) +
+                  element("Núria Puig", "4/5", QStringLiteral("Precio &amp; calidad: 10 &lt; 5.\rVolveremos seguro.")) +
+                  element("Zoë Müller", "3", long5) + QStringLiteral("</reviews>"));
     EXPECT_EQ(harness->app.config.opinionesLimite, 5);
 }
 

@@ -66,7 +66,8 @@ TEST(SearchTexts, ConsentLocatorsAndCookies)
     EXPECT_EQ(s(xpaths[2]), "(//form[contains(@action,'consent.google.com')]//input[@type='submit'])[1]");
     EXPECT_EQ(s(xpaths[3]), "(//form[contains(@action,'consent.google.com/s')]//input[@type='submit'])");
     EXPECT_EQ(s(xpaths[6]), "(//form[contains(@action,'consent.google')]//button)[3]");
-    EXPECT_EQ(genericConsentButtons(), (QStringList{"(//button)[1]", "(//button)[1]", "(//button)[3]", "(//button)[6]"}));
+    EXPECT_EQ(genericConsentButtons(),
+              (QStringList{"(//button)[1]", "(//button)[1]", "(//button)[3]", "(//button)[6]"}));
 
     Endpoints endpoints;
     endpoints.consentHost = QStringLiteral("c.example");
@@ -87,8 +88,8 @@ TEST(SearchTexts, CoordinatesFromAddressAndExcerpts)
     const auto noExcerpt = [](const QString&) { return QString(); };
     // Longitude followed by "!", "?" or the end of the address.
     for (const char* tail : {"!16s%2fg", "?hl=es", ""}) {
-        const QString address = QStringLiteral("https://x/maps/place/a/data=!4m5!3m4!1s0x1:0x2!8m2!3d40.41!4d-3.70")
-                                + QString::fromLatin1(tail);
+        const QString address = QStringLiteral("https://x/maps/place/a/data=!4m5!3m4!1s0x1:0x2!8m2!3d40.41!4d-3.70") +
+                                QString::fromLatin1(tail);
         EXPECT_EQ(s(coordinatesFromAddress(address, noExcerpt)), "40.41|-3.70") << tail;
     }
     // Any other character after the longitude: no match, so the excerpt is asked for (three times).
@@ -103,10 +104,9 @@ TEST(SearchTexts, CoordinatesFromAddressAndExcerpts)
     EXPECT_EQ(asked, 3);
 
     // The excerpt types are read with the near-id pattern, type and "|" included.
-    EXPECT_EQ(s(coordinatesFromAddress(QStringLiteral("x/data=!1s0xab:0xcd!5m1"),
-                                       [](const QString&) {
-                                           return QStringLiteral("tipo1|padding\",[null,null,37.38,-5.99],\"0x");
-                                       })),
+    EXPECT_EQ(s(coordinatesFromAddress(
+                  QStringLiteral("x/data=!1s0xab:0xcd!5m1"),
+                  [](const QString&) { return QStringLiteral("tipo1|padding\",[null,null,37.38,-5.99],\"0x"); })),
               "37.38|-5.99");
     EXPECT_EQ(s(coordinatesFromAddress(QStringLiteral("x"),
                                        [](const QString&) { return QStringLiteral("tipo2|!5\",37.38,-5.99],[\"p"); })),
@@ -123,7 +123,8 @@ TEST(SearchTexts, CoordinatesFromAddressAndExcerpts)
     const QString padding(70, QLatin1Char('p'));
     const QString before = padding + QStringLiteral(",[null,40.5,-3.5],\"0x") + id + QStringLiteral("!5\"]");
     const QString after = padding + QStringLiteral("\"0x") + id + QStringLiteral("!5\",\n40.5,-3.5]") + padding;
-    EXPECT_EQ(s(typedExcerptFrom(id, before, after)), s(QStringLiteral("tipo1|") + before.mid(before.indexOf(id) - 60, 60)));
+    EXPECT_EQ(s(typedExcerptFrom(id, before, after)),
+              s(QStringLiteral("tipo1|") + before.mid(before.indexOf(id) - 60, 60)));
     const QString second = typedExcerptFrom(id, QString(), after);
     EXPECT_TRUE(second.startsWith(QStringLiteral("tipo2|!5\", 40.5,-3.5]"))) << s(second);
     EXPECT_EQ(second.size(), 6 + 60);
@@ -148,8 +149,8 @@ TEST(SearchTexts, ReviewElementsStayWellFormed)
     QXmlStreamReader reader(QStringLiteral("<reviews>") + element + QStringLiteral("</reviews>"));
     QStringList texts;
     while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() != QLatin1String("reviews")
-            && reader.name() != QLatin1String("review"))
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() != QLatin1String("reviews") &&
+            reader.name() != QLatin1String("review"))
             texts << reader.readElementText();
     }
     ASSERT_FALSE(reader.hasError()) << s(reader.errorString());

@@ -63,7 +63,10 @@ protected:
         const json loads = state()["pageLoads"];
         return !loads.empty() && loads.back().value("consentCookie", false);
     }
-    static void pause(int ms) { phv::testing::SearchHarness::waitFor([] { return false; }, ms); }
+    static void pause(int ms)
+    {
+        phv::testing::SearchHarness::waitFor([] { return false; }, ms);
+    }
     static QString traceText()
     {
         QFile file(phv::trace::currentFile());
@@ -124,9 +127,8 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
     harness->site->setSwitch("consent", 7);
     harness->site->resetState();
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
-    ASSERT_TRUE(harness->waitFor([&] {
-        return context().exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath"));
-    }));
+    ASSERT_TRUE(harness->waitFor(
+        [&] { return context().exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath")); }));
     acceptConsent(context(), true);
     ASSERT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty(); }));
     EXPECT_EQ(state()["consentPosts"][0].value("choice", ""), "OPTIONS");
@@ -168,9 +170,8 @@ TEST_F(SiteEntry, EnablesTheNextPageButton)
     const QString next = QStringLiteral("document.querySelector('button[jsaction*=\"nextPage\"]')");
     // On the only page of the list the button comes disabled.
     ASSERT_TRUE(harness->waitFor([&] {
-        return harness->script(QStringLiteral("!window.__previousPage && ") + next
-                               + QStringLiteral(".hasAttribute('disabled')"))
-               == "true";
+        return harness->script(QStringLiteral("!window.__previousPage && ") + next +
+                               QStringLiteral(".hasAttribute('disabled')")) == "true";
     }));
     enableNextPageButton(context());
     EXPECT_EQ(harness->script(next + QStringLiteral(".hasAttribute('disabled')")), QStringLiteral("false"));
@@ -189,8 +190,8 @@ TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStopped)
     QTimer::singleShot(300, [] { harness->app.config.Cancelado = 1; });
     // Even a fast entry must let the Cancel through.
     EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
-    EXPECT_TRUE(traceText().contains(harness->app.language.message(76) + QStringLiteral(":")
-                                     + harness->app.language.message(77) + QStringLiteral(": ")));
+    EXPECT_TRUE(traceText().contains(harness->app.language.message(76) + QStringLiteral(":") +
+                                     harness->app.language.message(77) + QStringLiteral(": ")));
     harness->app.config.Cancelado = 0;
     phv::trace::close();
 }
