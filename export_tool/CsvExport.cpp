@@ -97,9 +97,7 @@ ExportResult runCsvExport(const ExportJob& job, ExportEnvironment& environment)
         log.line(QStringLiteral("Procesando ") + QString::number(part->lastRow() - 1) + QStringLiteral(" filas y ") +
                      QString::number(part->lastCol()) + QStringLiteral(" columnas..."),
                  1);
-        if (part->lastCol() < 24 && part->lastRow() > 1)
-            log.line(QStringLiteral("Aviso: ") + path + QStringLiteral(" tiene ") + QString::number(part->lastCol()) +
-                     QStringLiteral(" columnas de 24; las que faltan se exportan vacias"));
+        part->warnAboutMissingColumns(log);
 
         int rowIndex = 0;
         QStringList cells;

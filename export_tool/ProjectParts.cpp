@@ -60,6 +60,13 @@ std::unique_ptr<PartReader> PartReader::open(const QString& path, ExportLog& log
     return part;
 }
 
+void PartReader::warnAboutMissingColumns(ExportLog& log) const
+{
+    if (lastCol() < 24 && lastRow() > 1)
+        log.line(QStringLiteral("Aviso: ") + m_path + QStringLiteral(" tiene ") + QString::number(lastCol()) +
+                 QStringLiteral(" columnas de 24; las que faltan se exportan vacias"));
+}
+
 bool PartReader::next(int& rowIndex, QStringList& cells, QVector<int>* nonTextColumns)
 {
     if (nonTextColumns)

@@ -41,6 +41,8 @@ public:
     // sheet or when the file breaks off (then brokenOff() is true).
     bool next(int& rowIndex, QStringList& cells, QVector<int>* nonTextColumns);
     bool brokenOff() const { return !m_reader->errorMessage().isEmpty(); }
+    // Logs that a sheet with records has fewer than the 24 columns (the rest export empty).
+    void warnAboutMissingColumns(ExportLog& log) const;
     QString errorMessage() const { return m_reader->errorMessage(); }
 
 private:

@@ -195,9 +195,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         }
         result.message = language.message(65);
         log.line(QStringLiteral("Escribiendo ") + QString::number(part->lastRow() - 1) + QStringLiteral(" filas"));
-        if (part->lastCol() < 24 && part->lastRow() > 1)
-            log.line(QStringLiteral("Aviso: ") + path + QStringLiteral(" tiene ") + QString::number(part->lastCol()) +
-                     QStringLiteral(" columnas de 24; las que faltan se exportan vacias"));
+        part->warnAboutMissingColumns(log);
 
         int rowIndex = 0;
         QStringList cells;

@@ -84,22 +84,9 @@ json siteData()
                                            {"results", {"f01", "f02", "bp1", "bp2", "bp3", "f03", "f04", "f01"}}}})}};
 }
 
-class PlaceHarvest : public ::testing::Test
+class PlaceHarvest : public phv::testing::HarnessSuite<siteData>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        harness = new phv::testing::SearchHarness;
-        std::string error;
-        started = harness->start(siteData(), &error);
-        startError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete harness;
-        harness = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(started) << startError;
@@ -128,16 +115,10 @@ protected:
         return harness->waitFor([&] { return count(event) == expected; }, 5000);
     }
 
-    static phv::testing::SearchHarness* harness;
-    static bool started;
-    static std::string startError;
     std::unique_ptr<PlaceHarvester> harvester;
     PlaceRecord record;
 };
 
-phv::testing::SearchHarness* PlaceHarvest::harness = nullptr;
-bool PlaceHarvest::started = false;
-std::string PlaceHarvest::startError;
 
 TEST_F(PlaceHarvest, ReadsEveryFieldOfAFullPlaceAndLeavesAnEmptyPlaceEmpty)
 {

@@ -85,22 +85,9 @@ QList<QStringList> parseBlock(const QString& block, QString* error)
     return reviews;
 }
 
-class ReviewsReader : public ::testing::Test
+class ReviewsReader : public phv::testing::HarnessSuite<siteData>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        harness = new phv::testing::SearchHarness;
-        std::string error;
-        started = harness->start(siteData(), &error);
-        startError = error;
-    }
-    static void TearDownTestSuite()
-    {
-        delete harness;
-        harness = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(started) << startError;
@@ -124,14 +111,8 @@ protected:
 
     json state() const { return harness->site->state(); }
 
-    static phv::testing::SearchHarness* harness;
-    static bool started;
-    static std::string startError;
 };
 
-phv::testing::SearchHarness* ReviewsReader::harness = nullptr;
-bool ReviewsReader::started = false;
-std::string ReviewsReader::startError;
 
 TEST_F(ReviewsReader, MainReviewsOnlyAndTheFullList)
 {

@@ -10,6 +10,7 @@
 #include "fixtures/mapsite/MapSiteFixture.h"
 #include "search/SearchContext.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <QTemporaryDir>
@@ -62,6 +63,28 @@ private:
     std::unique_ptr<phv::fixtures::MapSiteFixture> m_site;
     QByteArray m_previousHome;
     bool m_hadHome = false;
+};
+
+// A test suite whose tests share one harness, started once on the site data that
+// `siteData` gives. Tests check `started` first.
+template <nlohmann::json (*siteData)()>
+class HarnessSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        harness = new SearchHarness;
+        started = harness->start(siteData(), &startError);
+    }
+    static void TearDownTestSuite()
+    {
+        delete harness;
+        harness = nullptr;
+    }
+
+    static inline SearchHarness* harness = nullptr;
+    static inline bool started = false;
+    static inline std::string startError;
 };
 
 } // namespace phv::testing

@@ -28,21 +28,13 @@ json siteData()
                 {"searches", json::array({{{"q", "entrada"}, {"results", {"e01", "e02"}}}})}};
 }
 
-class SiteEntry : public ::testing::Test
+class SiteEntry : public phv::testing::HarnessSuite<siteData>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        harness = new phv::testing::SearchHarness;
-        std::string error;
-        started = harness->start(siteData(), &error);
-        startError = error;
-    }
     static void TearDownTestSuite()
     {
         phv::trace::close();
-        delete harness;
-        harness = nullptr;
+        HarnessSuite::TearDownTestSuite();
     }
 
     void SetUp() override
@@ -73,14 +65,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    static phv::testing::SearchHarness* harness;
-    static bool started;
-    static std::string startError;
 };
 
-phv::testing::SearchHarness* SiteEntry::harness = nullptr;
-bool SiteEntry::started = false;
-std::string SiteEntry::startError;
 
 TEST_F(SiteEntry, AcceptsEveryConsentVariant)
 {
