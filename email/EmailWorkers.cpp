@@ -205,7 +205,7 @@ void EmailWorkers::drain()
                                  QLatin1Char(' ') + QString::number(running) + QLatin1Char(' ') +
                                  m_context.language.message(78) + QLatin1Char(' ') + QString::number(m_entries.size()));
         phv::responsiveWait(200);
-        if (running == 0 && runningCount() == 0)
+        if (running == 0)
             break;
     }
     for (Entry& entry : m_entries) {

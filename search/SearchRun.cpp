@@ -106,7 +106,7 @@ private:
     }
     int countList();
     QString listClass();
-    void loadWholeList(bool setUp);
+    void loadWholeList();
     bool noResults() { return c.exists(NoResultsClearFilters, QStringLiteral("xpath")) || c.exists(NoResultsAddPlace); }
     bool rangeShown() { return c.exists(RangeStart); }
     bool placeLoop(int i);
@@ -140,7 +140,7 @@ void SearchRun::Pages::waitForListClass()
         c.wait(100);
 }
 
-void SearchRun::Pages::loadWholeList(bool setUp)
+void SearchRun::Pages::loadWholeList()
 {
     int count = countList();
     int previous = count - 1;
@@ -170,7 +170,6 @@ void SearchRun::Pages::loadWholeList(bool setUp)
         if (c.stopRequested())
             break;
     }
-    Q_UNUSED(setUp);
     s.itemCount = count;
 }
 
@@ -247,7 +246,7 @@ bool SearchRun::Pages::placeLoop(int i)
     c.waitForPageLoad();
     c.wait(50);
     if (i == 1 && s.itemCount > 1)
-        loadWholeList(true);
+        loadWholeList();
     if (!s.urlFlag)
         c.click(MapFollowOn, 10);
     c.wait(QRandomGenerator::global()->bounded(100, 501));
@@ -280,7 +279,7 @@ bool SearchRun::Pages::placeLoop(int i)
             c.click(c.exists(BackButton) ? BackButton : SearchButton, 10);
             waitForListClass();
             countList();
-            loadWholeList(false);
+            loadWholeList();
         } else {
             resultXPath = indexed(ItemBottomPane, i);
         }
@@ -453,7 +452,7 @@ void SearchRun::Pages::bringListBackAfterStore(int i)
     } while (c.exists(BackButton) && !c.stopRequested());
     waitForListClass();
     countList();
-    loadWholeList(false);
+    loadWholeList();
 }
 
 void SearchRun::Pages::bringListBackAfterReject(int i)

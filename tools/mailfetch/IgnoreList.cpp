@@ -2,7 +2,6 @@
 
 #include "app/core/FilterLists.h"
 
-#include <algorithm>
 
 
 namespace mailfetch {
@@ -18,14 +17,12 @@ QStringList loadIgnoreList(const QString& programFolder)
 
 QStringList withoutIgnored(const QStringList& addresses, const QStringList& entries)
 {
+    // The same plain substring rule as the program's ignore lists.
+    const QString list = entries.join(QLatin1Char('\r')) + QLatin1Char('\r');
     QStringList kept;
-    for (const QString& address : addresses) {
-        const QString lower = address.toLower();
-        const bool ignored = std::any_of(entries.begin(), entries.end(),
-                                         [&](const QString& entry) { return lower.contains(entry); });
-        if (!ignored)
+    for (const QString& address : addresses)
+        if (!phv::filters::listMatches(address, list))
             kept.append(address);
-    }
     return kept;
 }
 
