@@ -2,8 +2,6 @@
 
 #include "app/core/FilterLists.h"
 
-
-
 namespace mailfetch {
 
 QStringList loadIgnoreList(const QString& programFolder)
