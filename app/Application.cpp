@@ -17,6 +17,7 @@
 #include "app/core/Wait.h"
 #include "app/core/Watchdog.h"
 #include "common/AtomicFile.h"
+#include "common/Endpoints.h"
 #include "common/ProgramFolder.h"
 #include "common/RecordJson.h"
 
@@ -162,8 +163,10 @@ Application::StartResult Application::startUp()
     country::moveCountryDataFiles(folder);
     country::ensureCountryList(folder);
 
-    // 7. Settings.
+    // 7. Settings, and the addresses of the map site and the update servers.
     settings::read(m_context);
+    m_endpointProblems.clear();
+    m_context.endpoints = Endpoints::load(folder + QStringLiteral("endpoints.json"), &m_endpointProblems);
 
     // 8. The images are drawn at their scaled size when the windows are built.
     installFontSubstitutions();
@@ -248,6 +251,8 @@ void Application::initialiseMainWindow()
     // 1. Trace.
     trace::cleanUp(60, language.message(15));
     trace::line(QStringLiteral("PLACEHARVEST ") + versionText() + QStringLiteral(" - inicio"), 0);
+    for (const QString& problem : m_endpointProblems)
+        trace::line(problem, 0);
     dialogs::setTraceSink([](const QString& text) { trace::line(text); });
 
     // 2. Results list, news line hidden.

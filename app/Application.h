@@ -86,6 +86,7 @@ private:
     void stepExportXls();
 
     QStringList m_arguments;
+    QStringList m_endpointProblems; // read before the trace is open, written to it once it is
     AppContext m_context;
     LocationChoices m_locations;
     FilterLists m_filters;

@@ -1,9 +1,11 @@
 // Stopping and crashing in the middle of a run: continuing harvests the unfinished place
-// again and the project ends with every place exactly once.
+// again and the project ends with every place exactly once, whether the run is continued in
+// batch mode or by the program's own restart ("placeharvest autoinicio", as the watchdog does).
 #include "RunData.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 
 #include <csignal>
@@ -43,6 +45,32 @@ QString currentProjectFolder(const RunHome& home)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// Kills the batch run while the second search ("tapas" in Sevilla) is on its second page and
+// returns the project folder the crash left named in currentprj.txt.
+QString crashOnTheSecondSearchSecondPage(RunHome& home)
+{
+    auto process = home.start(false);
+    QStringList lines;
+    EXPECT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 9; }));
+    EXPECT_TRUE(waitFor([&] { return opened(home) >= 11; }, 60000));
+    process->kill();
+    process->waitForFinished(10000);
+    return currentProjectFolder(home);
+}
+
+// The continued run starts with the search that was cut short and, being on its second page,
+// turns the first page without reading it: the first place opened is the last one stored.
+void expectContinuedAtTheCutShortSearch(RunHome& home)
+{
+    const auto state = home.site().state();
+    ASSERT_FALSE(state["placesOpened"].empty());
+    EXPECT_EQ(state["placesOpened"].front().get<std::string>(), "b4")
+        << "opened: " << state["placesOpened"].dump();
+    ASSERT_FALSE(state["searches"].empty());
+    const auto& first = state["searches"].front();
+    EXPECT_EQ(first.value("q", std::string()), "tapas en Sevilla,Andalucía") << state["searches"].dump();
 }
 
 } // namespace
@@ -89,17 +117,9 @@ TEST(Resume, CrashContinuesAtTheSameKeywordLocalityPageAndPlace)
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    auto process = home.start(false);
-    QStringList lines;
-    // Killed while the second search is on its second page.
-    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 9; }));
-    ASSERT_TRUE(waitFor([&] { return opened(home) >= 11; }, 60000));
-    process->kill();
-    process->waitForFinished(10000);
-    const QString folder = currentProjectFolder(home);
+    const QString folder = crashOnTheSecondSearchSecondPage(home);
     ASSERT_FALSE(folder.isEmpty()) << "the crash leaves the current project named";
-    const size_t storedBefore = readProject(folder).size();
-    EXPECT_GE(storedBefore, 9u);
+    EXPECT_GE(readProject(folder).size(), 9u);
 
     home.site().resetState();
     const BatchResult continued = home.run(true);
@@ -108,10 +128,45 @@ TEST(Resume, CrashContinuesAtTheSameKeywordLocalityPageAndPlace)
     ASSERT_FALSE(searches.isEmpty());
     EXPECT_TRUE(searches.first().startsWith(QStringLiteral("search: tapas -> Sevilla")))
         << searches.first().toStdString();
-    // It resumes on page 2 of that search: page 1 is turned, not read again.
-    const auto state = home.site().state();
-    ASSERT_FALSE(state["placesOpened"].empty());
-    const std::string firstOpened = state["placesOpened"].front().get<std::string>();
-    EXPECT_EQ(firstOpened, "b4"); // the last stored place of the page, opened again as a duplicate
+    expectContinuedAtTheCutShortSearch(home);
+    expectEveryPlaceOnce(folder);
+}
+
+// After a crash the watchdog starts "placeharvest autoinicio": the program comes up with its
+// windows, reopens the current project without asking and continues the run by itself.
+TEST(Resume, CrashThenAutostartContinuesTheRunThroughTheProgramStartUp)
+{
+    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
+    ASSERT_TRUE(home.ok());
+    const QString folder = crashOnTheSecondSearchSecondPage(home);
+    ASSERT_FALSE(folder.isEmpty()) << "the crash leaves the current project named";
+    const size_t storedBefore = readProject(folder).size();
+    EXPECT_GE(storedBefore, 9u);
+
+    home.site().resetState();
+    auto program = home.startProgram({QStringLiteral("autoinicio")});
+    QString errors;
+    QElapsedTimer timer;
+    timer.start();
+    // The end of the run is its final message box ("End of Process"), answered without a window.
+    while (!errors.contains(QStringLiteral("End of Process")) && timer.elapsed() < 240000 &&
+           program->state() == QProcess::Running) {
+        program->waitForReadyRead(200);
+        errors += QString::fromUtf8(program->readAllStandardError());
+    }
+    ASSERT_TRUE(errors.contains(QStringLiteral("End of Process")))
+        << "state " << int(program->state()) << ", standard error:\n"
+        << errors.toStdString() << "\ntrace:\n"
+        << home.traceText().toStdString();
+    // The restarted copy never asks whether to continue: that question is for manual starts.
+    EXPECT_EQ(errors.count(QStringLiteral("[message]")), 1) << errors.toStdString();
+    expectContinuedAtTheCutShortSearch(home);
+    expectEveryPlaceOnce(folder);
+
+    // It stays up after the run, like after any run, and ends in order on SIGTERM.
+    ::kill(pid_t(program->processId()), SIGTERM);
+    ASSERT_TRUE(program->waitForFinished(60000));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
     expectEveryPlaceOnce(folder);
 }

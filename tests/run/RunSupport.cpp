@@ -155,17 +155,24 @@ void RunHome::writeKeywords(const QStringList& keywords)
 
 std::unique_ptr<QProcess> RunHome::start(bool continueRun, double waitScale) const
 {
+    QStringList arguments{QStringLiteral("--batch"), keywordsFile()};
+    if (continueRun)
+        arguments.append(QStringLiteral("--continue"));
+    return startProgram(arguments, waitScale);
+}
+
+std::unique_ptr<QProcess> RunHome::startProgram(const QStringList& arguments, double waitScale) const
+{
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PLACEHARVEST_HOME"), path());
     env.insert(QStringLiteral("PLACEHARVEST_WAIT_SCALE"), QString::number(waitScale));
+    env.insert(QStringLiteral("PLACEHARVEST_NO_DIALOGS"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     process->setProcessEnvironment(env);
+    process->setWorkingDirectory(path());
     process->setProgram(QStringLiteral(PHV_DIST_DIR "/placeharvest"));
-    QStringList arguments{QStringLiteral("--batch"), keywordsFile()};
-    if (continueRun)
-        arguments.append(QStringLiteral("--continue"));
     process->setArguments(arguments);
     process->start();
     process->waitForStarted(10000);

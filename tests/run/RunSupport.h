@@ -57,6 +57,9 @@ public:
 
     // Starts the batch run; the caller waits or ends it.
     std::unique_ptr<QProcess> start(bool continueRun, double waitScale = 0.02) const;
+    // Starts the program with these arguments in this program folder (windows offscreen,
+    // message boxes answered as PLACEHARVEST_NO_DIALOGS documents).
+    std::unique_ptr<QProcess> startProgram(const QStringList& arguments, double waitScale = 0.02) const;
     // Runs it to the end (or the timeout), collecting the output.
     BatchResult run(bool continueRun, int timeoutMs = 240000, double waitScale = 0.02) const;
     // Waits (reading standard output into `lines`) until `until` holds for the lines so far.
