@@ -30,10 +30,8 @@ const QString kTabFiltros = QStringLiteral("Panel_Configuracion_PanelCfgTabFiltr
 } // namespace
 
 ConfigWindow::ConfigWindow(AppContext& context, LocationChoices& locations, FilterLists& filters, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
-    , m_context(context)
-    , m_locations(locations)
-    , m_filters(filters)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), m_context(context),
+      m_locations(locations), m_filters(filters)
 {
     setObjectName(QStringLiteral("Window_Configuracion"));
     build();
@@ -42,23 +40,16 @@ ConfigWindow::ConfigWindow(AppContext& context, LocationChoices& locations, Filt
 
 QCheckBox* ConfigWindow::checkBox(QWidget* parent, const QString& key, int x, int y, int w, int h)
 {
-    auto* box = new QCheckBox(parent);
-    box->setObjectName(key);
+    auto* box = m_controls.create<QCheckBox>(parent, key, x, y, w, h);
     box->setFont(ui::font(QStringLiteral("Calibri"), 12, Bold));
-    place(box, x, y, w, h);
-    m_captioned.insert(key, box);
-    m_tipped.insert(key + QStringLiteral("_ToolTip"), box);
     return box;
 }
 
 QGroupBox* ConfigWindow::frame(QWidget* parent, const QString& key, int x, int y, int w, int h)
 {
-    auto* group = new QGroupBox(parent);
-    group->setObjectName(key);
+    auto* group = m_controls.create<QGroupBox>(parent, key, x, y, w, h, CaptionedControls::Caption);
     group->setFont(ui::font(QStringLiteral("Courier New"), 10, Bold));
-    place(group, x, y, w, h);
     group->lower();
-    m_captioned.insert(key, group);
     return group;
 }
 
@@ -73,23 +64,14 @@ QComboBox* ConfigWindow::choice(QWidget* parent, const QString& name, int x, int
 
 QRadioButton* ConfigWindow::option(QWidget* parent, const QString& key, int x, int y, int w, int h)
 {
-    auto* radio = new QRadioButton(parent);
-    radio->setObjectName(key);
+    auto* radio = m_controls.create<QRadioButton>(parent, key, x, y, w, h);
     radio->setFont(ui::font(QStringLiteral("Calibri"), 12, Bold));
-    place(radio, x, y, w, h);
-    m_captioned.insert(key, radio);
-    m_tipped.insert(key + QStringLiteral("_ToolTip"), radio);
     return radio;
 }
 
 QPushButton* ConfigWindow::button(QWidget* parent, const QString& key, int x, int y, int w, int h)
 {
-    auto* push = new QPushButton(parent);
-    push->setObjectName(key);
-    place(push, x, y, w, h);
-    m_captioned.insert(key, push);
-    m_tipped.insert(key + QStringLiteral("_ToolTip"), push);
-    return push;
+    return m_controls.create<QPushButton>(parent, key, x, y, w, h);
 }
 
 void ConfigWindow::build()
@@ -130,7 +112,7 @@ void ConfigWindow::build()
     m_locality = choice(search, QStringLiteral("Gadget_Configuracion_ComboLocalidad"), 25, 272, 265, 24);
     m_localityWarning = new QLabel(search);
     m_localityWarning->setObjectName(QStringLiteral("Gadget_Configuracion_TextLocalidadWarning"));
-    m_captioned.insert(m_localityWarning->objectName(), m_localityWarning);
+    m_controls.add(m_localityWarning, CaptionedControls::Caption);
     m_localityWarning->setFont(ui::font(QStringLiteral("Calibri"), 10, Italic));
     m_localityWarning->setWordWrap(true);
     setColors(m_localityWarning, Qt::red, QColor(255, 255, 128));
@@ -144,11 +126,7 @@ void ConfigWindow::build()
     m_population->setInvertedAppearance(false);
     place(m_population, 325, 77, 35, 287);
     auto populationLabel = [this, search](const QString& key, int y) {
-        auto* text = new QLabel(search);
-        text->setObjectName(key);
-        m_captioned.insert(key, text);
-        place(text, 365, y, 130, 20);
-        return text;
+        return m_controls.create<QLabel>(search, key, 365, y, 130, 20, CaptionedControls::Caption);
     };
     m_populationMax = populationLabel(QStringLiteral("Gadget_Configuracion_TextHabitantesMax"), 77);
     m_populationValue = populationLabel(QStringLiteral("Gadget_Configuracion_TextHabitantesSeleccionados"), 212);
@@ -163,10 +141,10 @@ void ConfigWindow::build()
     m_limit->setRange(-999999, 999999);
     setColors(m_limit, Qt::blue, QColor(255, 255, 221));
     place(m_limit, 25, 397, 65, 22);
-    m_tipped.insert(QStringLiteral("Gadget_Configuracion_SpinLimiteResultadosXLocalidad_ToolTip"), m_limit);
+    m_controls.add(m_limit, CaptionedControls::ToolTip);
     auto* limitText = new QLabel(search);
     limitText->setObjectName(QStringLiteral("Gadget_Configuracion_TextLimitarResultadosXUbicacion"));
-    m_captioned.insert(limitText->objectName(), limitText);
+    m_controls.add(limitText, CaptionedControls::Caption);
     limitText->setFont(ui::font(QStringLiteral("Calibri"), 10));
     place(limitText, 95, 397, 265, 17);
 
@@ -199,7 +177,8 @@ void ConfigWindow::build()
     m_webFilter = new QPlainTextEdit(filters);
     m_webFilter->setObjectName(QStringLiteral("Gadget_Configuracion_EditorFiltroWeb"));
     place(m_webFilter, 15, 67, 210, 305);
-    auto* webDefault = button(filters, QStringLiteral("Gadget_Configuracion_ButtonFiltroWeb_Defecto"), 15, 377, 210, 30);
+    auto* webDefault =
+        button(filters, QStringLiteral("Gadget_Configuracion_ButtonFiltroWeb_Defecto"), 15, 377, 210, 30);
     frame(filters, QStringLiteral("Gadget_Configuracion_FrameFiltroMail"), 250, 45, 225, 370);
     m_mailFilter = new QPlainTextEdit(filters);
     m_mailFilter->setObjectName(QStringLiteral("Gadget_Configuracion_EditorFiltroMail"));
@@ -353,17 +332,7 @@ void ConfigWindow::applyCaptions()
     setWindowTitle(language.caption(QStringLiteral("Window_Configuracion")));
     for (int tab = 0; tab < m_tabs->count(); ++tab)
         m_tabs->setTabText(tab, mnemonicSafe(language.caption(m_tabs->widget(tab)->objectName())));
-    for (auto it = m_captioned.constBegin(); it != m_captioned.constEnd(); ++it) {
-        const QString text = language.caption(it.key());
-        if (auto* l = qobject_cast<QLabel*>(it.value()))
-            l->setText(text);
-        else if (auto* b = qobject_cast<QAbstractButton*>(it.value()))
-            b->setText(mnemonicSafe(text));
-        else if (auto* g = qobject_cast<QGroupBox*>(it.value()))
-            g->setTitle(mnemonicSafe(text));
-    }
-    for (auto it = m_tipped.constBegin(); it != m_tipped.constEnd(); ++it)
-        it.value()->setToolTip(language.caption(it.key()));
+    m_controls.apply(language);
 }
 
 void ConfigWindow::fillProgramLanguageChoice()
@@ -381,9 +350,8 @@ void ConfigWindow::fillMapSiteLanguageChoice(const QStringList& entries)
         const QStringList fields = entry.split(QLatin1Char('|'));
         m_mapLanguage->addItem(fields.value(0) + QLatin1Char('(') + fields.value(1) + QLatin1Char(')'));
     }
-    m_mapLanguage->setCurrentIndex(m_context.config.UrlUsadaID < m_mapLanguage->count()
-                                       ? static_cast<int>(m_context.config.UrlUsadaID)
-                                       : -1);
+    m_mapLanguage->setCurrentIndex(
+        m_context.config.UrlUsadaID < m_mapLanguage->count() ? static_cast<int>(m_context.config.UrlUsadaID) : -1);
     responsiveWait(10);
 }
 
@@ -451,11 +419,12 @@ QString ConfigWindow::locationSummary() const
         items << m_locations.selectedText(LocationLevel::Region);
     items << m_locations.countryText();
     QString summary = language.message(61) + QLatin1Char(' ') + items.join(QStringLiteral(", "));
-    const QString mapLanguage = m_mapLanguages.value(static_cast<int>(config.UrlUsadaID)).section(QLatin1Char('|'), 0, 0);
+    const QString mapLanguage =
+        m_mapLanguages.value(static_cast<int>(config.UrlUsadaID)).section(QLatin1Char('|'), 0, 0);
     summary += QStringLiteral("\r\n") + language.message(66) + QStringLiteral(": ") + mapLanguage;
     if (config.LimiteFichasXLocalidad > 0)
-        summary += QStringLiteral("\r\n\r\n") + language.message(111) + QStringLiteral(": ")
-                   + QString::number(config.LimiteFichasXLocalidad);
+        summary += QStringLiteral("\r\n\r\n") + language.message(111) + QStringLiteral(": ") +
+                   QString::number(config.LimiteFichasXLocalidad);
     return summary;
 }
 
@@ -473,7 +442,7 @@ void ConfigWindow::setRunOptionsEnabled(bool enabled)
 void ConfigWindow::setPopulationVisible(bool visible)
 {
     for (QWidget* widget : std::initializer_list<QWidget*>{m_populationFrame, m_population, m_populationMax,
-                                                            m_populationValue, m_populationMin})
+                                                           m_populationValue, m_populationMin})
         widget->setVisible(visible);
 }
 

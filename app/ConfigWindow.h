@@ -3,10 +3,10 @@
 // over localities, population and per-locality limit), the program and map-site languages,
 // the CSV layout and the web and e-mail ignore lists.
 
+#include "app/CaptionedControls.h"
 #include "app/core/FilterLists.h"
 #include "app/core/LocationChoices.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
@@ -89,8 +89,7 @@ private:
     AppContext& m_context;
     LocationChoices& m_locations;
     FilterLists& m_filters;
-    QHash<QString, QWidget*> m_captioned;
-    QHash<QString, QWidget*> m_tipped;
+    CaptionedControls m_controls;
     QStringList m_mapLanguages;
 
     QTabWidget* m_tabs = nullptr;

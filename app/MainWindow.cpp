@@ -49,10 +49,7 @@ void opaque(QWidget* widget, const QColor& background = kWindowBackground)
 } // namespace
 
 MainWindow::MainWindow(AppContext& context, LocationChoices& locations, FilterLists& filters, QWidget* parent)
-    : QWidget(parent)
-    , m_context(context)
-    , m_locations(locations)
-    , m_filters(filters)
+    : QWidget(parent), m_context(context), m_locations(locations), m_filters(filters)
 {
     setObjectName(QStringLiteral("Window_Principal"));
     build();
@@ -76,27 +73,18 @@ QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, int i
     button->setIcon(QIcon(pixmap));
     button->setIconSize(pixmap.size());
     place(button, x, y, size, size);
-    m_tipped.insert(name + QStringLiteral("_ToolTip"), button);
+    m_controls.add(button, CaptionedControls::ToolTip);
     return button;
 }
 
 QCheckBox* MainWindow::checkBox(QWidget* parent, const QString& key, int x, int y, int w, int h)
 {
-    auto* box = new QCheckBox(parent);
-    box->setObjectName(key);
-    place(box, x, y, w, h);
-    m_captioned.insert(key, box);
-    m_tipped.insert(key + QStringLiteral("_ToolTip"), box);
-    return box;
+    return m_controls.create<QCheckBox>(parent, key, x, y, w, h);
 }
 
 QLabel* MainWindow::label(QWidget* parent, const QString& key, int x, int y, int w, int h)
 {
-    auto* text = new QLabel(parent);
-    text->setObjectName(key);
-    place(text, x, y, w, h);
-    m_captioned.insert(key, text);
-    return text;
+    return m_controls.create<QLabel>(parent, key, x, y, w, h, CaptionedControls::Caption);
 }
 
 QFrame* MainWindow::panelFrame(QWidget* parent, const QString& key, int x, int y, int w, int h)
@@ -114,8 +102,8 @@ QFrame* MainWindow::panelFrame(QWidget* parent, const QString& key, int x, int y
 
 void MainWindow::build()
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                   | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
     opaque(this);
     resize(sx(1024), sy(700));
 
@@ -139,7 +127,7 @@ void MainWindow::build()
     m_news->installEventFilter(this);
     m_newsClose = new QPushButton(m_toolbar);
     m_newsClose->setObjectName(QStringLiteral("Gadget_Principal_ButtonNoticiasCerrar"));
-    m_captioned.insert(m_newsClose->objectName(), m_newsClose);
+    m_controls.add(m_newsClose, CaptionedControls::Caption);
     m_newsClose->setFont(ui::font(QStringLiteral("Calibri"), 11, Bold));
     place(m_newsClose, 525, 10, 20, 20);
 
@@ -186,7 +174,7 @@ void MainWindow::build()
     m_reviewLimit->setRange(0, 999);
     setColors(m_reviewLimit, kBlue, kEditorBackground);
     place(m_reviewLimit, 355, 95, 55, 20);
-    m_tipped.insert(QStringLiteral("Gadget_Principal_SpinOpinionesLimitadas_ToolTip"), m_reviewLimit);
+    m_controls.add(m_reviewLimit, CaptionedControls::ToolTip);
     m_emails = checkBox(m_optionsArea, QStringLiteral("Gadget_Principal_CheckBoxEmail"), 280, 120, 130, 15);
     m_hours = checkBox(m_optionsArea, QStringLiteral("Gadget_Principal_CheckBoxHorario"), 420, 35, 125, 15);
     m_description = checkBox(m_optionsArea, QStringLiteral("Gadget_Principal_CheckBoxDescripcion"), 420, 55, 125, 15);
@@ -265,12 +253,11 @@ void MainWindow::build()
     m_status2 = label(m_statusPanel, QStringLiteral("Gadget_Principal_TextStatus2"), 495, 0, 275, 15);
     m_threads = new QLineEdit(m_statusPanel);
     m_threads->setObjectName(QStringLiteral("Gadget_Principal_StringStatusThreads"));
-    m_captioned.insert(m_threads->objectName(), m_threads);
-    m_tipped.insert(QStringLiteral("Gadget_Principal_StringStatusThreads_ToolTip"), m_threads);
+    m_controls.add(m_threads);
     place(m_threads, 770, 0, 100, 15);
     m_clock = new QLineEdit(m_statusPanel);
     m_clock->setObjectName(QStringLiteral("Gadget_Principal_StringStatusHora"));
-    m_captioned.insert(m_clock->objectName(), m_clock);
+    m_controls.add(m_clock, CaptionedControls::Caption);
     place(m_clock, 870, 0, 135, 15);
     for (QLineEdit* field : {m_threads, m_clock}) {
         field->setReadOnly(true);
@@ -319,19 +306,7 @@ void MainWindow::applyCaptions()
 {
     const LanguageTable& language = m_context.language;
     setWindowTitle(language.caption(QStringLiteral("Window_Principal")));
-    for (auto it = m_captioned.constBegin(); it != m_captioned.constEnd(); ++it) {
-        const QString text = language.caption(it.key());
-        if (auto* l = qobject_cast<QLabel*>(it.value()))
-            l->setText(text);
-        else if (auto* b = qobject_cast<QAbstractButton*>(it.value()))
-            b->setText(mnemonicSafe(text));
-        else if (auto* g = qobject_cast<QGroupBox*>(it.value()))
-            g->setTitle(mnemonicSafe(text));
-        else if (auto* e = qobject_cast<QLineEdit*>(it.value()))
-            e->setText(text);
-    }
-    for (auto it = m_tipped.constBegin(); it != m_tipped.constEnd(); ++it)
-        it.value()->setToolTip(language.caption(it.key()));
+    m_controls.apply(language);
     for (QFrame* frame : std::as_const(m_framed))
         frame->setAccessibleName(language.caption(frame->objectName()));
     m_model->setTitles(resultColumnTitles(language));
@@ -397,7 +372,8 @@ void MainWindow::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange) {
         auto* change = static_cast<QWindowStateChangeEvent*>(event);
-        if ((change->oldState() & (Qt::WindowMinimized | Qt::WindowMaximized)) && !(windowState() & Qt::WindowMinimized))
+        if ((change->oldState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+            !(windowState() & Qt::WindowMinimized))
             QMetaObject::invokeMethod(this, &MainWindow::bringToFront, Qt::QueuedConnection);
     }
 }
@@ -441,7 +417,8 @@ void MainWindow::startNews()
     config.marqueeNoticias = 1;
     QPointer<QLabel> news(m_news);
     m_ticker.start(
-        this, [news](const QString& frame) {
+        this,
+        [news](const QString& frame) {
             if (news)
                 news->setText(frame);
         },

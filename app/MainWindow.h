@@ -3,10 +3,10 @@
 // results list and the status panel. It is the program's MainWindowPort: the search engine
 // and the project code change it only through that interface.
 
+#include "app/CaptionedControls.h"
 #include "app/NewsTicker.h"
 #include "app/core/MainWindowPort.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
@@ -36,8 +36,18 @@ class MainWindow : public QWidget, public MainWindowPort
 public:
     // The commands the main loop dispatches (toolbar, Start, Continue, Exit). Each is
     // inert while a run is active.
-    enum class Command { LoadProject, SaveProject, ExportCsv, ExportXls, Configuration, Localities, Start,
-                         Continue, About, Exit };
+    enum class Command {
+        LoadProject,
+        SaveProject,
+        ExportCsv,
+        ExportXls,
+        Configuration,
+        Localities,
+        Start,
+        Continue,
+        About,
+        Exit
+    };
 
     MainWindow(AppContext& context, LocationChoices& locations, FilterLists& filters, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -135,8 +145,7 @@ private:
     bool m_newsRunning = false;
 
     // Controls by text key, for captions.
-    QHash<QString, QWidget*> m_captioned;
-    QHash<QString, QWidget*> m_tipped;
+    CaptionedControls m_controls;
     QVector<QFrame*> m_framed;
 
     QWidget* m_browserArea = nullptr;

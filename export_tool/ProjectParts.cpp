@@ -38,6 +38,14 @@ int partsToExport(const QString& folder, int lastPartNumber)
 
 std::unique_ptr<PartReader> PartReader::open(const QString& path, ExportLog& log, QString* error)
 {
+    log.line(QStringLiteral("Cerrando/Abriendo LibXL"), 1);
+    std::unique_ptr<PartReader> part = openSheet(path, log, error);
+    log.line(QStringLiteral("Fin Fase1, res= ") + (part ? QStringLiteral("1") : QStringLiteral("0")));
+    return part;
+}
+
+std::unique_ptr<PartReader> PartReader::openSheet(const QString& path, ExportLog& log, QString* error)
+{
     log.line(QStringLiteral("xlCreateXMLBook"));
     log.line(QStringLiteral("miBookOrigen\\bookID OK"));
     QString reason;

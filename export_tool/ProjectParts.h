@@ -28,8 +28,8 @@ int partsToExport(const QString& folder, int lastPartNumber);
 class PartReader
 {
 public:
-    // Opens the part, logging the steps; nullptr on failure (the reason is logged at
-    // level 2 and returned in *error).
+    // Opens the part, logging the steps and the result; nullptr on failure (the reason is
+    // logged at level 2 and returned in *error).
     static std::unique_ptr<PartReader> open(const QString& path, ExportLog& log, QString* error);
 
     int lastRow() const { return m_reader->lastRow(); }
@@ -47,6 +47,7 @@ public:
 
 private:
     PartReader() = default;
+    static std::unique_ptr<PartReader> openSheet(const QString& path, ExportLog& log, QString* error);
     std::unique_ptr<phv::workbook::SheetRowReader> m_reader;
     QString m_path;
     phv::workbook::Row m_row;

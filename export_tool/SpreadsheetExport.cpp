@@ -173,11 +173,9 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         log.line(QStringLiteral("Sin partes que exportar en ") + job.projectFolder, 1);
 
     for (int partNumber = 1; partNumber <= job.partCount; ++partNumber) {
-        log.line(QStringLiteral("Cerrando/Abriendo LibXL"), 1);
         const QString path = exportparts::partPath(job.projectFolder, partNumber);
         QString error;
         auto part = PartReader::open(path, log, &error);
-        log.line(QStringLiteral("Fin Fase1, res= ") + (part ? QStringLiteral("1") : QStringLiteral("0")));
         if (!part) {
             result.message = language.message(96);
             if (partNumber == 1)

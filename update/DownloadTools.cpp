@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 namespace phv::tools {
 
@@ -118,6 +119,26 @@ public:
             m_process.waitForFinished(5000);
         }
         return bytes;
+    }
+
+    // Reads the output block by block until the tool ends, handing each block to `onBlock`
+    // and keeping the program responsive. Returns the end of the whole output, where a line
+    // cut in two by the reads is whole again.
+    QByteArray readToEnd(qint64 blockSize, const std::function<void(const QByteArray&)>& onBlock)
+    {
+        QByteArray tail;
+        for (;;) {
+            bool ended = false;
+            const QByteArray bytes = read(blockSize, &ended);
+            if (ended)
+                break;
+            if (!bytes.isEmpty()) {
+                tail = (tail + bytes).right(TailBytes);
+                onBlock(bytes);
+            }
+            responsiveWait(1);
+        }
+        return tail;
     }
 
     bool succeeded() const { return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0; }
@@ -279,24 +300,14 @@ QString runWget(const DownloadRequest& request, const QString& programFolder)
         return QString();
     responsiveWait(100);
     QString result;
-    QByteArray tail;
-    for (;;) {
-        bool ended = false;
-        const QByteArray bytes = tool.read(ReadBlock, &ended);
-        if (ended)
-            break;
-        if (!bytes.isEmpty()) {
-            tail = (tail + bytes).right(TailBytes);
-            const QString block = QString::fromUtf8(bytes).trimmed();
-            const QString percentage = wgetPercentage(block);
-            if (!percentage.isEmpty()) {
-                if (percentage == QLatin1String("100%"))
-                    result = QStringLiteral("OK");
-                showProgress(request, percentage);
-            }
+    const QByteArray tail = tool.readToEnd(ReadBlock, [&](const QByteArray& bytes) {
+        const QString percentage = wgetPercentage(QString::fromUtf8(bytes).trimmed());
+        if (!percentage.isEmpty()) {
+            if (percentage == QLatin1String("100%"))
+                result = QStringLiteral("OK");
+            showProgress(request, percentage);
         }
-        responsiveWait(1);
-    }
+    });
     // The closing line may fall across two reads, so the end of the whole log is searched.
     if (wgetSavedComplete(QString::fromUtf8(tail), request.destination))
         result = QStringLiteral("OK");
@@ -312,22 +323,13 @@ QString xhHeaderValue(const QString& url, const QString& item, const QString& pr
         return QString();
     const bool wantsLength = item == QLatin1String("tamfichero");
     QString value;
-    QByteArray all;
-    for (;;) {
-        bool ended = false;
-        const QByteArray bytes = tool.read(ReadBlock, &ended);
-        if (ended)
-            break;
-        if (!bytes.isEmpty()) {
-            all = (all + bytes).right(TailBytes);
-            const QString block = QString::fromUtf8(bytes).trimmed();
-            if (!wantsLength)
-                value = block;
-            else if (!xhContentLength(block).isEmpty())
-                value = xhContentLength(block);
-        }
-        responsiveWait(1);
-    }
+    const QByteArray all = tool.readToEnd(ReadBlock, [&](const QByteArray& bytes) {
+        const QString block = QString::fromUtf8(bytes).trimmed();
+        if (!wantsLength)
+            value = block;
+        else if (!xhContentLength(block).isEmpty())
+            value = xhContentLength(block);
+    });
     // A header line cut in two by the reads is still found in the whole output.
     if (wantsLength && value.isEmpty())
         value = xhContentLength(QString::fromUtf8(all));
@@ -350,22 +352,15 @@ QString runXh(const DownloadRequest& request, const QString& programFolder)
     qint64 total = 0;
     QString percentage;
     bool writeFailed = false;
-    for (;;) {
-        bool ended = false;
-        const QByteArray bytes = tool.read(XhBodyBlock, &ended);
-        if (ended)
-            break;
-        if (!bytes.isEmpty()) {
-            writeFailed |= file.write(bytes) != bytes.size();
-            total += bytes.size();
-            const QString now = QString::number(static_cast<qint64>(total * 100.0 / size)) + QLatin1Char('%');
-            if (now != percentage) {
-                percentage = now;
-                showProgress(request, percentage);
-            }
+    tool.readToEnd(XhBodyBlock, [&](const QByteArray& bytes) {
+        writeFailed |= file.write(bytes) != bytes.size();
+        total += bytes.size();
+        const QString now = QString::number(static_cast<qint64>(total * 100.0 / size)) + QLatin1Char('%');
+        if (now != percentage) {
+            percentage = now;
+            showProgress(request, percentage);
         }
-        responsiveWait(1);
-    }
+    });
     file.close();
     const QString result = percentage == QLatin1String("100%") && !writeFailed ? QStringLiteral("OK") : QString();
     if (result.isEmpty())
@@ -382,18 +377,11 @@ QString runAria2(const DownloadRequest& request, const QString& programFolder)
                     {QStringLiteral("--file-allocation=none"), QStringLiteral("--allow-overwrite"),
                      QStringLiteral("-d"), target.path(), QStringLiteral("-o"), target.fileName(), request.url}))
         return QString();
-    for (;;) {
-        bool ended = false;
-        const QByteArray bytes = tool.read(ReadBlock, &ended);
-        if (ended)
-            break;
-        if (!bytes.isEmpty()) {
-            const QString percentage = aria2Percentage(QString::fromUtf8(bytes).trimmed());
-            if (!percentage.isEmpty())
-                showProgress(request, percentage);
-        }
-        responsiveWait(1);
-    }
+    tool.readToEnd(ReadBlock, [&](const QByteArray& bytes) {
+        const QString percentage = aria2Percentage(QString::fromUtf8(bytes).trimmed());
+        if (!percentage.isEmpty())
+            showProgress(request, percentage);
+    });
     const QString result = tool.succeeded() ? QStringLiteral("OK") : QString();
     if (result.isEmpty())
         tool.traceErrors(QStringLiteral("aria2"));

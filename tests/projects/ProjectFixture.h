@@ -10,6 +10,7 @@
 #include "common/RecordJson.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
+#include "support/TestFiles.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -23,28 +24,7 @@
 namespace phv::test {
 
 // Points PLACEHARVEST_HOME at a fresh folder for the life of the object.
-class ProgramHome
-{
-public:
-    ProgramHome()
-        : m_previous(qgetenv("PLACEHARVEST_HOME")), m_hadPrevious(qEnvironmentVariableIsSet("PLACEHARVEST_HOME"))
-    {
-        qputenv("PLACEHARVEST_HOME", m_dir.path().toUtf8());
-    }
-    ~ProgramHome()
-    {
-        if (m_hadPrevious)
-            qputenv("PLACEHARVEST_HOME", m_previous);
-        else
-            qunsetenv("PLACEHARVEST_HOME");
-    }
-    QString path() const { return m_dir.path() + QLatin1Char('/'); }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious;
-};
+using ProgramHome = phv_test::TemporaryProgramHome;
 
 inline void prepareContext(AppContext& context)
 {

@@ -5,6 +5,8 @@
 #include "UpdateTestServer.h"
 #include "app/core/UserDialogs.h"
 
+#include "support/TestFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,23 +15,10 @@
 
 using namespace phv;
 
+using phv_test::readFile;
+using phv_test::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content, bool executable = false)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFile::ExeOwner | QFile::ExeUser);
-}
 
 // Prints what xh prints: the response headers for "--headers URL", the body for
 // "--download URL" when standard output is a pipe.
@@ -59,7 +48,7 @@ protected:
     {
         ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/aria2c"), folder + QStringLiteral("aria2.dat")));
     }
-    void installXh() { writeFile(folder + QStringLiteral("xh.dat"), XhStandIn, true); }
+    void installXh() { writeFile(folder + QStringLiteral("xh.dat"), XhStandIn, phv_test::Executable); }
 
     QTemporaryDir dir;
     QString folder;

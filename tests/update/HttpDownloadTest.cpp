@@ -4,6 +4,8 @@
 #include "update/Downloader.h"
 #include "update/HttpClient.h"
 
+#include "support/TestFiles.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,8 @@
 #include <gtest/gtest.h>
 
 using namespace phv;
+
+using phv_test::readFile;
 
 namespace {
 
@@ -22,12 +26,6 @@ struct RecordedProgress : update::ByteProgress
     void setProgressMaximum(qint64 m) override { maximum = m; }
     void setProgressValue(qint64 v) override { values.append(v); }
 };
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 

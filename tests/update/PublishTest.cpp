@@ -7,6 +7,8 @@
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,21 +20,10 @@
 
 using namespace phv::update;
 
+using phv_test::readFile;
+using phv_test::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 void makeRelease(const QString& folder)
 {

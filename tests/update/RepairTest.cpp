@@ -9,6 +9,8 @@
 #include "update/StartupSteps.h"
 #include "update/UpdateSignature.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,21 +22,10 @@
 using namespace phv;
 using namespace phv::update;
 
+using phv_test::readFile;
+using phv_test::writeFile;
+
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-}
 
 QString crcOf(const QByteArray& content)
 {

@@ -9,6 +9,8 @@
 #include "update/UpdateConstants.h"
 #include "update/UpdateSignature.h"
 
+#include "support/TestFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -21,26 +23,12 @@
 using namespace phv;
 using namespace phv::update;
 
+using phv_test::readFile;
+using phv_test::writeFile;
+
 namespace {
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content, QFile::Permissions extra = {})
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(content);
-    file.close();
-    if (extra)
-        file.setPermissions(file.permissions() | extra);
-}
-
-constexpr QFile::Permissions Exec = QFile::ExeOwner | QFile::ExeUser;
+constexpr QFile::Permissions Exec = phv_test::Executable;
 
 struct RecordingView : UpdateView
 {
