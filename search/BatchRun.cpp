@@ -13,6 +13,7 @@
 #include "common/RecordJson.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
+#include "search/SearchContext.h"
 #include "search/SearchEngine.h"
 
 #include <QApplication>
@@ -166,8 +167,16 @@ int runBatch(int argc, char** argv)
         print(QStringLiteral("place: read %1, stored %2: %3").arg(read).arg(stored).arg(record.name));
     };
 
-    observer.runEnded = [](double prescribedWaitMs) {
-        print(QStringLiteral("waits: %1 ms prescribed").arg(qint64(prescribedWaitMs)));
+    observer.runEnded = [](const SearchContext& context) {
+        print(QStringLiteral("waits: %1 ms prescribed").arg(qint64(context.prescribedWaitMs())));
+        const SearchContext::Costs& costs = context.costs();
+        print(QStringLiteral("costs: %1 page scripts, element operations %2 ms, wait overruns %3 ms, page loads %4 "
+                             "ms, page reads %5 ms")
+                  .arg(costs.scripts)
+                  .arg(qint64(costs.elementOpsMs))
+                  .arg(qint64(costs.waitOverrunMs))
+                  .arg(qint64(costs.pageLoadMs))
+                  .arg(qint64(costs.pageReadsMs)));
     };
 
     bool continueRun = arguments.continueRun;

@@ -96,7 +96,7 @@ RunOutcome SearchEngine::run(bool continueMode, RecordLines& lines, LocationChoi
     SearchRun run(std::move(resources));
     const RunOutcome outcome = run.start(continueMode);
     if (ended)
-        ended(context.prescribedWaitMs());
+        ended(context);
     return outcome;
 }
 

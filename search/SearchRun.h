@@ -37,8 +37,9 @@ struct RunObserver
     std::function<void(const QString& keyword, const QString& placeText)> searchStarted;
     std::function<void(int page)> pageStarted;
     std::function<void(const PlaceRecord& record, int readCount, int storedCount)> placeStored;
-    // After the end-of-run steps: the fixed waits the run prescribed (unscaled ms).
-    std::function<void(double prescribedWaitMs)> runEnded;
+    // After the end-of-run steps: the run's context, with the fixed waits it prescribed and
+    // where the rest of its time went.
+    std::function<void(const SearchContext& context)> runEnded;
 };
 
 struct RunResources

@@ -112,7 +112,10 @@ private:
 };
 
 // Handles events until done() holds or the limit has passed. Returns done().
-bool pumpUntil(const std::function<bool()>& done, int limitMs)
+// Pumps events until done() holds or limitMs has passed, looking again every few ms. While a
+// step runs, *current (when given) points at its loop, so that a callback can end the step at
+// once instead of at the next look.
+bool pumpUntil(const std::function<bool()>& done, int limitMs, QPointer<QEventLoop>* current = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
@@ -125,10 +128,29 @@ bool pumpUntil(const std::function<bool()>& done, int limitMs)
         tick.setSingleShot(true);
         QObject::connect(&tick, &QTimer::timeout, &loop, &QEventLoop::quit);
         tick.start(static_cast<int>(qMin<qint64>(left, 5)));
+        if (current)
+            *current = &loop;
         loop.exec();
     }
     return true;
 }
+
+// The answer of an engine call the caller waits for. Delivering it ends the wait at once:
+// a page script costs its own run time, not a pump step on top.
+template <typename T>
+struct PendingAnswer
+{
+    bool done = false;
+    T value;
+    QPointer<QEventLoop> loop;
+    void deliver(const T& answer)
+    {
+        value = answer;
+        done = true;
+        if (loop)
+            loop->quit();
+    }
+};
 
 void setError(QString* error, const QString& text)
 {
@@ -332,21 +354,14 @@ QString BrowserHost::GetWebGadgetExItemText(int handle, int item, int capacity, 
         setError(error, QStringLiteral("Unknown item %1").arg(item));
         return {};
     }
-    struct Answer
-    {
-        bool done = false;
-        QString html;
-    };
-    auto answer = std::make_shared<Answer>();
-    keep->page->toHtml([answer](const QString& html) {
-        answer->html = html;
-        answer->done = true;
-    });
-    if (!pumpUntil([answer, keep] { return answer->done || !keep->view; }, m_state->callLimitMs) || !answer->done) {
+    auto answer = std::make_shared<PendingAnswer<QString>>();
+    keep->page->toHtml([answer](const QString& html) { answer->deliver(html); });
+    if (!pumpUntil([answer, keep] { return answer->done || !keep->view; }, m_state->callLimitMs, &answer->loop) ||
+        !answer->done) {
         setError(error, QStringLiteral("The page did not hand over its HTML in time"));
         return {};
     }
-    return capacity >= 0 ? answer->html.left(capacity) : answer->html;
+    return capacity >= 0 ? answer->value.left(capacity) : answer->value;
 }
 
 int BrowserHost::FreeWebGadgetEx(int handle, QString* error)
@@ -398,17 +413,11 @@ QString BrowserHost::ExecuteWebGadgetExJavaScript(int handle, const QString& scr
     const std::shared_ptr<HostBrowser> keep = m_state->browsers.value(handle);
     if (!find(handle, error))
         return {};
-    struct Answer
-    {
-        bool done = false;
-        QVariant value;
-    };
-    auto answer = std::make_shared<Answer>();
-    keep->page->runJavaScript(script, QWebEngineScript::MainWorld, [answer](const QVariant& value) {
-        answer->value = value;
-        answer->done = true;
-    });
-    if (!pumpUntil([answer, keep] { return answer->done || !keep->view; }, m_state->callLimitMs) || !answer->done) {
+    auto answer = std::make_shared<PendingAnswer<QVariant>>();
+    keep->page->runJavaScript(script, QWebEngineScript::MainWorld,
+                              [answer](const QVariant& value) { answer->deliver(value); });
+    if (!pumpUntil([answer, keep] { return answer->done || !keep->view; }, m_state->callLimitMs, &answer->loop) ||
+        !answer->done) {
         setError(error, QStringLiteral("The script did not finish in time"));
         return {};
     }

@@ -98,7 +98,9 @@ int search(int count, double scale, bool email)
         places.push_back(p);
         ids.push_back(id);
     }
-    const json data = {{"switches", {{"pageSize", 20}}},
+    // The site answers at once (no simulated settling or loading time), so that what is not a
+    // prescribed wait is the program's own time (and the browser's).
+    const json data = {{"switches", {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}}},
                        {"places", places},
                        {"searches", json::array({{{"keyword", "restaurante"}, {"results", ids}}})}};
     STRconfig config = fullOptions();
@@ -141,15 +143,20 @@ int search(int count, double scale, bool email)
     lines << QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'));
     const double wallMs = clock.elapsed() - firstPlaceAt;
     double prescribed = 0;
-    for (const QString& line : lines)
+    QString costs;
+    for (const QString& line : lines) {
         if (line.startsWith(QStringLiteral("waits: ")))
             prescribed = line.section(QLatin1Char(' '), 1, 1).toDouble() * scale;
+        if (line.startsWith(QStringLiteral("costs: ")))
+            costs = line;
+    }
     std::printf("search%s: %d places stored, wall %.1f s from the first place (%.1f s in all), %.1f places/min\n",
                 email ? " (e-mails on)" : "", stored, wallMs / 1000.0, clock.elapsed() / 1000.0,
                 stored / (clock.elapsed() / 60000.0));
     std::printf("  prescribed fixed waits %.1f s = %.0f %% of the wall time; own overhead %.1f s = %.0f %% of them\n",
                 prescribed / 1000.0, 100.0 * prescribed / clock.elapsed(), (clock.elapsed() - prescribed) / 1000.0,
                 100.0 * (clock.elapsed() - prescribed) / std::max(1.0, prescribed));
+    std::printf("  %s\n", qPrintable(costs));
     std::printf("  resident memory: %ld kB at the first place, %ld kB at the end (peak %ld kB); %.1f kB per stored "
                 "record\n",
                 firstRss, lastRss, peak, stored > 1 ? double(lastRss - firstRss) / (stored - 1) : 0.0);
