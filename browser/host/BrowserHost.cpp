@@ -111,10 +111,9 @@ private:
     QList<QNetworkCookie> m_cookies;
 };
 
-// Handles events until done() holds or the limit has passed. Returns done().
 // Pumps events until done() holds or limitMs has passed, looking again every few ms. While a
 // step runs, *current (when given) points at its loop, so that a callback can end the step at
-// once instead of at the next look.
+// once instead of at the next look. Returns done().
 bool pumpUntil(const std::function<bool()>& done, int limitMs, QPointer<QEventLoop>* current = nullptr)
 {
     QElapsedTimer timer;
@@ -137,8 +136,7 @@ bool pumpUntil(const std::function<bool()>& done, int limitMs, QPointer<QEventLo
 
 // The answer of an engine call the caller waits for. Delivering it ends the wait at once:
 // a page script costs its own run time, not a pump step on top.
-template <typename T>
-struct PendingAnswer
+template <typename T> struct PendingAnswer
 {
     bool done = false;
     T value;

@@ -66,8 +66,7 @@ void expectContinuedAtTheCutShortSearch(RunHome& home)
 {
     const auto state = home.site().state();
     ASSERT_FALSE(state["placesOpened"].empty());
-    EXPECT_EQ(state["placesOpened"].front().get<std::string>(), "b4")
-        << "opened: " << state["placesOpened"].dump();
+    EXPECT_EQ(state["placesOpened"].front().get<std::string>(), "b4") << "opened: " << state["placesOpened"].dump();
     ASSERT_FALSE(state["searches"].empty());
     const auto& first = state["searches"].front();
     EXPECT_EQ(first.value("q", std::string()), "tapas en Sevilla,Andalucía") << state["searches"].dump();
@@ -113,15 +112,26 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
     expectEveryPlaceOnce(folder);
 }
 
-TEST(Resume, CrashContinuesAtTheSameKeywordLocalityPageAndPlace)
+// A run killed while the second search is on its second page; the site's record is then
+// cleared, so that it shows only what the continued run does.
+class ResumeAfterCrash : public ::testing::Test
 {
-    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
-    ASSERT_TRUE(home.ok());
-    const QString folder = crashOnTheSecondSearchSecondPage(home);
-    ASSERT_FALSE(folder.isEmpty()) << "the crash leaves the current project named";
-    EXPECT_GE(readProject(folder).size(), 9u);
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.ok());
+        folder = crashOnTheSecondSearchSecondPage(home);
+        ASSERT_FALSE(folder.isEmpty()) << "the crash leaves the current project named";
+        EXPECT_GE(readProject(folder).size(), 9u);
+        home.site().resetState();
+    }
 
-    home.site().resetState();
+    RunHome home{twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")}};
+    QString folder;
+};
+
+TEST_F(ResumeAfterCrash, BatchContinuesAtTheSameKeywordLocalityPageAndPlace)
+{
     const BatchResult continued = home.run(true);
     ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
     const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
@@ -134,16 +144,8 @@ TEST(Resume, CrashContinuesAtTheSameKeywordLocalityPageAndPlace)
 
 // After a crash the watchdog starts "placeharvest autoinicio": the program comes up with its
 // windows, reopens the current project without asking and continues the run by itself.
-TEST(Resume, CrashThenAutostartContinuesTheRunThroughTheProgramStartUp)
+TEST_F(ResumeAfterCrash, AutostartContinuesTheRunThroughTheProgramStartUp)
 {
-    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
-    ASSERT_TRUE(home.ok());
-    const QString folder = crashOnTheSecondSearchSecondPage(home);
-    ASSERT_FALSE(folder.isEmpty()) << "the crash leaves the current project named";
-    const size_t storedBefore = readProject(folder).size();
-    EXPECT_GE(storedBefore, 9u);
-
-    home.site().resetState();
     auto program = home.startProgram({QStringLiteral("autoinicio")});
     QString errors;
     QElapsedTimer timer;
