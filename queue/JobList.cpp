@@ -1,0 +1,84 @@
+#include "queue/JobList.h"
+
+#include "common/TextUtils.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace phv::queue {
+
+namespace {
+
+// The search run's own keyword rules (search/SearchAddress: keywordForSearch, isUrlKeyword),
+// restated here because phv_queue links no search engine: which lines are searched at all, and
+// which keywords are addresses that the run opens once instead of once per locality.
+QString searchedKeyword(const QString& line)
+{
+    QString keyword = line.trimmed();
+    if (keyword.contains(QLatin1String(" e "), Qt::CaseInsensitive))
+        keyword = QLatin1Char('"') + keyword + QLatin1Char('"');
+    return phv::text::decodeCharacterReferences(keyword);
+}
+
+bool isAddressKeyword(const QString& keyword)
+{
+    return keyword.left(8).toLower() == QLatin1String("https://");
+}
+
+} // namespace
+
+QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<LocalityEntry>& localities,
+                              const QString& aloneProvince)
+{
+    QVector<LocalityEntry> entries = localities;
+    if (entries.isEmpty()) {
+        LocalityEntry alone;
+        alone.province = aloneProvince;
+        entries.append(alone);
+    }
+    QVector<QString> entryTexts;
+    for (const LocalityEntry& entry : entries)
+        entryTexts.append(localityEntryText(entry));
+
+    QVector<JobSpec> jobs;
+    const QStringList lines = keywordText.trimmed().split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (int k = 0; k < lines.size(); ++k) {
+        const QString keyword = searchedKeyword(lines.at(k));
+        if (keyword.isEmpty())
+            continue;
+        const int localityCount = isAddressKeyword(keyword) ? 1 : int(entries.size());
+        for (int l = 0; l < localityCount; ++l)
+            jobs.append(JobSpec{k, lines.at(k), l, entryTexts.at(l)});
+    }
+    return jobs;
+}
+
+QString localityEntryText(const LocalityEntry& entry)
+{
+    const QJsonObject object{{QStringLiteral("locality"), entry.locality},
+                             {QStringLiteral("province"), entry.province},
+                             {QStringLiteral("region"), entry.region},
+                             {QStringLiteral("population"), entry.population},
+                             {QStringLiteral("country"), entry.country}};
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+bool localityEntryFromText(const QString& text, LocalityEntry* entry)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return false;
+    const QJsonObject object = document.object();
+    if (entry) {
+        entry->locality = object.value(QStringLiteral("locality")).toString();
+        entry->province = object.value(QStringLiteral("province")).toString();
+        entry->region = object.value(QStringLiteral("region")).toString();
+        entry->population = object.value(QStringLiteral("population")).toInt();
+        entry->country = object.value(QStringLiteral("country")).toString();
+    }
+    return true;
+}
+
+} // namespace phv::queue

@@ -1,0 +1,37 @@
+#pragma once
+// A run split into jobs: one per search of the run's keyword x locality loop, in the order a
+// single-browser run makes them. Each job carries what a worker needs to make that one search.
+
+#include "app/core/LocationChoices.h"
+
+#include <QString>
+#include <QVector>
+
+namespace phv::queue {
+
+struct JobSpec
+{
+    int keywordIndex = 0;  // line of the keyword box (idKeyword)
+    QString keywordLine;   // that line as typed; the worker makes it a search keyword
+    int localityIndex = 0; // entry of the locality list (LugaresEnUsoIDX)
+    QString locality;      // the entry, as localityEntryText() writes it
+
+    bool operator==(const JobSpec& other) const
+    {
+        return keywordIndex == other.keywordIndex && keywordLine == other.keywordLine &&
+               localityIndex == other.localityIndex && locality == other.locality;
+    }
+};
+
+// The jobs of a run. keywordText: the keyword box (one keyword a line); localities: the list that
+// LocationChoices::buildLocalityList gives (empty when the locality loop is off); aloneProvince:
+// message 26 ("-ListaVacia-"), the province of the one entry that searches a keyword alone.
+// Blank lines make no job; a keyword that is itself an address is searched once.
+QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<LocalityEntry>& localities,
+                              const QString& aloneProvince);
+
+// A locality entry as one text (compact JSON) and back; false for a text that is no entry.
+QString localityEntryText(const LocalityEntry& entry);
+bool localityEntryFromText(const QString& text, LocalityEntry* entry);
+
+} // namespace phv::queue

@@ -1,0 +1,150 @@
+#pragma once
+// The job queue and results store of a run harvested by several workers at once (see
+// docs/JOB_QUEUE.md). One JobQueue is one database connection: use it only on the thread that
+// opened it; every worker thread or process opens its own.
+//
+// A lease is valid until its deadline, taken from the database's clock so that the machines of a
+// run need not agree on the time. Every operation on a leased job (renew, complete, release,
+// store a place) is refused unless the job is leased by the caller and its deadline has not
+// passed. Failures return false (or an empty result) and leave a text in lastError().
+
+#include "queue/JobList.h"
+#include "queue/QueueAddress.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+
+#include <cstdint>
+#include <optional>
+
+namespace phv::queue {
+
+enum class JobState { Waiting, Leased, Done, GivenUp };
+
+// A lease that runs out this many times gives its job up.
+constexpr int kFailedLeasesToGiveUp = 3;
+
+struct Job
+{
+    int ordinal = 0; // job order in the run
+    JobSpec spec;
+    JobState state = JobState::Waiting;
+    QString leaseOwner;        // empty unless leased
+    qint64 leaseDeadline = 0;  // milliseconds since the epoch on the database clock; 0 unless leased
+    int failedLeases = 0;
+    QString resultPosition;    // the worker's own note of how far it got, kept across leases
+};
+
+struct QueueCounts
+{
+    int waiting = 0;
+    int leased = 0;
+    int done = 0;
+    int givenUp = 0;
+    qint64 places = 0;
+};
+
+// Where the coordinator has read up to: the last place read, in job order.
+struct PlaceCursor
+{
+    int jobOrdinal = -1;
+    int placeOrdinal = -1;
+};
+
+struct StoredPlace
+{
+    int jobOrdinal = 0;
+    int placeOrdinal = 0;
+    int32_t duplicateKey = 0; // 0: the place has no key
+    QString recordLine;
+};
+
+enum class PlaceResult {
+    Stored,       // new in the run, stored as the job's next place
+    Duplicate,    // its key belongs to an earlier job or to the continued project's hash.txt
+    StoredEarlier, // this same job stored it in an earlier lease
+    Refused,      // the caller holds no valid lease on the job, or the database failed
+};
+
+class JobQueue
+{
+public:
+    JobQueue();
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Opens the queue at an address (see QueueAddress.h) and creates or checks its schema.
+    bool open(const QString& address, const QString& projectFolder);
+    bool isOpen() const;
+    void close();
+    const QueueAddress& address() const { return m_address; }
+    QString lastError() const { return m_error; }
+
+    // The run of a project folder, made when it has none yet; 0 on failure.
+    qint64 openRun(const QString& projectFolder);
+
+    // Adds the run's jobs in order. A run that already has jobs keeps their states and only gains
+    // the missing ones; a stored job that differs from the given one is an error.
+    bool enqueue(qint64 runId, const QVector<JobSpec>& jobs);
+
+    // Leases the first waiting job to owner for leaseMs; nothing when no job waits.
+    std::optional<Job> claim(qint64 runId, const QString& owner, qint64 leaseMs);
+    // Moves the deadline to now + leaseMs; a non-empty position replaces the job's result position.
+    bool renew(qint64 runId, int ordinal, const QString& owner, qint64 leaseMs, const QString& position = {});
+    bool complete(qint64 runId, int ordinal, const QString& owner);
+    // Back to waiting. A stop counts no failure; a failed search counts one, as an expired lease.
+    enum class Release { Stop, Failure };
+    bool release(qint64 runId, int ordinal, const QString& owner, Release reason = Release::Stop);
+    // Jobs whose deadline passed go back to waiting with one failure more, or are given up at the
+    // third. Returns how many leases ran out, -1 on failure.
+    int expireLeases(qint64 runId);
+
+    // Loads the continued project's duplicate keys: places with these keys are refused.
+    bool addProjectKeys(qint64 runId, const QVector<int32_t>& keys);
+    // The same from the project's "hash.txt".
+    bool addProjectKeyFile(qint64 runId, const QString& projectFolder);
+
+    // Stores a place for a job leased by owner. A key seen before in the run refuses the place;
+    // when a later job holds it, it moves to this earlier job, as a single-browser run would
+    // have stored it. Key 0 stands for no key: such a place is always stored.
+    PlaceResult storePlace(qint64 runId, int jobOrdinal, const QString& owner, int32_t duplicateKey,
+                           const QString& recordLine);
+
+    std::optional<QueueCounts> counts(qint64 runId);
+    std::optional<Job> job(qint64 runId, int ordinal);
+    // The number of jobs from the first on that are all done or given up: their places are final.
+    int finishedPrefix(qint64 runId);
+    // Places after the cursor in job order (job ordinal, place ordinal), of jobs below
+    // jobLimit (all when negative), at most maxCount (all when negative).
+    std::optional<QVector<StoredPlace>> places(qint64 runId, PlaceCursor after = {}, int jobLimit = -1,
+                                               int maxCount = -1);
+
+private:
+    class Transaction;
+    bool isPostgresql() const { return m_address.kind == QueueAddress::Kind::Postgresql; }
+    bool createSchema();
+    bool fail(const QString& what, const QString& detail);
+    // SQL of the database clock in milliseconds, and the row-lock suffix (PostgreSQL only).
+    QString nowMs() const;
+    QString forUpdate(bool skipLocked) const;
+    // Condition on run_id, ordinal and lease_owner (bound in that order): a lease still valid.
+    QString leaseHeld() const;
+    bool leaseChange(const QString& assignments, const QVariantList& values, qint64 runId, int ordinal,
+                     const QString& owner);
+    // Statements with bound values: run() keeps the query for reading; write() gives the rows
+    // changed (-1 on failure); selectRow() the first row, if any.
+    QSqlQuery run(const QString& sql, const QVariantList& values, bool* ok);
+    int write(const QString& sql, const QVariantList& values = {});
+    std::optional<QVariantList> selectRow(const QString& sql, const QVariantList& values, bool* ok);
+
+    QString m_connectionName;
+    QueueAddress m_address;
+    QString m_error;
+};
+
+QString jobStateText(JobState state);
+
+} // namespace phv::queue
