@@ -1,0 +1,494 @@
+// The job queue on both databases: the same cases run on a SQLite file and on a real
+// PostgreSQL server that the test starts on a loopback port.
+
+#include "queue/JobQueue.h"
+#include "queue/PostgresServer.h"
+#include "support/TestFiles.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+using namespace phv::queue;
+
+namespace {
+
+enum class Backend { Sqlite, Postgresql };
+
+// One server for the whole program, started by the first test that needs it.
+class PostgresEnvironment : public ::testing::Environment
+{
+public:
+    static PostgresEnvironment* instance;
+    phv_test::PostgresServer* server(QString* error)
+    {
+        if (!m_tried) {
+            m_tried = true;
+            m_server = std::make_unique<phv_test::PostgresServer>();
+            if (!m_server->start(&m_error))
+                m_server.reset();
+        }
+        *error = m_error;
+        return m_server.get();
+    }
+    void TearDown() override { m_server.reset(); }
+
+private:
+    bool m_tried = false;
+    std::unique_ptr<phv_test::PostgresServer> m_server;
+    QString m_error;
+};
+PostgresEnvironment* PostgresEnvironment::instance =
+    static_cast<PostgresEnvironment*>(::testing::AddGlobalTestEnvironment(new PostgresEnvironment));
+
+// All threads leave wait() together, so their next statements race.
+class StartLine
+{
+public:
+    explicit StartLine(int count) : m_left(count) {}
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (--m_left == 0)
+            m_all.notify_all();
+        else
+            m_all.wait(lock, [this] { return m_left == 0; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_all;
+    int m_left;
+};
+
+QVector<JobSpec> jobSpecs(int count)
+{
+    QVector<JobSpec> jobs;
+    for (int i = 0; i < count; ++i)
+        jobs.append(JobSpec{i, QStringLiteral("keyword %1").arg(i), 0, QStringLiteral("{}")});
+    return jobs;
+}
+
+constexpr qint64 kLongLease = 600000;
+
+class JobQueueTest : public ::testing::TestWithParam<Backend>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_project.isValid());
+        if (GetParam() == Backend::Postgresql) {
+            if (phv_test::PostgresServer::binaryFolder().isEmpty())
+                GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql "
+                                "(scripts/setup installs the postgresql package)";
+            QString error;
+            phv_test::PostgresServer* server = PostgresEnvironment::instance->server(&error);
+            ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();
+            m_address = server->newDatabase(&error);
+            ASSERT_FALSE(m_address.isEmpty()) << error.toStdString();
+        }
+        m_queue = openQueue();
+        ASSERT_TRUE(m_queue->isOpen()) << m_queue->lastError().toStdString();
+        m_run = m_queue->openRun(folder());
+        ASSERT_GT(m_run, 0) << m_queue->lastError().toStdString();
+    }
+
+    QString folder() const { return m_project.path() + QLatin1Char('/'); }
+
+    // Each thread needs its own connection.
+    std::unique_ptr<JobQueue> openQueue()
+    {
+        auto queue = std::make_unique<JobQueue>();
+        queue->open(m_address, folder());
+        return queue;
+    }
+
+    void enqueue(int count) { ASSERT_TRUE(m_queue->enqueue(m_run, jobSpecs(count))) << error(); }
+
+    int claimOrdinal(const QString& owner, qint64 leaseMs = kLongLease)
+    {
+        const std::optional<Job> job = m_queue->claim(m_run, owner, leaseMs);
+        return job ? job->ordinal : -1;
+    }
+
+    Job jobAt(int ordinal)
+    {
+        const std::optional<Job> job = m_queue->job(m_run, ordinal);
+        return job ? *job : Job{};
+    }
+
+    QStringList storedLines(PlaceCursor after = {}, int jobLimit = -1, int maxCount = -1)
+    {
+        QStringList lines;
+        const auto places = m_queue->places(m_run, after, jobLimit, maxCount);
+        EXPECT_TRUE(places.has_value()) << error();
+        for (const StoredPlace& place : places.value_or(QVector<StoredPlace>{}))
+            lines << place.recordLine;
+        return lines;
+    }
+
+    std::string error() const { return m_queue->lastError().toStdString(); }
+
+    QTemporaryDir m_project;
+    QString m_address;
+    std::unique_ptr<JobQueue> m_queue;
+    qint64 m_run = 0;
+};
+
+TEST_P(JobQueueTest, ClaimsInJobOrderAndAStoppedJobGoesBackFirst)
+{
+    enqueue(3);
+    EXPECT_EQ(claimOrdinal("w1"), 0);
+    EXPECT_EQ(claimOrdinal("w2"), 1);
+    const Job leased = jobAt(1);
+    EXPECT_EQ(leased.state, JobState::Leased);
+    EXPECT_EQ(leased.leaseOwner, "w2");
+    EXPECT_EQ(leased.spec.keywordLine, "keyword 1");
+
+    ASSERT_TRUE(m_queue->release(m_run, 0, "w1", JobQueue::Release::Stop)) << error();
+    EXPECT_EQ(jobAt(0).state, JobState::Waiting);
+    EXPECT_EQ(jobAt(0).failedLeases, 0) << "a stop is no failure";
+    EXPECT_EQ(jobAt(0).leaseOwner, "");
+    EXPECT_EQ(claimOrdinal("w3"), 0);
+    EXPECT_EQ(claimOrdinal("w3"), 2);
+    EXPECT_EQ(claimOrdinal("w4"), -1);
+    EXPECT_EQ(m_queue->lastError(), "") << "an empty queue is no error";
+    const auto counts = m_queue->counts(m_run);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->leased, 3);
+    EXPECT_EQ(counts->waiting, 0);
+}
+
+TEST_P(JobQueueTest, OnlyTheLeaseOwnerMayRenewCompleteReleaseOrStore)
+{
+    enqueue(1);
+    ASSERT_EQ(claimOrdinal("owner"), 0);
+    EXPECT_FALSE(m_queue->renew(m_run, 0, "intruder", kLongLease));
+    EXPECT_NE(m_queue->lastError(), "");
+    EXPECT_FALSE(m_queue->complete(m_run, 0, "intruder"));
+    EXPECT_FALSE(m_queue->release(m_run, 0, "intruder", JobQueue::Release::Stop));
+    EXPECT_FALSE(m_queue->release(m_run, 0, "intruder", JobQueue::Release::Failure));
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "intruder", 11, "stolen"), PlaceResult::Refused);
+    EXPECT_EQ(jobAt(0).leaseOwner, "owner");
+    EXPECT_EQ(jobAt(0).failedLeases, 0);
+
+    const qint64 before = jobAt(0).leaseDeadline;
+    ASSERT_TRUE(m_queue->renew(m_run, 0, "owner", kLongLease * 2, "page 2 place 7")) << error();
+    EXPECT_GT(jobAt(0).leaseDeadline, before);
+    EXPECT_EQ(jobAt(0).resultPosition, "page 2 place 7");
+    ASSERT_TRUE(m_queue->renew(m_run, 0, "owner", kLongLease)) << error();
+    EXPECT_EQ(jobAt(0).resultPosition, "page 2 place 7") << "a renewal without a position keeps it";
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 11, "mine"), PlaceResult::Stored) << error();
+
+    ASSERT_TRUE(m_queue->complete(m_run, 0, "owner")) << error();
+    EXPECT_EQ(jobAt(0).state, JobState::Done);
+    EXPECT_FALSE(m_queue->complete(m_run, 0, "owner")) << "a done job has no lease any more";
+    EXPECT_FALSE(m_queue->renew(m_run, 0, "owner", kLongLease));
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 12, "late"), PlaceResult::Refused);
+    EXPECT_EQ(storedLines(), QStringList{"mine"});
+}
+
+TEST_P(JobQueueTest, ExpiredLeasesGoBackAndTheThirdFailureGivesTheJobUp)
+{
+    enqueue(2);
+    ASSERT_EQ(claimOrdinal("crashing", 1), 0);
+    ASSERT_EQ(claimOrdinal("healthy"), 1);
+    for (int failures = 1; failures <= 2; ++failures) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_FALSE(m_queue->renew(m_run, 0, "crashing", kLongLease)) << "a lease past its deadline is lost";
+        EXPECT_EQ(m_queue->storePlace(m_run, 0, "crashing", 5, "too late"), PlaceResult::Refused);
+        EXPECT_EQ(m_queue->expireLeases(m_run), 1) << error();
+        const Job job = jobAt(0);
+        EXPECT_EQ(job.state, JobState::Waiting);
+        EXPECT_EQ(job.failedLeases, failures);
+        EXPECT_EQ(job.leaseOwner, "");
+        ASSERT_EQ(claimOrdinal("crashing", failures == 1 ? 1 : kLongLease), 0);
+    }
+    EXPECT_EQ(m_queue->expireLeases(m_run), 0) << "leases within their deadline stay";
+    // A failed search counts as a lost lease: this third failure gives the job up.
+    ASSERT_TRUE(m_queue->release(m_run, 0, "crashing", JobQueue::Release::Failure)) << error();
+    EXPECT_EQ(jobAt(0).state, JobState::GivenUp);
+    EXPECT_EQ(jobAt(0).failedLeases, 3);
+    EXPECT_EQ(claimOrdinal("anyone"), -1);
+    EXPECT_EQ(jobAt(1).leaseOwner, "healthy");
+    const auto counts = m_queue->counts(m_run);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->givenUp, 1);
+    EXPECT_EQ(counts->leased, 1);
+    EXPECT_EQ(m_queue->finishedPrefix(m_run), 1) << "a given-up job is finished";
+}
+
+TEST_P(JobQueueTest, ConcurrentClaimersNeverGetTheSameJob)
+{
+    constexpr int kJobs = 40;
+    constexpr int kWorkers = 4;
+    enqueue(kJobs);
+    StartLine start(kWorkers);
+    std::vector<std::vector<int>> claimed(kWorkers);
+    std::vector<std::string> errors(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            auto queue = openQueue();
+            const QString owner = QStringLiteral("worker %1").arg(w);
+            start.wait();
+            while (queue->isOpen()) {
+                const std::optional<Job> job = queue->claim(m_run, owner, kLongLease);
+                if (!job)
+                    break;
+                claimed[w].push_back(job->ordinal);
+                if (!queue->complete(m_run, job->ordinal, owner))
+                    break;
+            }
+            errors[w] = queue->lastError().toStdString();
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    std::vector<int> all;
+    for (int w = 0; w < kWorkers; ++w) {
+        EXPECT_EQ(errors[w], "") << "worker " << w;
+        EXPECT_TRUE(std::is_sorted(claimed[w].begin(), claimed[w].end())) << "each worker sees job order";
+        all.insert(all.end(), claimed[w].begin(), claimed[w].end());
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<int> expected(kJobs);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(all, expected) << "every job claimed exactly once";
+    EXPECT_EQ(m_queue->counts(m_run)->done, kJobs);
+}
+
+TEST_P(JobQueueTest, APlaceFoundByTwoJobsAtOnceIsStoredOnceUnderTheEarlierJob)
+{
+    constexpr int kWorkers = 4;
+    constexpr int kRounds = 5;
+    enqueue(kWorkers);
+    for (int w = 0; w < kWorkers; ++w)
+        ASSERT_EQ(claimOrdinal(QStringLiteral("worker %1").arg(w)), w);
+    std::vector<std::vector<PlaceResult>> results(kWorkers);
+    StartLine start(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+        workers.emplace_back([&, w] {
+            auto queue = openQueue();
+            start.wait();
+            for (int round = 0; round < kRounds; ++round)
+                results[w].push_back(queue->storePlace(m_run, w, QStringLiteral("worker %1").arg(w), 1000 + round,
+                                                       QStringLiteral("place %1 by job %2").arg(round).arg(w)));
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    const auto places = m_queue->places(m_run);
+    ASSERT_TRUE(places) << error();
+    ASSERT_EQ(places->size(), kRounds);
+    for (int round = 0; round < kRounds; ++round) {
+        EXPECT_EQ(places->at(round).recordLine, QStringLiteral("place %1 by job 0").arg(round));
+        EXPECT_EQ(places->at(round).duplicateKey, 1000 + round);
+        EXPECT_EQ(results[0][round], PlaceResult::Stored);
+        for (int w = 1; w < kWorkers; ++w)
+            EXPECT_TRUE(results[w][round] == PlaceResult::Stored || results[w][round] == PlaceResult::Duplicate);
+    }
+}
+
+TEST_P(JobQueueTest, PlacesAreReadInJobOrderAndAnEarlierJobTakesOverALaterJobsPlace)
+{
+    enqueue(3);
+    for (const char* owner : {"a", "b", "c"})
+        claimOrdinal(owner);
+    struct Store
+    {
+        int job;
+        const char* owner;
+        int32_t key;
+        const char* line;
+        PlaceResult expected;
+    };
+    const Store stores[] = {
+        {2, "c", 30, "c1", PlaceResult::Stored},
+        {0, "a", 10, "a1", PlaceResult::Stored},
+        {1, "b", 20, "b1", PlaceResult::Stored},
+        {0, "a", 11, "a2", PlaceResult::Stored},
+        {0, "a", 0, "a3 without key", PlaceResult::Stored},
+        {0, "a", 0, "a4 without key", PlaceResult::Stored},
+        {0, "a", 10, "a1 again", PlaceResult::StoredEarlier},
+        {2, "c", 20, "b1 seen by c", PlaceResult::Duplicate},
+        {0, "a", -2147483647 - 1, "a5", PlaceResult::Stored},
+    };
+    for (const Store& s : stores)
+        EXPECT_EQ(m_queue->storePlace(m_run, s.job, s.owner, s.key, s.line), s.expected) << s.line << " " << error();
+
+    EXPECT_EQ(storedLines(), (QStringList{"a1", "a2", "a3 without key", "a4 without key", "a5", "b1", "c1"}));
+    EXPECT_EQ(storedLines({0, 3}), (QStringList{"a5", "b1", "c1"})) << "the coordinator goes on from a cursor";
+    EXPECT_EQ(storedLines({}, 1), (QStringList{"a1", "a2", "a3 without key", "a4 without key", "a5"}));
+    EXPECT_EQ(storedLines({0, 0}, -1, 2), (QStringList{"a2", "a3 without key"}));
+
+    // Job 1 meets job 2's place: a single browser would have stored it in job 1.
+    EXPECT_EQ(m_queue->storePlace(m_run, 1, "b", 30, "c1 seen by b"), PlaceResult::Stored) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 2, "c", 30, "c1 again"), PlaceResult::Duplicate);
+    EXPECT_EQ(storedLines({0, 4}), (QStringList{"b1", "c1 seen by b"}));
+    EXPECT_EQ(m_queue->counts(m_run)->places, 7);
+
+    EXPECT_EQ(m_queue->finishedPrefix(m_run), 0);
+    ASSERT_TRUE(m_queue->complete(m_run, 0, "a"));
+    ASSERT_TRUE(m_queue->complete(m_run, 2, "c"));
+    EXPECT_EQ(m_queue->finishedPrefix(m_run), 1) << "job 1 still runs";
+    ASSERT_TRUE(m_queue->complete(m_run, 1, "b"));
+    EXPECT_EQ(m_queue->finishedPrefix(m_run), 3);
+}
+
+TEST_P(JobQueueTest, AContinuedRunKeepsItsJobStatesAndPlaces)
+{
+    const QVector<JobSpec> jobs = buildJobList("pizza\nsushi", {}, "-ListaVacia-");
+    ASSERT_TRUE(m_queue->enqueue(m_run, jobs)) << error();
+    ASSERT_EQ(claimOrdinal("w"), 0);
+    ASSERT_TRUE(m_queue->complete(m_run, 0, "w"));
+    ASSERT_EQ(claimOrdinal("w"), 1);
+    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 7, "kept"), PlaceResult::Stored);
+
+    auto again = openQueue();
+    ASSERT_TRUE(again->isOpen()) << again->lastError().toStdString();
+    EXPECT_EQ(again->openRun(folder()), m_run);
+    ASSERT_TRUE(again->enqueue(m_run, jobs)) << again->lastError().toStdString();
+    EXPECT_EQ(again->job(m_run, 0)->state, JobState::Done);
+    EXPECT_EQ(again->job(m_run, 1)->leaseOwner, "w");
+    EXPECT_EQ(again->places(m_run)->size(), 1);
+
+    QVector<JobSpec> changed = jobs;
+    changed[1].keywordLine = "ramen";
+    EXPECT_FALSE(again->enqueue(m_run, changed));
+    EXPECT_TRUE(again->lastError().contains("differs")) << again->lastError().toStdString();
+    EXPECT_FALSE(again->enqueue(m_run, jobs.mid(0, 1))) << "a stored run with more jobs is another run";
+    EXPECT_EQ(again->job(m_run, 1)->spec.keywordLine, "sushi");
+
+    const QVector<JobSpec> more = buildJobList("pizza\nsushi\ntacos", {}, "-ListaVacia-");
+    ASSERT_TRUE(again->enqueue(m_run, more)) << again->lastError().toStdString();
+    EXPECT_EQ(again->counts(m_run)->waiting, 1) << "jobs added to a run wait, the others keep their states";
+
+    const qint64 otherRun = again->openRun(folder() + "other/");
+    EXPECT_NE(otherRun, m_run);
+    EXPECT_EQ(again->counts(otherRun)->waiting, 0);
+}
+
+TEST_P(JobQueueTest, KeysOfTheContinuedProjectRefuseTheirPlaces)
+{
+    phv_test::writeFile(folder() + "hash.txt", "123\r\n  -45  \r\n\r\n-2147483648\r\n");
+    ASSERT_TRUE(m_queue->addProjectKeyFile(m_run, folder())) << error();
+    ASSERT_TRUE(m_queue->addProjectKeyFile(m_run, folder())) << "loading the keys twice is harmless: " << error();
+    enqueue(1);
+    ASSERT_EQ(claimOrdinal("w"), 0);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -45, "old"), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 123, "old"), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -2147483647 - 1, "old"), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 45, "new"), PlaceResult::Stored);
+    EXPECT_EQ(storedLines(), QStringList{"new"});
+
+    QVector<int32_t> many;
+    for (int32_t key = 1; key <= 1000; ++key)
+        many.append(key * 7919);
+    ASSERT_TRUE(m_queue->addProjectKeys(m_run, many)) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 1000 * 7919, "old"), PlaceResult::Duplicate);
+
+    QTemporaryDir noKeys;
+    EXPECT_TRUE(m_queue->addProjectKeyFile(m_run, noKeys.path() + "/")) << "a project without hash.txt has no keys";
+    EXPECT_FALSE(QFile::exists(noKeys.path() + "/hash.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, JobQueueTest, ::testing::Values(Backend::Sqlite, Backend::Postgresql),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
+                         });
+
+TEST(JobQueueOpen, SqliteQueueIsAWalFileInTheProjectFolder)
+{
+    QTemporaryDir project;
+    JobQueue queue;
+    ASSERT_TRUE(queue.open("", project.path())) << queue.lastError().toStdString();
+    EXPECT_TRUE(QFile::exists(project.filePath("jobs.sqlite")));
+    const QString connection = "phv_test_wal_check";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+        db.setDatabaseName(project.filePath("jobs.sqlite"));
+        ASSERT_TRUE(db.open());
+        QSqlQuery query(db);
+        ASSERT_TRUE(query.exec("PRAGMA journal_mode") && query.next());
+        EXPECT_EQ(query.value(0).toString(), "wal");
+        // A queue written by a newer program is refused, not misread.
+        ASSERT_TRUE(query.exec("UPDATE queue_schema SET version = 99"));
+        query.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    JobQueue newer;
+    EXPECT_FALSE(newer.open("", project.path()));
+    EXPECT_TRUE(newer.lastError().contains("schema version 99")) << newer.lastError().toStdString();
+}
+
+TEST(JobQueueOpen, UnreachableOrMissingQueuesGiveClearErrors)
+{
+    JobQueue queue;
+    EXPECT_FALSE(queue.open("", "/nonexistent/project/"));
+    EXPECT_TRUE(queue.lastError().contains("does not exist")) << queue.lastError().toStdString();
+
+    // Nothing listens on this loopback port once the probe socket is closed.
+    phv_test::EnvGuard password("PGPASSWORD", "secret-from-environment");
+    const QString address = QStringLiteral("postgresql://nobody@127.0.0.1:%1/none").arg(1);
+    EXPECT_FALSE(queue.open(address, {}));
+    EXPECT_TRUE(queue.lastError().contains(address)) << queue.lastError().toStdString();
+    EXPECT_FALSE(queue.lastError().contains("secret")) << queue.lastError().toStdString();
+    EXPECT_FALSE(queue.isOpen());
+}
+
+struct AddressCase
+{
+    const char* text;
+    const char* projectFolder;
+    bool valid;
+    const char* shown; // the display text, or a part of the error text
+};
+
+class QueueAddressTest : public ::testing::TestWithParam<AddressCase>
+{
+};
+
+TEST_P(QueueAddressTest, ParsesOrExplains)
+{
+    const AddressCase& c = GetParam();
+    QueueAddress address;
+    QString error;
+    ASSERT_EQ(parseQueueAddress(c.text, c.projectFolder, &address, &error), c.valid) << error.toStdString();
+    if (c.valid)
+        EXPECT_EQ(address.displayText(), c.shown);
+    else
+        EXPECT_TRUE(error.contains(c.shown)) << error.toStdString();
+    EXPECT_FALSE(error.contains("hunter2")) << "a password never reaches a message";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, QueueAddressTest,
+    ::testing::Values(AddressCase{"", "/p/TempPRJ/1/", true, "/p/TempPRJ/1/jobs.sqlite"},
+                      AddressCase{"  ", "", false, "project folder"},
+                      AddressCase{"postgresql://harvest@db.example:6543/runs", "", true,
+                                  "postgresql://harvest@db.example:6543/runs"},
+                      AddressCase{"postgresql://harvest@10.0.0.5/runs", "", true, "postgresql://harvest@10.0.0.5:5432/runs"},
+                      AddressCase{"postgresql://harvest@[::1]:5433/runs", "", true, "postgresql://harvest@[::1]:5433/runs"},
+                      AddressCase{"postgresql://harvest:hunter2@db:5432/runs", "", false, "PGPASSWORD"},
+                      AddressCase{"postgresql://db:5432/runs", "", false, "no user"},
+                      AddressCase{"postgresql://harvest@db:99999/runs", "", false, "port"},
+                      AddressCase{"postgresql://harvest@db:port/runs", "", false, "port"},
+                      AddressCase{"postgresql://harvest@db:5432", "", false, "database name"},
+                      AddressCase{"postgresql://harvest@db:5432/runs/more", "", false, "database name"},
+                      AddressCase{"postgresql://harvest@db:5432/runs?sslmode=disable", "", false, "options"},
+                      AddressCase{"mysql://harvest@db:3306/runs", "", false, "Unknown job queue address"},
+                      AddressCase{"jobs.sqlite", "/p/", false, "Unknown job queue address"}));
+
+} // namespace

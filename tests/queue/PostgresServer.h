@@ -1,0 +1,181 @@
+#pragma once
+// A real PostgreSQL server for the tests: initdb and pg_ctl from /usr/lib/postgresql/*/bin
+// set up a cluster in a temporary folder and serve it on a free loopback port, with trust
+// authentication for the one user "phvtest". Run as root, the server runs as the system user
+// "postgres" (PostgreSQL refuses root), which then owns the folder.
+
+#include <QCollator>
+#include <QDir>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+
+namespace phv_test {
+
+class PostgresServer
+{
+public:
+    ~PostgresServer() { stop(); }
+
+    // The bin folder of the newest installed server; empty when there is none.
+    static QString binaryFolder()
+    {
+        QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QCollator collator;
+        collator.setNumericMode(true);
+        std::sort(versions.begin(), versions.end(), collator);
+        for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
+            const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(*it);
+            if (QFile::exists(bin + QStringLiteral("/initdb")) && QFile::exists(bin + QStringLiteral("/pg_ctl")))
+                return bin;
+        }
+        return {};
+    }
+
+    bool start(QString* error)
+    {
+        m_bin = binaryFolder();
+        if (m_bin.isEmpty() || !m_folder.isValid())
+            return fail(error, QStringLiteral("no server binaries or no temporary folder"));
+        if (geteuid() == 0) {
+            const passwd* account = getpwnam("postgres");
+            if (!account)
+                return fail(error, QStringLiteral("running as root, but there is no system user postgres"));
+            if (chown(QFile::encodeName(m_folder.path()).constData(), account->pw_uid, account->pw_gid) != 0)
+                return fail(error, QStringLiteral("cannot hand the temporary folder to postgres"));
+        }
+        m_port = freePort();
+        const QString data = dataFolder();
+        if (!runTool(QStringLiteral("initdb"),
+                     {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("-A"),
+                      QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
+                      QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
+                     error))
+            return false;
+        const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
+                                               "-c synchronous_commit=off -c full_page_writes=off")
+                                    .arg(m_port)
+                                    .arg(m_folder.path());
+        if (!runTool(QStringLiteral("pg_ctl"),
+                     {QStringLiteral("-D"), data, QStringLiteral("-l"), m_folder.filePath(QStringLiteral("server.log")),
+                      QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options,
+                      QStringLiteral("start")},
+                     error))
+            return false;
+        m_running = true;
+        return true;
+    }
+
+    void stop()
+    {
+        if (!m_running)
+            return;
+        m_running = false;
+        runTool(QStringLiteral("pg_ctl"),
+                {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("-w"),
+                 QStringLiteral("stop")},
+                nullptr);
+    }
+
+    // A new empty database; its queue address, or an empty text with *error set.
+    QString newDatabase(QString* error)
+    {
+        static std::atomic<int> counter{0};
+        const QString name = QStringLiteral("queue_test_%1").arg(++counter);
+        const QString connection = QStringLiteral("phv_test_admin_") + name;
+        bool created = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(m_port);
+            db.setUserName(user());
+            db.setDatabaseName(QStringLiteral("postgres"));
+            if (db.open()) {
+                QSqlQuery query(db);
+                created = query.exec(QStringLiteral("CREATE DATABASE ") + name);
+                if (!created)
+                    fail(error, query.lastError().text());
+            } else {
+                fail(error, db.lastError().text());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return created ? QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(user()).arg(m_port).arg(name) : QString();
+    }
+
+    static QString user() { return QStringLiteral("phvtest"); }
+    int port() const { return m_port; }
+
+private:
+    QString dataFolder() const { return m_folder.filePath(QStringLiteral("data")); }
+
+    static bool fail(QString* error, const QString& text)
+    {
+        if (error)
+            *error = text;
+        return false;
+    }
+
+    static int freePort()
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        int port = 0;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        close(fd);
+        return port;
+    }
+
+    bool runTool(const QString& tool, const QStringList& arguments, QString* error)
+    {
+        QProcess process;
+        const QString program = m_bin + QLatin1Char('/') + tool;
+        if (geteuid() == 0) {
+            process.setProgram(QStringLiteral("runuser"));
+            process.setArguments(QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                                             program} +
+                                 arguments);
+        } else {
+            process.setProgram(program);
+            process.setArguments(arguments);
+        }
+        process.setWorkingDirectory(m_folder.path());
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return fail(error, tool + QStringLiteral(" did not finish"));
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            QFile log(m_folder.filePath(QStringLiteral("server.log")));
+            const QByteArray logText = log.open(QIODevice::ReadOnly) ? log.readAll().right(2000) : QByteArray();
+            return fail(error, tool + QStringLiteral(" failed: ") + QString::fromLocal8Bit(process.readAll()) +
+                                   QString::fromLocal8Bit(logText));
+        }
+        return true;
+    }
+
+    QTemporaryDir m_folder;
+    QString m_bin;
+    int m_port = 0;
+    bool m_running = false;
+};
+
+} // namespace phv_test
