@@ -11,6 +11,7 @@
 #include <QThread>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace phv::queue {
@@ -159,7 +160,7 @@ int JobQueue::write(const QString& sql, const QVariantList& values)
 {
     bool ok = false;
     QSqlQuery query = run(sql, values, &ok);
-    return ok ? query.numRowsAffected() : -1;
+    return ok ? std::max(0, query.numRowsAffected()) : -1;
 }
 
 std::optional<QVariantList> JobQueue::selectRow(const QString& sql, const QVariantList& values, bool* ok)

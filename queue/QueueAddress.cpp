@@ -51,6 +51,15 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
                                           "~/.pgpass instead (address form %1).")
                                .arg(kForm));
 
+    const QString portText = authority.section(QLatin1Char('@'), -1).section(QLatin1Char(']'), -1);
+    if (portText.contains(QLatin1Char(':'))) {
+        bool ok = false;
+        const int port = portText.section(QLatin1Char(':'), -1).toInt(&ok);
+        if (!ok || port < 1 || port > 65535)
+            return fail(error, QStringLiteral("The job queue address has no valid port (1 to 65535; form %1).").arg(kForm));
+        result.port = port;
+    }
+
     const QUrl url(trimmed, QUrl::StrictMode);
     if (!url.isValid())
         return fail(error, QStringLiteral("The job queue address is not a valid address (form %1).").arg(kForm));
@@ -64,14 +73,6 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
         return fail(error, QStringLiteral("The job queue address names no user (form %1).").arg(kForm));
     if (result.host.isEmpty())
         return fail(error, QStringLiteral("The job queue address names no host (form %1).").arg(kForm));
-    const QString portText = authority.section(QLatin1Char('@'), -1).section(QLatin1Char(']'), -1);
-    if (portText.contains(QLatin1Char(':'))) {
-        bool ok = false;
-        const int port = portText.section(QLatin1Char(':'), -1).toInt(&ok);
-        if (!ok || port < 1 || port > 65535)
-            return fail(error, QStringLiteral("The job queue address has no valid port (1 to 65535; form %1).").arg(kForm));
-        result.port = port;
-    }
     QString path = url.path();
     if (path.startsWith(QLatin1Char('/')))
         path.remove(0, 1);

@@ -234,6 +234,7 @@ TEST_P(JobQueueTest, ConcurrentClaimersNeverGetTheSameJob)
     StartLine start(kWorkers);
     std::vector<std::vector<int>> claimed(kWorkers);
     std::vector<std::string> errors(kWorkers);
+    std::vector<int> waitingWhenEmptyHanded(kWorkers, -1);
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
         workers.emplace_back([&, w] {
@@ -242,13 +243,17 @@ TEST_P(JobQueueTest, ConcurrentClaimersNeverGetTheSameJob)
             start.wait();
             while (queue->isOpen()) {
                 const std::optional<Job> job = queue->claim(m_run, owner, kLongLease);
-                if (!job)
-                    break;
+                if (!job) {
+                    errors[w] = queue->lastError().toStdString();
+                    const auto counts = queue->counts(m_run);
+                    waitingWhenEmptyHanded[w] = counts ? counts->waiting : -1;
+                    return;
+                }
                 claimed[w].push_back(job->ordinal);
                 if (!queue->complete(m_run, job->ordinal, owner))
                     break;
             }
-            errors[w] = queue->lastError().toStdString();
+            errors[w] = "stopped early: " + queue->lastError().toStdString();
         });
     }
     for (std::thread& worker : workers)
@@ -256,6 +261,9 @@ TEST_P(JobQueueTest, ConcurrentClaimersNeverGetTheSameJob)
     std::vector<int> all;
     for (int w = 0; w < kWorkers; ++w) {
         EXPECT_EQ(errors[w], "") << "worker " << w;
+        // Only claims still in flight elsewhere may hide a job from a claimer.
+        EXPECT_GE(waitingWhenEmptyHanded[w], 0) << "worker " << w;
+        EXPECT_LT(waitingWhenEmptyHanded[w], kWorkers) << "worker " << w << " found no job while jobs were waiting";
         EXPECT_TRUE(std::is_sorted(claimed[w].begin(), claimed[w].end())) << "each worker sees job order";
         all.insert(all.end(), claimed[w].begin(), claimed[w].end());
     }
