@@ -88,8 +88,8 @@ class JobQueue::Transaction
 public:
     explicit Transaction(JobQueue& queue) : m_queue(queue)
     {
-        m_open = m_queue.write(m_queue.isPostgresql() ? QStringLiteral("BEGIN")
-                                                      : QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+        m_open =
+            m_queue.write(m_queue.isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")) >= 0;
     }
     ~Transaction()
     {
@@ -183,10 +183,10 @@ bool JobQueue::open(const QString& address, const QString& projectFolder)
         return false;
     const QString driver = isPostgresql() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(driver))
-        return fail(QStringLiteral("The Qt SQL driver %1 is missing (Debian package %2)")
-                        .arg(driver, isPostgresql() ? QStringLiteral("libqt6sql6-psql")
-                                                    : QStringLiteral("libqt6sql6-sqlite")),
-                    {});
+        return fail(
+            QStringLiteral("The Qt SQL driver %1 is missing (Debian package %2)")
+                .arg(driver, isPostgresql() ? QStringLiteral("libqt6sql6-psql") : QStringLiteral("libqt6sql6-sqlite")),
+            {});
     m_connectionName = newConnectionName();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
@@ -326,17 +326,17 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
                     {});
     for (int ordinal = 0; ordinal < jobs.size(); ++ordinal) {
         const JobSpec& spec = jobs.at(ordinal);
-        const int added = write(QStringLiteral("INSERT INTO jobs (run_id, ordinal, keyword_index, keyword, "
-                                               "locality_index, locality) VALUES (?, ?, ?, ?, ?, ?) "
-                                               "ON CONFLICT (run_id, ordinal) DO NOTHING"),
-                                {runId, ordinal, spec.keywordIndex, spec.keywordLine, spec.localityIndex,
-                                 spec.locality});
+        const int added =
+            write(QStringLiteral("INSERT INTO jobs (run_id, ordinal, keyword_index, keyword, "
+                                 "locality_index, locality) VALUES (?, ?, ?, ?, ?, ?) "
+                                 "ON CONFLICT (run_id, ordinal) DO NOTHING"),
+                  {runId, ordinal, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality});
         if (added < 0)
             return false;
         if (added == 0) {
-            const auto row = selectRow(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND ordinal = ?")
-                                           .arg(QLatin1String(kJobColumns)),
-                                       {runId, ordinal}, &ok);
+            const auto row = selectRow(
+                QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND ordinal = ?").arg(QLatin1String(kJobColumns)),
+                {runId, ordinal}, &ok);
             if (!row)
                 return false;
             if (!(jobFromRow(*row).spec == spec))
@@ -386,7 +386,8 @@ std::optional<Job> JobQueue::claim(qint64 runId, const QString& owner, qint64 le
 
 QString JobQueue::leaseHeld() const
 {
-    return QStringLiteral("run_id = ? AND ordinal = ? AND state = 'leased' AND lease_owner = ? AND lease_deadline >= %1")
+    return QStringLiteral(
+               "run_id = ? AND ordinal = ? AND state = 'leased' AND lease_owner = ? AND lease_deadline >= %1")
         .arg(nowMs());
 }
 
@@ -408,14 +409,14 @@ bool JobQueue::renew(qint64 runId, int ordinal, const QString& owner, qint64 lea
 {
     if (position.isEmpty())
         return leaseChange(QStringLiteral("lease_deadline = %1 + ?").arg(nowMs()), {leaseMs}, runId, ordinal, owner);
-    return leaseChange(QStringLiteral("lease_deadline = %1 + ?, result_position = ?").arg(nowMs()),
-                       {leaseMs, position}, runId, ordinal, owner);
+    return leaseChange(QStringLiteral("lease_deadline = %1 + ?, result_position = ?").arg(nowMs()), {leaseMs, position},
+                       runId, ordinal, owner);
 }
 
 bool JobQueue::complete(qint64 runId, int ordinal, const QString& owner)
 {
-    return leaseChange(QStringLiteral("state = 'done', lease_owner = NULL, lease_deadline = NULL"), {}, runId,
-                       ordinal, owner);
+    return leaseChange(QStringLiteral("state = 'done', lease_owner = NULL, lease_deadline = NULL"), {}, runId, ordinal,
+                       owner);
 }
 
 namespace {
@@ -499,12 +500,12 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
         return PlaceResult::Refused;
     bool ok = false;
     // The job row stays locked to the end, so the lease cannot run out or move in between.
-    const auto lease = selectRow(QStringLiteral("SELECT ordinal FROM jobs WHERE %1%2").arg(leaseHeld(), forUpdate(false)),
-                                 {runId, jobOrdinal, owner}, &ok);
+    const auto lease =
+        selectRow(QStringLiteral("SELECT ordinal FROM jobs WHERE %1%2").arg(leaseHeld(), forUpdate(false)),
+                  {runId, jobOrdinal, owner}, &ok);
     if (!lease) {
         if (ok)
-            fail(QStringLiteral("Job %1 is not leased by %2, or its lease has run out").arg(jobOrdinal).arg(owner),
-                 {});
+            fail(QStringLiteral("Job %1 is not leased by %2, or its lease has run out").arg(jobOrdinal).arg(owner), {});
         return PlaceResult::Refused;
     }
     if (duplicateKey != 0) {
@@ -578,9 +579,9 @@ std::optional<QueueCounts> JobQueue::counts(qint64 runId)
 std::optional<Job> JobQueue::job(qint64 runId, int ordinal)
 {
     bool ok = false;
-    const auto row =
-        selectRow(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND ordinal = ?").arg(QLatin1String(kJobColumns)),
-                  {runId, ordinal}, &ok);
+    const auto row = selectRow(
+        QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND ordinal = ?").arg(QLatin1String(kJobColumns)),
+        {runId, ordinal}, &ok);
     if (!row) {
         if (ok)
             fail(QStringLiteral("The run has no job %1").arg(ordinal), {});

@@ -31,10 +31,10 @@ struct Job
     int ordinal = 0; // job order in the run
     JobSpec spec;
     JobState state = JobState::Waiting;
-    QString leaseOwner;        // empty unless leased
-    qint64 leaseDeadline = 0;  // milliseconds since the epoch on the database clock; 0 unless leased
+    QString leaseOwner;       // empty unless leased
+    qint64 leaseDeadline = 0; // milliseconds since the epoch on the database clock; 0 unless leased
     int failedLeases = 0;
-    QString resultPosition;    // the worker's own note of how far it got, kept across leases
+    QString resultPosition; // the worker's own note of how far it got, kept across leases
 };
 
 struct QueueCounts
@@ -62,10 +62,10 @@ struct StoredPlace
 };
 
 enum class PlaceResult {
-    Stored,       // new in the run, stored as the job's next place
-    Duplicate,    // its key belongs to an earlier job or to the continued project's hash.txt
+    Stored,        // new in the run, stored as the job's next place
+    Duplicate,     // its key belongs to an earlier job or to the continued project's hash.txt
     StoredEarlier, // this same job stored it in an earlier lease
-    Refused,      // the caller holds no valid lease on the job, or the database failed
+    Refused,       // the caller holds no valid lease on the job, or the database failed
 };
 
 class JobQueue

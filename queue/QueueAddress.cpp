@@ -56,7 +56,8 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
         bool ok = false;
         const int port = portText.section(QLatin1Char(':'), -1).toInt(&ok);
         if (!ok || port < 1 || port > 65535)
-            return fail(error, QStringLiteral("The job queue address has no valid port (1 to 65535; form %1).").arg(kForm));
+            return fail(error,
+                        QStringLiteral("The job queue address has no valid port (1 to 65535; form %1).").arg(kForm));
         result.port = port;
     }
 
@@ -64,8 +65,9 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
     if (!url.isValid())
         return fail(error, QStringLiteral("The job queue address is not a valid address (form %1).").arg(kForm));
     if (url.hasQuery() || url.hasFragment())
-        return fail(error, QStringLiteral("The job queue address takes no options after the database name (form %1).")
-                               .arg(kForm));
+        return fail(
+            error,
+            QStringLiteral("The job queue address takes no options after the database name (form %1).").arg(kForm));
     result.kind = QueueAddress::Kind::Postgresql;
     result.user = url.userName();
     result.host = url.host();

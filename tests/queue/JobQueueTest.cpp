@@ -17,6 +17,12 @@
 #include <numeric>
 #include <thread>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 using namespace phv::queue;
 
 namespace {
@@ -483,20 +489,20 @@ TEST_P(QueueAddressTest, ParsesOrExplains)
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, QueueAddressTest,
-    ::testing::Values(AddressCase{"", "/p/TempPRJ/1/", true, "/p/TempPRJ/1/jobs.sqlite"},
-                      AddressCase{"  ", "", false, "project folder"},
-                      AddressCase{"postgresql://harvest@db.example:6543/runs", "", true,
-                                  "postgresql://harvest@db.example:6543/runs"},
-                      AddressCase{"postgresql://harvest@10.0.0.5/runs", "", true, "postgresql://harvest@10.0.0.5:5432/runs"},
-                      AddressCase{"postgresql://harvest@[::1]:5433/runs", "", true, "postgresql://harvest@[::1]:5433/runs"},
-                      AddressCase{"postgresql://harvest:hunter2@db:5432/runs", "", false, "PGPASSWORD"},
-                      AddressCase{"postgresql://db:5432/runs", "", false, "no user"},
-                      AddressCase{"postgresql://harvest@db:99999/runs", "", false, "port"},
-                      AddressCase{"postgresql://harvest@db:port/runs", "", false, "port"},
-                      AddressCase{"postgresql://harvest@db:5432", "", false, "database name"},
-                      AddressCase{"postgresql://harvest@db:5432/runs/more", "", false, "database name"},
-                      AddressCase{"postgresql://harvest@db:5432/runs?sslmode=disable", "", false, "options"},
-                      AddressCase{"mysql://harvest@db:3306/runs", "", false, "Unknown job queue address"},
-                      AddressCase{"jobs.sqlite", "/p/", false, "Unknown job queue address"}));
+    ::testing::Values(
+        AddressCase{"", "/p/TempPRJ/1/", true, "/p/TempPRJ/1/jobs.sqlite"},
+        AddressCase{"  ", "", false, "project folder"},
+        AddressCase{"postgresql://harvest@db.example:6543/runs", "", true, "postgresql://harvest@db.example:6543/runs"},
+        AddressCase{"postgresql://harvest@10.0.0.5/runs", "", true, "postgresql://harvest@10.0.0.5:5432/runs"},
+        AddressCase{"postgresql://harvest@[::1]:5433/runs", "", true, "postgresql://harvest@[::1]:5433/runs"},
+        AddressCase{"postgresql://harvest:hunter2@db:5432/runs", "", false, "PGPASSWORD"},
+        AddressCase{"postgresql://db:5432/runs", "", false, "no user"},
+        AddressCase{"postgresql://harvest@db:99999/runs", "", false, "port"},
+        AddressCase{"postgresql://harvest@db:port/runs", "", false, "port"},
+        AddressCase{"postgresql://harvest@db:5432", "", false, "database name"},
+        AddressCase{"postgresql://harvest@db:5432/runs/more", "", false, "database name"},
+        AddressCase{"postgresql://harvest@db:5432/runs?sslmode=disable", "", false, "options"},
+        AddressCase{"mysql://harvest@db:3306/runs", "", false, "Unknown job queue address"},
+        AddressCase{"jobs.sqlite", "/p/", false, "Unknown job queue address"}));
 
 } // namespace

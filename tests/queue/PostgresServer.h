@@ -111,7 +111,8 @@ public:
             db.close();
         }
         QSqlDatabase::removeDatabase(connection);
-        return created ? QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(user()).arg(m_port).arg(name) : QString();
+        return created ? QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(user()).arg(m_port).arg(name)
+                       : QString();
     }
 
     static QString user() { return QStringLiteral("phvtest"); }
@@ -148,9 +149,9 @@ private:
         const QString program = m_bin + QLatin1Char('/') + tool;
         if (geteuid() == 0) {
             process.setProgram(QStringLiteral("runuser"));
-            process.setArguments(QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
-                                             program} +
-                                 arguments);
+            process.setArguments(
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} +
+                arguments);
         } else {
             process.setProgram(program);
             process.setArguments(arguments);
