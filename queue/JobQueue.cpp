@@ -19,8 +19,8 @@ namespace phv::queue {
 namespace {
 
 constexpr int kSchemaVersion = 1;
-// Keys per statement when a project's hash.txt is loaded.
-constexpr int kKeysPerInsert = 400;
+// Bound values per statement of a many-row insert (old SQLite allows 999).
+constexpr int kValuesPerInsert = 900;
 
 QString newConnectionName()
 {
@@ -310,43 +310,68 @@ qint64 JobQueue::openRun(const QString& projectFolder)
     return row ? row->value(0).toLongLong() : 0;
 }
 
+bool JobQueue::insertRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows,
+                          const QString& uniqueColumns)
+{
+    const QString oneRow = QLatin1Char('(') +
+                           QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")) +
+                           QLatin1Char(')');
+    const int rowsPerStatement = std::max(1, kValuesPerInsert / int(columns.size()));
+    for (int first = 0; first < rows.size(); first += rowsPerStatement) {
+        const int count = std::min(rowsPerStatement, int(rows.size()) - first);
+        QVariantList values;
+        for (int i = first; i < first + count; ++i)
+            values += rows.at(i);
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT (%4) DO NOTHING")
+                                .arg(table, columns.join(QStringLiteral(", ")),
+                                     QStringList(count, oneRow).join(QStringLiteral(", ")), uniqueColumns);
+        if (write(sql, values) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
 {
+    m_error.clear();
     Transaction transaction(*this);
     if (!transaction.isOpen())
         return false;
-    bool ok = false;
-    const auto stored = selectRow(QStringLiteral("SELECT COUNT(*) FROM jobs WHERE run_id = ?"), {runId}, &ok);
-    if (!stored)
-        return false;
-    if (stored->value(0).toInt() > jobs.size())
-        return fail(QStringLiteral("The run in the job queue has %1 jobs, more than the %2 of this run")
-                        .arg(stored->value(0).toInt())
-                        .arg(jobs.size()),
-                    {});
+    QVector<QVariantList> rows;
     for (int ordinal = 0; ordinal < jobs.size(); ++ordinal) {
         const JobSpec& spec = jobs.at(ordinal);
-        const int added =
-            write(QStringLiteral("INSERT INTO jobs (run_id, ordinal, keyword_index, keyword, "
-                                 "locality_index, locality) VALUES (?, ?, ?, ?, ?, ?) "
-                                 "ON CONFLICT (run_id, ordinal) DO NOTHING"),
-                  {runId, ordinal, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality});
-        if (added < 0)
-            return false;
-        if (added == 0) {
-            const auto row = selectRow(
-                QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND ordinal = ?").arg(QLatin1String(kJobColumns)),
-                {runId, ordinal}, &ok);
-            if (!row)
-                return false;
-            if (!(jobFromRow(*row).spec == spec))
-                return fail(QStringLiteral("Job %1 of the run in the job queue (keyword line %2) differs from "
-                                           "this run's: the keywords or localities have changed")
-                                .arg(ordinal)
-                                .arg(spec.keywordIndex + 1),
-                            {});
-        }
+        rows.append({runId, ordinal, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality});
     }
+    if (!insertRows(QStringLiteral("jobs"),
+                    {QStringLiteral("run_id"), QStringLiteral("ordinal"), QStringLiteral("keyword_index"),
+                     QStringLiteral("keyword"), QStringLiteral("locality_index"), QStringLiteral("locality")},
+                    rows, QStringLiteral("run_id, ordinal")))
+        return false;
+    // Jobs stored by an earlier start of the run kept their rows: they must be this run's jobs.
+    bool ok = false;
+    QSqlQuery stored =
+        run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? ORDER BY ordinal").arg(QLatin1String(kJobColumns)),
+            {runId}, &ok);
+    if (!ok)
+        return false;
+    int count = 0;
+    while (stored.next()) {
+        QVariantList row;
+        for (int i = 0; i < stored.record().count(); ++i)
+            row.append(stored.value(i));
+        const Job job = jobFromRow(row);
+        if (job.ordinal >= jobs.size() || !(job.spec == jobs.at(job.ordinal)))
+            return fail(QStringLiteral("Job %1 of the run in the job queue (keyword line %2) differs from this run's: "
+                                       "the keywords or localities have changed")
+                            .arg(job.ordinal)
+                            .arg(job.spec.keywordIndex + 1),
+                        {});
+        ++count;
+    }
+    stored.finish();
+    if (count != jobs.size())
+        return fail(QStringLiteral("The run in the job queue has %1 jobs, this run %2").arg(count).arg(jobs.size()),
+                    {});
     return transaction.commit();
 }
 
@@ -357,31 +382,30 @@ std::optional<Job> JobQueue::claim(qint64 runId, const QString& owner, qint64 le
         fail(QStringLiteral("A job can only be leased to a named owner"), {});
         return std::nullopt;
     }
-    int ordinal = -1;
-    {
-        Transaction transaction(*this);
-        if (!transaction.isOpen())
-            return std::nullopt;
-        bool ok = false;
-        const auto row = selectRow(QStringLiteral("SELECT ordinal FROM jobs WHERE run_id = ? AND state = 'waiting' "
-                                                  "ORDER BY ordinal LIMIT 1%1")
-                                       .arg(forUpdate(true)),
-                                   {runId}, &ok);
-        if (!ok)
-            return std::nullopt;
-        if (!row) {
+    Transaction transaction(*this);
+    if (!transaction.isOpen())
+        return std::nullopt;
+    bool ok = false;
+    const auto row = selectRow(QStringLiteral("SELECT ordinal FROM jobs WHERE run_id = ? AND state = 'waiting' "
+                                              "ORDER BY ordinal LIMIT 1%1")
+                                   .arg(forUpdate(true)),
+                               {runId}, &ok);
+    if (!row) {
+        if (ok)
             transaction.commit();
-            return std::nullopt;
-        }
-        ordinal = row->value(0).toInt();
-        if (write(QStringLiteral("UPDATE jobs SET state = 'leased', lease_owner = ?, lease_deadline = %1 + ? "
-                                 "WHERE run_id = ? AND ordinal = ? AND state = 'waiting'")
-                      .arg(nowMs()),
-                  {owner, leaseMs, runId, ordinal}) != 1 ||
-            !transaction.commit())
-            return std::nullopt;
+        return std::nullopt;
     }
-    return job(runId, ordinal);
+    const int ordinal = row->value(0).toInt();
+    if (write(QStringLiteral("UPDATE jobs SET state = 'leased', lease_owner = ?, lease_deadline = %1 + ? "
+                             "WHERE run_id = ? AND ordinal = ? AND state = 'waiting'")
+                  .arg(nowMs()),
+              {owner, leaseMs, runId, ordinal}) != 1)
+        return std::nullopt;
+    // Read before the commit: a claim that cannot be read back is not left leased.
+    const std::optional<Job> leased = job(runId, ordinal);
+    if (!leased || !transaction.commit())
+        return std::nullopt;
+    return leased;
 }
 
 QString JobQueue::leaseHeld() const
@@ -450,33 +474,15 @@ int JobQueue::expireLeases(qint64 runId)
 bool JobQueue::addProjectKeys(qint64 runId, const QVector<int32_t>& keys)
 {
     m_error.clear();
+    QVector<QVariantList> rows;
+    for (int32_t key : keys)
+        if (key != 0)
+            rows.append({runId, qlonglong(key)});
     Transaction transaction(*this);
-    if (!transaction.isOpen())
-        return false;
-    QVariantList batch;
-    int inBatch = 0;
-    auto flush = [&]() {
-        if (inBatch == 0)
-            return true;
-        QStringList rows;
-        for (int i = 0; i < inBatch; ++i)
-            rows << QStringLiteral("(?, ?)");
-        const bool written = write(QStringLiteral("INSERT INTO run_keys (run_id, duplicate_key) VALUES %1 "
-                                                  "ON CONFLICT (run_id, duplicate_key) DO NOTHING")
-                                       .arg(rows.join(QStringLiteral(", "))),
-                                   batch) >= 0;
-        batch.clear();
-        inBatch = 0;
-        return written;
-    };
-    for (int32_t key : keys) {
-        if (key == 0)
-            continue;
-        batch << runId << qlonglong(key);
-        if (++inBatch == kKeysPerInsert && !flush())
-            return false;
-    }
-    return flush() && transaction.commit();
+    return transaction.isOpen() &&
+           insertRows(QStringLiteral("run_keys"), {QStringLiteral("run_id"), QStringLiteral("duplicate_key")}, rows,
+                      QStringLiteral("run_id, duplicate_key")) &&
+           transaction.commit();
 }
 
 bool JobQueue::addProjectKeyFile(qint64 runId, const QString& projectFolder)

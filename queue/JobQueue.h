@@ -137,6 +137,9 @@ private:
     // Statements with bound values: run() keeps the query for reading; write() gives the rows
     // changed (-1 on failure); selectRow() the first row, if any.
     QSqlQuery run(const QString& sql, const QVariantList& values, bool* ok);
+    // INSERT of many rows in few statements; rows whose unique columns exist already are kept.
+    bool insertRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows,
+                    const QString& uniqueColumns);
     int write(const QString& sql, const QVariantList& values = {});
     std::optional<QVariantList> selectRow(const QString& sql, const QVariantList& values, bool* ok);
 
