@@ -39,7 +39,9 @@ public:
         if (!m_tried) {
             m_tried = true;
             m_server = std::make_unique<phv_test::PostgresServer>();
-            if (!m_server->start(&m_error))
+            if (m_server->start(&m_error))
+                qputenv("PGPASSWORD", phv_test::PostgresServer::password().toUtf8()); // as a user would
+            else
                 m_server.reset();
         }
         *error = m_error;
@@ -460,6 +462,56 @@ TEST(JobQueueOpen, UnreachableOrMissingQueuesGiveClearErrors)
     EXPECT_TRUE(queue.lastError().contains(address)) << queue.lastError().toStdString();
     EXPECT_FALSE(queue.lastError().contains("secret")) << queue.lastError().toStdString();
     EXPECT_FALSE(queue.isOpen());
+}
+
+// Leaves an environment variable unset for the life of the guard.
+class UnsetEnv
+{
+public:
+    explicit UnsetEnv(const char* name) : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qunsetenv(name);
+    }
+    ~UnsetEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+TEST(JobQueuePostgres, ThePasswordComesFromPgpasswordOrPgpassAndNeverShows)
+{
+    if (phv_test::PostgresServer::binaryFolder().isEmpty())
+        GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
+    QString error;
+    phv_test::PostgresServer* server = PostgresEnvironment::instance->server(&error);
+    ASSERT_TRUE(server) << error.toStdString();
+    const QString address = server->newDatabase(&error);
+    ASSERT_FALSE(address.isEmpty()) << error.toStdString();
+    UnsetEnv noPasswordFile("PGPASSFILE");
+    {
+        phv_test::EnvGuard wrong("PGPASSWORD", "not-the-password");
+        JobQueue queue;
+        EXPECT_FALSE(queue.open(address, {}));
+        EXPECT_TRUE(queue.lastError().contains(address)) << queue.lastError().toStdString();
+        EXPECT_FALSE(queue.lastError().contains("not-the-password")) << queue.lastError().toStdString();
+    }
+    UnsetEnv noPassword("PGPASSWORD");
+    QTemporaryDir home;
+    const QString passFile = home.filePath("pgpass");
+    phv_test::writeFile(passFile, QStringLiteral("127.0.0.1:%1:*:%2:%3\n")
+                                      .arg(server->port())
+                                      .arg(phv_test::PostgresServer::user(), phv_test::PostgresServer::password())
+                                      .toUtf8());
+    QFile::setPermissions(passFile, QFile::ReadOwner | QFile::WriteOwner); // libpq ignores a readable pgpass
+    phv_test::EnvGuard passwordFile("PGPASSFILE", passFile.toUtf8());
+    JobQueue queue;
+    EXPECT_TRUE(queue.open(address, {})) << queue.lastError().toStdString();
 }
 
 struct AddressCase

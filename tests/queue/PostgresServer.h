@@ -1,8 +1,9 @@
 #pragma once
 // A real PostgreSQL server for the tests: initdb and pg_ctl from /usr/lib/postgresql/*/bin
-// set up a cluster in a temporary folder and serve it on a free loopback port, with trust
-// authentication for the one user "phvtest". Run as root, the server runs as the system user
-// "postgres" (PostgreSQL refuses root), which then owns the folder.
+// set up a cluster in a temporary folder and serve it on a free loopback port to the one user
+// "phvtest", whose password (password()) is asked over TCP, as on a real shared server. Run as
+// root, the server runs as the system user "postgres" (PostgreSQL refuses root), which then
+// owns the folder.
 
 #include <QCollator>
 #include <QDir>
@@ -56,10 +57,17 @@ public:
         }
         m_port = freePort();
         const QString data = dataFolder();
+        const QString passwordFile = m_folder.filePath(QStringLiteral("password"));
+        QFile file(passwordFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(password().toUtf8()) < 0)
+            return fail(error, QStringLiteral("cannot write the password file"));
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::ReadOther);
         if (!runTool(QStringLiteral("initdb"),
-                     {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("-A"),
-                      QStringLiteral("trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                      QStringLiteral("--locale=C"), QStringLiteral("--no-sync")},
+                     {QStringLiteral("-D"), data, QStringLiteral("-U"), user(), QStringLiteral("--pwfile"),
+                      passwordFile, QStringLiteral("--auth-local=trust"), QStringLiteral("--auth-host=scram-sha-256"),
+                      QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C"),
+                      QStringLiteral("--no-sync")},
                      error))
             return false;
         const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
@@ -99,6 +107,7 @@ public:
             db.setHostName(QStringLiteral("127.0.0.1"));
             db.setPort(m_port);
             db.setUserName(user());
+            db.setPassword(password());
             db.setDatabaseName(QStringLiteral("postgres"));
             if (db.open()) {
                 QSqlQuery query(db);
@@ -116,6 +125,7 @@ public:
     }
 
     static QString user() { return QStringLiteral("phvtest"); }
+    static QString password() { return QStringLiteral("phv-test-password"); }
     int port() const { return m_port; }
 
 private:
