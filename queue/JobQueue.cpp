@@ -50,6 +50,14 @@ JobState stateFromText(const QString& text)
 const char* const kJobColumns = "ordinal, keyword_index, keyword, locality_index, locality, state, lease_owner, "
                                 "lease_deadline, failed_leases, result_position";
 
+QVariantList rowValues(const QSqlQuery& query)
+{
+    QVariantList row;
+    for (int i = 0; i < query.record().count(); ++i)
+        row.append(query.value(i));
+    return row;
+}
+
 Job jobFromRow(const QVariantList& row)
 {
     Job job;
@@ -168,9 +176,7 @@ std::optional<QVariantList> JobQueue::selectRow(const QString& sql, const QVaria
     QSqlQuery query = run(sql, values, ok);
     if (!*ok || !query.next())
         return std::nullopt;
-    QVariantList row;
-    for (int i = 0; i < query.record().count(); ++i)
-        row.append(query.value(i));
+    const QVariantList row = rowValues(query);
     query.finish();
     return row;
 }
@@ -356,10 +362,7 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
         return false;
     int count = 0;
     while (stored.next()) {
-        QVariantList row;
-        for (int i = 0; i < stored.record().count(); ++i)
-            row.append(stored.value(i));
-        const Job job = jobFromRow(row);
+        const Job job = jobFromRow(rowValues(stored));
         if (job.ordinal >= jobs.size() || !(job.spec == jobs.at(job.ordinal)))
             return fail(QStringLiteral("Job %1 of the run in the job queue (keyword line %2) differs from this run's: "
                                        "the keywords or localities have changed")
