@@ -47,7 +47,9 @@ QString browserEncode(const QString& text, bool query)
     const QByteArray utf8 = text.toUtf8();
     QString out;
     out.reserve(utf8.size());
-    auto escape = [&out](unsigned char byte) { out += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper(); };
+    auto escape = [&out](unsigned char byte) {
+        out += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    };
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const auto byte = static_cast<unsigned char>(utf8.at(i));
         if (byte == '%') {

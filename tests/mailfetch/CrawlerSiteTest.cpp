@@ -181,21 +181,10 @@ TEST_F(Crawl, ExplainsABadCommandLine)
     EXPECT_TRUE(run.err.contains("URLBASE")) << run.err.toStdString();
 }
 
-// A home page with its address in plain sight and a dozen contact links that answer slowly:
-// the address must be out before the slow pages are read, and the crawl over by its deadline.
+// The address must be out before the slow pages are read, and the crawl over by its deadline.
 TEST(CrawlHandOver, PrintsEachAddressAtOnceAndEndsByItsDeadline)
 {
-    LocalSite slow([](httplib::Server& server, LocalSite& site) {
-        server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-            std::string body = "<p>Reservas: info@slowlinks.es</p>";
-            for (int i = 0; i < 12; ++i)
-                body += "<a href='/contacto-" + std::to_string(i) + "'>Contacto " + std::to_string(i) + "</a>";
-            res.set_content(body, "text/html");
-        });
-        server.Get(R"(/contacto-(\d+))", [&site](const httplib::Request&, httplib::Response& res) {
-            site.answerLate(res, 20, "<p>late@slowlinks.es</p>");
-        });
-    });
+    LocalSite slow(slowLinksPages);
     QTemporaryDir home;
     QProcess process;
     process.setProgram(QStringLiteral(PHV_DIST_DIR "/mailfetch.dat"));

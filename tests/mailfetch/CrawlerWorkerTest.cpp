@@ -39,21 +39,10 @@ protected:
     AppContext context;
 };
 
-// A home page with its address in plain sight and a dozen slow contact links: the drain ends
-// the worker long before the crawl is over, and the address must survive it.
+// The drain ends the worker long before the slow pages answer; the address must survive it.
 TEST_F(CrawlerWorker, AnAddressOnTheHomePageSurvivesADrainThatEndsTheCrawler)
 {
-    LocalSite site([](httplib::Server& server, LocalSite& self) {
-        server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-            std::string body = "<p>Reservas: info@slowlinks.es</p>";
-            for (int i = 0; i < 12; ++i)
-                body += "<a href='/contacto-" + std::to_string(i) + "'>Contacto " + std::to_string(i) + "</a>";
-            res.set_content(body, "text/html");
-        });
-        server.Get(R"(/contacto-(\d+))", [&self](const httplib::Request&, httplib::Response& res) {
-            self.answerLate(res, 20, "<p>late@slowlinks.es</p>");
-        });
-    });
+    LocalSite site(slowLinksPages);
     phv::email::TimeLimits limits;
     limits.drainOverrunMs = 1000;
     EmailWorkers workers(context, {});
@@ -98,11 +87,8 @@ TEST_F(CrawlerWorker, NonAsciiAndEscapedAddressesReachTheRightPage)
         const char* expected;
     };
     const Case cases[] = {
-        {"/menú.html", "menu@shop.es"},
-        {"/men%C3%BA.html", "menu@shop.es"},
-        {"/日本.html", "nihon@shop.es"},
-        {"/buscar?q=a%26b", "query@shop.es"},
-        {"/p%2Fq", "slash@shop.es"},
+        {"/menú.html", "menu@shop.es"},       {"/men%C3%BA.html", "menu@shop.es"}, {"/日本.html", "nihon@shop.es"},
+        {"/buscar?q=a%26b", "query@shop.es"}, {"/p%2Fq", "slash@shop.es"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(harvest(site.url(QString::fromUtf8(c.path))), c.expected) << c.path;

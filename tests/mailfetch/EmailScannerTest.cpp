@@ -129,10 +129,10 @@ TEST(CommandLine, AcceptsOneTextOrSeparateArgumentsAndRejectsBadInput)
     EXPECT_TRUE(parseCommandLine({"URLBASE=http://x.es/ TIMEOUT=50000 DEADLINE=18000 FILTRO=0"}, c).isEmpty());
     EXPECT_EQ(c.limits.budgetMs, 18000) << "the shorter of the two limits";
     EXPECT_FALSE(c.applyIgnoreList);
-    for (const QStringList& bad : {QStringList{}, QStringList{"MAXPAGINAS=3"}, QStringList{"URLBASE=x", "MAXPAGINAS=abc"},
-                                   QStringList{"URLBASE=x", "TIMEOUT=-1"}, QStringList{"http://x.es"},
-                                   QStringList{"URLBASE=x", "DEADLINE=0"}, QStringList{"URLBASE=x", "FILTRO=yes"},
-                                   QStringList{"URLBASE=x", "COLOR=red"}}) {
+    for (const QStringList& bad :
+         {QStringList{}, QStringList{"MAXPAGINAS=3"}, QStringList{"URLBASE=x", "MAXPAGINAS=abc"},
+          QStringList{"URLBASE=x", "TIMEOUT=-1"}, QStringList{"http://x.es"}, QStringList{"URLBASE=x", "DEADLINE=0"},
+          QStringList{"URLBASE=x", "FILTRO=yes"}, QStringList{"URLBASE=x", "COLOR=red"}}) {
         Options o;
         EXPECT_FALSE(parseCommandLine(bad, o).isEmpty()) << bad.join(' ').toStdString();
     }

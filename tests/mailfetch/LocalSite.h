@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 class LocalSite
@@ -48,3 +49,18 @@ private:
     std::atomic<int> m_hits{0};
     std::atomic<bool> m_stopping{false};
 };
+
+// The issue's site: its address on the home page, behind a dozen contact links that answer
+// only after 20 s. A crawler that waits for them before printing loses the address.
+inline void slowLinksPages(httplib::Server& server, LocalSite& site)
+{
+    server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        std::string body = "<p>Reservas: info@slowlinks.es</p>";
+        for (int i = 0; i < 12; ++i)
+            body += "<a href='/contacto-" + std::to_string(i) + "'>Contacto " + std::to_string(i) + "</a>";
+        res.set_content(body, "text/html");
+    });
+    server.Get(R"(/contacto-(\d+))", [&site](const httplib::Request&, httplib::Response& res) {
+        site.answerLate(res, 20, "<p>late@slowlinks.es</p>");
+    });
+}

@@ -23,10 +23,9 @@ const QSet<QString>& fileExtensions()
 const QStringList& placeholderDomains()
 {
     static const QStringList list = {
-        "example.*",     "domain.*",     "yourdomain.*", "your-domain.*", "yoursite.*",   "yourcompany.*",
-        "mydomain.*",    "tudominio.*",  "midominio.*",  "tuempresa.*",   "tuweb.*",      "dominio.*",
-        "email.com",     "email.tld",    "domain.tld",   "sentry.io",     "sentry.*",     "wixpress.com",
-        "sentry-next.*", "test.com",
+        "example.*",   "domain.*",    "yourdomain.*", "your-domain.*", "yoursite.*",    "yourcompany.*", "mydomain.*",
+        "tudominio.*", "midominio.*", "tuempresa.*",  "tuweb.*",       "dominio.*",     "email.com",     "email.tld",
+        "domain.tld",  "sentry.io",   "sentry.*",     "wixpress.com",  "sentry-next.*", "test.com",
     };
     return list;
 }
@@ -51,8 +50,9 @@ QString deobfuscate(QString text)
     static const QRegularExpression bracketAt(
         QStringLiteral("\\s*[\\[\\(\\{<]\\s*(?:at|arroba|@)\\s*[\\]\\)\\}>]\\s*"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bracketDot(QStringLiteral("\\s*[\\[\\(\\{<]\\s*(?:dot|punto|\\.)\\s*[\\]\\)\\}>]\\s*"),
-                                               QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression bracketDot(
+        QStringLiteral("\\s*[\\[\\(\\{<]\\s*(?:dot|punto|\\.)\\s*[\\]\\)\\}>]\\s*"),
+        QRegularExpression::CaseInsensitiveOption);
     text.replace(bracketAt, QStringLiteral("@"));
     text.replace(bracketDot, QStringLiteral("."));
     return text;

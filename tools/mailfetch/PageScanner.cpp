@@ -137,9 +137,9 @@ private:
     // values and data attributes. Placeholders, titles and alternative texts show samples.
     void inspectAttributes(const GumboElement& element)
     {
-        const bool hiddenInput = element.tag == GUMBO_TAG_INPUT &&
-                                 attribute(element, "type").trimmed().compare(QLatin1String("hidden"),
-                                                                              Qt::CaseInsensitive) == 0;
+        const bool hiddenInput =
+            element.tag == GUMBO_TAG_INPUT &&
+            attribute(element, "type").trimmed().compare(QLatin1String("hidden"), Qt::CaseInsensitive) == 0;
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* attr = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             const QString name = QString::fromUtf8(attr->name).toLower();

@@ -36,8 +36,7 @@ public:
               std::fflush(stdout);
               std::_Exit(0);
           })
-    {
-    }
+    {}
     ~HardLimit()
     {
         {
