@@ -70,6 +70,13 @@ void samplePages(httplib::Server& server, LocalSite& site)
         site.hit();
         site.answerLate(res, 20, "<p>tarde@shop.es</p>");
     });
+    server.Get("/trampas", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_content("<form><input type=email placeholder='tu@email.com' title='Tu correo'></form>"
+                        "<p>Look at this dot com. Close at home dot com.</p><ul><li>your@email.com</li></ul>"
+                        "<p>Escríbenos: split<span>@</span>bartest.es o <b>bold</b>@bartest.es</p>",
+                        "text/html; charset=utf-8");
+    });
     server.Get("/huge", [&site](const httplib::Request&, httplib::Response& res) {
         site.hit();
         std::string body = "<p>primero@shop.es</p><p>";
@@ -123,6 +130,14 @@ TEST_F(Crawl, VisitsContactPagesAndDecodesEveryHidingStyle)
         EXPECT_TRUE(found.contains(expected)) << expected << " in " << run.out.toStdString();
     EXPECT_FALSE(found.contains("imagen@shop.es")) << "images are not read";
     EXPECT_EQ(QStringList(found).removeDuplicates(), 0);
+}
+
+TEST_F(Crawl, PrintsOnlyWhatIsOnThePage)
+{
+    const CrawlerRun run =
+        runCrawler({"URLBASE=" + site.url("/trampas"), "MAXPAGINAS=1", "TIMEOUT=20000"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "split@bartest.es\n; bold@bartest.es\n") << "placeholders and prose give nothing";
 }
 
 TEST_F(Crawl, StopsAtThePageLimit)
