@@ -30,6 +30,15 @@ double nowMs()
     return double(clock.elapsed()) + 1.0; // never 0.0, which means "clock not started"
 }
 
+// The crawler's printed lines joined as the e-mail field: the lines run together.
+QString fieldFromOutput(QString output)
+{
+    output = output.trimmed();
+    output.remove(QLatin1Char('\n'));
+    output.remove(QLatin1Char('\r'));
+    return output;
+}
+
 } // namespace
 
 // One worker thread. The e-mail text it produces is handed to the main thread under the
@@ -42,10 +51,12 @@ struct EmailWorkers::Worker
     QMutex mutex;
     QString email;
 
+    // Also called with what the crawler has printed so far, so that ending the worker
+    // keeps it.
     void publish(const QString& value)
     {
         QMutexLocker lock(&mutex);
-        if (!stopRequested)
+        if (!stopRequested && !value.isEmpty())
             email = value;
     }
     QString read()
@@ -53,11 +64,13 @@ struct EmailWorkers::Worker
         QMutexLocker lock(&mutex);
         return email;
     }
-    // The main thread ends the worker: the field keeps `value`, whatever the worker finds.
-    void end(const QString& value)
+    // The main thread ends the worker: the field keeps what the crawler printed until now,
+    // "-" when nothing, whatever the worker finds later.
+    void end()
     {
         QMutexLocker lock(&mutex);
-        email = value;
+        if (email.isEmpty() || email.startsWith(QLatin1String("[ ")))
+            email = QStringLiteral("-");
         stopRequested = true;
     }
     ~Worker()
@@ -91,7 +104,8 @@ int EmailWorkers::runningCount() const
 }
 
 QString EmailWorkers::harvestEmail(const QString& website, bool applyFilter, const QString& ignoreList,
-                                   const QString& crawler, double outputWaitMs, const std::function<bool()>& stop)
+                                   const QString& crawler, double outputWaitMs, const std::function<bool()>& stop,
+                                   qint64 deadlineMs, const std::function<void(const QString&)>& progress)
 {
     const QString url = phv::url::normalise(phv::url::stripQuotes(website));
     static const QRegularExpression schemesAndWww(QStringLiteral("https://|http://|www\\."),
@@ -106,8 +120,12 @@ QString EmailWorkers::harvestEmail(const QString& website, bool applyFilter, con
     QProcess process;
     process.setProgram(crawler);
     // Separate arguments: a website text can never change what is run.
-    process.setArguments({QStringLiteral("URLBASE=") + url, QStringLiteral("MAXPAGINAS=30"),
-                          QStringLiteral("TIMEOUT=50000")});
+    QStringList arguments{QStringLiteral("URLBASE=") + url, QStringLiteral("MAXPAGINAS=30"),
+                          QStringLiteral("TIMEOUT=50000"), QStringLiteral("FILTRO=") + (applyFilter ? '1' : '0')};
+    // The crawler ends on its own before this worker would be ended.
+    if (deadlineMs > 0)
+        arguments.append(QStringLiteral("DEADLINE=") + QString::number(deadlineMs));
+    process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardErrorFile(QProcess::nullDevice());
     QString collected;
@@ -116,8 +134,13 @@ QString EmailWorkers::harvestEmail(const QString& website, bool applyFilter, con
         QElapsedTimer clock;
         clock.start();
         auto readLines = [&] {
-            while (process.canReadLine())
+            bool more = false;
+            while (process.canReadLine()) {
                 collected += QString::fromUtf8(process.readLine()) + QLatin1Char('\r');
+                more = true;
+            }
+            if (more && progress)
+                progress(fieldFromOutput(collected));
         };
         while (process.state() != QProcess::NotRunning) {
             if (stop()) {
@@ -139,9 +162,7 @@ QString EmailWorkers::harvestEmail(const QString& website, bool applyFilter, con
         if (!rest.isEmpty())
             collected += QString::fromUtf8(rest);
     }
-    collected = collected.trimmed();
-    collected.remove(QLatin1Char('\n'));
-    collected.remove(QLatin1Char('\r'));
+    collected = fieldFromOutput(collected);
     if (collected.isEmpty() || collected.startsWith(QLatin1String("[ ")))
         return QStringLiteral("-");
     return collected;
@@ -229,7 +250,7 @@ void EmailWorkers::discard(const PlaceRecord& record)
         if (entry.record != &record)
             return false;
         if (entry.worker)
-            entry.worker->end(QStringLiteral("-"));
+            entry.worker->end();
         return true;
     });
 }
@@ -242,8 +263,8 @@ int EmailWorkers::supervise(PassKind kind)
             ++running;
             if (entry.timer != 0.0 && nowMs() - entry.timer > m_overrunMs) {
                 if (entry.record->emailTimeoutMark) {
-                    entry.worker->end(QStringLiteral("-"));
-                    entry.record->email = QStringLiteral("-");
+                    entry.worker->end();
+                    takeOverEmail(entry);
                     phv::responsiveWait(100);
                 } else {
                     entry.record->emailTimeoutMark = 1;
@@ -302,11 +323,15 @@ void EmailWorkers::startWorker(Entry& entry)
     const QString ignoreList = m_host.mailIgnoreList ? m_host.mailIgnoreList() : QString();
     const QString crawler = m_crawler;
     const double outputWaitMs = m_limits.outputWaitMs;
+    // The earliest moment this worker can be ended: two overrun periods, the first one
+    // counted from a later pass; a tenth is left for the crawler to print and exit.
+    const auto deadlineMs = qint64(std::min(2 * m_overrunMs, outputWaitMs) * 0.9);
     Worker* raw = worker.get();
     worker->thread = std::thread([=] {
         phv::trace::line(QStringLiteral("PLACEHARVEST_MAIL()"), -1);
-        const QString result = harvestEmail(website, applyFilter, ignoreList, crawler, outputWaitMs,
-                                            [raw] { return raw->stopRequested.load(); });
+        const QString result = harvestEmail(
+            website, applyFilter, ignoreList, crawler, outputWaitMs, [raw] { return raw->stopRequested.load(); },
+            deadlineMs, [raw](const QString& sofar) { raw->publish(sofar); });
         if (!raw->stopRequested)
             raw->publish(result);
         std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(100 * phv::waitScale())));

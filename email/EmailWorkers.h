@@ -61,8 +61,11 @@ public:
 
     // The worker's own steps, run on the calling thread; returns the final e-mail field.
     // `stop` is polled while the crawler runs; a stopped harvest returns an empty text.
+    // `applyFilter` also tells the crawler whether to apply "mailstoignore.txt"; a positive
+    // `deadlineMs` is the crawler's own time limit; `progress` gets the field as printed so far.
     static QString harvestEmail(const QString& website, bool applyFilter, const QString& ignoreList,
-                                const QString& crawler, double outputWaitMs, const std::function<bool()>& stop);
+                                const QString& crawler, double outputWaitMs, const std::function<bool()>& stop,
+                                qint64 deadlineMs = 0, const std::function<void(const QString&)>& progress = {});
 
 private:
     struct Worker;

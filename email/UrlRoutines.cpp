@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QUrl>
+
+#include <cctype>
 
 namespace phv::url {
 
@@ -35,29 +38,45 @@ int hexDigit(QChar ch)
     return -1;
 }
 
-// One pass of percent-decoding; a malformed escape ends the text there.
-QString percentDecodeOnce(const QString& text)
+// A path or query as a browser sends it: characters outside ASCII as UTF-8 escapes, blanks,
+// controls and quote-like characters escaped, escapes of letters, digits and "-._~" decoded
+// and every other escape kept (upper-case), so "%2F" or "%26" keep their meaning. A "%" that
+// starts no escape becomes "%25".
+QString browserEncode(const QString& text, bool query)
 {
-    QByteArray bytes;
     const QByteArray utf8 = text.toUtf8();
+    QString out;
+    out.reserve(utf8.size());
+    auto escape = [&out](unsigned char byte) {
+        out += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+    };
     for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8.at(i);
-        if (c == '+') {
-            bytes.append(' ');
-        } else if (c == '%') {
-            if (i + 2 >= utf8.size())
-                break;
-            const int high = hexDigit(QLatin1Char(utf8.at(i + 1)));
-            const int low = hexDigit(QLatin1Char(utf8.at(i + 2)));
-            if (high < 0 || low < 0)
-                break;
-            bytes.append(static_cast<char>(high * 16 + low));
+        const auto byte = static_cast<unsigned char>(utf8.at(i));
+        if (byte == '%') {
+            const int high = i + 2 < utf8.size() ? hexDigit(QLatin1Char(utf8.at(i + 1))) : -1;
+            const int low = high >= 0 ? hexDigit(QLatin1Char(utf8.at(i + 2))) : -1;
+            if (low < 0) {
+                out += QLatin1String("%25");
+                continue;
+            }
+            const auto decoded = static_cast<unsigned char>(high * 16 + low);
+            if (std::isalnum(decoded) && decoded < 128)
+                out += QLatin1Char(char(decoded));
+            else if (decoded == '-' || decoded == '.' || decoded == '_' || decoded == '~')
+                out += QLatin1Char(char(decoded));
+            else
+                escape(decoded);
             i += 2;
-        } else {
-            bytes.append(c);
+            continue;
         }
+        const bool unsafe = byte <= 32 || byte >= 127 || byte == '"' || byte == '<' || byte == '>' ||
+                            (query ? byte == '\'' : (byte == '`' || byte == '{' || byte == '}'));
+        if (unsafe)
+            escape(byte);
+        else
+            out += QLatin1Char(char(byte));
     }
-    return QString::fromUtf8(bytes);
+    return out;
 }
 
 QString schemeOf(const QString& url)
@@ -83,7 +102,12 @@ struct Parts
 Parts split(const QString& url)
 {
     Parts parts;
-    const QString rest = url.mid(url.indexOf(QLatin1String("://")) + 3);
+    QString rest = url.mid(url.indexOf(QLatin1String("://")) + 3);
+    // Before the query a backslash is a slash, as in a browser.
+    const qsizetype queryStart = rest.indexOf(QLatin1Char('?'));
+    for (qsizetype i = 0; i < (queryStart < 0 ? rest.size() : queryStart); ++i)
+        if (rest.at(i) == QLatin1Char('\\'))
+            rest[i] = QLatin1Char('/');
     qsizetype authorityEnd = rest.size();
     for (QChar stop : {QLatin1Char('/'), QLatin1Char('?')}) {
         const qsizetype at = rest.indexOf(stop);
@@ -134,6 +158,20 @@ QString cleanHost(QString host)
     return host;
 }
 
+// An international host name in its ASCII (IDNA) form; other hosts escaped as before.
+QString encodeHost(const QString& host)
+{
+    for (QChar ch : host) {
+        if (ch.unicode() >= 128) {
+            const QByteArray ace = QUrl::toAce(host);
+            if (!ace.isEmpty())
+                return QString::fromLatin1(ace);
+            break;
+        }
+    }
+    return percentEscape(host, EscapeMode::Host);
+}
+
 QString resolveSegments(QString path)
 {
     path.replace(QLatin1String("/./"), QLatin1String("/"));
@@ -177,19 +215,18 @@ QString normalise(const QString& url)
         u = trimBlanks(u.left(u.indexOf(QLatin1Char('#'))));
     u = trimBlanks(u);
 
-    QString d = percentDecodeOnce(u);
-    if (schemeOf(d).isEmpty())
-        d.prepend(QLatin1String("http://"));
-    const Parts parts = split(d);
-
     const QString scheme = schemeOf(u);
+    const Parts parts = split(scheme.isEmpty() ? QStringLiteral("http://") + u : u);
+    // Escapes are kept in the path and query: decoding them would change what is asked for.
+    const QString host = QUrl::fromPercentEncoding(parts.host.toUtf8());
+
     QString result = (scheme.isEmpty() ? QStringLiteral("http") : scheme) + QLatin1String("://");
-    result += percentEscape(cleanHost(parts.host), EscapeMode::Host);
+    result += encodeHost(cleanHost(host));
     if (!parts.port.isEmpty())
         result += QLatin1Char(':') + parts.port;
-    result += QLatin1Char('/') + percentEscape(resolveSegments(parts.path), EscapeMode::Path);
+    result += QLatin1Char('/') + resolveSegments(browserEncode(trimBlanks(parts.path), false));
     if (u.contains(QLatin1Char('?')))
-        result += QLatin1Char('?') + percentEscape(parts.query, EscapeMode::Path);
+        result += QLatin1Char('?') + browserEncode(trimBlanks(parts.query), true);
     return result;
 }
 

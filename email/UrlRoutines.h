@@ -10,9 +10,10 @@ namespace phv::url {
 // Removes surrounding double quotes, blanks, single quotes and blanks again.
 QString stripQuotes(const QString& text);
 
-// Canonical form of a web address: fragment dropped, escapes decoded once, scheme added
-// when missing, host cleaned (dots, case, numeric hosts as dotted IPv4), "." and ".."
-// path segments resolved, and the host, path and query escaped again.
+// Canonical form of a web address, as a browser would send it: fragment dropped, scheme
+// added when missing, host cleaned (dots, case, numeric hosts as dotted IPv4, international
+// names in IDNA form), "." and ".." path segments resolved, path and query UTF-8
+// percent-encoded with their meaningful escapes ("%2F", "%26") kept.
 QString normalise(const QString& url);
 
 enum class EscapeMode { Host, Path };

@@ -222,6 +222,32 @@ TEST_F(EmailWorkersTest, StopDuringDrainEndsLateWorkersAtTheirFirstOverrun)
     EXPECT_FALSE(anyCrawlerAlive());
 }
 
+TEST_F(EmailWorkersTest, AWorkerEndedByTheDrainKeepsWhatTheCrawlerHadPrinted)
+{
+    phv::email::TimeLimits limits;
+    limits.drainOverrunMs = 300;
+    auto workers = pool(crawler("early", "echo a@b.es; echo '; c@d.es'; sleep 60"), limits);
+    PlaceRecord& slow = place("slow");
+    workers->queuePlace(slow);
+    workers->drain();
+    EXPECT_EQ(slow.email, "a@b.es; c@d.es");
+    EXPECT_TRUE(rewrites.contains("slow=a@b.es; c@d.es"));
+    QThread::msleep(300);
+    EXPECT_FALSE(anyCrawlerAlive());
+}
+
+TEST_F(EmailWorkersTest, CrawlerIsToldTheFilterSettingAndADeadlineBeforeItWouldBeEnded)
+{
+    context.config.FiltroWebEmails = 0;
+    auto workers = pool(crawler("args", "sleep 3; echo \"$@\""));
+    for (int i = 0; i < 6; ++i)
+        workers->queuePlace(place(QString("p%1").arg(i)));
+    workers->drain();
+    const QString common = "URLBASE=http://shop.es/ MAXPAGINAS=30 TIMEOUT=50000 FILTRO=0 DEADLINE=";
+    EXPECT_EQ(records.front().email, common + "45000") << "two 25 s overruns while searching";
+    EXPECT_EQ(records.back().email, common + "18000") << "two 10 s overruns while draining";
+}
+
 TEST_F(EmailWorkersTest, IgnoreListAndMissingCrawlerGiveADash)
 {
     const QString fast = crawler("fast", "echo a@b.com");

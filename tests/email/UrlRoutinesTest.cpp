@@ -24,9 +24,18 @@ TEST(UrlRoutines, NormalisesWebsitesAsTheyComeFromListings)
         {"http://site.es:8080/x", "http://site.es:8080/x"},
         {"http://site.es/a b/%2525", "http://site.es/a%20b/%2525"},
         {"http://site.es/p?q=a b", "http://site.es/p?q=a%20b"},
-        {"http://site.es/caf%C3%A9", "http://site.es/caf%E9"},
-        {"http://site.es/x/%zz/y", "http://site.es/x/"},
+        {"http://site.es/x/%zz/y%", "http://site.es/x/%25zz/y%25"},
         {"http://site.es/../a", "http://site.es/../a"},
+        // Non-ASCII and escaped addresses reach the site as a browser sends them.
+        {"http://site.es/men%C3%BA.html", "http://site.es/men%C3%BA.html"},
+        {"http://site.es/menú.html", "http://site.es/men%C3%BA.html"},
+        {"http://site.es/日本.html?q=日", "http://site.es/%E6%97%A5%E6%9C%AC.html?q=%E6%97%A5"},
+        {"http://site.es/p?q=a%26b&r=c+d", "http://site.es/p?q=a%26b&r=c+d"},
+        {"http://site.es/p%2Fq/r%2fs", "http://site.es/p%2Fq/r%2Fs"},
+        {"http://site.es/%7euser/a/%2e%2e/b", "http://site.es/~user/b"},
+        {"http://site.es\\a\\b?x=\\", "http://site.es/a/b?x=\\"},
+        {"http://Bücher.de/straße", "http://xn--bcher-kva.de/stra%C3%9Fe"},
+        {"b%C3%BCcher.de", "http://xn--bcher-kva.de/"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(normalise(QString::fromUtf8(c.input)), QString::fromUtf8(c.expected)) << c.input;

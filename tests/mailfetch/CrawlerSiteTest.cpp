@@ -1,6 +1,6 @@
 // mailfetch.dat against a small web site of our own on 127.0.0.1.
 
-#include <httplib.h>
+#include "LocalSite.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,95 +14,77 @@
 
 namespace {
 
-class LocalSite
+std::string cloudflare(const std::string& address, unsigned char key)
 {
-public:
-    LocalSite()
-    {
-        m_server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            res.set_content("<html><body><h1>Bar Pepe</h1><p>Escríbenos: hola&#64;shop.es</p>"
-                            "<a href='/contacto'>Contacto</a> <a href='/quienes-somos'>Nosotros</a>"
-                            "<a href='/carta.pdf'>Carta</a> <a href='/logo'>logo</a>"
-                            "<a href='http://elsewhere.invalid/contact'>partner</a>"
-                            "<a href='/blog/1'>blog</a></body></html>",
-                            "text/html; charset=utf-8");
-        });
-        m_server.Get("/contacto", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            res.set_content("<p>reservas [at] shop [dot] es</p>"
-                            "<a href='mailto:Eventos%40Shop.es?subject=x'>eventos</a>"
-                            "<a href='/cdn-cgi/l/email-protection#" +
-                                cloudflare("oculto@shop.es", 0x33) + "'>[email protected]</a>",
-                            "text/html");
-        });
-        m_server.Get("/quienes-somos", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            res.set_redirect("/equipo");
-        });
-        m_server.Get("/equipo", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            res.set_content("<p>jefa(at)shop(dot)es</p>", "text/html");
-        });
-        m_server.Get("/logo", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            res.set_content("binary\x01\x02 imagen@shop.es", "image/png");
-        });
-        m_server.Get(R"(/blog/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
-            ++m_hits;
-            const int n = std::stoi(req.matches[1]);
-            res.set_content("<a href='/blog/" + std::to_string(n + 1) + "'>next</a>", "text/html");
-        });
-        m_server.Get("/slowsite", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            res.set_content("<a href='/slow'>Contacto</a>", "text/html");
-        });
-        m_server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            for (int i = 0; i < 200 && !m_stopping; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            res.set_content("<p>tarde@shop.es</p>", "text/html");
-        });
-        m_server.Get("/huge", [this](const httplib::Request&, httplib::Response& res) {
-            ++m_hits;
-            std::string body = "<p>primero@shop.es</p><p>";
-            body.append(8 * 1024 * 1024, 'x');
-            body += "</p><p>ultimo@shop.es</p>";
-            res.set_content(body, "text/html");
-        });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        while (!m_server.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    char buf[3];
+    std::snprintf(buf, sizeof buf, "%02x", key);
+    std::string hex = buf;
+    for (unsigned char ch : address) {
+        std::snprintf(buf, sizeof buf, "%02x", ch ^ key);
+        hex += buf;
     }
-    ~LocalSite()
-    {
-        m_stopping = true;
-        m_server.stop();
-        m_thread.join();
-    }
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
-    int hits() const { return m_hits; }
+    return hex;
+}
 
-    static std::string cloudflare(const std::string& address, unsigned char key)
-    {
-        char buf[3];
-        std::snprintf(buf, sizeof buf, "%02x", key);
-        std::string hex = buf;
-        for (unsigned char ch : address) {
-            std::snprintf(buf, sizeof buf, "%02x", ch ^ key);
-            hex += buf;
-        }
-        return hex;
-    }
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-    int m_port = 0;
-    std::atomic<int> m_hits{0};
-    std::atomic<bool> m_stopping{false};
-};
+void samplePages(httplib::Server& server, LocalSite& site)
+{
+    server.Get("/", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_content("<html><body><h1>Bar Pepe</h1><p>Escríbenos: hola&#64;shop.es</p>"
+                        "<a href='/contacto'>Contacto</a> <a href='/quienes-somos'>Nosotros</a>"
+                        "<a href='/carta.pdf'>Carta</a> <a href='/logo'>logo</a>"
+                        "<a href='http://elsewhere.invalid/contact'>partner</a>"
+                        "<a href='/blog/1'>blog</a></body></html>",
+                        "text/html; charset=utf-8");
+    });
+    server.Get("/contacto", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_content("<p>reservas [at] shop [dot] es</p>"
+                        "<a href='mailto:Eventos%40Shop.es?subject=x'>eventos</a>"
+                        "<a href='/cdn-cgi/l/email-protection#" +
+                            cloudflare("oculto@shop.es", 0x33) + "'>[email protected]</a>",
+                        "text/html");
+    });
+    server.Get("/quienes-somos", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_redirect("/equipo");
+    });
+    server.Get("/equipo", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_content("<p>jefa(at)shop(dot)es</p>", "text/html");
+    });
+    server.Get("/logo", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_content("binary\x01\x02 imagen@shop.es", "image/png");
+    });
+    server.Get(R"(/blog/(\d+))", [&site](const httplib::Request& req, httplib::Response& res) {
+        site.hit();
+        const int n = std::stoi(req.matches[1]);
+        res.set_content("<a href='/blog/" + std::to_string(n + 1) + "'>next</a>", "text/html");
+    });
+    server.Get("/slowsite", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_content("<a href='/slow'>Contacto</a>", "text/html");
+    });
+    server.Get("/slow", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        site.answerLate(res, 20, "<p>tarde@shop.es</p>");
+    });
+    server.Get("/trampas", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        res.set_content("<form><input type=email placeholder='tu@email.com' title='Tu correo'></form>"
+                        "<p>Look at this dot com. Close at home dot com.</p><ul><li>your@email.com</li></ul>"
+                        "<p>Escríbenos: split<span>@</span>bartest.es o <b>bold</b>@bartest.es</p>",
+                        "text/html; charset=utf-8");
+    });
+    server.Get("/huge", [&site](const httplib::Request&, httplib::Response& res) {
+        site.hit();
+        std::string body = "<p>primero@shop.es</p><p>";
+        body.append(8 * 1024 * 1024, 'x');
+        body += "</p><p>ultimo@shop.es</p>";
+        res.set_content(body, "text/html");
+    });
+}
 
 struct CrawlerRun
 {
@@ -125,17 +107,17 @@ CrawlerRun runCrawler(const QStringList& arguments, const QString& home)
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// The printed lines run together, as the e-mail worker joins them: "a; b; c".
 QStringList addresses(const CrawlerRun& run)
 {
-    EXPECT_EQ(run.out.count('\n'), 1) << "one line: " << run.out.toStdString();
-    return run.out.trimmed().split("; ", Qt::SkipEmptyParts);
+    return QString(run.out).remove('\n').trimmed().split("; ", Qt::SkipEmptyParts);
 }
 
 class Crawl : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(home.isValid()); }
-    LocalSite site;
+    LocalSite site{samplePages};
     QTemporaryDir home;
 };
 
@@ -148,6 +130,14 @@ TEST_F(Crawl, VisitsContactPagesAndDecodesEveryHidingStyle)
         EXPECT_TRUE(found.contains(expected)) << expected << " in " << run.out.toStdString();
     EXPECT_FALSE(found.contains("imagen@shop.es")) << "images are not read";
     EXPECT_EQ(QStringList(found).removeDuplicates(), 0);
+}
+
+TEST_F(Crawl, PrintsOnlyWhatIsOnThePage)
+{
+    const CrawlerRun run =
+        runCrawler({"URLBASE=" + site.url("/trampas"), "MAXPAGINAS=1", "TIMEOUT=20000"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, "split@bartest.es\n; bold@bartest.es\n") << "placeholders and prose give nothing";
 }
 
 TEST_F(Crawl, StopsAtThePageLimit)
@@ -185,6 +175,17 @@ TEST_F(Crawl, AppliesTheIgnoreListOfTheProgramFolder)
     const QStringList found = addresses(run);
     EXPECT_FALSE(found.contains("reservas@shop.es"));
     EXPECT_TRUE(found.contains("eventos@shop.es"));
+    const CrawlerRun unfiltered =
+        runCrawler({"URLBASE=" + site.url("/contacto"), "MAXPAGINAS=1", "TIMEOUT=20000", "FILTRO=0"}, home.path());
+    EXPECT_TRUE(addresses(unfiltered).contains("reservas@shop.es")) << "the filter setting is off";
+}
+
+TEST_F(Crawl, FallsBackToTheSitesRootWhenTheStartPageFails)
+{
+    const CrawlerRun run =
+        runCrawler({"URLBASE=" + site.url("/gone/carta.html"), "MAXPAGINAS=1", "TIMEOUT=20000"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(addresses(run), QStringList{"hola@shop.es"});
 }
 
 TEST_F(Crawl, ExplainsABadCommandLine)
@@ -193,6 +194,52 @@ TEST_F(Crawl, ExplainsABadCommandLine)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains("URLBASE")) << run.err.toStdString();
+}
+
+// The address must be out before the slow pages are read, and the crawl over by its deadline.
+TEST(CrawlHandOver, PrintsEachAddressAtOnceAndEndsByItsDeadline)
+{
+    LocalSite slow(slowLinksPages);
+    QTemporaryDir home;
+    QProcess process;
+    process.setProgram(QStringLiteral(PHV_DIST_DIR "/mailfetch.dat"));
+    process.setArguments({"URLBASE=" + slow.url("/"), "MAXPAGINAS=30", "TIMEOUT=50000", "DEADLINE=3000"});
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PLACEHARVEST_HOME", home.path());
+    process.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    process.start();
+    ASSERT_TRUE(process.waitForReadyRead(2500)) << "nothing printed while the slow pages are read";
+    EXPECT_EQ(process.state(), QProcess::Running);
+    EXPECT_EQ(QString::fromUtf8(process.readAllStandardOutput()), "info@slowlinks.es\n");
+    ASSERT_TRUE(process.waitForFinished(6000));
+    EXPECT_LT(clock.elapsed(), 4500) << "DEADLINE=3000";
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+// 146 000 different addresses in 3 MB: the time limit holds however many addresses a page has.
+TEST(CrawlHandOver, APageFullOfAddressesKeepsTheTimeLimit)
+{
+    LocalSite many([](httplib::Server& server, LocalSite&) {
+        server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+            std::string body = "<html><body><p>";
+            for (int i = 0; i < 146000; ++i)
+                body += "u" + std::to_string(i) + "@s" + std::to_string(i % 97) + ".es ";
+            // In capitals the test server does not compress it, which would cost seconds of its own.
+            res.set_content(body + "</p></body></html>", "TEXT/HTML");
+        });
+    });
+    QTemporaryDir home;
+    QElapsedTimer clock;
+    clock.start();
+    const CrawlerRun run = runCrawler({"URLBASE=" + many.url("/"), "MAXPAGINAS=1", "TIMEOUT=3000"}, home.path());
+    EXPECT_LT(clock.elapsed(), 4500) << "TIMEOUT=3000";
+    EXPECT_EQ(run.exitCode, 0);
+    const QStringList found = addresses(run);
+    ASSERT_FALSE(found.isEmpty());
+    EXPECT_EQ(found.first(), "u0@s0.es");
+    EXPECT_EQ(QStringList(found).removeDuplicates(), 0);
 }
 
 } // namespace

@@ -28,11 +28,17 @@ TEST(EmailScanner, FindsPlainAndObfuscatedAddressesInText)
         {"Write to Info@Example-Shop.es today", {"info@example-shop.es"}},
         {"ventas [at] tienda [dot] com", {"ventas@tienda.com"}},
         {"ventas(at)tienda(dot)com and ventas (arroba) tienda (punto) com", {"ventas@tienda.com"}},
-        {"john at acme dot co dot uk", {"john@acme.co.uk"}},
+        {"info {at} acme <dot> co [.] uk, jo[@]acme.es", {"info@acme.co.uk", "jo@acme.es"}},
+        // Prose is not an address, however much it looks like the spelled-out form.
+        {"john at acme dot co dot uk", {}},
+        {"Look at this dot com! Close at home dot com", {}},
         {"we meet at noon at the bar", {}},
         {"<img src=logo@2x.png> icon@3x.webp", {}},
         {"a@b.com; a@b.com, c.d@e-f.org.", {"a@b.com", "c.d@e-f.org"}},
         {"user@example.com is a placeholder, real@shop.com is not", {"real@shop.com"}},
+        {"your@email.com tu@Email.com me@domain.com a@yourdomain.co.uk b@mail.example.es c@example.com.ar", {}},
+        {"abc123@o45.ingest.sentry.io 9f8e@sentry-next.wixpress.com x@sentry.wixpress.com", {}},
+        {"info@myexample.com ventas@email.company.es", {"info@myexample.com", "ventas@email.company.es"}},
         {"bad..dots@shop.com and ok@shop.com", {"ok@shop.com"}},
     };
     for (const Case& c : cases)
@@ -70,6 +76,38 @@ TEST(PageScanner, ReadsAddressesFromMarkupAndResolvesSameSiteLinks)
     EXPECT_EQ(scan.links[0].text, "Contacto");
 }
 
+TEST(PageScanner, ReadsWhatThePageShowsAndOnlyTheAttributesWhereAddressesLive)
+{
+    struct Case
+    {
+        const char* body;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Samples in form fields and captions are not the site's addresses.
+        {"<input type=email placeholder='tu@email.com'><input placeholder='ventas@shop.es' title='t@shop.es'>"
+         "<img alt='foto@shop.es' src=x.png><input type=text value='typed@shop.es'>",
+         {}},
+        {"<input type=hidden name=to value='dest@shop.es'><div data-contact='data@shop.es'></div>",
+         {"dest@shop.es", "data@shop.es"}},
+        // Inline markup inside an address runs on; blocks and cells separate.
+        {"<p>split<span>@</span>bartest.es</p>", {"split@bartest.es"}},
+        {"<p><b>bold</b>@bartest.es and <i>in</i>fo@<em>bar</em>test.es</p>", {"bold@bartest.es", "info@bartest.es"}},
+        {"<p>uno@shop.es</p><p>dos@shop.es</p><table><tr><td>tres@shop.es</td><td>cuatro@shop.es</td></tr></table>",
+         {"uno@shop.es", "dos@shop.es", "tres@shop.es", "cuatro@shop.es"}},
+        {"<p>mail: <b>a@shop.es</b> <b>b@shop.es</b><br>c@shop.es</p>", {"a@shop.es", "b@shop.es", "c@shop.es"}},
+        // Program code is not shown; structured data is the site's own.
+        {"<script>var sample = 'js@shop.es';</script>"
+         "<script type='application/ld+json'>{\"email\": \"ld@shop.es\"}</script>",
+         {"ld@shop.es"}},
+        {"<p>Look at this dot com</p>", {}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray html = QByteArray("<html><body>") + c.body + "</body></html>";
+        EXPECT_EQ(scanPage(html, QUrl("http://bartest.es/")).addresses, c.expected) << c.body;
+    }
+}
+
 TEST(IgnoreList, DropsAddressesContainingAnEntry)
 {
     const QStringList kept = withoutIgnored({"a@facebook.com", "b@shop.es", "c@gmail.com"}, {"@facebook.com", "gmail"});
@@ -83,12 +121,18 @@ TEST(CommandLine, AcceptsOneTextOrSeparateArgumentsAndRejectsBadInput)
     EXPECT_EQ(a.urlBase, "http://x.es/");
     EXPECT_EQ(a.limits.maxPages, 30);
     EXPECT_EQ(a.limits.budgetMs, 50000);
+    EXPECT_TRUE(a.applyIgnoreList) << "the ignore list is applied unless told otherwise";
     Options b;
     EXPECT_TRUE(parseCommandLine({"URLBASE=http://x.es/", "MAXPAGINAS=3", "TIMEOUT=900"}, b).isEmpty());
     EXPECT_EQ(b.limits.maxPages, 3);
-    for (const QStringList& bad : {QStringList{}, QStringList{"MAXPAGINAS=3"}, QStringList{"URLBASE=x", "MAXPAGINAS=abc"},
-                                   QStringList{"URLBASE=x", "TIMEOUT=-1"}, QStringList{"http://x.es"},
-                                   QStringList{"URLBASE=x", "COLOR=red"}}) {
+    Options c;
+    EXPECT_TRUE(parseCommandLine({"URLBASE=http://x.es/ TIMEOUT=50000 DEADLINE=18000 FILTRO=0"}, c).isEmpty());
+    EXPECT_EQ(c.limits.budgetMs, 18000) << "the shorter of the two limits";
+    EXPECT_FALSE(c.applyIgnoreList);
+    for (const QStringList& bad :
+         {QStringList{}, QStringList{"MAXPAGINAS=3"}, QStringList{"URLBASE=x", "MAXPAGINAS=abc"},
+          QStringList{"URLBASE=x", "TIMEOUT=-1"}, QStringList{"http://x.es"}, QStringList{"URLBASE=x", "DEADLINE=0"},
+          QStringList{"URLBASE=x", "FILTRO=yes"}, QStringList{"URLBASE=x", "COLOR=red"}}) {
         Options o;
         EXPECT_FALSE(parseCommandLine(bad, o).isEmpty()) << bad.join(' ').toStdString();
     }

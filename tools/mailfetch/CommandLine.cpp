@@ -2,13 +2,19 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace mailfetch {
 
 QString usageText()
 {
-    return QStringLiteral("usage: mailfetch.dat URLBASE=<url> [MAXPAGINAS=<pages, default 30>] "
-                          "[TIMEOUT=<milliseconds, default 50000>]\n"
-                          "Prints the e-mail addresses found on the site on one line, separated by \"; \".\n");
+    return QStringLiteral(
+        "usage: mailfetch.dat URLBASE=<url> [MAXPAGINAS=<pages, default 30>] "
+        "[TIMEOUT=<milliseconds, default 50000>] [DEADLINE=<milliseconds>] [FILTRO=<0|1, default 1>]\n"
+        "Prints each e-mail address found on the site as soon as it is found, the first alone on its line\n"
+        "and every further one after \"; \" on a line of its own, so that the lines joined give one line.\n"
+        "The crawl ends within TIMEOUT and DEADLINE, whichever is shorter. FILTRO=0 leaves out the\n"
+        "program folder's mailstoignore.txt.\n");
 }
 
 QString parseCommandLine(const QStringList& arguments, Options& options)
@@ -19,6 +25,8 @@ QString parseCommandLine(const QStringList& arguments, Options& options)
         options.help = true;
         return QString();
     }
+    qint64 timeout = options.limits.budgetMs;
+    qint64 deadline = 0;
     for (const QString& token : tokens) {
         const qsizetype equals = token.indexOf(QLatin1Char('='));
         if (equals <= 0)
@@ -32,8 +40,16 @@ QString parseCommandLine(const QStringList& arguments, Options& options)
             options.limits.maxPages = value.toInt(&ok);
             ok = ok && options.limits.maxPages > 0;
         } else if (key == QLatin1String("TIMEOUT")) {
-            options.limits.budgetMs = value.toLongLong(&ok);
-            ok = ok && options.limits.budgetMs > 0;
+            timeout = value.toLongLong(&ok);
+            ok = ok && timeout > 0;
+        } else if (key == QLatin1String("DEADLINE")) {
+            deadline = value.toLongLong(&ok);
+            ok = ok && deadline > 0;
+        } else if (key == QLatin1String("FILTRO")) {
+            ok = value == QLatin1String("0") || value == QLatin1String("1");
+            options.applyIgnoreList = value == QLatin1String("1");
+            if (!ok)
+                return QStringLiteral("mailfetch: FILTRO needs 0 or 1, got \"%1\"").arg(value);
         } else {
             return QStringLiteral("mailfetch: unknown parameter \"%1\"").arg(key);
         }
@@ -42,6 +58,7 @@ QString parseCommandLine(const QStringList& arguments, Options& options)
     }
     if (options.urlBase.trimmed().isEmpty())
         return QStringLiteral("mailfetch: URLBASE=<url> is missing");
+    options.limits.budgetMs = deadline > 0 ? std::min(timeout, deadline) : timeout;
     return QString();
 }
 

@@ -10,11 +10,13 @@ struct Options
 {
     QString urlBase;
     CrawlLimits limits;
+    bool applyIgnoreList = true; // FILTRO=0 when the program's web and e-mail filter is off
     bool help = false;
 };
 
 // Reads "URLBASE=<url> MAXPAGINAS=<n> TIMEOUT=<ms>", given as separate arguments or as one
-// text. Returns an error text, empty on success.
+// text, with the optional "DEADLINE=<ms>" (the caller ends the crawler then: the crawl must
+// be over before) and "FILTRO=<0|1>". Returns an error text, empty on success.
 QString parseCommandLine(const QStringList& arguments, Options& options);
 
 QString usageText();

@@ -17,52 +17,63 @@ const QSet<QString>& fileExtensions()
     return set;
 }
 
+// Domains of sample addresses in forms, templates and error reporters, never a place's own.
+// An entry matches the domain itself and its subdomains; "*" stands for a top-level domain
+// ("example.*": example.com, example.es, example.co.uk). Extend the list here.
+const QStringList& placeholderDomains()
+{
+    static const QStringList list = {
+        "example.*",   "domain.*",    "yourdomain.*", "your-domain.*", "yoursite.*",    "yourcompany.*", "mydomain.*",
+        "tudominio.*", "midominio.*", "tuempresa.*",  "tuweb.*",       "dominio.*",     "email.com",     "email.tld",
+        "domain.tld",  "sentry.io",   "sentry.*",     "wixpress.com",  "sentry-next.*", "test.com",
+    };
+    return list;
+}
+
 bool isPlaceholderDomain(const QString& domain)
 {
-    static const QRegularExpression placeholder(
-        QStringLiteral("^(example\\.(com|org|net)|domain\\.(com|tld)|yourdomain\\.com|email\\.tld|"
-                       "(.*\\.)?sentry(-next)?\\.wixpress\\.com|sentry\\.io|.*\\.sentry\\.io)$"));
+    static const QRegularExpression placeholder = [] {
+        QStringList alternatives;
+        for (const QString& entry : placeholderDomains())
+            alternatives.append(QRegularExpression::escape(entry).replace(
+                QLatin1String("\\*"), QLatin1String("(?:[a-z]{2,24}|(?:com|co|org|net|gov|gob|edu|ac)\\.[a-z]{2})")));
+        return QRegularExpression(QStringLiteral("^(?:.*\\.)?(?:") + alternatives.join(QLatin1Char('|')) +
+                                  QStringLiteral(")$"));
+    }();
     return placeholder.match(domain).hasMatch();
 }
 
+// Only clearly marked spellings are read as addresses: "name [at] site [dot] com",
+// "name(at)site(dot)com", "{at}", "<arroba>". Prose such as "look at this dot com" is not.
 QString deobfuscate(QString text)
 {
-    // "name [at] site [dot] com", "name(at)site(dot)com", "name {at} site" and the Spanish "arroba".
     static const QRegularExpression bracketAt(
         QStringLiteral("\\s*[\\[\\(\\{<]\\s*(?:at|arroba|@)\\s*[\\]\\)\\}>]\\s*"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression bracketDot(QStringLiteral("\\s*[\\[\\(\\{<]\\s*(?:dot|punto|\\.)\\s*[\\]\\)\\}>]\\s*"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    // "name at site dot com": only when a "dot" follows, so plain prose is left alone.
-    static const QRegularExpression spelledOut(
-        QStringLiteral("\\b([A-Za-z0-9._%+-]+)\\s+(?:at|arroba)\\s+([A-Za-z0-9-]+(?:\\s+(?:dot|punto)\\s+[A-Za-z0-9-]+)+)\\b"),
+    static const QRegularExpression bracketDot(
+        QStringLiteral("\\s*[\\[\\(\\{<]\\s*(?:dot|punto|\\.)\\s*[\\]\\)\\}>]\\s*"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression spelledDot(QStringLiteral("\\s+(?:dot|punto)\\s+"),
-                                               QRegularExpression::CaseInsensitiveOption);
     text.replace(bracketAt, QStringLiteral("@"));
     text.replace(bracketDot, QStringLiteral("."));
-    QString out;
-    qsizetype last = 0;
-    auto it = spelledOut.globalMatch(text);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += text.mid(last, m.capturedStart() - last);
-        QString domain = m.captured(2);
-        domain.replace(spelledDot, QStringLiteral("."));
-        out += m.captured(1) + QLatin1Char('@') + domain;
-        last = m.capturedEnd();
-    }
-    out += text.mid(last);
-    return out;
-}
-
-void appendUnique(QStringList& list, const QString& address)
-{
-    if (!address.isEmpty() && !list.contains(address))
-        list.append(address);
+    return text;
 }
 
 } // namespace
+
+bool AddressList::add(const QString& address)
+{
+    if (address.isEmpty() || m_seen.contains(address))
+        return false;
+    m_seen.insert(address);
+    m_list.append(address);
+    return true;
+}
+
+void AddressList::add(const QStringList& addresses)
+{
+    for (const QString& address : addresses)
+        add(address);
+}
 
 QString validatedAddress(const QString& candidate)
 {
@@ -83,20 +94,24 @@ QString validatedAddress(const QString& candidate)
     return address;
 }
 
-QStringList scanText(const QString& text)
+QStringList scanText(const QString& text, const QDeadlineTimer& deadline)
 {
     static const QRegularExpression candidate(
         QStringLiteral("[A-Za-z0-9._%+-]+@[A-Za-z0-9-]+(?:\\.[A-Za-z0-9-]+)*\\.[A-Za-z]{2,24}(?![A-Za-z0-9-])"));
-    QStringList found;
+    AddressList found;
     auto it = candidate.globalMatch(deobfuscate(text));
+    int checked = 0;
     while (it.hasNext()) {
+        // The time limit is a hard one, even on a page made of addresses.
+        if (++checked % 256 == 0 && deadline.hasExpired())
+            break;
         QString raw = it.next().captured(0);
         // A leading "%20" or similar left from an escaped link is not part of the address.
         while (raw.startsWith(QLatin1Char('.')) || raw.startsWith(QLatin1Char('%')))
             raw.remove(0, raw.startsWith(QLatin1Char('%')) && raw.size() > 3 ? 3 : 1);
-        appendUnique(found, validatedAddress(raw));
+        found.add(validatedAddress(raw));
     }
-    return found;
+    return found.list();
 }
 
 QStringList scanMailto(const QString& href)
@@ -107,11 +122,10 @@ QStringList scanMailto(const QString& href)
     target = target.mid(7);
     target = target.section(QLatin1Char('?'), 0, 0);
     target = QUrl::fromPercentEncoding(target.toUtf8());
-    QStringList found;
+    AddressList found;
     for (const QString& part : target.split(QRegularExpression(QStringLiteral("[,;]")), Qt::SkipEmptyParts))
-        for (const QString& address : scanText(part))
-            appendUnique(found, address);
-    return found;
+        found.add(scanText(part));
+    return found.list();
 }
 
 QString decodeCfEmail(const QString& hex)

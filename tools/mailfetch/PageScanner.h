@@ -3,6 +3,7 @@
 // links it offers.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -22,6 +23,8 @@ struct PageScan
     QVector<PageLink> links;
 };
 
-PageScan scanPage(const QByteArray& html, const QUrl& pageUrl);
+// Stops reading with what it has found when the deadline passes.
+PageScan scanPage(const QByteArray& html, const QUrl& pageUrl,
+                  const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
 } // namespace mailfetch

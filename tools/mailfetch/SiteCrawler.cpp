@@ -2,7 +2,9 @@
 
 #include "PageScanner.h"
 
-#include <QElapsedTimer>
+#include "EmailScanner.h"
+
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -112,7 +114,7 @@ struct Candidate
 {
     QUrl url;
     int score = 0;
-    int order = 0;
+    int order = 0; // 0 for the start page and its fallback, the site's root
 };
 
 } // namespace
@@ -153,18 +155,18 @@ int SiteCrawler::contactScore(const QUrl& url, const QString& linkText)
 CrawlResult SiteCrawler::crawl(const QUrl& start)
 {
     CrawlResult result;
-    QElapsedTimer clock;
-    clock.start();
+    const QDeadlineTimer deadline(m_limits.budgetMs);
     QString site = siteOf(start.host());
     if (site.isEmpty())
         return result;
 
     std::deque<Candidate> queue{{start, 100, 0}};
     QSet<QString> seen{start.adjusted(QUrl::StripTrailingSlash).toString()};
+    AddressList found;
     int order = 1;
 
     while (!queue.empty() && result.pagesFetched < m_limits.maxPages) {
-        const qint64 left = m_limits.budgetMs - clock.elapsed();
+        const qint64 left = deadline.remainingTime();
         if (left <= 0) {
             result.budgetExhausted = true;
             break;
@@ -174,7 +176,7 @@ CrawlResult SiteCrawler::crawl(const QUrl& start)
         const bool contactPagesLeft = std::any_of(queue.begin(), queue.end(), [](const Candidate& c) {
             return c.score >= 2;
         });
-        if (result.pagesFetched > 0 && !contactPagesLeft && !result.addresses.isEmpty())
+        if (result.pagesFetched > 0 && !contactPagesLeft && !found.list().isEmpty())
             break;
         // Most promising page first; equal scores in discovery order.
         auto best = std::max_element(queue.begin(), queue.end(), [](const Candidate& a, const Candidate& b) {
@@ -185,18 +187,26 @@ CrawlResult SiteCrawler::crawl(const QUrl& start)
 
         const Fetched page = fetch(next.url, std::min(left, m_limits.requestTimeoutMs), m_limits.maxBytesPerPage);
         ++result.pagesFetched;
-        if (!page.ok)
+        if (!page.ok) {
+            // A start page that is gone often belongs to a site that is still there.
+            const QUrl root = next.url.resolved(QUrl(QStringLiteral("/")));
+            if (next.order == 0 && seen.size() == 1 && root != next.url) {
+                seen.insert(root.adjusted(QUrl::StripTrailingSlash).toString());
+                queue.push_front({root, 100, 0});
+                --result.pagesFetched; // the root stands in for the start page
+            }
             continue;
+        }
         // The first page may redirect to the site's real address (another host).
         if (next.order == 0 && !page.finalUrl.host().isEmpty())
             site = siteOf(page.finalUrl.host());
         else if (siteOf(page.finalUrl.host()) != site)
             continue;
 
-        const PageScan scan = scanPage(page.body, page.finalUrl);
+        const PageScan scan = scanPage(page.body, page.finalUrl, deadline);
         for (const QString& address : scan.addresses)
-            if (!result.addresses.contains(address))
-                result.addresses.append(address);
+            if (found.add(address) && m_addressFound)
+                m_addressFound(address);
         for (const PageLink& link : scan.links) {
             if (siteOf(link.url.host()) != site || looksLikeFile(link.url))
                 continue;
@@ -207,6 +217,7 @@ CrawlResult SiteCrawler::crawl(const QUrl& start)
             queue.push_back({link.url, contactScore(link.url, link.text), order++});
         }
     }
+    result.addresses = found.list();
     return result;
 }
 

@@ -7,12 +7,14 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 namespace mailfetch {
 
 struct CrawlLimits
 {
     int maxPages = 30;
-    qint64 budgetMs = 50000;          // whole crawl
+    qint64 budgetMs = 50000;          // whole crawl, reading of pages included
     qint64 requestTimeoutMs = 15000;  // one request, always within the budget
     qint64 maxBytesPerPage = 3 * 1024 * 1024;
 };
@@ -28,6 +30,9 @@ class SiteCrawler
 {
 public:
     explicit SiteCrawler(CrawlLimits limits) : m_limits(limits) {}
+    // Called once for every new address, as soon as its page has been read, so that what
+    // was found is handed over before the crawl ends.
+    void setAddressFound(std::function<void(const QString&)> callback) { m_addressFound = std::move(callback); }
     CrawlResult crawl(const QUrl& start);
 
     // The site a host belongs to: the host without a leading "www.", lower-cased.
@@ -37,6 +42,7 @@ public:
 
 private:
     CrawlLimits m_limits;
+    std::function<void(const QString&)> m_addressFound;
 };
 
 // A start address as typed on a listing: the scheme is added when missing.
