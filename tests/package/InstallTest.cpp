@@ -70,13 +70,14 @@ Outcome dpkg(const QStringList& arguments)
     return outcome;
 }
 
-bool packageInstalled()
+// In any state dpkg knows, half-installed included.
+bool packageKnown()
 {
     const Outcome status =
         runTool(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Status}"),
                                                QStringLiteral("placeharvest")},
                 30000);
-    return status.exitCode == 0 && status.output.contains(QStringLiteral("installed")) &&
+    return status.exitCode == 0 && !status.output.trimmed().isEmpty() &&
            !status.output.contains(QStringLiteral("not-installed"));
 }
 
@@ -86,8 +87,8 @@ public:
     explicit InstalledPackage(const QString& debFile) : m_result(dpkg({QStringLiteral("-i"), debFile})) {}
     ~InstalledPackage()
     {
-        if (packageInstalled())
-            dpkg({QStringLiteral("-r"), QStringLiteral("placeharvest")});
+        if (packageKnown())
+            dpkg({QStringLiteral("--purge"), QStringLiteral("placeharvest")});
     }
     const Outcome& result() const { return m_result; }
 
@@ -129,7 +130,7 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
         GTEST_SKIP() << "installing the package needs root (dpkg -i); run this test as root";
     if (QStandardPaths::findExecutable(QStringLiteral("dpkg")).isEmpty())
         GTEST_SKIP() << "dpkg is missing: not a Debian system";
-    if (packageInstalled() || QFileInfo::exists(InstallDir))
+    if (packageKnown() || QFileInfo::exists(InstallDir))
         GTEST_SKIP() << "placeharvest is already installed on this machine; the test leaves that copy alone";
 
     QTemporaryDir work;
@@ -237,7 +238,7 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
     const QStringList userFiles = filesUnder(userFolder);
     const Outcome removed = dpkg({QStringLiteral("-r"), QStringLiteral("placeharvest")});
     ASSERT_EQ(removed.exitCode, 0) << removed.output.toStdString();
-    EXPECT_FALSE(packageInstalled());
+    EXPECT_FALSE(packageKnown());
     for (const char* path : {"/opt/placeharvest", "/usr/bin/placeharvest", "/usr/share/applications/placeharvest.desktop",
                              "/usr/share/man/man1/placeharvest.1.gz"})
         EXPECT_FALSE(QFileInfo::exists(QLatin1String(path)) || QFileInfo(QLatin1String(path)).isSymLink()) << path;
