@@ -142,7 +142,8 @@ bool prepareProgramFolder(QString* error)
     }
     if (copyShippedData(executable, folder) < 0) {
         if (error)
-            *error = QStringLiteral("cannot copy the shipped data from ") + executable + QStringLiteral(" into ") + folder;
+            *error =
+                QStringLiteral("cannot copy the shipped data from ") + executable + QStringLiteral(" into ") + folder;
         return false;
     }
     return true;

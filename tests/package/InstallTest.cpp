@@ -74,9 +74,8 @@ Outcome dpkg(const QStringList& arguments)
 bool packageKnown()
 {
     const Outcome status =
-        runTool(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Status}"),
-                                               QStringLiteral("placeharvest")},
-                30000);
+        runTool(QStringLiteral("dpkg-query"),
+                {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), QStringLiteral("placeharvest")}, 30000);
     return status.exitCode == 0 && !status.output.trimmed().isEmpty() &&
            !status.output.contains(QStringLiteral("not-installed"));
 }
@@ -178,8 +177,8 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
 
     // What the package put in place.
     EXPECT_EQ(QFileInfo(QStringLiteral("/usr/bin/placeharvest")).symLinkTarget(), InstallDir + "/placeharvest");
-    for (const char* file : {"placeharvest", "phvexport_v2.dat", "mailfetch.dat", "phvcentinela.dat",
-                             "phvpackage.txt", "paises/FR.dat"})
+    for (const char* file :
+         {"placeharvest", "phvexport_v2.dat", "mailfetch.dat", "phvcentinela.dat", "phvpackage.txt", "paises/FR.dat"})
         EXPECT_TRUE(QFileInfo::exists(InstallDir + QLatin1Char('/') + QLatin1String(file))) << file;
     for (const char* file : {"/usr/share/icons/hicolor/48x48/apps/placeharvest.png",
                              "/usr/share/icons/hicolor/256x256/apps/placeharvest.png",
@@ -215,18 +214,17 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
 
     // The installed export tool works in the same folder.
     const QString csv = base + QStringLiteral("places.csv");
-    const Outcome exported = runTool(InstallDir + QStringLiteral("/phvexport_v2.dat"),
-                                     {QStringLiteral("IDIOMA=english"), QStringLiteral("FUNCION=C"),
-                                      QStringLiteral("RUTAPROYECTO=") + projectFolder, QStringLiteral("HORARIOEN1COL=1"),
-                                      QStringLiteral("OPINIONESEN1FILA=1"), QStringLiteral("SALIDA=") + csv},
-                                     120000, env);
+    const Outcome exported = runTool(
+        InstallDir + QStringLiteral("/phvexport_v2.dat"),
+        {QStringLiteral("IDIOMA=english"), QStringLiteral("FUNCION=C"), QStringLiteral("RUTAPROYECTO=") + projectFolder,
+         QStringLiteral("HORARIOEN1COL=1"), QStringLiteral("OPINIONESEN1FILA=1"), QStringLiteral("SALIDA=") + csv},
+        120000, env);
     EXPECT_EQ(exported.exitCode, 1) << exported.output.toStdString();
     const QString csvText = QString::fromUtf8(readFile(csv));
     for (const char* name : {"Taberna Uno", "Taberna Dos", "Bodega Tres"})
         EXPECT_TRUE(csvText.contains(QLatin1String(name))) << name;
-    EXPECT_FALSE(QDir(userFolder + QStringLiteral("LOGS"))
-                     .entryList({QStringLiteral("LOGS_EXPORT_*")}, QDir::Files)
-                     .isEmpty());
+    EXPECT_FALSE(
+        QDir(userFolder + QStringLiteral("LOGS")).entryList({QStringLiteral("LOGS_EXPORT_*")}, QDir::Files).isEmpty());
 
     // Nothing was written beside the installed programs.
     QStringList strays;
@@ -239,8 +237,8 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
     const Outcome removed = dpkg({QStringLiteral("-r"), QStringLiteral("placeharvest")});
     ASSERT_EQ(removed.exitCode, 0) << removed.output.toStdString();
     EXPECT_FALSE(packageKnown());
-    for (const char* path : {"/opt/placeharvest", "/usr/bin/placeharvest", "/usr/share/applications/placeharvest.desktop",
-                             "/usr/share/man/man1/placeharvest.1.gz"})
+    for (const char* path : {"/opt/placeharvest", "/usr/bin/placeharvest",
+                             "/usr/share/applications/placeharvest.desktop", "/usr/share/man/man1/placeharvest.1.gz"})
         EXPECT_FALSE(QFileInfo::exists(QLatin1String(path)) || QFileInfo(QLatin1String(path)).isSymLink()) << path;
     EXPECT_EQ(filesUnder(userFolder), userFiles);
     EXPECT_EQ(readProject(projectFolder).size(), 3u);

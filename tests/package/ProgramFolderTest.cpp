@@ -1,8 +1,8 @@
 // Where an installed program keeps its user data, the first-start copy of the shipped data,
 // and the updater leaving a packaged program alone.
+#include "common/ProgramFolder.h"
 #include "app/core/AppContext.h"
 #include "app/core/Trace.h"
-#include "common/ProgramFolder.h"
 #include "update/StartupSteps.h"
 #include "update/UpdateTestServer.h"
 
@@ -48,7 +48,7 @@ TEST(PackageFolder, InstalledProgramKeepsUserDataInTheUsersDataFolder)
         if (c.marker)
             writeFile(executable + QLatin1String(phv::PackageMarkerName), "2.9p-1\n");
         EnvGuard home("HOME", (base + QStringLiteral("home")).toUtf8());
-        const QByteArray xdg = c.xdgDataHome == nullptr           ? QByteArray()
+        const QByteArray xdg = c.xdgDataHome == nullptr             ? QByteArray()
                                : QByteArray(c.xdgDataHome) == "ABS" ? (base + QStringLiteral("data")).toUtf8()
                                                                     : QByteArray(c.xdgDataHome);
         EnvGuard dataHome("XDG_DATA_HOME", xdg);
@@ -56,8 +56,7 @@ TEST(PackageFolder, InstalledProgramKeepsUserDataInTheUsersDataFolder)
             qunsetenv("XDG_DATA_HOME");
         EnvGuard chosen("PLACEHARVEST_HOME", c.placeharvestHome ? (base + QStringLiteral("chosen")).toUtf8() : "");
 
-        const QString expected =
-            QByteArray(c.expected) == "EXE" ? executable : base + QString::fromLatin1(c.expected);
+        const QString expected = QByteArray(c.expected) == "EXE" ? executable : base + QString::fromLatin1(c.expected);
         EXPECT_EQ(phv::programFolderFor(executable), expected);
         EXPECT_EQ(phv::isInstalledProgram(executable), c.marker);
         EXPECT_EQ(phv::packageVersion(executable), c.marker ? QStringLiteral("2.9p-1") : QString());
