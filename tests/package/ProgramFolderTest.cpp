@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using phv_test::EnvGuard;
 using phv_test::readFile;
 using phv_test::writeFile;
@@ -61,6 +63,23 @@ TEST(PackageFolder, InstalledProgramKeepsUserDataInTheUsersDataFolder)
         EXPECT_EQ(phv::isInstalledProgram(executable), c.marker);
         EXPECT_EQ(phv::packageVersion(executable), c.marker ? QStringLiteral("2.9p-1") : QString());
     }
+}
+
+TEST(PackageFolder, FolderTheUserCannotWriteCountsAsInstalled)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root can write every folder; the package marker covers root";
+    QTemporaryDir root;
+    const QString executable = root.path() + QStringLiteral("/bin/");
+    QDir().mkpath(executable);
+    ASSERT_TRUE(QFile::setPermissions(executable, QFile::ReadOwner | QFile::ExeOwner));
+    EnvGuard home("HOME", (root.path() + QStringLiteral("/home")).toUtf8());
+    EnvGuard dataHome("XDG_DATA_HOME", "");
+    EnvGuard chosen("PLACEHARVEST_HOME", "");
+    EXPECT_TRUE(phv::isInstalledProgram(executable));
+    EXPECT_EQ(phv::programFolderFor(executable), root.path() + QStringLiteral("/home/.local/share/placeharvest/"));
+    EXPECT_EQ(phv::packageVersion(executable), QString());
+    QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST(PackageFolder, FirstStartCopiesOnlyTheMissingShippedFiles)
