@@ -180,9 +180,10 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
     for (const char* file :
          {"placeharvest", "phvexport_v2.dat", "mailfetch.dat", "phvcentinela.dat", "phvpackage.txt", "paises/FR.dat"})
         EXPECT_TRUE(QFileInfo::exists(InstallDir + QLatin1Char('/') + QLatin1String(file))) << file;
-    for (const char* file : {"/usr/share/icons/hicolor/48x48/apps/placeharvest.png",
-                             "/usr/share/icons/hicolor/256x256/apps/placeharvest.png",
-                             "/usr/share/man/man1/placeharvest.1.gz", "/usr/share/man/man1/phvexport_v2.1.gz"})
+    for (const char* file :
+         {"/usr/share/icons/hicolor/48x48/apps/placeharvest.png",
+          "/usr/share/icons/hicolor/256x256/apps/placeharvest.png", "/usr/share/man/man1/placeharvest.1.gz",
+          "/usr/share/man/man1/phvexport_v2.1.gz", "/usr/share/doc/placeharvest/copyright"})
         EXPECT_TRUE(QFileInfo::exists(QLatin1String(file))) << file;
     const QString exec = desktopExec(QStringLiteral("/usr/share/applications/placeharvest.desktop"));
     ASSERT_FALSE(exec.isEmpty());
