@@ -1,15 +1,26 @@
 // placeharvest: the main program.
 #include "app/Application.h"
 #include "browser/host/Environment.h"
+#include "common/ProgramFolder.h"
 #include "project/ProjectSteps.h"
 #include "search/BatchRun.h"
 #include "search/SearchEngine.h"
 #include "update/gui/UpdateHooks.h"
 
 #include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // An installed program keeps its user data in the user's folder: fill it on first start.
+    QString folderError;
+    if (!phv::prepareProgramFolder(&folderError)) {
+        std::fprintf(stderr, "placeharvest: %s\n", folderError.toLocal8Bit().constData());
+        if (!QFileInfo(phv::programFolder()).isDir())
+            return 2;
+    }
     if (phv::search::isBatchCommandLine(argc, argv))
         return phv::search::runBatch(argc, argv);
     // The browser engine takes its switches (sandbox as root, no background traffic) only

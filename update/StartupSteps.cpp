@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace phv::update {
 
@@ -70,6 +71,17 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     if (context.endpoints.updateServer.trimmed().isEmpty()) {
         if (afterUpdate)
             QFile::remove(settings.programFolder + QLatin1String(ReplacedProgramName));
+        return false;
+    }
+    // A packaged program is updated by its package manager: nothing is replaced here.
+    const QString runningFolder = QFileInfo(running).absolutePath();
+    if (isInstalledProgram(runningFolder)) {
+        const QString version = packageVersion(runningFolder);
+        trace::line(QStringLiteral("ACTUALIZACIÓN: no se puede escribir en ") + runningFolder +
+                        QStringLiteral("; versión del paquete ") +
+                        (version.isEmpty() ? QStringLiteral("desconocida") : version) +
+                        QStringLiteral("; no se busca actualización"),
+                    0);
         return false;
     }
     if (chosenServer().isEmpty())
