@@ -18,7 +18,9 @@ namespace {
 bool isElfFile(const QString& path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f" "ELF", 4);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f"
+                                                                        "ELF",
+                                                                        4);
 }
 
 // What the browser engine reads beside the program: resource packs, snapshots, ICU data and

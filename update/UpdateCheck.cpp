@@ -91,6 +91,15 @@ QByteArray fileSha256(const QString& path)
     return hash.result();
 }
 
+// `url` into `file` with the built-in client or the download tool; true when it arrived.
+bool fetchToFile(const QString& url, const QString& file, const DownloadSettings& settings)
+{
+    if (settings.useWget)
+        return !tools::downloadWithTool({url, file, false, {}, {}, {}}, settings.programFolder, settings.makerSite)
+                    .isEmpty();
+    return downloadFile(url, file, settings);
+}
+
 // The whole content at `url`, or empty: into memory, or through the download tool and a
 // file of the temporary folder.
 QByteArray fetchBytes(const QString& url, const QString& temporaryName, const DownloadSettings& settings)
@@ -103,8 +112,7 @@ QByteArray fetchBytes(const QString& url, const QString& temporaryName, const Do
     const QString temporary = QDir::tempPath() + QLatin1Char('/') + temporaryName;
     QFile::remove(temporary);
     QByteArray data;
-    if (!tools::downloadWithTool({url, temporary, false, {}, {}, {}}, settings.programFolder, settings.makerSite)
-             .isEmpty()) {
+    if (fetchToFile(url, temporary, settings)) {
         QFile file(temporary);
         if (file.open(QIODevice::ReadOnly))
             data = file.readAll();
@@ -116,12 +124,7 @@ QByteArray fetchBytes(const QString& url, const QString& temporaryName, const Do
 bool fetchProbe(const QString& server, const DownloadSettings& settings, const QString& probeFile)
 {
     QFile::remove(probeFile);
-    const QString url = server + QLatin1String(ProbePath);
-    if (settings.useWget)
-        return !tools::downloadWithTool({url, probeFile, false, {}, {}, {}}, settings.programFolder,
-                                        settings.makerSite)
-                    .isEmpty();
-    return downloadFile(url, probeFile, settings);
+    return fetchToFile(server + QLatin1String(ProbePath), probeFile, settings);
 }
 
 constexpr QFile::Permissions ExecutePermissions = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
@@ -234,9 +237,8 @@ SignedText fetchSignedManifest(const QString& url, const QByteArray& publicKey, 
         result.signatureValid = true; // nothing published: nothing to trust or refuse
         return result;
     }
-    const QByteArray signature =
-        fetchBytes(url + QLatin1String(SignatureSuffix), QLatin1String(ManifestTempName) + QLatin1String(SignatureSuffix),
-                   settings);
+    const QByteArray signature = fetchBytes(url + QLatin1String(SignatureSuffix),
+                                            QLatin1String(ManifestTempName) + QLatin1String(SignatureSuffix), settings);
     result.signatureValid = verifySignature(manifest, signature, publicKey);
     if (result.signatureValid)
         result.text = normaliseLineBreaks(QString::fromUtf8(manifest));
@@ -294,8 +296,9 @@ bool isProgramOfThisPlatform(const QString& path)
     constexpr int HeadSize = 20;
     const QByteArray head = fileHead(path, HeadSize);
     const QByteArray own = fileHead(QStringLiteral("/proc/self/exe"), HeadSize);
-    if (head.size() < HeadSize || own.size() < HeadSize || !head.startsWith("\x7f"
-                                                                           "ELF"))
+    if (head.size() < HeadSize || own.size() < HeadSize ||
+        !head.startsWith("\x7f"
+                         "ELF"))
         return false;
     const bool littleEndian = head.at(5) == 1;
     const int type = littleEndian ? static_cast<uchar>(head.at(16)) | static_cast<uchar>(head.at(17)) << 8
@@ -431,8 +434,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         const QString destination = folder + entry.subfolder + entry.name;
         const QString temporary = temporaryNameFor(destination);
         QDir().mkpath(QFileInfo(destination).absolutePath());
-        const FetchOutcome outcome =
-            fetchChecked(entry.url(), temporary, ExpectedFile{entry.size, entry.sha256, {}, {}}, fetch, options.download);
+        const FetchOutcome outcome = fetchChecked(
+            entry.url(), temporary, ExpectedFile{entry.size, entry.sha256, {}, {}}, fetch, options.download);
         if (outcome != FetchOutcome::Verified) {
             removeAll(temporaries);
             reportFailure(entry.name + QStringLiteral(": ") + fetchOutcomeText(outcome) +
@@ -491,11 +494,7 @@ bool fetchErrorNotice(const QString& server, const DownloadSettings& settings)
         return false;
     const QString file = QDir::tempPath() + QLatin1Char('/') + QLatin1String(ErrorNoticeTempName);
     QFile::remove(file);
-    const QString url = server + QLatin1String(ErrorNoticePath);
-    if (settings.useWget)
-        tools::downloadWithTool({url, file, false, {}, {}, {}}, settings.programFolder, settings.makerSite);
-    else
-        downloadFile(url, file, settings);
+    fetchToFile(server + QLatin1String(ErrorNoticePath), file, settings); // a failure leaves no file
     QFile notice(file);
     if (!notice.open(QIODevice::ReadOnly))
         return false;

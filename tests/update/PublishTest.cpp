@@ -116,16 +116,16 @@ TEST(Publish, CommandLineWithRelativeFoldersMakesKeyReleaseAndSignatures)
         phvsign.setWorkingDirectory(work.path());
         phvsign.start(QStringLiteral(PHVSIGN_PATH), arguments);
         EXPECT_TRUE(phvsign.waitForFinished(30000));
-        return std::make_pair(phvsign.exitCode(), QString::fromLocal8Bit(phvsign.readAllStandardOutput() +
-                                                                         phvsign.readAllStandardError()));
+        return std::make_pair(phvsign.exitCode(),
+                              QString::fromLocal8Bit(phvsign.readAllStandardOutput() + phvsign.readAllStandardError()));
     };
     // Every path relative to the working directory.
     const auto keygen = run({QStringLiteral("keygen"), QStringLiteral("maker.key")});
     ASSERT_EQ(keygen.first, 0) << keygen.second.toStdString();
     const QByteArray publicKey = parsePublicKey(keygen.second.trimmed());
     EXPECT_EQ(publicKey.size(), 32);
-    EXPECT_EQ(QFileInfo(work.filePath(QStringLiteral("maker.key"))).permissions() & ~(QFile::ReadOwner | QFile::WriteOwner |
-                                                                                     QFile::ReadUser | QFile::WriteUser),
+    EXPECT_EQ(QFileInfo(work.filePath(QStringLiteral("maker.key"))).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFile::Permissions());
 
     makeRelease(work.filePath(QStringLiteral("release")));
@@ -139,8 +139,8 @@ TEST(Publish, CommandLineWithRelativeFoldersMakesKeyReleaseAndSignatures)
     EXPECT_TRUE(
         verifySignature(manifest, readFile(work.filePath(QStringLiteral("release/lastversion.dat.sig"))), publicKey));
 
-    const auto sign = run({QStringLiteral("sign"), QStringLiteral("--key"), QStringLiteral("maker.key"),
-                           QStringLiteral("runtime")});
+    const auto sign =
+        run({QStringLiteral("sign"), QStringLiteral("--key"), QStringLiteral("maker.key"), QStringLiteral("runtime")});
     EXPECT_EQ(sign.first, 0) << sign.second.toStdString();
     EXPECT_TRUE(verifyFileSignature(work.filePath(QStringLiteral("runtime/locales/es.pak")),
                                     work.filePath(QStringLiteral("runtime/locales/es.pak.sig")), publicKey));

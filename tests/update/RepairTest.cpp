@@ -103,17 +103,19 @@ TEST(RuntimeFileList, ListsTheProgramsOwnFilesOnly)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    const QByteArray elf("\x7f" "ELF companion program", 22);
+    const QByteArray elf("\x7f"
+                         "ELF companion program",
+                         22);
     writeFile(folder + QStringLiteral("mailfetch.dat"), elf);
     writeFile(folder + QStringLiteral("swiftshader/libvk.so"), elf);
     writeFile(folder + QStringLiteral("locales/en-US.pak"), "");
     writeFile(folder + QStringLiteral("resources.pak"), "pack");
     // The program itself, the user's data (country data above all), what runs leave behind,
     // and files that are not the program's own.
-    for (const char* name : {"placeharvest", "runtimefiles.lst", "placeharvest.cfg", "currentprj.txt", "$autoInicio",
-                             "LOGS/LOGS_1.TPlogs", "TempPRJ/1/hash.txt", "Projects/p/$phv_scrap.tmp", "deleteme.now",
-                             ".hidden", "paises/ES.dat", "paises/countrylist.txt", "endpoints.json", "notes.txt",
-                             "webstoignore.txt"})
+    for (const char* name :
+         {"placeharvest", "runtimefiles.lst", "placeharvest.cfg", "currentprj.txt", "$autoInicio", "LOGS/LOGS_1.TPlogs",
+          "TempPRJ/1/hash.txt", "Projects/p/$phv_scrap.tmp", "deleteme.now", ".hidden", "paises/ES.dat",
+          "paises/countrylist.txt", "endpoints.json", "notes.txt", "webstoignore.txt"})
         writeFile(folder + QString::fromLatin1(name), "run-time data");
     writeFile(folder + QStringLiteral("paises/XX.dat"), elf);
     writeFile(folder + QStringLiteral("wget.dat"), elf);
@@ -191,8 +193,8 @@ TEST_F(RepairTest, BadSignatureOtherSignedFileOrMissingFileKeepsTheOldFile)
     const RepairResult result = repairRuntimeFiles(list, options());
     EXPECT_EQ(result.attempted, 3);
     EXPECT_EQ(result.installed, 0);
-    EXPECT_EQ(result.failed,
-              (QStringList{QStringLiteral("a.dll"), QStringLiteral("b.dat"), QStringLiteral("swiftshader/libGLESv2.so")}));
+    EXPECT_EQ(result.failed, (QStringList{QStringLiteral("a.dll"), QStringLiteral("b.dat"),
+                                          QStringLiteral("swiftshader/libGLESv2.so")}));
     EXPECT_EQ(readFile(folder + QStringLiteral("a.dll")), OldA);
     EXPECT_EQ(readFile(folder + QStringLiteral("b.dat")), OldB);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("swiftshader/libGLESv2.so")));
@@ -210,7 +212,8 @@ TEST_F(RepairTest, UsersCountryDataSurvivesARepairPass)
     const QByteArray shipped("Madrid\tMadrid\tMadrid"), users("Madrid\tMadrid\tMi pueblo");
     writeFile(folder + QStringLiteral("paises/ES.dat"), users);
     serveRuntime(QStringLiteral("paises/ES.dat"), shipped);
-    const RepairResult result = repairRuntimeFiles(list + listLine(shipped, QStringLiteral("paises\\ES.dat")), options());
+    const RepairResult result =
+        repairRuntimeFiles(list + listLine(shipped, QStringLiteral("paises\\ES.dat")), options());
     EXPECT_EQ(result.installed, 3);
     EXPECT_EQ(readFile(folder + QStringLiteral("paises/ES.dat")), users);
     EXPECT_EQ(runtimeRequests(QStringLiteral("paises/ES.dat")), 0);

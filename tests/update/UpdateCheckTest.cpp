@@ -169,14 +169,13 @@ TEST(ManifestReading, StampsFieldsChecksAndUnsafePaths)
     EXPECT_EQ(parseManifest(QStringLiteral("OTHER#2099#p#http://h/#"), QStringLiteral("5")).publishedStamp,
               QStringLiteral("5"));
     // Unsafe paths, and lines without a usable size and SHA-256.
-    for (const QString& line : {QStringLiteral("VERSION#2#../evil#http://h/##1#") + sha,
-                                QStringLiteral("VERSION#2#a/b#http://h/##1#") + sha,
-                                QStringLiteral("VERSION#2#x#http://h/#../..#1#") + sha,
-                                QStringLiteral("VERSION#2#x#http://h/#a/../../x#1#") + sha,
-                                QStringLiteral("VERSION#2##http://h/##1#") + sha, QStringLiteral("VERSION#2#x#http://h/#"),
-                                QStringLiteral("VERSION#2#x#http://h/##-1#") + sha,
-                                QStringLiteral("VERSION#2#x#http://h/##1#") + sha.left(63),
-                                QStringLiteral("VERSION#2#x#http://h/##1#") + QString(64, QLatin1Char('g'))})
+    for (const QString& line :
+         {QStringLiteral("VERSION#2#../evil#http://h/##1#") + sha, QStringLiteral("VERSION#2#a/b#http://h/##1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/#../..#1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/#a/../../x#1#") + sha, QStringLiteral("VERSION#2##http://h/##1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/#"), QStringLiteral("VERSION#2#x#http://h/##-1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/##1#") + sha.left(63),
+          QStringLiteral("VERSION#2#x#http://h/##1#") + QString(64, QLatin1Char('g'))})
         EXPECT_EQ(parseManifest(line, QStringLiteral("1")).rejectedLines.size(), 1) << line.toStdString();
 
     EXPECT_TRUE(isNewerStamp(QStringLiteral("2022120516172"), QStringLiteral("2022120516171")));
@@ -268,9 +267,8 @@ TEST_F(UpdateCheckTest, UntrustedOrBrokenReleaseIsRefusedAndNothingInstalled)
     const QString base = server.url(QStringLiteral("rel/"));
     const QString forgedBase = server.url(QStringLiteral("forged/"));
     // The program line of a forged manifest is backed by the maker's own signed locale pack.
-    const QByteArray forged = manifestLine("VERSION#2099010100000", QStringLiteral("placeharvest"), forgedBase, {},
-                                           NewLocale) +
-                              "\r\n";
+    const QByteArray forged =
+        manifestLine("VERSION#2099010100000", QStringLiteral("placeharvest"), forgedBase, {}, NewLocale) + "\r\n";
     const struct
     {
         const char* what;
@@ -315,6 +313,14 @@ TEST_F(UpdateCheckTest, UntrustedOrBrokenReleaseIsRefusedAndNothingInstalled)
              server.serveSigned(ManifestPath, releaseManifest("\r\n", text));
          },
          QStringLiteral("placeharvest: no es un programa para este sistema"), true},
+        {"signed program built for another machine",
+         [&] {
+             QByteArray foreign = NewProgram;
+             foreign[18] = static_cast<char>(foreign.at(18) ^ 0x7f); // e_machine
+             server.serve(QStringLiteral("rel/placeharvest"), foreign);
+             server.serveSigned(ManifestPath, releaseManifest("\r\n", foreign));
+         },
+         QStringLiteral("placeharvest: no es un programa para este sistema"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -325,7 +331,8 @@ TEST_F(UpdateCheckTest, UntrustedOrBrokenReleaseIsRefusedAndNothingInstalled)
         server.clearRequests();
         EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages.first().contains(QStringLiteral("Error Actualizando: No se pudo descargar actualización")));
+        EXPECT_TRUE(
+            messages.first().contains(QStringLiteral("Error Actualizando: No se pudo descargar actualización")));
         EXPECT_TRUE(messages.first().contains(c.message)) << messages.first().toStdString();
         EXPECT_EQ(releaseRequests() > 0, c.releaseFetched);
         EXPECT_EQ(server.requests().filter(QStringLiteral("GET /forged/")), QStringList());
@@ -336,10 +343,9 @@ TEST_F(UpdateCheckTest, UntrustedOrBrokenReleaseIsRefusedAndNothingInstalled)
     // A manifest line that leaves the program folder: nothing is downloaded.
     messages.clear();
     server.clearRequests();
-    server.serveSigned(ManifestPath, manifestLine("VERSION#2099010100000", QStringLiteral("placeharvest"), base, {},
-                                                  NewProgram) +
-                                         "\n" +
-                                         manifestLine("FILE#", QStringLiteral("../escape"), base, {}, NewLocale));
+    server.serveSigned(ManifestPath,
+                       manifestLine("VERSION#2099010100000", QStringLiteral("placeharvest"), base, {}, NewProgram) +
+                           "\n" + manifestLine("FILE#", QStringLiteral("../escape"), base, {}, NewLocale));
     EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
     EXPECT_EQ(releaseRequests(), 0);
     expectNothingInstalled();

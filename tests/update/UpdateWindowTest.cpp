@@ -125,7 +125,7 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     context.endpoints.updatePublicKey = testkeys::publicKeyHex();
     server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));
     server.serveSigned(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
-                 QByteArray("VERSION#2000000000000#p#http://x/#"));
+                       QByteArray("VERSION#2000000000000#p#http://x/#"));
     hooks.chooseUpdateServer(context);
     EXPECT_EQ(chosenUpdateServer(), server.url());
     EXPECT_FALSE(hooks.checkForUpdate(context));

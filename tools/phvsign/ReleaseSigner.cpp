@@ -1,10 +1,10 @@
 #include "ReleaseSigner.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QCryptographicHash>
 #include <QSaveFile>
 
 #include <sodium.h>
@@ -183,7 +183,8 @@ QString manifestText(const QString& programName, const QString& stamp, const QSt
     if (!base.endsWith(QLatin1Char('/')))
         base += QLatin1Char('/');
     const auto checks = [](const ReleaseFile& file) {
-        return QLatin1Char('#') + QString::number(file.size) + QLatin1Char('#') + QString::fromLatin1(file.sha256.toHex());
+        return QLatin1Char('#') + QString::number(file.size) + QLatin1Char('#') +
+               QString::fromLatin1(file.sha256.toHex());
     };
     QString text;
     for (const ReleaseFile& file : files) {
@@ -195,7 +196,8 @@ QString manifestText(const QString& programName, const QString& stamp, const QSt
         if (file.path == programName)
             continue;
         const QString name = file.path.section(QLatin1Char('/'), -1);
-        const QString sub = file.path.contains(QLatin1Char('/')) ? file.path.section(QLatin1Char('/'), 0, -2) : QString();
+        const QString sub =
+            file.path.contains(QLatin1Char('/')) ? file.path.section(QLatin1Char('/'), 0, -2) : QString();
         text += QStringLiteral("FILE##") + name + QLatin1Char('#') + base +
                 (sub.isEmpty() ? QString() : sub + QLatin1Char('/')) + QLatin1Char('#') +
                 QString(sub).replace(QLatin1Char('/'), QLatin1Char('\\')) + checks(file) + QStringLiteral("\r\n");

@@ -26,13 +26,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Signs Placeharvest updates.\n"
-        "  keygen <secret key file>   make a key pair; prints the public key for endpoints.json\n"
-        "  release <folder>           write lastversion.dat (every file with its size and SHA-256) and\n"
-        "                             its signature lastversion.dat.sig (--key, --stamp, --base)\n"
-        "  sign <folder>              sign every file (the companion-file folder) (--key)\n"
-        "  pubkey                     print the public key of --key"));
+    parser.setApplicationDescription(
+        QStringLiteral("Signs Placeharvest updates.\n"
+                       "  keygen <secret key file>   make a key pair; prints the public key for endpoints.json\n"
+                       "  release <folder>           write lastversion.dat (every file with its size and SHA-256) and\n"
+                       "                             its signature lastversion.dat.sig (--key, --stamp, --base)\n"
+                       "  sign <folder>              sign every file (the companion-file folder) (--key)\n"
+                       "  pubkey                     print the public key of --key"));
     parser.addHelpOption();
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Secret key file."), QStringLiteral("file"));
     const QCommandLineOption stamp(QStringLiteral("stamp"), QStringLiteral("Published build stamp."),
