@@ -22,8 +22,17 @@ namespace {
 
 constexpr qint64 ReadBlock = 4096;
 constexpr qint64 XhBodyBlock = 2048;
-// A tool that prints nothing for this long is taken as hung and ended.
+// A tool that prints nothing for this long is taken as hung and ended (aria2 prints its
+// summary only once a minute into a pipe).
 constexpr qint64 ToolSilenceLimitMs = 5 * 60 * 1000;
+// xh has no limits of its own and prints the body as it comes: silence means a stalled server.
+constexpr qint64 XhSilenceLimitMs = 6000;
+// Wget and aria2 get the same bounds as the built-in client: a short connect limit, a
+// silence limit, and one try, so that a silent server costs seconds, not minutes.
+const QStringList WgetLimits = {QStringLiteral("--tries=1"), QStringLiteral("--dns-timeout=3"),
+                                QStringLiteral("--connect-timeout=3"), QStringLiteral("--read-timeout=6")};
+const QStringList Aria2Limits = {QStringLiteral("--connect-timeout=3"), QStringLiteral("--timeout=6"),
+                                 QStringLiteral("--max-tries=1")};
 constexpr int TailBytes = 8192;
 
 struct Hooks
@@ -77,6 +86,8 @@ qint64 leadingNumber(const QString& text)
 class ToolProcess
 {
 public:
+    explicit ToolProcess(qint64 silenceLimitMs = ToolSilenceLimitMs) : m_silenceLimitMs(silenceLimitMs) {}
+
     bool start(const QString& program, const QStringList& arguments)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -113,7 +124,7 @@ public:
         }
         if (m_process.state() == QProcess::NotRunning) {
             *ended = true;
-        } else if (m_silence.elapsed() > ToolSilenceLimitMs) {
+        } else if (m_silence.elapsed() > m_silenceLimitMs) {
             trace::line(QStringLiteral("DESCARGA: %1 no responde; se detiene").arg(m_process.program()));
             m_process.kill();
             m_process.waitForFinished(5000);
@@ -154,6 +165,7 @@ private:
     QProcess m_process;
     QByteArray m_errorTail;
     QElapsedTimer m_silence;
+    qint64 m_silenceLimitMs;
 };
 
 QString readBack(const QString& result, const DownloadRequest& request, bool deleteFile)
@@ -295,8 +307,8 @@ QString runWget(const DownloadRequest& request, const QString& programFolder)
 {
     ToolProcess tool;
     if (!tool.start(programFolder + QLatin1String(WgetFile),
-                    {QStringLiteral("-v"), QStringLiteral("-o"), QStringLiteral("-"), QStringLiteral("-O"),
-                     request.destination, request.url}))
+                    WgetLimits + QStringList{QStringLiteral("-v"), QStringLiteral("-o"), QStringLiteral("-"),
+                                             QStringLiteral("-O"), request.destination, request.url}))
         return QString();
     responsiveWait(100);
     QString result;
@@ -318,7 +330,7 @@ QString runWget(const DownloadRequest& request, const QString& programFolder)
 
 QString xhHeaderValue(const QString& url, const QString& item, const QString& programFolder)
 {
-    ToolProcess tool;
+    ToolProcess tool(XhSilenceLimitMs);
     if (!tool.start(programFolder + QLatin1String(XhFile), {QStringLiteral("--headers"), url}))
         return QString();
     const bool wantsLength = item == QLatin1String("tamfichero");
@@ -341,7 +353,7 @@ QString runXh(const DownloadRequest& request, const QString& programFolder)
     const qint64 size = xhHeaderValue(request.url, QStringLiteral("tamfichero"), programFolder).toLongLong();
     if (size <= 0)
         return QString();
-    ToolProcess tool;
+    ToolProcess tool(XhSilenceLimitMs);
     if (!tool.start(programFolder + QLatin1String(XhFile), {QStringLiteral("--download"), request.url}))
         return QString();
     QFile file(request.destination);
@@ -374,8 +386,9 @@ QString runAria2(const DownloadRequest& request, const QString& programFolder)
     const QFileInfo target(destination);
     ToolProcess tool;
     if (!tool.start(programFolder + QLatin1String(Aria2File),
-                    {QStringLiteral("--file-allocation=none"), QStringLiteral("--allow-overwrite"),
-                     QStringLiteral("-d"), target.path(), QStringLiteral("-o"), target.fileName(), request.url}))
+                    Aria2Limits + QStringList{QStringLiteral("--file-allocation=none"),
+                                              QStringLiteral("--allow-overwrite"), QStringLiteral("-d"), target.path(),
+                                              QStringLiteral("-o"), target.fileName(), request.url}))
         return QString();
     tool.readToEnd(ReadBlock, [&](const QByteArray& bytes) {
         const QString percentage = aria2Percentage(QString::fromUtf8(bytes).trimmed());

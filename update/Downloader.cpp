@@ -22,8 +22,9 @@ bool downloadFile(const QString& url, const QString& destination, const Download
     }
     QString address = url;
     qint64 size = http::contentLength(address);
-    if (size == -1) {
-        address.replace(QLatin1String("https:"), QLatin1String("http:"));
+    // Only an https address gets a second chance over http; an http one would ask the same again.
+    if (size == -1 && address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive)) {
+        address.replace(0, 6, QStringLiteral("http:"));
         size = http::contentLength(address);
     }
     if (size <= 0)
@@ -31,7 +32,7 @@ bool downloadFile(const QString& url, const QString& destination, const Download
     if (progress)
         progress->setProgressMaximum(size);
     http::AsyncDownload download;
-    if (!download.start(address))
+    if (!download.start(address, QString(), size))
         return false;
     for (;;) {
         const http::AsyncDownload::State state = download.poll();

@@ -12,9 +12,23 @@ namespace phv::http {
 
 namespace {
 
-constexpr long ConnectTimeoutSeconds = 15;
+// A silent update server must not hold start-up for long: every request has a short
+// connect limit and a whole-request limit that fits what it fetches.
+constexpr long ConnectTimeoutMs = 3000;
+constexpr long HeadersLimitMs = 4000;
+constexpr long TextLimitMs = 10000;
+// A body of known size may take this long plus the time it needs at the slowest rate we accept.
+constexpr long BodyBaseLimitMs = 10000;
+constexpr qint64 SlowestBytesPerSecond = 16 * 1024;
 // A transfer that moves less than one byte a second for this long is given up.
-constexpr long StallSeconds = 60;
+constexpr long StallSeconds = 8;
+
+long bodyLimitMs(qint64 expectedSize)
+{
+    if (expectedSize < 0)
+        return TextLimitMs;
+    return BodyBaseLimitMs + static_cast<long>(expectedSize * 1000 / SlowestBytesPerSecond);
+}
 
 void initialiseCurl()
 {
@@ -34,7 +48,7 @@ void setCommonOptions(CURL* easy, const QByteArray& url)
     curl_easy_setopt(easy, CURLOPT_USERAGENT, UserAgent);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, ConnectTimeoutSeconds);
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, StallSeconds);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
@@ -75,7 +89,7 @@ qint64 contentLength(const QString& url)
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeaderLine);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &capture);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, refuseBody);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, HeadersLimitMs);
 
     CURLM* multi = curl_multi_init();
     curl_multi_add_handle(multi, easy);
@@ -170,7 +184,7 @@ AsyncDownload::~AsyncDownload()
     d->release();
 }
 
-bool AsyncDownload::start(const QString& url, const QString& filePath)
+bool AsyncDownload::start(const QString& url, const QString& filePath, qint64 expectedSize)
 {
     initialiseCurl();
     d->release();
@@ -196,6 +210,7 @@ bool AsyncDownload::start(const QString& url, const QString& filePath)
     }
     setCommonOptions(d->easy, d->url);
     curl_easy_setopt(d->easy, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(d->easy, CURLOPT_TIMEOUT_MS, bodyLimitMs(expectedSize));
     curl_easy_setopt(d->easy, CURLOPT_WRITEFUNCTION, &Private::onBody);
     curl_easy_setopt(d->easy, CURLOPT_WRITEDATA, d.get());
     curl_multi_add_handle(d->multi, d->easy);

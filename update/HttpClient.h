@@ -12,7 +12,8 @@ namespace phv::http {
 inline const char* const UserAgent = "Mozilla/5.0 Gecko/41.0 Firefox/41.0";
 
 // The Content-Length of the response to a GET of `url`, or -1 when the server cannot be
-// reached or sends no usable Content-Length. Only the headers are read.
+// reached, does not answer within a few seconds or sends no usable Content-Length. Only the
+// headers are read.
 qint64 contentLength(const QString& url);
 
 // One transfer of `url` into memory or into a file, driven by poll() so the caller decides
@@ -29,7 +30,9 @@ public:
     AsyncDownload& operator=(const AsyncDownload&) = delete;
 
     // Empty filePath: into memory (data()). Returns false when the transfer cannot start.
-    bool start(const QString& url, const QString& filePath = QString());
+    // The transfer is given up after a time that fits `expectedSize` (bytes; -1: a small
+    // text of unknown size).
+    bool start(const QString& url, const QString& filePath = QString(), qint64 expectedSize = -1);
     // Moves the transfer on without blocking and tells where it stands.
     State poll();
     State state() const;

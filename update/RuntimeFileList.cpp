@@ -14,11 +14,31 @@ namespace phv::update {
 
 namespace {
 
-// Files and folders of the program folder that belong to the user or to a run, never to
-// the shipped program.
-bool isRunTimeName(const QString& relativePath)
+// Leading bytes of an ELF file: a program or a shared library.
+bool isElfFile(const QString& path)
 {
-    static const QStringList folders = {QStringLiteral("LOGS"), QStringLiteral("TempPRJ"), QStringLiteral("Projects")};
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7f"
+                                                                        "ELF",
+                                                                        4);
+}
+
+// What the browser engine reads beside the program: resource packs, snapshots, ICU data and
+// the locale packs.
+bool isEngineResource(const QString& relativePath)
+{
+    const QString name = relativePath.section(QLatin1Char('/'), -1);
+    return name.endsWith(QLatin1String(".pak")) || name.endsWith(QLatin1String(".bin")) ||
+           name == QLatin1String("icudtl.dat");
+}
+
+} // namespace
+
+bool isUserOrRunFile(const QString& relativePath)
+{
+    // Country data may be the user's own; logs, projects and settings are written by runs.
+    static const QStringList folders = {QStringLiteral("LOGS"), QStringLiteral("TempPRJ"), QStringLiteral("Projects"),
+                                        QStringLiteral("paises")};
     static const QStringList files = {QStringLiteral("placeharvest"),
                                       QStringLiteral("runtimefiles.lst"),
                                       QStringLiteral("placeharvest.cfg"),
@@ -38,20 +58,17 @@ bool isRunTimeName(const QString& relativePath)
                                       QStringLiteral("phvdeveloper.flag"),
                                       QStringLiteral("wget.dat"),
                                       QStringLiteral("xh.dat"),
-                                      QStringLiteral("aria2.dat"),
-                                      QStringLiteral("paises/countrylist.txt")};
-    const QString first = relativePath.section(QLatin1Char('/'), 0, 0);
-    if (relativePath.contains(QLatin1Char('/')) && folders.contains(first))
+                                      QStringLiteral("aria2.dat")};
+    const QString path = QString(relativePath).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (path.contains(QLatin1Char('/')) && folders.contains(path.section(QLatin1Char('/'), 0, 0), Qt::CaseInsensitive))
         return true;
-    const QString name = relativePath.section(QLatin1Char('/'), -1);
+    const QString name = path.section(QLatin1Char('/'), -1);
     if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1String(".sig")) ||
         name.endsWith(QLatin1String(".tmp")) || name.endsWith(QLatin1String(".lock")) ||
-        name.endsWith(QLatin1String(".phvnew")))
+        name.endsWith(QLatin1String(".phvnew")) || name.endsWith(QLatin1String(".lang")))
         return true;
-    return files.contains(relativePath);
+    return files.contains(path);
 }
-
-} // namespace
 
 QString safeRelativePath(const QString& path)
 {
@@ -85,7 +102,7 @@ QVector<RuntimeEntry> parseRuntimeList(const QString& text, QStringList* rejecte
             entry.size = fields.at(1).trimmed().toLongLong(&sizeOk);
             entry.path = safeRelativePath(fields.at(2));
         }
-        if (!sizeOk || entry.path.isEmpty()) {
+        if (!sizeOk || entry.path.isEmpty() || isUserOrRunFile(entry.path)) {
             if (rejected)
                 rejected->append(line.trimmed());
             continue;
@@ -112,12 +129,15 @@ QString fileCrc32(const QString& path)
 
 QString buildRuntimeList(const QString& folder, const QStringList& excludedNames)
 {
-    const QDir root(folder);
+    const QDir root(QFileInfo(folder).absoluteFilePath());
     QStringList paths;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(root.path(), QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString relative = root.relativeFilePath(it.next());
-        if (!isRunTimeName(relative) && !excludedNames.contains(relative))
+        const QString full = it.next();
+        const QString relative = root.relativeFilePath(full);
+        if (isUserOrRunFile(relative) || excludedNames.contains(relative))
+            continue;
+        if (isElfFile(full) || isEngineResource(relative))
             paths.append(relative);
     }
     std::sort(paths.begin(), paths.end());

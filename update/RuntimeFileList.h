@@ -19,7 +19,7 @@ struct RuntimeEntry
 };
 
 // Lines that cannot be used (too few fields, a size that is not a number, a path that
-// leaves the program folder) are left out and named in `rejected`.
+// leaves the program folder or names the user's data) are left out and named in `rejected`.
 QVector<RuntimeEntry> parseRuntimeList(const QString& text, QStringList* rejected = nullptr);
 
 // A relative path that stays inside its folder: no absolute path, no "." or ".." part.
@@ -29,8 +29,15 @@ QString safeRelativePath(const QString& path);
 // 8 lower-case hexadecimal digits; empty when the file cannot be read.
 QString fileCrc32(const QString& path);
 
-// The list text for every file under `folder`, except the main program, the list itself
-// and what the program writes while it runs (settings, projects, logs, markers).
+// true for the main program (the update check replaces it) and for what belongs to the
+// user or to runs, never to the shipped companion files: country
+// data ("paises/"), settings, projects, logs, lists, markers, download tools, signatures
+// and temporary files. `relativePath` may use "/" or "\\".
+bool isUserOrRunFile(const QString& relativePath);
+
+// The list text for the program's own files under `folder`: its programs and libraries
+// (ELF files) other than the main program, the engine's resource packs and locale packs.
+// User data and run files (isUserOrRunFile()) are never listed.
 QString buildRuntimeList(const QString& folder, const QStringList& excludedNames = {});
 
 } // namespace phv::update

@@ -24,10 +24,11 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
             settings.programFolder, settings.makerSite);
         return;
     }
-    if (http::contentLength(url) <= 0)
+    const qint64 size = http::contentLength(url);
+    if (size <= 0)
         return;
     http::AsyncDownload download;
-    if (!download.start(url, destination)) {
+    if (!download.start(url, destination, size)) {
         if (progress)
             progress(name + QStringLiteral(" download Error"));
         return;
@@ -86,7 +87,7 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
     for (const QString& line : rejected)
         trace::line(QStringLiteral("REPARACIÓN: línea no válida en la lista: ") + line);
 
-    QStringList badSignatures;
+    QStringList refused;
     const QString base = options.server + QLatin1String(RuntimeFilesPath);
     for (const RuntimeEntry& entry : entries) {
         const QString destination = folder + entry.path;
@@ -101,7 +102,10 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
             fetchRuntimeFile(from, entry.path, to, options.download, options.progress);
         };
         const QString temporary = temporaryNameFor(destination);
-        const FetchOutcome outcome = fetchVerified(url, temporary, options.publicKey, fetch, options.download);
+        // The list's size and CRC bind the signed file to its path: a signed file of another
+        // path never replaces this one.
+        const ExpectedFile expected{entry.size, {}, entry.crc, options.publicKey};
+        const FetchOutcome outcome = fetchChecked(url, temporary, expected, fetch, options.download);
         if (outcome == FetchOutcome::Verified && moveIntoPlace(temporary, destination)) {
             ++result.installed;
             trace::line(QStringLiteral("REPARACIÓN: ") + entry.path + QStringLiteral(" actualizado"));
@@ -109,22 +113,22 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
         }
         QFile::remove(temporary);
         result.failed.append(entry.path);
-        if (outcome == FetchOutcome::BadSignature)
-            badSignatures.append(entry.path);
-        trace::line(QStringLiteral("REPARACIÓN: ") + entry.path +
-                    (outcome == FetchOutcome::BadSignature ? QStringLiteral(" - firma no válida, descartado")
-                                                           : QStringLiteral(" - no se pudo descargar")));
+        if (outcome == FetchOutcome::BadSignature || outcome == FetchOutcome::Mismatch)
+            refused.append(entry.path + QStringLiteral(": ") + fetchOutcomeText(outcome));
+        trace::line(QStringLiteral("REPARACIÓN: ") + entry.path + QStringLiteral(" - ") +
+                    (outcome == FetchOutcome::Verified ? QStringLiteral("no se pudo colocar")
+                                                       : fetchOutcomeText(outcome) + QStringLiteral(", descartado")));
     }
 
     if (options.progress) {
         options.progress(QString());
         responsiveWait(5);
     }
-    if (!badSignatures.isEmpty())
+    if (!refused.isEmpty())
         dialogs::inform(QStringLiteral("Error Actualizando"),
-                        QStringLiteral("La firma de estos archivos no es válida; se han descartado y no se ha "
-                                       "instalado nada en su lugar:\n") +
-                            badSignatures.join(QLatin1Char('\n')),
+                        QStringLiteral("Estos archivos descargados no son los publicados; se han descartado y no se "
+                                       "ha instalado nada en su lugar:\n") +
+                            refused.join(QLatin1Char('\n')),
                         dialogs::Icon::Error);
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The repair of the companion files: every file of the runtime file list whose CRC-32 or
 // size differs from the list (or every file, when "cefforce.txt" asks for it) is fetched
-// again from the server's runtime folder, checked against its signature and put in place.
+// again from the server's runtime folder, checked against the list's size and CRC and
+// against its signature, and put in place. The user's data is never in the list.
 
 #include "update/DownloadTools.h"
 #include "update/Downloader.h"
@@ -24,7 +25,7 @@ struct RepairResult
 {
     int attempted = 0;  // files that needed fetching
     int installed = 0;  // files fetched, verified and put in place
-    QStringList failed; // files that could not be fetched or failed their signature
+    QStringList failed; // files that could not be fetched or failed their checks
 };
 
 RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& options);

@@ -13,14 +13,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace phv::update {
 
 namespace {
 
+// What this start learnt about the update server; the steps and the browser starts share it.
+struct ServerState
+{
+    QString server;
+    bool reached = false;
+    std::optional<bool> errorNotice; // asked once per program start
+};
+
+ServerState& state()
+{
+    static ServerState instance;
+    return instance;
+}
+
 QString& chosenServer()
 {
-    static QString server;
-    return server;
+    return state().server;
 }
 
 QByteArray publicKeyOf(const AppContext& context)
@@ -46,9 +61,9 @@ QString chooseUpdateServer(const AppContext& context, bool useWget)
         chosenServer().clear();
         return QString();
     }
-    chosenServer() =
+    state().server =
         probeServer(context.endpoints.updateServer, context.endpoints.updateMirror, downloadSettings(context, useWget),
-                    QDir::tempPath() + QLatin1Char('/') + QLatin1String(ProbeTempName));
+                    QDir::tempPath() + QLatin1Char('/') + QLatin1String(ProbeTempName), &state().reached);
     return chosenServer();
 }
 
@@ -59,7 +74,7 @@ QString chosenUpdateServer()
 
 void forgetChosenUpdateServer()
 {
-    chosenServer().clear();
+    state() = ServerState();
 }
 
 bool runUpdateSteps(AppContext& context, const StartupOptions& options)
@@ -86,6 +101,13 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     }
     if (chosenServer().isEmpty())
         chooseUpdateServer(context, options.useWget);
+    if (!state().reached) {
+        // Neither server answered the probe: every further request would only wait.
+        trace::line(QStringLiteral("ACTUALIZACIÓN: ningún servidor responde; comprobación y reparación omitidas"), 0);
+        if (afterUpdate)
+            finishPostUpdateStart(settings.programFolder, running);
+        return false;
+    }
     const QByteArray key = publicKeyOf(context);
 
     UpdateCheckOptions check;
@@ -120,8 +142,14 @@ bool errorNoticePending(const AppContext& context, bool useWget)
 {
     if (context.endpoints.updateServer.trimmed().isEmpty())
         return false;
-    return errorNoticeCheck(context.endpoints.updateServer, context.endpoints.updateMirror,
-                            downloadSettings(context, useWget));
+    // Browser sessions restart during runs; the maker's notice is read once per program start,
+    // from the server the start-up probe chose.
+    if (state().errorNotice)
+        return *state().errorNotice;
+    if (chosenServer().isEmpty())
+        chooseUpdateServer(context, useWget);
+    state().errorNotice = state().reached && fetchErrorNotice(chosenServer(), downloadSettings(context, useWget));
+    return *state().errorNotice;
 }
 
 } // namespace phv::update

@@ -4,9 +4,10 @@
 //  2. runUpdateSteps()      - only when no project run is in progress: the update check
 //                             (with the update window) and then the repair of the
 //                             companion files; true means "restart with -update and end";
-//  and, at every browser start, errorNoticePending().
-// With no update server in endpoints.json every step returns at once. Without a valid
-// updatePublicKey nothing is downloaded.
+//  and, at the browser starts, errorNoticePending() (read once per program start).
+// With no update server in endpoints.json every step returns at once; when neither server
+// answers the probe, the check, the repair and the error notice are skipped. Without a
+// valid updatePublicKey nothing is downloaded.
 
 #include "update/DownloadTools.h"
 #include "update/Downloader.h"
@@ -29,8 +30,9 @@ struct StartupOptions
 
 DownloadSettings downloadSettings(const AppContext& context, bool useWget);
 
-// Probes the primary server (into "$phvlv.$" of the temporary folder) and remembers the
-// server to use for the rest of this run. Returns it; empty when none is configured.
+// Probes the primary server (into "$phvlv.$" of the temporary folder), and the mirror when
+// the primary does not answer, and remembers the server to use for the rest of this run.
+// Returns it; empty when none is configured.
 QString chooseUpdateServer(const AppContext& context, bool useWget);
 QString chosenUpdateServer();
 void forgetChosenUpdateServer();
@@ -40,7 +42,8 @@ void forgetChosenUpdateServer();
 // "-update" never asks for another restart).
 bool runUpdateSteps(AppContext& context, const StartupOptions& options);
 
-// The maker's error notice ("hayerror.info" reads "si").
+// The maker's error notice ("hayerror.info" reads "si"); fetched at the first call of the
+// program start, the same answer afterwards.
 bool errorNoticePending(const AppContext& context, bool useWget);
 
 } // namespace phv::update

@@ -6,13 +6,16 @@
 #include "app/core/UserDialogs.h"
 #include "app/core/Wait.h"
 #include "update/DownloadTools.h"
+#include "update/HttpClient.h"
 #include "update/RuntimeFileList.h"
 #include "update/UpdateConstants.h"
 #include "update/UpdateSignature.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
@@ -73,6 +76,57 @@ bool looksLikeProgram(const QString& path)
            head.startsWith("#!");
 }
 
+QByteArray fileHead(const QString& path, int size)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
+}
+
+QByteArray fileSha256(const QString& path)
+{
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return QByteArray();
+    return hash.result();
+}
+
+// `url` into `file` with the built-in client or the download tool; true when it arrived.
+bool fetchToFile(const QString& url, const QString& file, const DownloadSettings& settings)
+{
+    if (settings.useWget)
+        return !tools::downloadWithTool({url, file, false, {}, {}, {}}, settings.programFolder, settings.makerSite)
+                    .isEmpty();
+    return downloadFile(url, file, settings);
+}
+
+// The whole content at `url`, or empty: into memory, or through the download tool and a
+// file of the temporary folder.
+QByteArray fetchBytes(const QString& url, const QString& temporaryName, const DownloadSettings& settings)
+{
+    if (!settings.useWget) {
+        bool ok = false;
+        const QByteArray data = http::fetch(url, &ok);
+        return ok ? data : QByteArray();
+    }
+    const QString temporary = QDir::tempPath() + QLatin1Char('/') + temporaryName;
+    QFile::remove(temporary);
+    QByteArray data;
+    if (fetchToFile(url, temporary, settings)) {
+        QFile file(temporary);
+        if (file.open(QIODevice::ReadOnly))
+            data = file.readAll();
+    }
+    QFile::remove(temporary);
+    return data;
+}
+
+bool fetchProbe(const QString& server, const DownloadSettings& settings, const QString& probeFile)
+{
+    QFile::remove(probeFile);
+    return fetchToFile(server + QLatin1String(ProbePath), probeFile, settings);
+}
+
 constexpr QFile::Permissions ExecutePermissions = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 
 void reportFailure(const QString& detail)
@@ -94,23 +148,25 @@ void removeAll(const QStringList& paths)
 } // namespace
 
 QString probeServer(const QString& primary, const QString& mirror, const DownloadSettings& settings,
-                    const QString& probeFile)
+                    const QString& probeFile, bool* reached)
 {
     QString server = withSlash(primary);
+    if (reached)
+        *reached = false;
     if (server.isEmpty())
         return QString();
-    QFile::remove(probeFile);
-    const QString url = server + QLatin1String(ProbePath);
-    bool reached = false;
-    if (settings.useWget)
-        reached =
-            !tools::downloadWithTool({url, probeFile, false, {}, {}, {}}, settings.programFolder, settings.makerSite)
-                 .isEmpty();
-    else
-        reached = downloadFile(url, probeFile, settings);
-    if (!reached && !withSlash(mirror).isEmpty())
+    bool answered = fetchProbe(server, settings, probeFile);
+    // The mirror is probed too, so that a start with both servers silent skips the update
+    // steps instead of waiting on every request.
+    if (!answered && !withSlash(mirror).isEmpty()) {
         server = withSlash(mirror);
-    trace::line(QStringLiteral("ACTUALIZACIÓN: servidor ") + server, 0);
+        answered = fetchProbe(server, settings, probeFile);
+    }
+    if (reached)
+        *reached = answered;
+    trace::line(QStringLiteral("ACTUALIZACIÓN: servidor ") + server +
+                    (answered ? QString() : QStringLiteral(" (no responde)")),
+                0);
     return server;
 }
 
@@ -130,6 +186,13 @@ Manifest parseManifest(const QString& text, const QString& localStamp)
         entry.name = line.section(QLatin1Char('#'), 2, 2).trimmed();
         entry.base = withSlash(line.section(QLatin1Char('#'), 3, 3));
         const QString sub = line.section(QLatin1Char('#'), 4, 4).trimmed();
+        bool sizeOk = false;
+        entry.size = line.section(QLatin1Char('#'), 5, 5).trimmed().toLongLong(&sizeOk);
+        const QString sha = line.section(QLatin1Char('#'), 6, 6).trimmed();
+        static const QRegularExpression hex64(QStringLiteral("^[0-9a-fA-F]{64}$"));
+        const bool checksOk = sizeOk && entry.size >= 0 && hex64.match(sha).hasMatch();
+        if (checksOk)
+            entry.sha256 = QByteArray::fromHex(sha.toLatin1());
         // Names and subfolders come from the server: they must stay inside the program folder.
         const bool nameOk = !entry.name.isEmpty() && safeRelativePath(entry.name) == entry.name &&
                             !entry.name.contains(QLatin1Char('/'));
@@ -145,7 +208,7 @@ Manifest parseManifest(const QString& text, const QString& localStamp)
             subOk = !subfolder.isEmpty();
             subfolder += QLatin1Char('/');
         }
-        if (!nameOk || !subOk || entry.base.isEmpty()) {
+        if (!nameOk || !subOk || !checksOk || entry.base.isEmpty()) {
             manifest.rejectedLines.append(line.trimmed());
             continue;
         }
@@ -166,23 +229,84 @@ QString temporaryNameFor(const QString& destination)
     return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".phvnew");
 }
 
-FetchOutcome fetchVerified(const QString& url, const QString& temporaryPath, const QByteArray& publicKey,
-                           const FileFetcher& fetch, const DownloadSettings& settings)
+SignedText fetchSignedManifest(const QString& url, const QByteArray& publicKey, const DownloadSettings& settings)
+{
+    SignedText result;
+    const QByteArray manifest = fetchBytes(url, QLatin1String(ManifestTempName), settings);
+    if (manifest.isEmpty()) {
+        result.signatureValid = true; // nothing published: nothing to trust or refuse
+        return result;
+    }
+    const QByteArray signature = fetchBytes(url + QLatin1String(SignatureSuffix),
+                                            QLatin1String(ManifestTempName) + QLatin1String(SignatureSuffix), settings);
+    result.signatureValid = verifySignature(manifest, signature, publicKey);
+    if (result.signatureValid)
+        result.text = normaliseLineBreaks(QString::fromUtf8(manifest));
+    return result;
+}
+
+FetchOutcome fetchChecked(const QString& url, const QString& temporaryPath, const ExpectedFile& expected,
+                          const FileFetcher& fetch, const DownloadSettings& settings)
 {
     const QString signaturePath = temporaryPath + QLatin1String(SignatureSuffix);
     removeAll({temporaryPath});
     fetch(url, temporaryPath);
-    if (QFileInfo(temporaryPath).size() <= 0) {
-        removeAll({temporaryPath});
-        return FetchOutcome::Missing;
+    const qint64 size = QFileInfo(temporaryPath).size();
+    FetchOutcome outcome = FetchOutcome::Verified;
+    if (size <= 0)
+        outcome = FetchOutcome::Missing;
+    else if (expected.size >= 0 && size < expected.size)
+        outcome = FetchOutcome::Incomplete;
+    else if ((expected.size >= 0 && size != expected.size) ||
+             (!expected.sha256.isEmpty() && fileSha256(temporaryPath) != expected.sha256) ||
+             (!expected.crc32.isEmpty() && fileCrc32(temporaryPath) != expected.crc32))
+        outcome = FetchOutcome::Mismatch;
+    else if (!expected.signatureKey.isEmpty()) {
+        downloadFile(url + QLatin1String(SignatureSuffix), signaturePath, settings);
+        if (!verifyFileSignature(temporaryPath, signaturePath, expected.signatureKey))
+            outcome = FetchOutcome::BadSignature;
     }
-    downloadFile(url + QLatin1String(SignatureSuffix), signaturePath, settings);
-    if (!verifyFileSignature(temporaryPath, signaturePath, publicKey)) {
+    if (outcome == FetchOutcome::Verified)
+        QFile::remove(signaturePath);
+    else
         removeAll({temporaryPath});
-        return FetchOutcome::BadSignature;
+    return outcome;
+}
+
+QString fetchOutcomeText(FetchOutcome outcome)
+{
+    switch (outcome) {
+    case FetchOutcome::Verified:
+        break;
+    case FetchOutcome::Missing:
+        return QStringLiteral("el archivo descargado está vacío o no existe");
+    case FetchOutcome::Incomplete:
+        return QStringLiteral("la descarga está incompleta");
+    case FetchOutcome::Mismatch:
+        return QStringLiteral("no coincide con el tamaño y la suma de comprobación publicados");
+    case FetchOutcome::BadSignature:
+        return QStringLiteral("la firma no es válida");
     }
-    QFile::remove(signaturePath);
-    return FetchOutcome::Verified;
+    return QString();
+}
+
+bool isProgramOfThisPlatform(const QString& path)
+{
+    // ELF identification (class, byte order), type and machine must be those of this program.
+    constexpr int HeadSize = 20;
+    const QByteArray head = fileHead(path, HeadSize);
+    const QByteArray own = fileHead(QStringLiteral("/proc/self/exe"), HeadSize);
+    if (head.size() < HeadSize || own.size() < HeadSize ||
+        !head.startsWith("\x7f"
+                         "ELF"))
+        return false;
+    const bool littleEndian = head.at(5) == 1;
+    const int type = littleEndian ? static_cast<uchar>(head.at(16)) | static_cast<uchar>(head.at(17)) << 8
+                                  : static_cast<uchar>(head.at(17)) | static_cast<uchar>(head.at(16)) << 8;
+    constexpr int Executable = 2;
+    constexpr int SharedObject = 3; // position-independent programs
+    return head.mid(0, 6) == own.mid(0, 6) && head.mid(18, 2) == own.mid(18, 2) &&
+           (type == Executable || type == SharedObject);
 }
 
 bool moveIntoPlace(const QString& verifiedFile, const QString& destination)
@@ -260,7 +384,16 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         }
     };
 
-    const Manifest manifest = parseManifest(fetchText(options.manifestUrl, options.download), local);
+    const SignedText published = fetchSignedManifest(options.manifestUrl, options.publicKey, options.download);
+    if (!published.signatureValid) {
+        if (view)
+            view->showPublishedStamp(local);
+        reportFailure(QStringLiteral("El índice de actualización (") + QLatin1String(ManifestName) +
+                      QStringLiteral(") no tiene una firma válida. No se ha instalado nada."));
+        close();
+        return UpdateResult::Failed;
+    }
+    const Manifest manifest = parseManifest(published.text, local);
     if (view)
         view->showPublishedStamp(manifest.publishedStamp);
     trace::line(QStringLiteral("ACTUALIZACIÓN: versión publicada ") + manifest.publishedStamp, 0);
@@ -301,19 +434,24 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         const QString destination = folder + entry.subfolder + entry.name;
         const QString temporary = temporaryNameFor(destination);
         QDir().mkpath(QFileInfo(destination).absolutePath());
-        const FetchOutcome outcome = fetchVerified(entry.url(), temporary, options.publicKey, fetch, options.download);
+        const FetchOutcome outcome = fetchChecked(
+            entry.url(), temporary, ExpectedFile{entry.size, entry.sha256, {}, {}}, fetch, options.download);
         if (outcome != FetchOutcome::Verified) {
             removeAll(temporaries);
-            reportFailure(
-                outcome == FetchOutcome::Missing
-                    ? entry.name +
-                          QStringLiteral(": el archivo descargado está vacío o no existe. No se ha instalado nada.")
-                    : entry.name + QStringLiteral(": la firma no es válida. No se ha instalado nada."));
+            reportFailure(entry.name + QStringLiteral(": ") + fetchOutcomeText(outcome) +
+                          QStringLiteral(". No se ha instalado nada."));
             close();
             return UpdateResult::Failed;
         }
         temporaries.append(temporary);
         destinations.append(destination);
+    }
+    if (!isProgramOfThisPlatform(temporaries.first())) {
+        removeAll(temporaries);
+        reportFailure(manifest.entries.first().name +
+                      QStringLiteral(": no es un programa para este sistema. No se ha instalado nada."));
+        close();
+        return UpdateResult::Failed;
     }
 
     responsiveWait(500);
@@ -345,14 +483,18 @@ bool errorNoticeCheck(const QString& primary, const QString& mirror, const Downl
 {
     const QString file = QDir::tempPath() + QLatin1Char('/') + QLatin1String(ErrorNoticeTempName);
     QFile::remove(file);
-    const QString server = probeServer(primary, mirror, settings, file);
+    bool reached = false;
+    const QString server = probeServer(primary, mirror, settings, file, &reached);
+    return reached && fetchErrorNotice(server, settings);
+}
+
+bool fetchErrorNotice(const QString& server, const DownloadSettings& settings)
+{
     if (server.isEmpty())
         return false;
-    const QString url = server + QLatin1String(ErrorNoticePath);
-    if (settings.useWget)
-        tools::downloadWithTool({url, file, false, {}, {}, {}}, settings.programFolder, settings.makerSite);
-    else
-        downloadFile(url, file, settings);
+    const QString file = QDir::tempPath() + QLatin1Char('/') + QLatin1String(ErrorNoticeTempName);
+    QFile::remove(file);
+    fetchToFile(server + QLatin1String(ErrorNoticePath), file, settings); // a failure leaves no file
     QFile notice(file);
     if (!notice.open(QIODevice::ReadOnly))
         return false;

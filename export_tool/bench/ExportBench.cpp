@@ -395,7 +395,7 @@ int main(int argc, char** argv)
               .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
 
     const QString self = QCoreApplication::applicationFilePath();
-    const QString tool = QCoreApplication::applicationDirPath() + "/phvexport_v2.dat";
+    const QString tool = QStringLiteral(PHV_EXPORT_TOOL_PATH);
     const BaselineRows sample = baselineRows(options);
     long long sampleCells = 0;
     for (const QStringList& row : sample.rows)

@@ -95,8 +95,9 @@ TEST(GenericDownloader, BuiltInClientStoresFileWithProgressAndRetriesOverHttp)
     EXPECT_FALSE(update::downloadFile(server.url(QStringLiteral("nosize.dat")), dir.filePath(QStringLiteral("three")),
                                       settings));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("three"))));
-    // The size is asked for twice (the second time over "http:"); the body is never fetched.
-    EXPECT_EQ(server.requestCount(QStringLiteral("nosize.dat")), 2);
+    // An http address is asked for its size once (no second try over the same "http:"); the
+    // body is never fetched.
+    EXPECT_EQ(server.requestCount(QStringLiteral("nosize.dat")), 1);
     EXPECT_FALSE(
         update::downloadFile(server.url(QStringLiteral("gone.dat")), dir.filePath(QStringLiteral("four")), settings));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("four"))));

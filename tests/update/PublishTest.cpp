@@ -9,6 +9,7 @@
 
 #include "support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -25,11 +26,20 @@ using phv_test::writeFile;
 
 namespace {
 
+// The update check installs only a program of this machine: any small ELF program will do.
+const QByteArray ReleaseProgram = readFile(QStringLiteral("/usr/bin/true"));
+
 void makeRelease(const QString& folder)
 {
-    writeFile(folder + QStringLiteral("/placeharvest"), "#!/bin/sh\necho release\n");
+    writeFile(folder + QStringLiteral("/placeharvest"), ReleaseProgram);
     writeFile(folder + QStringLiteral("/mailfetch.dat"), "crawler");
     writeFile(folder + QStringLiteral("/locales/es.pak"), "pack");
+}
+
+QString checksOf(const QByteArray& content)
+{
+    return QLatin1Char('#') + QString::number(content.size()) + QLatin1Char('#') +
+           QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex());
 }
 
 // Serves every file of `folder` under "rel/" and its manifest as the update manifest.
@@ -40,8 +50,8 @@ void serveRelease(UpdateTestServer& server, const QString& folder)
         const QString path = it.next();
         server.serve(QStringLiteral("rel/") + QDir(folder).relativeFilePath(path), readFile(path));
     }
-    server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
-                 readFile(folder + QStringLiteral("/lastversion.dat")));
+    for (const QString& name : {QStringLiteral("lastversion.dat"), QStringLiteral("lastversion.dat.sig")})
+        server.serve(QStringLiteral(".soft/.placeharvest32/") + name, readFile(folder + QLatin1Char('/') + name));
 }
 
 } // namespace
@@ -64,9 +74,14 @@ TEST(Publish, SignedReleaseIsInstalledByTheUpdateCheck)
                                      QStringLiteral("2099010100000"), server.url(QStringLiteral("rel")), &error))
         << error.toStdString();
     const QString base = server.url(QStringLiteral("rel/"));
-    EXPECT_EQ(QString::fromUtf8(readFile(release.filePath(QStringLiteral("lastversion.dat")))),
-              QStringLiteral("VERSION#2099010100000#placeharvest#") + base + QStringLiteral("#\r\nFILE##es.pak#") +
-                  base + QStringLiteral("locales/#locales\r\nFILE##mailfetch.dat#") + base + QStringLiteral("#\r\n"));
+    const QByteArray manifest = readFile(release.filePath(QStringLiteral("lastversion.dat")));
+    EXPECT_EQ(QString::fromUtf8(manifest),
+              QStringLiteral("VERSION#2099010100000#placeharvest#") + base + QLatin1Char('#') +
+                  checksOf(ReleaseProgram) + QStringLiteral("\r\nFILE##es.pak#") + base +
+                  QStringLiteral("locales/#locales") + checksOf("pack") + QStringLiteral("\r\nFILE##mailfetch.dat#") +
+                  base + QLatin1Char('#') + checksOf("crawler") + QStringLiteral("\r\n"));
+    EXPECT_TRUE(verifySignature(manifest, readFile(release.filePath(QStringLiteral("lastversion.dat.sig"))),
+                                parsePublicKey(publicHex)));
     serveRelease(server, release.path());
 
     ScopedHome home(program.path());
@@ -79,7 +94,7 @@ TEST(Publish, SignedReleaseIsInstalledByTheUpdateCheck)
     options.publicKey = parsePublicKey(publicHex);
     options.runningProgram = folder + QStringLiteral("placeharvest");
     EXPECT_EQ(runUpdateCheck(context, options), UpdateResult::Installed);
-    EXPECT_EQ(readFile(folder + QStringLiteral("placeharvest")), QByteArray("#!/bin/sh\necho release\n"));
+    EXPECT_EQ(readFile(folder + QStringLiteral("placeharvest")), ReleaseProgram);
     EXPECT_EQ(readFile(folder + QStringLiteral("locales/es.pak")), QByteArray("pack"));
     EXPECT_EQ(readFile(folder + QStringLiteral("mailfetch.dat")), QByteArray("crawler"));
 
@@ -87,34 +102,48 @@ TEST(Publish, SignedReleaseIsInstalledByTheUpdateCheck)
         phvsign::signRelease(release.path(), secret, QStringLiteral("missing"), QStringLiteral("1"), base, &error));
     EXPECT_FALSE(phvsign::signRelease(release.path(), secret, QStringLiteral("placeharvest"), QStringLiteral("12a"),
                                       base, &error));
+    // A program file that is not a program is never published.
+    EXPECT_FALSE(phvsign::signRelease(release.path(), secret, QStringLiteral("mailfetch.dat"),
+                                      QStringLiteral("2099010100000"), base, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("is not a program"))) << error.toStdString();
 }
 
-TEST(Publish, CommandLineMakesKeyAndRelease)
+TEST(Publish, CommandLineWithRelativeFoldersMakesKeyReleaseAndSignatures)
 {
-    QTemporaryDir keys, release;
-    const QString secretPath = keys.filePath(QStringLiteral("maker.key"));
-    QProcess keygen;
-    keygen.start(QStringLiteral(PHVSIGN_PATH), {QStringLiteral("keygen"), secretPath});
-    ASSERT_TRUE(keygen.waitForFinished(30000));
-    EXPECT_EQ(keygen.exitCode(), 0);
-    const QString publicHex = QString::fromLatin1(keygen.readAllStandardOutput()).trimmed();
-    EXPECT_EQ(parsePublicKey(publicHex).size(), 32);
+    QTemporaryDir work;
+    const auto run = [&](const QStringList& arguments) {
+        QProcess phvsign;
+        phvsign.setWorkingDirectory(work.path());
+        phvsign.start(QStringLiteral(PHVSIGN_PATH), arguments);
+        EXPECT_TRUE(phvsign.waitForFinished(30000));
+        return std::make_pair(phvsign.exitCode(),
+                              QString::fromLocal8Bit(phvsign.readAllStandardOutput() + phvsign.readAllStandardError()));
+    };
+    // Every path relative to the working directory.
+    const auto keygen = run({QStringLiteral("keygen"), QStringLiteral("maker.key")});
+    ASSERT_EQ(keygen.first, 0) << keygen.second.toStdString();
+    const QByteArray publicKey = parsePublicKey(keygen.second.trimmed());
+    EXPECT_EQ(publicKey.size(), 32);
+    EXPECT_EQ(QFileInfo(work.filePath(QStringLiteral("maker.key"))).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFile::Permissions());
 
-    makeRelease(release.path());
-    QProcess sign;
-    sign.start(QStringLiteral(PHVSIGN_PATH),
-               {QStringLiteral("release"), QStringLiteral("--key"), secretPath, QStringLiteral("--stamp"),
-                QStringLiteral("2099010100000"), QStringLiteral("--base"), QStringLiteral("https://updates.example/x/"),
-                release.path()});
-    ASSERT_TRUE(sign.waitForFinished(30000));
-    EXPECT_EQ(sign.exitCode(), 0) << sign.readAllStandardError().constData();
-    EXPECT_TRUE(readFile(release.filePath(QStringLiteral("lastversion.dat")))
-                    .startsWith("VERSION#2099010100000#placeharvest#https://updates.example/x/#"));
-    EXPECT_TRUE(verifyFileSignature(release.filePath(QStringLiteral("locales/es.pak")),
-                                    release.filePath(QStringLiteral("locales/es.pak.sig")), parsePublicKey(publicHex)));
+    makeRelease(work.filePath(QStringLiteral("release")));
+    writeFile(work.filePath(QStringLiteral("runtime/locales/es.pak")), "pack");
+    const auto release = run({QStringLiteral("release"), QStringLiteral("--key"), QStringLiteral("maker.key"),
+                              QStringLiteral("--stamp"), QStringLiteral("2099010100000"), QStringLiteral("--base"),
+                              QStringLiteral("https://updates.example/x/"), QStringLiteral("release")});
+    EXPECT_EQ(release.first, 0) << release.second.toStdString();
+    const QByteArray manifest = readFile(work.filePath(QStringLiteral("release/lastversion.dat")));
+    EXPECT_TRUE(manifest.startsWith("VERSION#2099010100000#placeharvest#https://updates.example/x/##"));
+    EXPECT_TRUE(
+        verifySignature(manifest, readFile(work.filePath(QStringLiteral("release/lastversion.dat.sig"))), publicKey));
 
-    QProcess noKey;
-    noKey.start(QStringLiteral(PHVSIGN_PATH), {QStringLiteral("sign"), release.path()});
-    ASSERT_TRUE(noKey.waitForFinished(30000));
-    EXPECT_NE(noKey.exitCode(), 0);
+    const auto sign =
+        run({QStringLiteral("sign"), QStringLiteral("--key"), QStringLiteral("maker.key"), QStringLiteral("runtime")});
+    EXPECT_EQ(sign.first, 0) << sign.second.toStdString();
+    EXPECT_TRUE(verifyFileSignature(work.filePath(QStringLiteral("runtime/locales/es.pak")),
+                                    work.filePath(QStringLiteral("runtime/locales/es.pak.sig")), publicKey));
+
+    EXPECT_NE(run({QStringLiteral("sign"), QStringLiteral("runtime")}).first, 0); // no key
 }

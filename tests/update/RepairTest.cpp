@@ -35,14 +35,15 @@ QString crcOf(const QByteArray& content)
     return fileCrc32(path);
 }
 
-QString listLine(const QByteArray& content, const QString& path, qint64 sizeShift = 0)
+QString listLine(const QByteArray& content, const QString& path)
 {
-    return crcOf(content) + QLatin1Char('|') + QString::number(content.size() + sizeShift) + QLatin1Char('|') + path +
+    return crcOf(content) + QLatin1Char('|') + QString::number(content.size()) + QLatin1Char('|') + path +
            QStringLiteral("\r\n");
 }
 
 const QByteArray OldA("old a"), NewA("new library a");
-const QByteArray OldB("bbbb"), NewB("bbbb and more");
+// NewB ends with four bytes chosen so that its CRC-32 equals OldB's: same CRC, other size.
+const QByteArray OldB("bbbb"), NewB("bbbb\xe9\x94\x2d\x6d", 8);
 const QByteArray Es("es pack");
 const QByteArray Gl("swiftshader library");
 
@@ -62,7 +63,7 @@ protected:
         serveRuntime(QStringLiteral("swiftshader/libGLESv2.so"), Gl);
         // a.dll: CRC differs. b.dat: CRC matches, size differs. es.pak: right. The
         // swiftshader library is missing.
-        list = listLine(NewA, QStringLiteral("a.dll")) + listLine(OldB, QStringLiteral("b.dat"), 1) +
+        list = listLine(NewA, QStringLiteral("a.dll")) + listLine(NewB, QStringLiteral("b.dat")) +
                listLine(Es, QStringLiteral("locales\\es.pak")) +
                listLine(Gl, QStringLiteral("swiftshader\\libGLESv2.so"));
         dialogs::setTraceSink([this](const QString& line) { messages.append(line); });
@@ -98,34 +99,48 @@ protected:
 
 } // namespace
 
-TEST(RuntimeFileList, BuiltFromShippedFilesOnly)
+TEST(RuntimeFileList, ListsTheProgramsOwnFilesOnly)
 {
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
-    writeFile(folder + QStringLiteral("mailfetch.dat"), "hello");
-    writeFile(folder + QStringLiteral("paises/ES.dat"), "Madrid\tMadrid\tMadrid");
+    const QByteArray elf("\x7f"
+                         "ELF companion program",
+                         22);
+    writeFile(folder + QStringLiteral("mailfetch.dat"), elf);
+    writeFile(folder + QStringLiteral("swiftshader/libvk.so"), elf);
     writeFile(folder + QStringLiteral("locales/en-US.pak"), "");
-    // The program itself, the list, and what runs leave behind.
-    for (const char* name : {"placeharvest", "runtimefiles.lst", "placeharvest.cfg", "currentprj.txt", "$autoInicio",
-                             "LOGS/LOGS_1.TPlogs", "TempPRJ/1/hash.txt", "Projects/p/$phv_scrap.tmp", "deleteme.now",
-                             ".hidden", "paises/countrylist.txt", "endpoints.json", "wget.dat"})
+    writeFile(folder + QStringLiteral("resources.pak"), "pack");
+    // The program itself, the user's data (country data above all), what runs leave behind,
+    // and files that are not the program's own.
+    for (const char* name :
+         {"placeharvest", "runtimefiles.lst", "placeharvest.cfg", "currentprj.txt", "$autoInicio", "LOGS/LOGS_1.TPlogs",
+          "TempPRJ/1/hash.txt", "Projects/p/$phv_scrap.tmp", "deleteme.now", ".hidden", "paises/ES.dat",
+          "paises/countrylist.txt", "endpoints.json", "notes.txt", "webstoignore.txt"})
         writeFile(folder + QString::fromLatin1(name), "run-time data");
+    writeFile(folder + QStringLiteral("paises/XX.dat"), elf);
+    writeFile(folder + QStringLiteral("wget.dat"), elf);
 
     const QString text = buildRuntimeList(folder);
-    EXPECT_EQ(text, QStringLiteral("00000000|0|locales\\en-US.pak\n3610a686|5|mailfetch.dat\n") +
-                        crcOf("Madrid\tMadrid\tMadrid") + QStringLiteral("|20|paises\\ES.dat\n"));
+    const QString elfLine = crcOf(elf) + QStringLiteral("|22|");
+    EXPECT_EQ(text, QStringLiteral("00000000|0|locales\\en-US.pak\n") + elfLine + QStringLiteral("mailfetch.dat\n") +
+                        crcOf("pack") + QStringLiteral("|4|resources.pak\n") + elfLine +
+                        QStringLiteral("swiftshader\\libvk.so\n"));
     const QVector<RuntimeEntry> entries = parseRuntimeList(text);
-    ASSERT_EQ(entries.size(), 3);
-    EXPECT_EQ(entries[2].path, QStringLiteral("paises/ES.dat"));
-    EXPECT_EQ(entries[2].size, 20);
+    ASSERT_EQ(entries.size(), 4);
+    EXPECT_EQ(entries[3].path, QStringLiteral("swiftshader/libvk.so"));
+    EXPECT_EQ(entries[3].size, 22);
+    // A relative folder gives the same list.
+    EXPECT_EQ(buildRuntimeList(QDir::current().relativeFilePath(folder)), text);
 
     QStringList rejected;
-    const QVector<RuntimeEntry> parsed = parseRuntimeList(
-        QStringLiteral("121E1125|6688368|libxl.dll\rx|y|z\r1|2|..\\evil\r1|2\r1|2|/etc/passwd\r\r"), &rejected);
+    const QVector<RuntimeEntry> parsed =
+        parseRuntimeList(QStringLiteral("121E1125|6688368|libxl.dll\rx|y|z\r1|2|..\\evil\r1|2\r1|2|/etc/passwd\r"
+                                        "1|2|paises\\ES.dat\r1|2|placeharvest.cfg\r\r"),
+                         &rejected);
     ASSERT_EQ(parsed.size(), 1);
     EXPECT_EQ(parsed[0].crc, QStringLiteral("121e1125"));
     EXPECT_EQ(parsed[0].size, 6688368);
-    EXPECT_EQ(rejected.size(), 4);
+    EXPECT_EQ(rejected.size(), 6);
 }
 
 TEST_F(RepairTest, FetchesChangedAndMissingFilesOnly)
@@ -135,6 +150,7 @@ TEST_F(RepairTest, FetchesChangedAndMissingFilesOnly)
     EXPECT_EQ(result.installed, 3);
     EXPECT_TRUE(result.failed.isEmpty());
     EXPECT_EQ(readFile(folder + QStringLiteral("a.dll")), NewA);
+    EXPECT_EQ(crcOf(OldB), crcOf(NewB));
     EXPECT_EQ(readFile(folder + QStringLiteral("b.dat")), NewB);
     EXPECT_EQ(readFile(folder + QStringLiteral("swiftshader/libGLESv2.so")), Gl);
     EXPECT_EQ(runtimeRequests(QStringLiteral("locales/es.pak")), 0);
@@ -168,21 +184,43 @@ TEST_F(RepairTest, ForceFileFetchesEverything)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("cefforce.txt")));
 }
 
-TEST_F(RepairTest, BadSignatureOrMissingFileKeepsTheOldFile)
+TEST_F(RepairTest, BadSignatureOtherSignedFileOrMissingFileKeepsTheOldFile)
 {
     server.serve(QStringLiteral(".soft/placeharvest_DLL/32/a.dll.sig"), testkeys::signWithOtherKey(NewA));
     server.remove(QStringLiteral(".soft/placeharvest_DLL/32/b.dat"));
+    // A file the maker signed for another path (of the same size), served under this one.
+    serveRuntime(QStringLiteral("swiftshader/libGLESv2.so"), QByteArray(Gl.size(), 'x'));
     const RepairResult result = repairRuntimeFiles(list, options());
     EXPECT_EQ(result.attempted, 3);
-    EXPECT_EQ(result.installed, 1);
-    EXPECT_EQ(result.failed, (QStringList{QStringLiteral("a.dll"), QStringLiteral("b.dat")}));
+    EXPECT_EQ(result.installed, 0);
+    EXPECT_EQ(result.failed, (QStringList{QStringLiteral("a.dll"), QStringLiteral("b.dat"),
+                                          QStringLiteral("swiftshader/libGLESv2.so")}));
     EXPECT_EQ(readFile(folder + QStringLiteral("a.dll")), OldA);
     EXPECT_EQ(readFile(folder + QStringLiteral("b.dat")), OldB);
-    ASSERT_EQ(messages.size(), 1); // only the bad signature is shown
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("swiftshader/libGLESv2.so")));
+    ASSERT_EQ(messages.size(), 1); // the refused files are shown, the missing one is not
     EXPECT_TRUE(messages.first().contains(QStringLiteral("Error Actualizando")));
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("a.dll")));
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("a.dll: la firma no es válida")));
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("libGLESv2.so: no coincide")));
     EXPECT_FALSE(messages.first().contains(QStringLiteral("b.dat")));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral(".a.dll.phvnew")));
+}
+
+TEST_F(RepairTest, UsersCountryDataSurvivesARepairPass)
+{
+    // A list from an older build still names the country data; the user has edited ES.dat.
+    const QByteArray shipped("Madrid\tMadrid\tMadrid"), users("Madrid\tMadrid\tMi pueblo");
+    writeFile(folder + QStringLiteral("paises/ES.dat"), users);
+    serveRuntime(QStringLiteral("paises/ES.dat"), shipped);
+    const RepairResult result =
+        repairRuntimeFiles(list + listLine(shipped, QStringLiteral("paises\\ES.dat")), options());
+    EXPECT_EQ(result.installed, 3);
+    EXPECT_EQ(readFile(folder + QStringLiteral("paises/ES.dat")), users);
+    EXPECT_EQ(runtimeRequests(QStringLiteral("paises/ES.dat")), 0);
+    // The repaired folder matches its list: the next start fetches nothing and does not restart.
+    server.clearRequests();
+    EXPECT_EQ(repairRuntimeFiles(list, options()).attempted, 0);
+    EXPECT_TRUE(server.requests().isEmpty());
 }
 
 TEST_F(RepairTest, WithoutKeyNothingIsFetched)
@@ -210,6 +248,7 @@ TEST_F(RepairTest, StartupRestartsAfterRepairButNotRightAfterAnUpdate)
     ScopedHome home(dir.path());
     writeFile(folder + QStringLiteral("runtimefiles.lst"), list.toUtf8());
     AppContext context;
+    server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));
     context.endpoints.updateServer = server.url();
     context.endpoints.updatePublicKey = testkeys::publicKeyHex();
     forgetChosenUpdateServer();

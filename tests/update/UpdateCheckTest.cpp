@@ -11,8 +11,10 @@
 
 #include "support/TestFiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -46,9 +48,21 @@ struct RecordingView : UpdateView
 };
 
 const QByteArray OldProgram("#!/bin/sh\necho old program\n");
-const QByteArray NewProgram("#!/bin/sh\necho new program\n");
+// The new program must be a program of this machine: any small ELF executable will do.
+const QByteArray NewProgram = readFile(QStringLiteral("/usr/bin/true"));
 const QByteArray NewMailfetch("#!/bin/sh\necho new crawler\n");
-const QByteArray NewLocale("locale pack bytes");
+const QByteArray NewLocale("locale pack 16 b");
+
+const QString ManifestPath = QStringLiteral(".soft/.placeharvest32/lastversion.dat");
+
+// One manifest line: `head` ("VERSION#stamp" or "FILE#"), then name, base, subfolder, and
+// the size and SHA-256 of `body`.
+QByteArray manifestLine(const QByteArray& head, const QString& name, const QString& base, const QString& sub,
+                        const QByteArray& body)
+{
+    return head + '#' + name.toUtf8() + '#' + base.toUtf8() + '#' + sub.toUtf8() + '#' +
+           QByteArray::number(body.size()) + '#' + QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex();
+}
 
 class UpdateCheckTest : public ::testing::Test
 {
@@ -79,17 +93,23 @@ protected:
         return o;
     }
 
-    // The program itself, a companion program and a locale pack for the subfolder "locales".
-    void publishRelease(const QByteArray& lineEnd = "\r\n")
+    // The program itself, a companion program and a locale pack for the subfolder "locales",
+    // listed in a signed manifest. `program` is what the manifest lists for line 1.
+    QByteArray releaseManifest(const QByteArray& lineEnd = "\r\n", const QByteArray& program = NewProgram) const
     {
         const QString base = server.url(QStringLiteral("rel/"));
-        const QByteArray manifest = "VERSION#2099010100000#placeharvest#" + base.toUtf8() + "#" + lineEnd +
-                                    "FILE##mailfetch.dat#" + base.toUtf8() + "#" + lineEnd + "FILE##es.pak#" +
-                                    base.toUtf8() + "locales#locales" + lineEnd;
-        server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"), manifest);
-        server.serveSigned(QStringLiteral("rel/placeharvest"), NewProgram);
-        server.serveSigned(QStringLiteral("rel/mailfetch.dat"), NewMailfetch);
-        server.serveSigned(QStringLiteral("rel/locales/es.pak"), NewLocale);
+        return manifestLine("VERSION#2099010100000", QStringLiteral("placeharvest"), base, {}, program) + lineEnd +
+               manifestLine("FILE#", QStringLiteral("mailfetch.dat"), base, {}, NewMailfetch) + lineEnd +
+               manifestLine("FILE#", QStringLiteral("es.pak"), base + QStringLiteral("locales"),
+                            QStringLiteral("locales"), NewLocale) +
+               lineEnd;
+    }
+    void publishRelease(const QByteArray& lineEnd = "\r\n")
+    {
+        server.serveSigned(ManifestPath, releaseManifest(lineEnd));
+        server.serve(QStringLiteral("rel/placeharvest"), NewProgram);
+        server.serve(QStringLiteral("rel/mailfetch.dat"), NewMailfetch);
+        server.serve(QStringLiteral("rel/locales/es.pak"), NewLocale);
     }
 
     int releaseRequests() const { return server.requests().filter(QStringLiteral("GET /rel/")).size(); }
@@ -127,24 +147,36 @@ protected:
 
 } // namespace
 
-TEST(ManifestReading, StampsFieldsAndUnsafePaths)
+TEST(ManifestReading, StampsFieldsChecksAndUnsafePaths)
 {
-    const Manifest m = parseManifest(
-        QStringLiteral("VERSION# 2099 #prog#http://h/a#\rX##b.dat#http://h/b/#\\locales\\\rY##c#http://h/#a/b"),
-        QStringLiteral("1"));
+    const QString sha(64, QLatin1Char('a'));
+    const Manifest m = parseManifest(QStringLiteral("VERSION# 2099 #prog#http://h/a##10#%1\rX##b.dat#http://h/b/#"
+                                                    "\\locales\\#0#%1\rY##c#http://h/#a/b# 7 #%1")
+                                         .arg(sha),
+                                     QStringLiteral("1"));
     EXPECT_TRUE(m.hasVersion);
     EXPECT_EQ(m.publishedStamp, QStringLiteral("2099"));
+    EXPECT_TRUE(m.rejectedLines.isEmpty());
     ASSERT_EQ(m.entries.size(), 3);
     EXPECT_EQ(m.entries[0].url(), QStringLiteral("http://h/a/prog"));
     EXPECT_EQ(m.entries[0].subfolder, QString());
+    EXPECT_EQ(m.entries[0].size, 10);
+    EXPECT_EQ(m.entries[0].sha256, QByteArray(32, '\xaa'));
     EXPECT_EQ(m.entries[1].subfolder, QStringLiteral("locales/"));
     EXPECT_EQ(m.entries[2].subfolder, QStringLiteral("a/b/"));
+    EXPECT_EQ(m.entries[2].size, 7);
 
     EXPECT_EQ(parseManifest(QStringLiteral("OTHER#2099#p#http://h/#"), QStringLiteral("5")).publishedStamp,
               QStringLiteral("5"));
-    for (const char* line : {"VERSION#2#../evil#http://h/#", "VERSION#2#a/b#http://h/#", "VERSION#2#x#http://h/#../..",
-                             "VERSION#2#x#http://h/#a/../../x", "VERSION#2##http://h/#"})
-        EXPECT_EQ(parseManifest(QString::fromLatin1(line), QStringLiteral("1")).rejectedLines.size(), 1) << line;
+    // Unsafe paths, and lines without a usable size and SHA-256.
+    for (const QString& line :
+         {QStringLiteral("VERSION#2#../evil#http://h/##1#") + sha, QStringLiteral("VERSION#2#a/b#http://h/##1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/#../..#1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/#a/../../x#1#") + sha, QStringLiteral("VERSION#2##http://h/##1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/#"), QStringLiteral("VERSION#2#x#http://h/##-1#") + sha,
+          QStringLiteral("VERSION#2#x#http://h/##1#") + sha.left(63),
+          QStringLiteral("VERSION#2#x#http://h/##1#") + QString(64, QLatin1Char('g'))})
+        EXPECT_EQ(parseManifest(line, QStringLiteral("1")).rejectedLines.size(), 1) << line.toStdString();
 
     EXPECT_TRUE(isNewerStamp(QStringLiteral("2022120516172"), QStringLiteral("2022120516171")));
     EXPECT_FALSE(isNewerStamp(QStringLiteral("2022120516171"), QStringLiteral("2022120516171")));
@@ -167,24 +199,26 @@ TEST_F(UpdateCheckTest, ProbeFallsBackToTheMirror)
 TEST_F(UpdateCheckTest, SameOlderOrMissingVersionDownloadsNothing)
 {
     const QString base = server.url(QStringLiteral("rel/"));
+    const QString program = QStringLiteral("placeharvest");
     const struct
     {
-        QByteArray manifest;
+        QByteArray manifest; // signed by the maker
         QString shown;
     } cases[] = {
-        {"VERSION#2022120516171#placeharvest#" + base.toUtf8() + "#\r\n", QStringLiteral("2022120516171")},
-        {"VERSION#2021010100000#placeharvest#" + base.toUtf8() + "#\r\n", QStringLiteral("2021010100000")},
-        {"LATEST#2099010100000#placeharvest#" + base.toUtf8() + "#\r\n", QStringLiteral("2022120516171")},
+        {manifestLine("VERSION#2022120516171", program, base, {}, NewProgram), QStringLiteral("2022120516171")},
+        // A rollback to an older signed release.
+        {manifestLine("VERSION#2021010100000", program, base, {}, NewProgram), QStringLiteral("2021010100000")},
+        {manifestLine("LATEST#2099010100000", program, base, {}, NewProgram), QStringLiteral("2022120516171")},
         {QByteArray(), QStringLiteral("2022120516171")}, // no manifest at all
     };
-    server.serveSigned(QStringLiteral("rel/placeharvest"), NewProgram);
+    server.serve(QStringLiteral("rel/placeharvest"), NewProgram);
     for (const auto& c : cases) {
         view.events.clear();
         server.clearRequests();
         if (c.manifest.isEmpty())
-            server.remove(QStringLiteral(".soft/.placeharvest32/lastversion.dat"));
+            server.remove(ManifestPath);
         else
-            server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"), c.manifest);
+            server.serveSigned(ManifestPath, c.manifest);
         EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::NoUpdate) << c.manifest.constData();
         EXPECT_EQ(view.events, (QStringList{QStringLiteral("checking 2022120516171"),
                                             QStringLiteral("published ") + c.shown, QStringLiteral("finish")}))
@@ -228,44 +262,110 @@ TEST_F(UpdateCheckTest, NewerVersionInstallsEveryFileAndReplacesTheRunningProgra
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("deleteme.now")));
 }
 
-TEST_F(UpdateCheckTest, EmptyDownloadOrBadSignatureInstallsNothing)
+TEST_F(UpdateCheckTest, UntrustedOrBrokenReleaseIsRefusedAndNothingInstalled)
 {
-    // One file downloads as 0 bytes.
-    publishRelease();
-    server.serveSigned(QStringLiteral("rel/mailfetch.dat"), QByteArray());
-    EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("Error Actualizando: No se pudo descargar actualización")));
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("mailfetch.dat")));
-    EXPECT_EQ(view.events.last(), QStringLiteral("finish"));
-    EXPECT_EQ(server.requestCount(QStringLiteral("rel/locales/es.pak")), 0); // the pass ends there
-    expectNothingInstalled();
-
-    // One file is signed by someone else.
-    messages.clear();
-    publishRelease();
-    server.serve(QStringLiteral("rel/locales/es.pak.sig"), testkeys::signWithOtherKey(NewLocale));
-    EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages.first().contains(QStringLiteral("es.pak: la firma no es válida")));
-    expectNothingInstalled();
-
-    // A missing signature counts the same.
-    messages.clear();
-    publishRelease();
-    server.remove(QStringLiteral("rel/placeharvest.sig"));
-    EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
-    EXPECT_EQ(messages.size(), 1);
-    expectNothingInstalled();
+    const QString base = server.url(QStringLiteral("rel/"));
+    const QString forgedBase = server.url(QStringLiteral("forged/"));
+    // The program line of a forged manifest is backed by the maker's own signed locale pack.
+    const QByteArray forged =
+        manifestLine("VERSION#2099010100000", QStringLiteral("placeharvest"), forgedBase, {}, NewLocale) + "\r\n";
+    const struct
+    {
+        const char* what;
+        std::function<void()> publish; // after publishRelease()
+        QString message;
+        bool releaseFetched; // whether any file of the release was asked for
+    } cases[] = {
+        {"unsigned manifest", [&] { server.remove(ManifestPath + QStringLiteral(".sig")); },
+         QStringLiteral("lastversion.dat) no tiene una firma válida"), false},
+        {"forged manifest signed by another key",
+         [&] {
+             server.serveSigned(QStringLiteral("forged/placeharvest"), NewLocale);
+             server.serve(ManifestPath, forged);
+             server.serve(ManifestPath + QStringLiteral(".sig"), testkeys::signWithOtherKey(forged));
+         },
+         QStringLiteral("no tiene una firma válida"), false},
+        {"unsigned forged manifest with the old per-file signature",
+         [&] {
+             server.serveSigned(QStringLiteral("forged/placeharvest"), NewLocale);
+             server.serve(ManifestPath, forged);
+             server.remove(ManifestPath + QStringLiteral(".sig"));
+         },
+         QStringLiteral("no tiene una firma válida"), false},
+        {"signed manifest, program swapped on the server for another signed program of the same size",
+         [&] {
+             QByteArray other = NewProgram;
+             other[other.size() - 1] = static_cast<char>(other.at(other.size() - 1) ^ 1);
+             server.serveSigned(QStringLiteral("rel/placeharvest"), other);
+         },
+         QStringLiteral("placeharvest: no coincide con el tamaño y la suma de comprobación publicados"), true},
+        {"wrong checksum of a companion file",
+         [&] { server.serve(QStringLiteral("rel/mailfetch.dat"), QByteArray(NewMailfetch).replace("new", "bad")); },
+         QStringLiteral("mailfetch.dat: no coincide"), true},
+        {"shorter than listed", [&] { server.serve(QStringLiteral("rel/locales/es.pak"), NewLocale.left(9)); },
+         QStringLiteral("es.pak: la descarga está incompleta"), true},
+        {"empty file", [&] { server.serve(QStringLiteral("rel/mailfetch.dat"), QByteArray()); },
+         QStringLiteral("mailfetch.dat: el archivo descargado está vacío"), true},
+        {"signed program that is not a program of this machine",
+         [&] {
+             const QByteArray text("#!/bin/sh\necho\n");
+             server.serve(QStringLiteral("rel/placeharvest"), text);
+             server.serveSigned(ManifestPath, releaseManifest("\r\n", text));
+         },
+         QStringLiteral("placeharvest: no es un programa para este sistema"), true},
+        {"signed program built for another machine",
+         [&] {
+             QByteArray foreign = NewProgram;
+             foreign[18] = static_cast<char>(foreign.at(18) ^ 0x7f); // e_machine
+             server.serve(QStringLiteral("rel/placeharvest"), foreign);
+             server.serveSigned(ManifestPath, releaseManifest("\r\n", foreign));
+         },
+         QStringLiteral("placeharvest: no es un programa para este sistema"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        view.events.clear();
+        publishRelease();
+        c.publish();
+        server.clearRequests();
+        EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(
+            messages.first().contains(QStringLiteral("Error Actualizando: No se pudo descargar actualización")));
+        EXPECT_TRUE(messages.first().contains(c.message)) << messages.first().toStdString();
+        EXPECT_EQ(releaseRequests() > 0, c.releaseFetched);
+        EXPECT_EQ(server.requests().filter(QStringLiteral("GET /forged/")), QStringList());
+        EXPECT_EQ(view.events.last(), QStringLiteral("finish"));
+        expectNothingInstalled();
+    }
 
     // A manifest line that leaves the program folder: nothing is downloaded.
     messages.clear();
     server.clearRequests();
-    server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
-                 "VERSION#2099010100000#placeharvest#" + server.url(QStringLiteral("rel/")).toUtf8() +
-                     "#\nFILE##../escape#" + server.url(QStringLiteral("rel/")).toUtf8() + "#\n");
+    server.serveSigned(ManifestPath,
+                       manifestLine("VERSION#2099010100000", QStringLiteral("placeharvest"), base, {}, NewProgram) +
+                           "\n" + manifestLine("FILE#", QStringLiteral("../escape"), base, {}, NewLocale));
     EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
     EXPECT_EQ(releaseRequests(), 0);
+    expectNothingInstalled();
+}
+
+TEST_F(UpdateCheckTest, TruncatedDownloadOverWgetIsReportedAsIncomplete)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/wget"), folder + QStringLiteral("wget.dat")));
+    publishRelease();
+    ServedFile cut{NewProgram};
+    cut.cutAfter = 4096;
+    server.serve(QStringLiteral("rel/placeharvest"), cut);
+    auto o = options();
+    o.download.useWget = true;
+    EXPECT_EQ(runUpdateCheck(context, o), UpdateResult::Failed);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("placeharvest: la descarga está incompleta")))
+        << messages.first().toStdString();
+    // One try only: the dropped connection is not asked again.
+    EXPECT_EQ(server.requestCount(QStringLiteral("rel/placeharvest")), 1);
     expectNothingInstalled();
 }
 
@@ -336,8 +436,21 @@ TEST_F(UpdateCheckTest, ErrorNoticeReadsSi)
     EXPECT_FALSE(errorNoticeCheck(server.url(), QString(), settings));
     server.remove(notice);
     EXPECT_FALSE(errorNoticeCheck(server.url(), QString(), settings));
-    EXPECT_TRUE(errorNoticePending(context, false) == false);
     EXPECT_FALSE(errorNoticeCheck(QString(), QString(), settings));
+
+    // Every browser session asks; the notice is fetched once per program start, from the
+    // server the start-up probe chose (no second probe).
+    server.serve(notice, QByteArray("si"));
+    forgetChosenUpdateServer();
+    chooseUpdateServer(context, false);
+    server.clearRequests();
+    EXPECT_TRUE(errorNoticePending(context, false));
+    const QStringList first = server.requests();
+    EXPECT_FALSE(first.filter(QStringLiteral("hayerror.info")).isEmpty());
+    EXPECT_EQ(first.filter(QStringLiteral("lastversion.dat")), QStringList());
+    server.serve(notice, QByteArray("no"));
+    EXPECT_TRUE(errorNoticePending(context, false));
+    EXPECT_EQ(server.requests(), first);
 }
 
 TEST_F(UpdateCheckTest, StartupStepsSkipWithoutServerAndRestartAfterInstall)
@@ -355,8 +468,42 @@ TEST_F(UpdateCheckTest, StartupStepsSkipWithoutServerAndRestartAfterInstall)
 
     context.endpoints.updateServer = QStringLiteral("http://127.0.0.1:1/");
     context.endpoints.updateMirror = server.url();
+    server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));
     publishRelease();
     EXPECT_EQ(chooseUpdateServer(context, false), server.url());
     EXPECT_TRUE(runUpdateSteps(context, startup));
     EXPECT_EQ(readFile(program), NewProgram);
+}
+
+TEST_F(UpdateCheckTest, SilentServersDelayStartUpBriefly)
+{
+    // Both servers accept connections and never answer; a companion file is missing and the
+    // browser starts three sessions. Start-up must go on within 15 s, nothing changed.
+    SilentServer primary, mirror;
+    context.endpoints.updateServer = primary.url();
+    context.endpoints.updateMirror = mirror.url();
+    writeFile(folder + QStringLiteral("runtimefiles.lst"), "00000000|5|libgone.so\n");
+    StartupOptions startup;
+    startup.runningProgram = program;
+    startup.view = &view;
+    const auto startUp = [&](bool useWget) {
+        forgetChosenUpdateServer();
+        startup.useWget = useWget;
+        QElapsedTimer clock;
+        clock.start();
+        chooseUpdateServer(context, useWget);
+        EXPECT_FALSE(runUpdateSteps(context, startup));
+        for (int session = 0; session < 3; ++session)
+            EXPECT_FALSE(errorNoticePending(context, useWget));
+        return clock.elapsed();
+    };
+    EXPECT_LT(startUp(false), 15000);
+
+    // Wget's tries are bounded the same way (one server here, to keep the test short).
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/usr/bin/wget"), folder + QStringLiteral("wget.dat")));
+    context.endpoints.updateMirror.clear();
+    EXPECT_LT(startUp(true), 15000);
+    EXPECT_TRUE(view.events.isEmpty());
+    expectNothingInstalled();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("libgone.so")));
 }

@@ -5,6 +5,11 @@
 
 #include <QThread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 UpdateTestServer::UpdateTestServer() : m_server(std::make_unique<httplib::Server>())
@@ -28,7 +33,15 @@ UpdateTestServer::UpdateTestServer() : m_server(std::make_unique<httplib::Server
         }
         const auto body = std::make_shared<std::string>(file.body.constData(), static_cast<size_t>(file.body.size()));
         const int delay = file.delayPerChunkMs;
-        if (file.withoutLength) {
+        if (file.cutAfter >= 0) {
+            const size_t cut = std::min<size_t>(body->size(), static_cast<size_t>(file.cutAfter));
+            response.set_content_provider(body->size(), "application/octet-stream",
+                                          [body, cut](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset < cut)
+                                                  sink.write(body->data() + offset, cut - offset);
+                                              return offset < cut; // then the connection is dropped
+                                          });
+        } else if (file.withoutLength) {
             response.set_chunked_content_provider("application/octet-stream",
                                                   [body](size_t offset, httplib::DataSink& sink) {
                                                       if (offset < body->size())
@@ -100,6 +113,30 @@ void UpdateTestServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_requests.clear();
+}
+
+SilentServer::SilentServer()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(m_fd, 64) != 0 || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        std::abort();
+    m_port = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString SilentServer::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1/").arg(m_port);
 }
 
 namespace testkeys {

@@ -22,6 +22,22 @@ struct ServedFile
     QByteArray body;
     bool withoutLength = false; // chunked: no Content-Length header
     int delayPerChunkMs = 0;    // served in small pieces with a pause between them
+    int cutAfter = -1;          // >= 0: the connection drops after this many bytes of the body
+};
+
+// A server on 127.0.0.1 that accepts connections (the kernel does) and never answers.
+class SilentServer
+{
+public:
+    SilentServer();
+    ~SilentServer();
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    QString url() const; // "http://127.0.0.1:port/"
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
 };
 
 class UpdateTestServer

@@ -84,7 +84,7 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
     QTemporaryDir dir;
     ScopedHome home(dir.path());
     UpdateTestServer server;
-    server.serve(QStringLiteral("lastversion.dat"), QByteArray("VERSION#2000000000000#p#http://x/#\r\n"));
+    server.serveSigned(QStringLiteral("lastversion.dat"), QByteArray("VERSION#2000000000000#p#http://x/#\r\n"));
     AppContext context;
     context.language.seedControlTexts();
     QWidget main;
@@ -124,8 +124,8 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     context.endpoints.updateServer = server.url();
     context.endpoints.updatePublicKey = testkeys::publicKeyHex();
     server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));
-    server.serve(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
-                 QByteArray("VERSION#2000000000000#p#http://x/#"));
+    server.serveSigned(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
+                       QByteArray("VERSION#2000000000000#p#http://x/#"));
     hooks.chooseUpdateServer(context);
     EXPECT_EQ(chosenUpdateServer(), server.url());
     EXPECT_FALSE(hooks.checkForUpdate(context));

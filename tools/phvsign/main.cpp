@@ -1,4 +1,5 @@
-// phvsign: signs what the update server publishes.
+// phvsign: signs what the update server publishes. Folders may be given relative to the
+// working directory.
 //   phvsign keygen <secret key file>
 //   phvsign release --key <secret key file> --stamp <build stamp> --base <address> [--program <name>] <folder>
 //   phvsign sign --key <secret key file> <folder>
@@ -25,12 +26,13 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Signs Placeharvest updates.\n"
-        "  keygen <secret key file>   make a key pair; prints the public key for endpoints.json\n"
-        "  release <folder>           sign every file and write lastversion.dat (--key, --stamp, --base)\n"
-        "  sign <folder>              sign every file (the companion-file folder) (--key)\n"
-        "  pubkey                     print the public key of --key"));
+    parser.setApplicationDescription(
+        QStringLiteral("Signs Placeharvest updates.\n"
+                       "  keygen <secret key file>   make a key pair; prints the public key for endpoints.json\n"
+                       "  release <folder>           write lastversion.dat (every file with its size and SHA-256) and\n"
+                       "                             its signature lastversion.dat.sig (--key, --stamp, --base)\n"
+                       "  sign <folder>              sign every file (the companion-file folder) (--key)\n"
+                       "  pubkey                     print the public key of --key"));
     parser.addHelpOption();
     const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("Secret key file."), QStringLiteral("file"));
     const QCommandLineOption stamp(QStringLiteral("stamp"), QStringLiteral("Published build stamp."),
@@ -75,7 +77,7 @@ int main(int argc, char** argv)
         if (!phvsign::signRelease(arguments.at(1), secretKey, parser.value(program), parser.value(stamp),
                                   parser.value(base), &error))
             return fail(error);
-        std::printf("signed %s and wrote lastversion.dat\n", qPrintable(arguments.at(1)));
+        std::printf("wrote lastversion.dat and lastversion.dat.sig in %s\n", qPrintable(arguments.at(1)));
         return 0;
     }
     parser.showHelp(2);
