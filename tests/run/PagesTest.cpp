@@ -137,3 +137,82 @@ TEST(Pages, ThePerLocalityLimitEndsEachSearch)
                                   "Taberna Madrid 7", "Taberna Madrid 8", "Taberna Madrid 9", "Taberna Madrid 10",
                                   "Bodega Sevilla 5", "Bodega Sevilla 6", "Bodega Sevilla 7", "Bodega Sevilla 8"}));
 }
+
+// Drift counts rejected places too: five duplicates from another province after ten places
+// in the searched one end the search.
+TEST(Pages, RejectedPlacesCountTowardsTheDrift)
+{
+    json places = placesIn("d", 1, 12, "Madrid");
+    for (const auto& p : placesIn("t", 1, 5, "Toledo"))
+        places.push_back(p);
+    json drift = ids("d", 1, 10);
+    for (const auto& id : ids("t", 1, 5))
+        drift.push_back(id);
+    for (const auto& id : ids("d", 11, 12))
+        drift.push_back(id);
+    json data = {{"switches", {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"batch", 0}}},
+                 {"places", places},
+                 {"searches", json::array({{{"keyword", "antes"}, {"results", ids("t", 1, 5)}},
+                                           {{"keyword", "deriva"}, {"results", drift}}})}};
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    RunHome home(data, config, {QStringLiteral("antes"), QStringLiteral("deriva")});
+    ASSERT_TRUE(home.ok());
+    STRProyecto project;
+    project.paisCODIGO = QStringLiteral("ES");
+    project.provinciaID = 1; // Madrid alone
+    home.writeSettings(config, project);
+    const BatchResult result = home.run(false);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    const auto counts = countByName(readProject(result.projectFolder()));
+    EXPECT_EQ(counts.size(), 15u); // the five in Toledo first, then ten in Madrid
+    EXPECT_EQ(counts.count(QStringLiteral("Casa d 11")), 0u);
+    EXPECT_EQ(counts.count(QStringLiteral("Casa d 12")), 0u);
+}
+
+// The loading region is waited for up to 30 checks per list load: later pages' lists are
+// loaded in full as well. One load takes about half of the 30 checks here.
+TEST(Pages, EveryListLoadWaitsForTheLoadingRegion)
+{
+    json places = placesIn("l", 1, 30, "Madrid");
+    json data = {{"switches", {{"pageSize", 10}, {"batch", 5}, {"settleMs", 0}, {"loadMs", 1400}}},
+                 {"places", places},
+                 {"searches", json::array({{{"keyword", "lista"}, {"results", ids("l", 1, 30)}}})}};
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    config.loopUbicaciones = 0;
+    RunHome home(data, config, {QStringLiteral("lista")});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = home.run(false, 240000, 0.1);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_EQ(readProject(result.projectFolder()).size(), 30u);
+}
+
+// A last page whose next button stays enabled once the run has enabled it ("inert": a click
+// does nothing) ends the search without countdowns.
+TEST(Pages, TheLastPageIsKnownWhereTheSiteLeavesItsNextButtonEnabled)
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    RunHome home(twoByTwoData(), config, {QStringLiteral("tapas")}, {{"lastPageNext", "inert"}});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = home.run(false);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_EQ(readProject(result.projectFolder()).size(), 11u);
+    EXPECT_FALSE(home.traceText().contains(QStringLiteral("Conexión a Google Maps errónea")));
+    EXPECT_EQ(home.site().state()["counts"].value("nextAtEnd", 0), 0);
+}
+
+// A blank (blocked) result page is no usable list: the browser starts again with clean cookies
+// and the same search is repeated.
+TEST(Pages, ABlankResultPageIsSearchedAgain)
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    RunHome home(twoByTwoData(), config, {QStringLiteral("tapas")}, {{"blankPages", 1}});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = home.run(false);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_EQ(home.site().state()["counts"].value("blankPage", 0), 1);
+    EXPECT_EQ(readProject(result.projectFolder()).size(), 11u);
+}

@@ -112,6 +112,38 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
     expectEveryPlaceOnce(folder);
 }
 
+// Stopped while the second keyword's first search is entering the site: the saved position
+// must name that search at page 1, place 1, so that continuing reads all of it.
+TEST(Resume, StopWhileTheNextSearchBeginsThenContinueSkipsNothingOfIt)
+{
+    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
+    ASSERT_TRUE(home.ok());
+    auto process = home.start(false);
+    QStringList lines;
+    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) {
+        return !l.filter(QStringLiteral("search: vinos")).isEmpty();
+    }));
+    ::kill(pid_t(process->processId()), SIGTERM);
+    const BatchResult stopped = RunHome::finish(*process, lines);
+    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
+    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    const QString folder = stopped.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(placesStored(stopped.lines), 11) << stopped.lines.join('\n').toStdString();
+
+    home.site().resetState();
+    const BatchResult continued = home.run(true);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
+    ASSERT_FALSE(searches.isEmpty());
+    EXPECT_EQ(searches.first(), QStringLiteral("search: vinos -> Madrid,Comunidad de Madrid"));
+    // The first place of the search's first page is read (a duplicate, so not stored again).
+    const auto state = home.site().state();
+    ASSERT_FALSE(state["placesOpened"].empty());
+    EXPECT_EQ(state["placesOpened"].front().get<std::string>(), "a2") << state["placesOpened"].dump();
+    expectEveryPlaceOnce(folder);
+}
+
 // A run killed while the second search is on its second page; the site's record is then
 // cleared, so that it shows only what the continued run does.
 class ResumeAfterCrash : public ::testing::Test
