@@ -26,6 +26,31 @@ json ids(const std::string& prefix, int from, int to)
     return list;
 }
 
+STRconfig withoutReviews()
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    return config;
+}
+
+// One page of up to 20 places, all drawn at once.
+json onePage(const json& places, const json& searches)
+{
+    return {{"switches", {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"batch", 0}}},
+            {"places", places},
+            {"searches", searches}};
+}
+
+// Runs the keywords of `home` with the province of Madrid as the one locality.
+BatchResult runInMadridAlone(RunHome& home)
+{
+    STRProyecto project;
+    project.paisCODIGO = QStringLiteral("ES");
+    project.provinciaID = 1;
+    home.writeSettings(withoutReviews(), project);
+    return home.run(false);
+}
+
 } // namespace
 
 TEST(Pages, APageThatNeverTurnsIsGivenUpAndFiveGivenUpSearchesRestartTheRun)
@@ -90,19 +115,11 @@ TEST(Pages, PlacesDriftingToAnotherProvinceEndTheSearchAfterFiveOfThem)
         back.push_back(id);
     for (const auto& id : ids("e", 11, 13))
         back.push_back(id);
-    json data = {{"switches", {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"batch", 0}}},
-                 {"places", places},
-                 {"searches", json::array({{{"keyword", "deriva"}, {"results", drift}},
-                                           {{"keyword", "vuelta"}, {"results", back}}})}};
-    STRconfig config = fullOptions();
-    config.opiniones = 0;
-    RunHome home(data, config, {QStringLiteral("deriva"), QStringLiteral("vuelta")});
+    const json data = onePage(places, json::array({{{"keyword", "deriva"}, {"results", drift}},
+                                                   {{"keyword", "vuelta"}, {"results", back}}}));
+    RunHome home(data, withoutReviews(), {QStringLiteral("deriva"), QStringLiteral("vuelta")});
     ASSERT_TRUE(home.ok());
-    STRProyecto project;
-    project.paisCODIGO = QStringLiteral("ES");
-    project.provinciaID = 1; // Madrid alone
-    home.writeSettings(config, project);
-    const BatchResult result = home.run(false);
+    const BatchResult result = runInMadridAlone(home);
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     EXPECT_EQ(result.linesStartingWith(QStringLiteral("search: ")),
               QStringList({QStringLiteral("search: deriva -> Madrid,Comunidad de Madrid"),
@@ -150,19 +167,11 @@ TEST(Pages, RejectedPlacesCountTowardsTheDrift)
         drift.push_back(id);
     for (const auto& id : ids("d", 11, 12))
         drift.push_back(id);
-    json data = {{"switches", {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"batch", 0}}},
-                 {"places", places},
-                 {"searches", json::array({{{"keyword", "antes"}, {"results", ids("t", 1, 5)}},
-                                           {{"keyword", "deriva"}, {"results", drift}}})}};
-    STRconfig config = fullOptions();
-    config.opiniones = 0;
-    RunHome home(data, config, {QStringLiteral("antes"), QStringLiteral("deriva")});
+    const json data = onePage(places, json::array({{{"keyword", "antes"}, {"results", ids("t", 1, 5)}},
+                                                   {{"keyword", "deriva"}, {"results", drift}}}));
+    RunHome home(data, withoutReviews(), {QStringLiteral("antes"), QStringLiteral("deriva")});
     ASSERT_TRUE(home.ok());
-    STRProyecto project;
-    project.paisCODIGO = QStringLiteral("ES");
-    project.provinciaID = 1; // Madrid alone
-    home.writeSettings(config, project);
-    const BatchResult result = home.run(false);
+    const BatchResult result = runInMadridAlone(home);
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     const auto counts = countByName(readProject(result.projectFolder()));
     EXPECT_EQ(counts.size(), 15u); // the five in Toledo first, then ten in Madrid
@@ -178,8 +187,7 @@ TEST(Pages, EveryListLoadWaitsForTheLoadingRegion)
     json data = {{"switches", {{"pageSize", 10}, {"batch", 5}, {"settleMs", 0}, {"loadMs", 1400}}},
                  {"places", places},
                  {"searches", json::array({{{"keyword", "lista"}, {"results", ids("l", 1, 30)}}})}};
-    STRconfig config = fullOptions();
-    config.opiniones = 0;
+    STRconfig config = withoutReviews();
     config.loopUbicaciones = 0;
     RunHome home(data, config, {QStringLiteral("lista")});
     ASSERT_TRUE(home.ok());
@@ -192,9 +200,7 @@ TEST(Pages, EveryListLoadWaitsForTheLoadingRegion)
 // does nothing) ends the search without countdowns.
 TEST(Pages, TheLastPageIsKnownWhereTheSiteLeavesItsNextButtonEnabled)
 {
-    STRconfig config = fullOptions();
-    config.opiniones = 0;
-    RunHome home(twoByTwoData(), config, {QStringLiteral("tapas")}, {{"lastPageNext", "inert"}});
+    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")}, {{"lastPageNext", "inert"}});
     ASSERT_TRUE(home.ok());
     const BatchResult result = home.run(false);
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
@@ -207,9 +213,7 @@ TEST(Pages, TheLastPageIsKnownWhereTheSiteLeavesItsNextButtonEnabled)
 // and the same search is repeated.
 TEST(Pages, ABlankResultPageIsSearchedAgain)
 {
-    STRconfig config = fullOptions();
-    config.opiniones = 0;
-    RunHome home(twoByTwoData(), config, {QStringLiteral("tapas")}, {{"blankPages", 1}});
+    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")}, {{"blankPages", 1}});
     ASSERT_TRUE(home.ok());
     const BatchResult result = home.run(false);
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();

@@ -27,6 +27,16 @@ size_t opened(RunHome& home)
     return home.site().state()["placesOpened"].size();
 }
 
+// Stops the run the way Cancel does; it must end as a stopped run, not a crash.
+BatchResult stopAndFinish(QProcess& process, const QStringList& lines)
+{
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const BatchResult stopped = RunHome::finish(process, lines);
+    EXPECT_FALSE(stopped.crashed) << stopped.errors.toStdString();
+    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    return stopped;
+}
+
 void expectEveryPlaceOnce(const QString& projectFolder)
 {
     const auto records = readProject(projectFolder);
@@ -84,10 +94,7 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
     ASSERT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
     const std::string inProgress = home.site().state()["placesOpened"].back().get<std::string>();
-    ::kill(pid_t(process->processId()), SIGTERM);
-    const BatchResult stopped = RunHome::finish(*process, lines);
-    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
-    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    const BatchResult stopped = stopAndFinish(*process, lines);
     const QString folder = stopped.projectFolder();
     ASSERT_FALSE(folder.isEmpty());
     const int storedBefore = placesStored(stopped.lines);
@@ -123,10 +130,7 @@ TEST(Resume, StopWhileTheNextSearchBeginsThenContinueSkipsNothingOfIt)
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) {
         return !l.filter(QStringLiteral("search: vinos")).isEmpty();
     }));
-    ::kill(pid_t(process->processId()), SIGTERM);
-    const BatchResult stopped = RunHome::finish(*process, lines);
-    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
-    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    const BatchResult stopped = stopAndFinish(*process, lines);
     const QString folder = stopped.projectFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(placesStored(stopped.lines), 11) << stopped.lines.join('\n').toStdString();

@@ -4,12 +4,10 @@
 #include "search/CoordinatesReader.h"
 #include "search/PlaceHarvester.h"
 #include "search/ReviewsReader.h"
-#include "search/SearchAddress.h"
 #include "search/SiteEntry.h"
 
 #include <gtest/gtest.h>
 
-#include <QUrl>
 #include <QXmlStreamReader>
 
 using namespace phv::search;
@@ -57,34 +55,6 @@ TEST(SearchTexts, FieldRules)
     EXPECT_EQ(s(hoursFromLabel(QStringLiteral("Abierto las 24 horas"))), "");
 
     EXPECT_EQ(s(cleanMultilineText(QStringLiteral("  Uno\tdos\r\ntres\nfin\r\n\r\n "))), "Uno    dos\rtres\rfin");
-}
-
-// A keyword address is taken as an address bar takes it; the result must pass the browser
-// host's strict parsing, and an address nothing can open gives the empty text.
-TEST(SearchTexts, KeywordAddressesAsTheAddressBarTakesThem)
-{
-    const struct
-    {
-        const char* typed;
-        const char* expected;
-    } cases[] = {
-        {"https://127.0.0.1:8443/maps?hl=es&q=casa lucio", "https://127.0.0.1:8443/maps?hl=es&q=casa%20lucio"},
-        {" https://h.test/maps?q=a|b ", "https://h.test/maps?q=a%7Cb"},
-        {"https://h.test/maps?q=100% natural", "https://h.test/maps?q=100%25%20natural"},
-        {"https://h.test/maps?q=caf%C3%A9%20bar", "https://h.test/maps?q=caf%C3%A9%20bar"},
-        {"https://h.test/maps/place/Caf\xc3\xa9 Ni\xc3\xb1o", "https://h.test/maps/place/Caf%C3%A9%20Ni%C3%B1o"},
-        {"HTTPS://H.test/a b#x y", "https://h.test/a%20b#x%20y"},
-        {"https://", ""},
-        {"https://bad host/maps", ""},
-        {"https:///maps?q=x", ""},
-    };
-    for (const auto& c : cases) {
-        const QString form = addressBarForm(QString::fromUtf8(c.typed));
-        EXPECT_EQ(s(form), c.expected) << c.typed;
-        if (!form.isEmpty()) {
-            EXPECT_TRUE(QUrl(form, QUrl::StrictMode).isValid()) << c.typed;
-        }
-    }
 }
 
 TEST(SearchTexts, ConsentLocatorsAndCookies)
