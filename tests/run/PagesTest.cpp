@@ -26,6 +26,16 @@ json ids(const std::string& prefix, int from, int to)
     return list;
 }
 
+// The lists one after the other.
+json joined(std::initializer_list<json> lists)
+{
+    json all = json::array();
+    for (const json& list : lists)
+        for (const auto& item : list)
+            all.push_back(item);
+    return all;
+}
+
 STRconfig withoutReviews()
 {
     STRconfig config = fullOptions();
@@ -159,14 +169,8 @@ TEST(Pages, ThePerLocalityLimitEndsEachSearch)
 // in the searched one end the search.
 TEST(Pages, RejectedPlacesCountTowardsTheDrift)
 {
-    json places = placesIn("d", 1, 12, "Madrid");
-    for (const auto& p : placesIn("t", 1, 5, "Toledo"))
-        places.push_back(p);
-    json drift = ids("d", 1, 10);
-    for (const auto& id : ids("t", 1, 5))
-        drift.push_back(id);
-    for (const auto& id : ids("d", 11, 12))
-        drift.push_back(id);
+    const json places = joined({placesIn("d", 1, 12, "Madrid"), placesIn("t", 1, 5, "Toledo")});
+    const json drift = joined({ids("d", 1, 10), ids("t", 1, 5), ids("d", 11, 12)});
     const json data = onePage(places, json::array({{{"keyword", "antes"}, {"results", ids("t", 1, 5)}},
                                                    {{"keyword", "deriva"}, {"results", drift}}}));
     RunHome home(data, withoutReviews(), {QStringLiteral("antes"), QStringLiteral("deriva")});
