@@ -147,6 +147,11 @@ int runBatch(int argc, char** argv)
         fail(QStringLiteral("there is no project to continue"));
         return 2;
     }
+    // Without --continue no project is loaded: the part number the settings kept is the last
+    // project's, and left in place it would ask to keep a project this run does not hold
+    // (answered "keep" without dialogs, then nothing to continue). A new run starts a new one.
+    if (!arguments.continueRun)
+        context.proyecto.xlsParteNumero = 1;
 
     SearchEngine engine(context);
     if (!engine.startHeadlessBrowser()) {

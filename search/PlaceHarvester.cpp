@@ -142,9 +142,10 @@ QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPat
     c.trace(QStringLiteral("Ficha Full Loaded"), 2);
     c.wait(10);
 
-    // Where the pane container is found the locators work from the document root.
+    // Inside the pane container when the page has one, so that nothing outside the place's
+    // pane answers; from the document root on a page without it.
     QString prefix = xp::PanePrefix;
-    if (c.find(xp::PanePrefix))
+    if (!c.find(xp::PanePrefix))
         prefix.clear();
 
     result = readName(record, prefix);

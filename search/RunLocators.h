@@ -21,6 +21,8 @@ inline const QString ItemBottomPane = QStringLiteral("((//div[@id='bottom-pane']
 inline const QString ItemClass = QStringLiteral("section-result-content");
 inline const QString PlaceCategory = QStringLiteral("(//span[contains(@class,'section-result-details')])[tarn_idx]");
 inline const QString ShareButton = QStringLiteral("//button[contains(@jsaction,'placeActions.share')]");
+// The open place's name (the place harvester's name locator): a single place is shown.
+inline const QString PlaceHeading = QStringLiteral("//h1[contains(@class,'fontHead')]");
 inline const QString ScrollPane = QStringLiteral("//div[contains(@role,'main')]/div[2]/div[1]");
 inline const QString ScrollPaneWithDatePicker = QStringLiteral("//div[contains(@role,'main')]/div[3]/div[1]");
 inline const QString DatePicker = QStringLiteral("//span[contains(@jsaction,'dateRange.startDatePickerClick')]");

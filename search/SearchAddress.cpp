@@ -20,6 +20,14 @@ bool isUrlKeyword(const QString& keyword)
     return keyword.left(8).toLower() == QLatin1String("https://");
 }
 
+QString addressBarForm(const QString& keyword)
+{
+    const QUrl url(keyword.trimmed(), QUrl::TolerantMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return {};
+    return QString::fromLatin1(url.toEncoded(QUrl::FullyEncoded));
+}
+
 QString baseAddress(const QString& mapSite, const QString& languageCode)
 {
     return mapSite + QLatin1String("/maps?hl=") + languageCode + QLatin1String("&force=tt");

@@ -17,6 +17,11 @@ QString keywordForSearch(const QString& line);
 // True when the keyword is itself an address to open ("https://" in any letter case).
 bool isUrlKeyword(const QString& keyword);
 
+// An address keyword as a browser's address bar takes it: parsed tolerantly, with blanks,
+// "|", a "%" that starts no escape and other characters a strict parser refuses
+// percent-encoded. Empty when no browser could open it (no scheme, no host, a bad host).
+QString addressBarForm(const QString& keyword);
+
 // mapSite + "/maps?hl=" + code + "&force=tt".
 QString baseAddress(const QString& mapSite, const QString& languageCode);
 

@@ -43,6 +43,9 @@ public:
     // Name of the locality being searched; empty or message 26 ("-ListaVacia-") when the
     // keyword is searched alone.
     QString currentLocality;
+    // The next-page button of the current page was disabled when the run enabled it: the page
+    // is the last one even where the site does not disable the button again.
+    bool nextPageFoundDisabled = false;
 
     STRconfig& config() { return app.config; }
     bool stopRequested() const { return app.config.Cancelado != 0; }

@@ -41,6 +41,7 @@ using namespace phv::search::run;
 struct SearchRun::State
 {
     bool continueFlag = false; // C
+    bool resumePending = false; // the search a continued run resumes has not begun yet
     bool stopped = false;
     int keywordIndex = 0;
     // search context
@@ -142,6 +143,9 @@ void SearchRun::Pages::waitForListClass()
 
 void SearchRun::Pages::loadWholeList()
 {
+    // Every list load gets its own 30 checks; a counter kept for the whole search would let
+    // the later pages' lists be read before they are loaded.
+    s.loadingCounter = 0;
     int count = countList();
     int previous = count - 1;
     int stable = 0;
@@ -180,7 +184,6 @@ void SearchRun::Pages::harvest()
     s.placeIndex = 0;
     s.storedForLocality = 0;
     s.consecutiveDuplicates = 0;
-    s.loadingCounter = 0;
     s.singlePlacePage = false;
     slowWait(1500);
     if (!s.urlFlag) {
@@ -410,6 +413,9 @@ void SearchRun::Pages::storePlace(int i, const QString& resultXPath)
         return;
     }
 
+    // A rejected place still tells where the list has drifted to.
+    if (driftEndsSearch(record))
+        s.searchGoingOn = false;
     if (result == HarvestDuplicate) {
         ++s.consecutiveDuplicates;
         ++s.totalDuplicates;
@@ -541,7 +547,10 @@ void SearchRun::Pages::turnPage()
     c.wait(100);
     enableNextPageButton(c);
     c.wait(100);
-    if (c.attribute(NextPage, QStringLiteral("disabled")) == QLatin1String("true") || c.stopRequested()) {
+    // The button as the site drew it decides: once the run has removed "disabled", only a site
+    // that puts it back would still show the last page.
+    if (c.nextPageFoundDisabled || c.attribute(NextPage, QStringLiteral("disabled")) == QLatin1String("true") ||
+        c.stopRequested()) {
         s.searchGoingOn = false;
         return;
     }
@@ -557,6 +566,7 @@ void SearchRun::Pages::turnPage()
     bool changed = false;
     while (!changed && !c.stopRequested() && s.searchGoingOn) {
         c.wait(250);
+        c.nextPageFoundDisabled = false; // a new page brings its own button
         c.click(NextPage, 5);
         c.waitForPageLoad();
         c.wait(500);
@@ -775,6 +785,7 @@ bool SearchRun::runSearch(bool continueMode)
     State& s = *m_state;
     s = State();
     s.continueFlag = continueMode;
+    s.resumePending = continueMode;
     c.trace(QStringLiteral("PLACEHARVEST_BASICO_Scroll(): continuar=") + QString::number(continueMode ? 1 : 0), 0);
     project.continuar = continueMode ? 1 : 0;
     config.DeepRip =
@@ -835,6 +846,21 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
     State& s = *m_state;
     const QString base = baseAddress(c.app.endpoints.mapSite, phv::mapSiteLanguageCode(config.UrlUsadaID));
     const QString connector = phv::mapSiteLanguageConnector(config.UrlUsadaID);
+    // The position names the search in progress. Only the search a continued run resumes
+    // keeps the saved page and place; every other one starts at page 1, place 1, and the
+    // continue flag skips nothing in it.
+    if (s.resumePending) {
+        s.resumePending = false;
+        s.page = project.pagina;
+        s.placeIndex = project.nficha;
+    } else {
+        s.continueFlag = false;
+        project.continuar = 0;
+        s.page = 1;
+        s.placeIndex = 1;
+        project.pagina = 1;
+        project.nficha = 1;
+    }
     while (true) {
         s.keyword = keyword;
         s.urlFlag = isUrlKeyword(keyword);
@@ -851,10 +877,15 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         s.localityDrift = LocalityDrift(search.localityDriftArmed);
         s.provinceDrift = LocalityDrift(search.provinceDriftArmed);
         c.currentLocality = placeName(locality.province) == c.message(26) ? QString() : placeName(locality.locality);
-        const QString address = s.urlFlag ? keyword : search.address;
+        const QString address = s.urlFlag ? addressBarForm(keyword) : search.address;
         if (m_res.observer.searchStarted)
             m_res.observer.searchStarted(keyword, s.placeText);
-        enterMapSite(c, address, false, s.urlFlag);
+        // An address no browser opens is a search without results, not a reason to hang.
+        if (address.isEmpty() || enterMapSite(c, address, false, s.urlFlag) != 1) {
+            if (!config.Cancelado)
+                c.trace(c.message(27) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") + c.message(77), 2);
+            return;
+        }
         acceptConsent(c, true);
         c.trace(c.message(27) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") + s.placeText, 2);
         c.setStatusLine1(c.message(28) + QStringLiteral(" '") + keyword + QStringLiteral(" -> ") + s.placeText +
@@ -902,7 +933,8 @@ bool SearchRun::judgePage()
     s.itemLocator = ItemArticle;
     bool counted = false;
     auto countOf = [&](const QString& locator) { return number(c.browser.scripts().WebGadget_ElementCount(locator)); };
-    if (!c.exists(RangeStart) && !c.exists(RangeEnd)) {
+    const bool rangeText = c.exists(RangeStart) || c.exists(RangeEnd);
+    if (!rangeText) {
         const QString listClass = c.attribute(listXPath(s.itemLocator), QStringLiteral("class"));
         counted = countOf(listClass) > 0;
     }
@@ -910,9 +942,12 @@ bool SearchRun::judgePage()
         if (counted) {
             s.itemCount = countOf(c.attribute(QStringLiteral("//div[@role='article']"), QStringLiteral("class")));
         } else {
-            s.itemCount = number(c.text(RangeEnd)) - number(c.text(RangeStart)) + 1;
-            s.itemCount = std::max(s.itemCount, countOf(ItemClass));
-            acceptable = s.itemCount == 1;
+            const int byClass = countOf(ItemClass);
+            s.itemCount = std::max(number(c.text(RangeEnd)) - number(c.text(RangeStart)) + 1, byClass);
+            // Without range text and list the count of 1 is only the "+ 1": a blank or blocked
+            // page must not pass for a single place.
+            acceptable = s.itemCount == 1 &&
+                         (rangeText || byClass > 0 || c.exists(ShareButton) || c.exists(PlaceHeading));
         }
     }
     auto linkModeCheck = [&] {
@@ -974,8 +1009,11 @@ void SearchRun::endOfRun()
         }
     }
     project.idKeyword = s.keywordIndex;
-    project.pagina = s.page;
-    project.nficha = s.placeIndex;
+    // Until a continued run has reached its saved place, that place is still the position.
+    if (!project.continuar) {
+        project.pagina = s.page;
+        project.nficha = s.placeIndex;
+    }
     if (config.email && m_emails)
         m_emails->drain();
     m_emails.reset();

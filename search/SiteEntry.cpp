@@ -79,9 +79,10 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
 
     hideBrowser(context, true);
     slowWait(1000);
+    context.nextPageFoundDisabled = false;
 
     int result = 0;
-    for (;;) {
+    for (int tries = 1;; ++tries) {
         QString error;
         result = navigate(context, address, &error);
         slowWait(5000);
@@ -95,6 +96,13 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
         }
         if (result == 1 || context.stopRequested())
             break;
+        if (tries >= NavigationTries) {
+            context.trace(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + context.message(77) +
+                              QStringLiteral(", ") + QString::number(tries) + QStringLiteral(" intentos: ") + address,
+                          2);
+            hideBrowser(context, false);
+            return result;
+        }
     }
 
     context.waitForPageLoad();
@@ -173,6 +181,8 @@ void enableNextPageButton(SearchContext& context)
 {
     if (!context.exists(locators::NextPageButton))
         return;
+    if (context.attribute(locators::NextPageButton, QStringLiteral("disabled")) == QLatin1String("true"))
+        context.nextPageFoundDisabled = true;
     context.removeAttribute(locators::NextPageButton, QStringLiteral("disabled"));
     context.removeAttribute(locators::NextPageButton, QStringLiteral("class"));
 }

@@ -19,10 +19,15 @@ inline const QString LoadingPane = QStringLiteral("//div[@id='loading-pane-div']
 inline const QString NextPageButton = QStringLiteral("//button[contains(@jsaction,'paginationSection.nextPage')]");
 } // namespace locators
 
-// Navigates to address (retrying until the browser accepts it or the run is stopped), zooms
-// to 33 % unless fast, accepts consent unless skipConsent, waits for the loading pane to go
-// and enables the next-page button. The slow waits are left out when fast is set. Returns
-// the result of the last navigation call (1 = the browser accepted the address).
+// At most this many navigation calls for one entry: an address the browser refuses is not
+// tried for ever.
+constexpr int NavigationTries = 5;
+
+// Navigates to address (retrying until the browser accepts it, the run is stopped or
+// NavigationTries calls failed), zooms to 33 % unless fast, accepts consent unless
+// skipConsent, waits for the loading pane to go and enables the next-page button. The slow
+// waits are left out when fast is set. Returns the result of the last navigation call
+// (1 = the browser accepted the address); after a refusal the page steps are left out.
 int enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast);
 
 // Clicks the consent page's buttons when one of the consent XPaths is on the page; with
@@ -33,7 +38,9 @@ void acceptConsent(SearchContext& context, bool pressGeneric);
 // consent and preference cookies of the map provider's hosts.
 void restartBrowsingWithCleanCookies(SearchContext& context);
 
-// Removes "disabled" and then "class" from the next-page button when it is on the page.
+// Removes "disabled" and then "class" from the next-page button when it is on the page. A
+// button found disabled sets context.nextPageFoundDisabled, so that the last page is still
+// known after the attribute is gone.
 void enableNextPageButton(SearchContext& context);
 
 // The consent host without its last dot-separated label ("consent.example.com" ->

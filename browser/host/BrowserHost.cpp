@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -43,6 +44,15 @@ public:
                 [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                     setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
                 });
+        // Tests serve HTTPS on 127.0.0.1 with a certificate made on the spot; only they may
+        // pass it, and only for that address. Every other certificate error is refused.
+        connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
+            if (qEnvironmentVariable("PLACEHARVEST_TEST_LOCAL_CERTIFICATES") == QLatin1String("1") &&
+                error.url().host() == QLatin1String("127.0.0.1")) {
+                QWebEngineCertificateError accepted = error;
+                accepted.acceptCertificate();
+            }
+        });
     }
 
 protected:

@@ -83,3 +83,45 @@ TEST(BatchRun, TwoKeywordsTimesTwoProvincesGiveEveryPlaceOnceWithEveryColumn)
     const auto state = home.site().state();
     EXPECT_EQ(state["placesOpened"].size(), 24u);
 }
+
+// Batch start: the settings still name the last project's second workbook part, but a run
+// without --continue loads no project and must start a new one.
+TEST(BatchRun, ANewRunAfterAProjectWithSeveralWorkbookPartsStartsANewProject)
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    RunHome home(twoByTwoData(), config, {QStringLiteral("tapas")});
+    ASSERT_TRUE(home.ok());
+    STRProyecto previous;
+    previous.xlsParteNumero = 2;
+    home.writeSettings(config, previous);
+    const BatchResult result = home.run(false);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_EQ(readProject(result.projectFolder()).size(), 11u);
+}
+
+// Keyword addresses: one typed with blanks, "|" and a lone "%" is opened as an address bar
+// would open it; one that no browser can open is a search without results, and the run goes
+// on with the next keyword instead of retrying for ever.
+TEST(BatchRun, KeywordAddressesAreTakenAsTheAddressBarTakesThem)
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    RunHome home(twoByTwoData(), config, {});
+    ASSERT_TRUE(home.ok());
+    const QString typed = QString::fromStdString(home.site().typedSearchUrl("es", "Taberna Madrid 1 |%"));
+    const QString unusable = QStringLiteral("https://bad host/maps?q=x");
+    const QString plain = QString::fromStdString(home.site().typedSearchUrl("es", "Bodega Sevilla 2"));
+    ASSERT_TRUE(typed.contains(QLatin1Char(' ')));
+    home.writeKeywords({typed, unusable, plain});
+    const BatchResult result = home.run(false, 90000);
+    ASSERT_FALSE(result.crashed) << result.lines.join('\n').toStdString();
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    QStringList names;
+    for (const auto& record : readProject(result.projectFolder()))
+        names << record.name;
+    EXPECT_EQ(names, QStringList({QStringLiteral("Taberna Madrid 1"), QStringLiteral("Bodega Sevilla 2")}));
+    // Message 27, the keyword, " -> ", message 77 (in the language of the run).
+    EXPECT_EQ(home.traceText().count(unusable + QStringLiteral(" -> ")), 1)
+        << home.traceText().toStdString();
+}

@@ -26,6 +26,41 @@ json ids(const std::string& prefix, int from, int to)
     return list;
 }
 
+// The lists one after the other.
+json joined(std::initializer_list<json> lists)
+{
+    json all = json::array();
+    for (const json& list : lists)
+        for (const auto& item : list)
+            all.push_back(item);
+    return all;
+}
+
+STRconfig withoutReviews()
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    return config;
+}
+
+// One page of up to 20 places, all drawn at once.
+json onePage(const json& places, const json& searches)
+{
+    return {{"switches", {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"batch", 0}}},
+            {"places", places},
+            {"searches", searches}};
+}
+
+// Runs the keywords of `home` with the province of Madrid as the one locality.
+BatchResult runInMadridAlone(RunHome& home)
+{
+    STRProyecto project;
+    project.paisCODIGO = QStringLiteral("ES");
+    project.provinciaID = 1;
+    home.writeSettings(withoutReviews(), project);
+    return home.run(false);
+}
+
 } // namespace
 
 TEST(Pages, APageThatNeverTurnsIsGivenUpAndFiveGivenUpSearchesRestartTheRun)
@@ -90,19 +125,11 @@ TEST(Pages, PlacesDriftingToAnotherProvinceEndTheSearchAfterFiveOfThem)
         back.push_back(id);
     for (const auto& id : ids("e", 11, 13))
         back.push_back(id);
-    json data = {{"switches", {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"batch", 0}}},
-                 {"places", places},
-                 {"searches", json::array({{{"keyword", "deriva"}, {"results", drift}},
-                                           {{"keyword", "vuelta"}, {"results", back}}})}};
-    STRconfig config = fullOptions();
-    config.opiniones = 0;
-    RunHome home(data, config, {QStringLiteral("deriva"), QStringLiteral("vuelta")});
+    const json data = onePage(places, json::array({{{"keyword", "deriva"}, {"results", drift}},
+                                                   {{"keyword", "vuelta"}, {"results", back}}}));
+    RunHome home(data, withoutReviews(), {QStringLiteral("deriva"), QStringLiteral("vuelta")});
     ASSERT_TRUE(home.ok());
-    STRProyecto project;
-    project.paisCODIGO = QStringLiteral("ES");
-    project.provinciaID = 1; // Madrid alone
-    home.writeSettings(config, project);
-    const BatchResult result = home.run(false);
+    const BatchResult result = runInMadridAlone(home);
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     EXPECT_EQ(result.linesStartingWith(QStringLiteral("search: ")),
               QStringList({QStringLiteral("search: deriva -> Madrid,Comunidad de Madrid"),
@@ -136,4 +163,64 @@ TEST(Pages, ThePerLocalityLimitEndsEachSearch)
                                   "Bodega Sevilla 1", "Bodega Sevilla 2", "Bodega Sevilla 3", "Bodega Sevilla 4",
                                   "Taberna Madrid 7", "Taberna Madrid 8", "Taberna Madrid 9", "Taberna Madrid 10",
                                   "Bodega Sevilla 5", "Bodega Sevilla 6", "Bodega Sevilla 7", "Bodega Sevilla 8"}));
+}
+
+// Drift counts rejected places too: five duplicates from another province after ten places
+// in the searched one end the search.
+TEST(Pages, RejectedPlacesCountTowardsTheDrift)
+{
+    const json places = joined({placesIn("d", 1, 12, "Madrid"), placesIn("t", 1, 5, "Toledo")});
+    const json drift = joined({ids("d", 1, 10), ids("t", 1, 5), ids("d", 11, 12)});
+    const json data = onePage(places, json::array({{{"keyword", "antes"}, {"results", ids("t", 1, 5)}},
+                                                   {{"keyword", "deriva"}, {"results", drift}}}));
+    RunHome home(data, withoutReviews(), {QStringLiteral("antes"), QStringLiteral("deriva")});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = runInMadridAlone(home);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    const auto counts = countByName(readProject(result.projectFolder()));
+    EXPECT_EQ(counts.size(), 15u); // the five in Toledo first, then ten in Madrid
+    EXPECT_EQ(counts.count(QStringLiteral("Casa d 11")), 0u);
+    EXPECT_EQ(counts.count(QStringLiteral("Casa d 12")), 0u);
+}
+
+// The loading region is waited for up to 30 checks per list load: later pages' lists are
+// loaded in full as well. One load takes about half of the 30 checks here.
+TEST(Pages, EveryListLoadWaitsForTheLoadingRegion)
+{
+    json places = placesIn("l", 1, 30, "Madrid");
+    json data = {{"switches", {{"pageSize", 10}, {"batch", 5}, {"settleMs", 0}, {"loadMs", 1400}}},
+                 {"places", places},
+                 {"searches", json::array({{{"keyword", "lista"}, {"results", ids("l", 1, 30)}}})}};
+    STRconfig config = withoutReviews();
+    config.loopUbicaciones = 0;
+    RunHome home(data, config, {QStringLiteral("lista")});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = home.run(false, 240000, 0.1);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_EQ(readProject(result.projectFolder()).size(), 30u);
+}
+
+// A last page whose next button stays enabled once the run has enabled it ("inert": a click
+// does nothing) ends the search without countdowns.
+TEST(Pages, TheLastPageIsKnownWhereTheSiteLeavesItsNextButtonEnabled)
+{
+    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")}, {{"lastPageNext", "inert"}});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = home.run(false);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_EQ(readProject(result.projectFolder()).size(), 11u);
+    EXPECT_FALSE(home.traceText().contains(QStringLiteral("Conexión a Google Maps errónea")));
+    EXPECT_EQ(home.site().state()["counts"].value("nextAtEnd", 0), 0);
+}
+
+// A blank (blocked) result page is no usable list: the browser starts again with clean cookies
+// and the same search is repeated.
+TEST(Pages, ABlankResultPageIsSearchedAgain)
+{
+    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")}, {{"blankPages", 1}});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = home.run(false);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_EQ(home.site().state()["counts"].value("blankPage", 0), 1);
+    EXPECT_EQ(readProject(result.projectFolder()).size(), 11u);
 }

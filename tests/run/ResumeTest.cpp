@@ -27,6 +27,16 @@ size_t opened(RunHome& home)
     return home.site().state()["placesOpened"].size();
 }
 
+// Stops the run the way Cancel does; it must end as a stopped run, not a crash.
+BatchResult stopAndFinish(QProcess& process, const QStringList& lines)
+{
+    ::kill(pid_t(process.processId()), SIGTERM);
+    const BatchResult stopped = RunHome::finish(process, lines);
+    EXPECT_FALSE(stopped.crashed) << stopped.errors.toStdString();
+    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    return stopped;
+}
+
 void expectEveryPlaceOnce(const QString& projectFolder)
 {
     const auto records = readProject(projectFolder);
@@ -84,10 +94,7 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
     ASSERT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
     const std::string inProgress = home.site().state()["placesOpened"].back().get<std::string>();
-    ::kill(pid_t(process->processId()), SIGTERM);
-    const BatchResult stopped = RunHome::finish(*process, lines);
-    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
-    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    const BatchResult stopped = stopAndFinish(*process, lines);
     const QString folder = stopped.projectFolder();
     ASSERT_FALSE(folder.isEmpty());
     const int storedBefore = placesStored(stopped.lines);
@@ -109,6 +116,35 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
                       << stopped.lines.join('\n').toStdString() << "\ncontinued run:\n"
                       << continued.lines.join('\n').toStdString() << "\nopened: " << state["placesOpened"].dump();
     EXPECT_EQ(storedBefore + placesStored(continued.lines), 19);
+    expectEveryPlaceOnce(folder);
+}
+
+// Stopped while the second keyword's first search is entering the site: the saved position
+// must name that search at page 1, place 1, so that continuing reads all of it.
+TEST(Resume, StopWhileTheNextSearchBeginsThenContinueSkipsNothingOfIt)
+{
+    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
+    ASSERT_TRUE(home.ok());
+    auto process = home.start(false);
+    QStringList lines;
+    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) {
+        return !l.filter(QStringLiteral("search: vinos")).isEmpty();
+    }));
+    const BatchResult stopped = stopAndFinish(*process, lines);
+    const QString folder = stopped.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(placesStored(stopped.lines), 11) << stopped.lines.join('\n').toStdString();
+
+    home.site().resetState();
+    const BatchResult continued = home.run(true);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
+    ASSERT_FALSE(searches.isEmpty());
+    EXPECT_EQ(searches.first(), QStringLiteral("search: vinos -> Madrid,Comunidad de Madrid"));
+    // The first place of the search's first page is read (a duplicate, so not stored again).
+    const auto state = home.site().state();
+    ASSERT_FALSE(state["placesOpened"].empty());
+    EXPECT_EQ(state["placesOpened"].front().get<std::string>(), "a2") << state["placesOpened"].dump();
     expectEveryPlaceOnce(folder);
 }
 

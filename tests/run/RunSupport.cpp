@@ -117,6 +117,7 @@ RunHome::RunHome(const json& data, const STRconfig& config, const QStringList& k
     options.switches = switches;
     options.generate.count = generated;
     options.generate.seed = 11;
+    options.https = true; // for keywords that are addresses ("https://...")
     m_site = std::make_unique<phv::fixtures::MapSiteFixture>(options);
     std::string error;
     if (!m_site->start(&error)) {
@@ -170,6 +171,7 @@ std::unique_ptr<QProcess> RunHome::startProgram(const QStringList& arguments, do
     env.insert(QStringLiteral("PLACEHARVEST_NO_DIALOGS"), QStringLiteral("1"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    env.insert(QStringLiteral("PLACEHARVEST_TEST_LOCAL_CERTIFICATES"), QStringLiteral("1"));
     process->setProcessEnvironment(env);
     process->setWorkingDirectory(path());
     process->setProgram(QStringLiteral(PHV_DIST_DIR "/placeharvest"));

@@ -168,6 +168,19 @@ TEST_F(PlaceHarvest, ReadsEveryFieldOfAFullPlaceAndLeavesAnEmptyPlaceEmpty)
     EXPECT_EQ(readCoordinates(context()), QString());
 }
 
+// The pane prefix is used where its container is; a page without it is read from the root.
+TEST_F(PlaceHarvest, APageWithoutThePaneContainerIsReadFromTheDocumentRoot)
+{
+    harness->site->setSwitch("paneContainer", false);
+    ASSERT_TRUE(harness->openSearch("harvest"));
+    ASSERT_FALSE(context().find(QStringLiteral("//div[@class='id-content-container']")));
+    ASSERT_EQ(harvest(1), HarvestOk);
+    EXPECT_EQ(record.name, QStringLiteral("Casa Lucio"));
+    EXPECT_EQ(record.reviewCount, QStringLiteral("4"));
+    EXPECT_EQ(record.address, QStringLiteral("Calle Cava Baja, 35, 28005 Madrid"));
+    EXPECT_EQ(record.phone, QStringLiteral("+34 913 65 32 52"));
+}
+
 TEST_F(PlaceHarvest, SameNameIsANewPlaceOnlyWithAnotherAddress)
 {
     harness->app.config.iframe = 0;

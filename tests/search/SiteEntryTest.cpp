@@ -170,15 +170,24 @@ TEST_F(SiteEntry, EnablesTheNextPageButton)
     EXPECT_LT(context().prescribedWaitMs() - before, 10);
 }
 
-TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStopped)
+TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStoppedOrTheTriesAreSpent)
 {
+    const QString refused = harness->app.language.message(76) + QStringLiteral(":") +
+                            harness->app.language.message(77) + QStringLiteral(": ");
     phv::trace::openNew(QStringLiteral("entry"));
     QTimer::singleShot(300, [] { harness->app.config.Cancelado = 1; });
     // Even a fast entry must let the Cancel through.
     EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
-    EXPECT_TRUE(traceText().contains(harness->app.language.message(76) + QStringLiteral(":") +
-                                     harness->app.language.message(77) + QStringLiteral(": ")));
+    const int triesBefore = traceText().count(refused);
+    EXPECT_GE(triesBefore, 1);
     harness->app.config.Cancelado = 0;
+
+    // Without a stop, an address the browser refuses is given up after a bounded number of tries.
+    EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
+    const QString trace = traceText();
+    EXPECT_EQ(trace.count(refused) - triesBefore, NavigationTries);
+    EXPECT_TRUE(trace.contains(QString::number(NavigationTries) + QStringLiteral(" intentos: not an address")))
+        << trace.toStdString();
     phv::trace::close();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QUrl>
+
 using namespace phv::search;
 
 namespace {
@@ -68,6 +70,34 @@ TEST(SearchAddress, KeywordLines)
     EXPECT_FALSE(isUrlKeyword("http://maps.test/x"));
     EXPECT_EQ(placeName(" Getafe / Xetafe "), "Getafe");
     EXPECT_EQ(baseAddress("http://maps.test", "de"), "http://maps.test/maps?hl=de&force=tt");
+}
+
+// A keyword address is taken as an address bar takes it; the result must pass the browser
+// host's strict parsing, and an address nothing can open gives the empty text.
+TEST(SearchAddress, KeywordAddressesAsTheAddressBarTakesThem)
+{
+    const struct
+    {
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {"https://127.0.0.1:8443/maps?hl=es&q=casa lucio", "https://127.0.0.1:8443/maps?hl=es&q=casa%20lucio"},
+        {" https://h.test/maps?q=a|b ", "https://h.test/maps?q=a%7Cb"},
+        {"https://h.test/maps?q=100% natural", "https://h.test/maps?q=100%25%20natural"},
+        {"https://h.test/maps?q=caf%C3%A9%20bar", "https://h.test/maps?q=caf%C3%A9%20bar"},
+        {"https://h.test/maps/place/Caf\xc3\xa9 Ni\xc3\xb1o", "https://h.test/maps/place/Caf%C3%A9%20Ni%C3%B1o"},
+        {"HTTPS://H.test/a b#x y", "https://h.test/a%20b#x%20y"},
+        {"https://", ""},
+        {"https://bad host/maps", ""},
+        {"https:///maps?q=x", ""},
+    };
+    for (const auto& c : cases) {
+        const QString form = addressBarForm(QString::fromUtf8(c.typed));
+        EXPECT_EQ(form.toStdString(), c.expected) << c.typed;
+        if (!form.isEmpty()) {
+            EXPECT_TRUE(QUrl(form, QUrl::StrictMode).isValid()) << c.typed;
+        }
+    }
 }
 
 #include "search/LocalityDrift.h"
