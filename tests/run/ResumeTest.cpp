@@ -29,6 +29,16 @@ size_t opened(RunHome& home)
     return home.site().state()["placesOpened"].size();
 }
 
+// Starts the run of both keywords and returns once four places are stored (the second page
+// of the first search) and the fifth is opened: a run in the middle of a place.
+std::unique_ptr<QProcess> runIntoTheFifthPlace(RunHome& home, QStringList& lines, bool ownProcessGroup = false)
+{
+    auto process = home.start(false, 0.02, ownProcessGroup);
+    EXPECT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
+    EXPECT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
+    return process;
+}
+
 void expectEveryPlaceOnce(const QString& projectFolder)
 {
     const auto records = readProject(projectFolder);
@@ -80,11 +90,9 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    auto process = home.start(false);
     QStringList lines;
-    // Four places stored (the second page of the first search), then the fifth is opened.
-    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
-    ASSERT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
+    auto process = runIntoTheFifthPlace(home, lines);
+    ASSERT_FALSE(HasFailure());
     const std::string inProgress = home.site().state()["placesOpened"].back().get<std::string>();
     ::kill(pid_t(process->processId()), SIGTERM);
     const BatchResult stopped = RunHome::finish(*process, lines);
@@ -183,10 +191,9 @@ TEST(BrowserDeath, ARenderProcessKilledInThePlaceRestartsTheBrowserAndTheRunGoes
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    auto process = home.start(false);
     QStringList lines;
-    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
-    ASSERT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
+    auto process = runIntoTheFifthPlace(home, lines);
+    ASSERT_FALSE(HasFailure());
     ASSERT_GT(phv::testing::signalRenderProcesses(process->processId(), SIGKILL), 0);
     const BatchResult result = RunHome::finish(*process, lines, 180000);
     ASSERT_FALSE(result.crashed) << result.lines.join('\n').toStdString() << result.errors.toStdString()
@@ -203,10 +210,9 @@ TEST(BrowserDeath, ASigtermToTheProcessGroupEndsTheRunInOrderAndItContinues)
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    auto process = home.start(false, 0.02, true);
     QStringList lines;
-    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
-    ASSERT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
+    auto process = runIntoTheFifthPlace(home, lines, true);
+    ASSERT_FALSE(HasFailure());
     QElapsedTimer timer;
     timer.start();
     ASSERT_EQ(::kill(-pid_t(process->processId()), SIGTERM), 0);
