@@ -231,8 +231,13 @@ void BrowserSession::openSession(QWidget* browserArea)
     m_config.usarProxy = 0;
     m_config.usarIPlocal = 1;
     prepareCacheFolder(QDir::tempPath());
-    if (m_hooks.setMainWindowWidth)
+    if (m_hooks.setMainWindowWidth) {
         m_hooks.setMainWindowWidth(SessionWindowWidth);
+    } else if (browserArea && browserArea->window() != browserArea) {
+        // The window that holds the browser area is the main window; position and height stay.
+        QWidget* window = browserArea->window();
+        window->resize(SessionWindowWidth, window->height());
+    }
 
     if (pbCEFSharp_Init(browserArea, true, true, QString()) != QLatin1String("OK"))
         return;
@@ -265,6 +270,11 @@ int BrowserSession::handle() const
 BrowserHost* BrowserSession::host() const
 {
     return m_host.get();
+}
+
+bool BrowserSession::renderProcessEnded() const
+{
+    return m_host && m_handle != 0 && m_host->renderProcessEnded(m_handle);
 }
 
 PageScripts& BrowserSession::scripts()

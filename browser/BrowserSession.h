@@ -29,7 +29,7 @@ constexpr int PageLoadLimitMs = 12000;
 struct SessionHooks
 {
     std::function<void(const QString&)> setStatusLine1;
-    std::function<void(int)> setMainWindowWidth; // the session widens the window to 1280
+    std::function<void(int)> setMainWindowWidth; // default: widens the browser area's window
     std::function<bool()> errorNoticePending;    // the maker's error notice (update check)
     std::function<void(const QString&)> openUrl; // in the user's default web browser
     std::function<void()> endProgram;            // default: exit(0)
@@ -64,6 +64,9 @@ public:
 
     int handle() const;
     BrowserHost* host() const; // null when not loaded
+    // The engine has reported the end of the browser's render process: every script now
+    // answers empty at once, and only a new session brings a working page back.
+    bool renderProcessEnded() const;
     PageScripts& scripts();
 
     QString executeScript(const QString& script) override;

@@ -225,7 +225,8 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
     int passes = 0;
     for (;;) {
         c.wait(500);
-        if (c.stopRequested())
+        // A page whose render process has ended never settles; the run opens a new browser.
+        if (c.stopRequested() || c.browser.renderProcessEnded())
             return;
         if (++passes > RecoveryAfterPasses) {
             if (browser::BrowserHost* host = c.browser.host()) {

@@ -64,7 +64,8 @@ bool SearchEngine::startHeadlessBrowser()
 
 bool SearchEngine::browserReady() const
 {
-    return m_browser && m_browser->libraryLoaded() && m_browser->handle() != 0;
+    // A browser whose render process has ended answers nothing: the run needs a new one.
+    return m_browser && m_browser->libraryLoaded() && m_browser->handle() != 0 && !m_browser->renderProcessEnded();
 }
 
 void SearchEngine::unloadBrowser()

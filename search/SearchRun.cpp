@@ -61,6 +61,9 @@ struct SearchRun::State
     bool searchGoingOn = false;
     bool placeInProgress = false;
     bool singlePlacePage = false;
+    // New browsers opened in a row for the same page and place after its render process ended.
+    int renewals = 0;
+    int renewedPage = 0, renewedPlace = 0;
     // across searches: rows of the results list (a new workbook part starts it at 0)
     int rowCounter = 0;
 };
@@ -100,6 +103,8 @@ public:
 
 private:
     bool slow() const { return !s.urlFlag; }
+    // The browser's render process has ended: nothing on the page can be read any more.
+    bool browserGone() const { return c.browser.renderProcessEnded(); }
     void slowWait(double ms)
     {
         if (slow())
@@ -113,6 +118,7 @@ private:
     bool placeLoop(int i);
     bool waitForPlace(const QString& resultXPath);
     void storePlace(int i, const QString& resultXPath);
+    void dropRecord(int row);
     void bringListBackAfterStore(int i);
     void bringListBackAfterReject(int i);
     void waitForListClass();
@@ -171,7 +177,7 @@ void SearchRun::Pages::loadWholeList()
         } else {
             stable = 0;
         }
-        if (c.stopRequested())
+        if (c.stopRequested() || browserGone())
             break;
     }
     s.itemCount = count;
@@ -232,10 +238,10 @@ void SearchRun::Pages::harvest()
                     break;
             }
         }
-        if (!s.searchGoingOn || c.stopRequested())
+        if (!s.searchGoingOn || c.stopRequested() || browserGone())
             break;
         turnPage();
-        if (!s.searchGoingOn || c.stopRequested())
+        if (!s.searchGoingOn || c.stopRequested() || browserGone())
             break;
     }
 }
@@ -243,6 +249,8 @@ void SearchRun::Pages::harvest()
 // One place of the page; false ends the place loop.
 bool SearchRun::Pages::placeLoop(int i)
 {
+    if (browserGone())
+        return false; // the search goes on from this place in a new browser
     if (s.urlFlag && s.itemCount > 1)
         return true;
     c.wait(100);
@@ -290,7 +298,7 @@ bool SearchRun::Pages::placeLoop(int i)
 
     if (s.itemCount > 1 || s.page > 1) {
         if (!waitForPlace(resultXPath))
-            return true; // not found after 30 looks: skipped
+            return !browserGone(); // not found after 30 looks: skipped
     } else {
         s.singlePlacePage = s.itemCount == 0 || (s.itemCount == 1 && c.exists(ShareButton));
     }
@@ -302,7 +310,7 @@ bool SearchRun::Pages::placeLoop(int i)
     if (config.loopUbicaciones && config.LimiteFichasXLocalidad > 0 &&
         s.storedForLocality >= config.LimiteFichasXLocalidad)
         return false;
-    if (s.consecutiveDuplicates > 8 || s.singlePlacePage || c.stopRequested() || !s.searchGoingOn)
+    if (s.consecutiveDuplicates > 8 || s.singlePlacePage || c.stopRequested() || !s.searchGoingOn || browserGone())
         return false;
     return true;
 }
@@ -312,7 +320,7 @@ bool SearchRun::Pages::waitForPlace(const QString& resultXPath)
     for (int look = 1; look <= 30; ++look) {
         if (c.exists(resultXPath, QStringLiteral("xpath")) || s.linkMode)
             return true;
-        if (c.stopRequested())
+        if (c.stopRequested() || browserGone())
             return false;
         c.waitForPageLoad();
         c.wait(500);
@@ -371,14 +379,27 @@ void SearchRun::Pages::storePlace(int i, const QString& resultXPath)
             c.wait(0);
         }
         bringListBackAfterStore(i);
+        if (browserGone()) {
+            // Read from a page whose render process ended part-way: not stored; the search goes
+            // on from this place in a new browser.
+            dropRecord(row);
+            return;
+        }
         if (config.email && !c.stopRequested() && m_run.m_emails)
             m_run.m_emails->queuePlace(record);
         auto& writer = m_run.m_res.workbook;
+        bool rowWritten = false;
         if (!record.writtenMark && !c.stopRequested()) {
             project.nficha = i;
-            if (writer.run(QStringLiteral("write"), {}, {}, &record))
+            rowWritten = writer.run(QStringLiteral("write"), {}, {}, &record);
+            if (rowWritten)
                 c.keys.writePending(project.rutaPROYECTO);
         }
+        // Stopped before the row reached the workbook: the place stays in progress and is
+        // neither counted nor shown as stored. The end of the run discards it with its e-mail
+        // entry and pending key, and continuing harvests it again.
+        if (!rowWritten && !record.writtenMark && c.stopRequested())
+            return;
         if (!config.email) {
             c.setStatusLine1(c.message(36) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
             c.wait(10);
@@ -396,8 +417,8 @@ void SearchRun::Pages::storePlace(int i, const QString& resultXPath)
             p->setTotalText(QString::number(project.fichasGrabadas));
         if (m_run.m_res.observer.placeStored)
             m_run.m_res.observer.placeStored(record, project.fichasLeidas, project.fichasGrabadas);
-        if (record.writtenMark || config.email)
-            s.placeInProgress = false;
+        // With e-mails on the written mark comes only with the e-mail; the row is what counts.
+        s.placeInProgress = !rowWritten && !record.writtenMark;
         if (driftEndsSearch(record))
             s.searchGoingOn = false;
         if (s.rowCounter > 499) {
@@ -423,6 +444,15 @@ void SearchRun::Pages::storePlace(int i, const QString& resultXPath)
             p->setDuplicateMarkVisible(true);
         c.wait(1);
     }
+    dropRecord(row);
+    if (!browserGone())
+        bringListBackAfterReject(i);
+}
+
+// A place that is not stored leaves the record list, the results list and the pending keys.
+void SearchRun::Pages::dropRecord(int row)
+{
+    RecordLines& lines = m_run.m_res.lines;
     c.keys.dropPending();
     lines.records.pop_back();
     if (lines.lines.size() > row)
@@ -430,7 +460,6 @@ void SearchRun::Pages::storePlace(int i, const QString& resultXPath)
     if (auto* p = port())
         p->setResultRowCount(row);
     s.placeInProgress = false;
-    bringListBackAfterReject(i);
 }
 
 // The stored place's pane may cover the list (article form and link form alike): bring the
@@ -564,7 +593,7 @@ void SearchRun::Pages::turnPage()
     const QStringList before = titles();
     int retries = 0;
     bool changed = false;
-    while (!changed && !c.stopRequested() && s.searchGoingOn) {
+    while (!changed && !c.stopRequested() && s.searchGoingOn && !browserGone()) {
         c.wait(250);
         c.nextPageFoundDisabled = false; // a new page brings its own button
         c.click(NextPage, 5);
@@ -606,6 +635,8 @@ void SearchRun::Pages::turnPage()
                         QStringLiteral(". GoogleReintentarForzado: ") + QString::number(phv::run::restartRequest()) +
                         QStringLiteral(". PaginaActual: ") + QString::number(target),
                     2);
+            if (browserGone())
+                return; // not the site's refusal: the page is gone
             ++retries;
             if (retries > 4) {
                 s.searchGoingOn = false;
@@ -862,6 +893,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         project.nficha = 1;
     }
     while (true) {
+        renewBrowserIfEnded();
         s.keyword = keyword;
         s.urlFlag = isUrlKeyword(keyword);
         s.placeText.clear();
@@ -915,11 +947,45 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
                 c.wait(500);
             continue;
         }
-        if (!judgePage())
+        if (c.browser.renderProcessEnded() || !judgePage())
             continue;
         Pages(*this).harvest();
-        return;
+        if (!c.browser.renderProcessEnded() || c.stopRequested())
+            return;
+        resumeAfterBrowserEnd();
     }
+}
+
+// The page's render process ended under the search (a crash, a killed helper process): the
+// search starts again in a new browser and goes on from the page and place it had reached,
+// the way a continued run does. A place whose page ends the render process three times in a
+// row is passed over, so that such a page cannot hold the run forever.
+void SearchRun::resumeAfterBrowserEnd()
+{
+    SearchContext& c = m_res.context;
+    auto& project = c.app.proyecto;
+    State& s = *m_state;
+    if (s.renewals > 0 && s.renewedPage == s.page && s.renewedPlace == s.placeIndex) {
+        ++s.renewals;
+    } else {
+        s.renewals = 1;
+        s.renewedPage = s.page;
+        s.renewedPlace = s.placeIndex;
+    }
+    c.trace(QStringLiteral("NAVEGADOR: el proceso de la página terminó en la página ") + QString::number(s.page) +
+                QStringLiteral(", ficha ") + QString::number(s.placeIndex) + QStringLiteral("; navegador nuevo"),
+            2);
+    s.continueFlag = true;
+    project.continuar = 1;
+    project.pagina = std::max(1, s.page);
+    project.nficha = s.placeIndex + (s.renewals >= 3 ? 1 : 0);
+}
+
+void SearchRun::renewBrowserIfEnded()
+{
+    SearchContext& c = m_res.context;
+    if (c.browser.renderProcessEnded() && !c.stopRequested())
+        restartBrowsingWithCleanCookies(c);
 }
 
 bool SearchRun::judgePage()

@@ -74,6 +74,8 @@ private:
     bool prepareProject(bool continueMode, int& firstLocality);
     void searchLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
     bool judgePage();
+    void resumeAfterBrowserEnd();
+    void renewBrowserIfEnded();
     void endOfRun();
     void showRow(int row, bool grow);
     QStringList headers() const;

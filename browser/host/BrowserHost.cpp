@@ -206,6 +206,10 @@ struct HostBrowser
     HostPage* page = nullptr;
     bool loading = false;
     bool requested = false;
+    // The engine reported the end of the page's render process (a crash, a kill, or the
+    // signal that ends the whole process group). No script or page read can be answered
+    // any more: they get the null answer at once instead of waiting for their limit.
+    bool renderEnded = false;
     QElapsedTimer requestTimer;
 
     void markRequested()
@@ -214,8 +218,22 @@ struct HostBrowser
         requestTimer.start();
     }
 
-    bool busy() const { return loading || (requested && requestTimer.elapsed() < RequestGraceMs); }
+    bool busy() const
+    {
+        return !renderEnded && (loading || (requested && requestTimer.elapsed() < RequestGraceMs));
+    }
 };
+
+namespace {
+// Calls that need the render process answer at once, with the null answer, once it is gone.
+bool renderProcessGone(const HostBrowser& browser, QString* error)
+{
+    if (!browser.renderEnded)
+        return false;
+    setError(error, QStringLiteral("The page's render process has ended"));
+    return true;
+}
+} // namespace
 
 struct BrowserHostState
 {
@@ -279,6 +297,12 @@ int BrowserHost::WebGadgetEx(int, int x, int y, int width, int height, const QSt
         raw->loading = false;
         raw->requested = false;
     });
+    QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view,
+                     [raw](QWebEnginePage::RenderProcessTerminationStatus, int) {
+                         raw->renderEnded = true;
+                         raw->loading = false;
+                         raw->requested = false;
+                     });
     m_state->browsers.insert(browser->handle, browser);
 
     view->show();
@@ -362,11 +386,15 @@ QString BrowserHost::GetWebGadgetExItemText(int handle, int item, int capacity, 
         setError(error, QStringLiteral("Unknown item %1").arg(item));
         return {};
     }
+    if (renderProcessGone(*keep, error))
+        return {};
     auto answer = std::make_shared<PendingAnswer<QString>>();
     keep->page->toHtml([answer](const QString& html) { answer->deliver(html); });
-    if (!pumpUntil([answer, keep] { return answer->done || !keep->view; }, m_state->callLimitMs, &answer->loop) ||
+    if (!pumpUntil([answer, keep] { return answer->done || !keep->view || keep->renderEnded; }, m_state->callLimitMs,
+                   &answer->loop) ||
         !answer->done) {
-        setError(error, QStringLiteral("The page did not hand over its HTML in time"));
+        if (!renderProcessGone(*keep, error))
+            setError(error, QStringLiteral("The page did not hand over its HTML in time"));
         return {};
     }
     return capacity >= 0 ? answer->value.left(capacity) : answer->value;
@@ -421,12 +449,16 @@ QString BrowserHost::ExecuteWebGadgetExJavaScript(int handle, const QString& scr
     const std::shared_ptr<HostBrowser> keep = m_state->browsers.value(handle);
     if (!find(handle, error))
         return {};
+    if (renderProcessGone(*keep, error))
+        return {};
     auto answer = std::make_shared<PendingAnswer<QVariant>>();
     keep->page->runJavaScript(script, QWebEngineScript::MainWorld,
                               [answer](const QVariant& value) { answer->deliver(value); });
-    if (!pumpUntil([answer, keep] { return answer->done || !keep->view; }, m_state->callLimitMs, &answer->loop) ||
+    if (!pumpUntil([answer, keep] { return answer->done || !keep->view || keep->renderEnded; }, m_state->callLimitMs,
+                   &answer->loop) ||
         !answer->done) {
-        setError(error, QStringLiteral("The script did not finish in time"));
+        if (!renderProcessGone(*keep, error))
+            setError(error, QStringLiteral("The script did not finish in time"));
         return {};
     }
     const QString text = variantToText(answer->value);
@@ -530,6 +562,12 @@ int BrowserHost::WebGadgetExDeleteCookies(int handle, const QString& origin, con
         return 0;
     }
     return 1;
+}
+
+bool BrowserHost::renderProcessEnded(int handle) const
+{
+    HostBrowser* browser = find(handle, nullptr);
+    return browser && browser->renderEnded;
 }
 
 QWidget* BrowserHost::browserWidget(int handle) const

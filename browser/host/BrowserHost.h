@@ -88,6 +88,10 @@ public:
     // requests no longer carry it. 1 on success.
     int WebGadgetExDeleteCookies(int handle, const QString& origin, const QString& cookieName, QString* error);
 
+    // True once the engine has reported the end of the browser's render process. From then
+    // on scripts and page reads answer empty at once (error text set), the page never counts
+    // as busy, and only a new browser brings a working page back.
+    bool renderProcessEnded(int handle) const;
     // The widget showing the browser (geometry and visibility checks), null when unknown.
     QWidget* browserWidget(int handle) const;
     // Limit for one synchronous call (script, page HTML); default 30000 ms.

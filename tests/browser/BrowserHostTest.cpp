@@ -2,12 +2,15 @@
 #include "browser/host/BrowserHost.h"
 #include "LocalWebServer.h"
 #include "browser/BrowserSession.h"
+#include "support/RenderProcesses.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPoint>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -279,6 +282,42 @@ TEST_F(BrowserHostTest, SurvivesManyReleaseAndRecreateCycles)
     }
     // Only the last cycle's browser is left in the area.
     EXPECT_EQ(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+// A render process that ends (a crash, or the signal that ends the whole process group) must
+// not leave scripts waiting for their limit: the waiting call and every later one get the
+// null answer at once, the page no longer counts as busy, and a new browser works.
+TEST_F(BrowserHostTest, AnEndedRenderProcessAnswersEveryWaitingAndLaterCallAtOnce)
+{
+    open(QStringLiteral("/page"));
+    host->setCallLimit(20000);
+    ASSERT_FALSE(host->renderProcessEnded(handle));
+    const qint64 self = QCoreApplication::applicationPid();
+    ASSERT_FALSE(phv::testing::renderProcesses(self).isEmpty());
+    int killed = 0;
+    QTimer::singleShot(500, [&] { killed = phv::testing::signalRenderProcesses(self, SIGKILL); });
+    QElapsedTimer timer;
+    timer.start();
+    // The script never ends by itself: only the end of its render process answers it.
+    EXPECT_EQ(run(QStringLiteral("while (true) {} 1")), QString());
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_GT(killed, 0);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(host->renderProcessEnded(handle));
+
+    timer.restart();
+    EXPECT_EQ(run(QStringLiteral("document.title")), QString());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(host->GetWebGadgetExItemText(handle, host::ItemHtml, 1000, &error), QString());
+    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error), 0);
+    EXPECT_LT(timer.elapsed(), 1000);
+
+    EXPECT_EQ(host->FreeWebGadgetEx(handle, &error), 1);
+    handle = host->WebGadgetEx(-1, 0, 0, 450, 340, server.url(QStringLiteral("/page")), area.get(), &error);
+    ASSERT_NE(handle, 0) << error.toStdString();
+    ASSERT_TRUE(waitIdle(*host, handle));
+    EXPECT_FALSE(host->renderProcessEnded(handle));
+    EXPECT_EQ(run(QStringLiteral("document.title")), QStringLiteral("Test"));
 }
 
 } // namespace

@@ -152,6 +152,26 @@ TEST_F(BrowserSessionTest, OpenSessionShowsTheNewsPageOfTheLanguage)
     EXPECT_EQ(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
 }
 
+// Without a hook of its own the session widens the window that holds the browser area (the
+// main window) to 1280 pixels; its height stays. A free-standing area is left alone.
+TEST_F(BrowserSessionTest, OpenSessionWidensTheWindowOfTheBrowserArea)
+{
+    QWidget window;
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.resize(900, 600);
+    auto* inner = new QWidget(&window);
+    inner->setGeometry(10, 10, 450, 340);
+    window.show();
+    session->openSession(inner);
+    EXPECT_EQ(window.width(), 1280);
+    EXPECT_EQ(window.height(), 600);
+    EXPECT_NE(session->handle(), 0);
+    session->releaseBrowser();
+
+    session->openSession(area.get());
+    EXPECT_EQ(area->size(), QSize(450, 340));
+}
+
 TEST_F(BrowserSessionTest, DeveloperSetupShowsTheVersionPage)
 {
     QFile marker(programFolder.file(QStringLiteral("developer.flag")));

@@ -1,62 +1,130 @@
-// A run with e-mail harvesting on: the places' websites are pages of a small local site, the
-// real crawler reads them and the workbook holds the addresses it found.
+// Runs with e-mail harvesting on: the places' websites are pages of a small local site, the
+// real crawler reads them and the workbook holds the addresses it found. A stop while a place
+// is handed over to the e-mail workers leaves the workbook and the run's count in step.
 #include "RunData.h"
 
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
+#include <atomic>
+#include <csignal>
+#include <functional>
 #include <thread>
 
 using namespace phv::runtest;
 using nlohmann::json;
 
-TEST(EmailRun, TheWorkbookHoldsTheAddressesFoundOnThePlacesWebsites)
-{
-    httplib::Server web;
-    web.Get(R"(/s/(\w+)/)", [](const httplib::Request& request, httplib::Response& response) {
-        const std::string id = request.matches[1];
-        response.set_content("<html><body><h1>" + id + "</h1><p>Reservas: reservas@" + id + ".example</p><a href='/s/" +
-                                 id + "/contacto'>Contacto</a></body></html>",
-                             "text/html");
-    });
-    web.Get(R"(/s/(\w+)/contacto)", [](const httplib::Request& request, httplib::Response& response) {
-        const std::string id = request.matches[1];
-        response.set_content("<p>Escríbenos a info&#64;" + id + ".example</p>", "text/html");
-    });
-    const int port = web.bind_to_any_port("127.0.0.1");
-    ASSERT_GT(port, 0);
-    std::thread serving([&web] { web.listen_after_bind(); });
+namespace {
 
-    json data = twoByTwoData();
-    const std::string base = "http://127.0.0.1:" + std::to_string(port) + "/s/";
-    for (auto& p : data["places"]) {
-        const std::string id = p["id"];
-        // One place without a website and one on the web ignore list: no crawl for them.
-        if (id == "a3")
-            p["website"] = "";
-        else if (id == "b2")
-            p["website"] = "https://www.facebook.com/b2";
-        else
-            p["website"] = base + id + "/";
+// The places' own websites on 127.0.0.1: a start page with one address and a contact page
+// with another.
+class PlaceWebsites
+{
+public:
+    PlaceWebsites()
+    {
+        m_web.Get(R"(/s/(\w+)/)", [this](const httplib::Request& request, httplib::Response& response) {
+            const std::string id = request.matches[1];
+            if (onStartPage)
+                onStartPage(id);
+            response.set_content("<html><body><h1>" + id + "</h1><p>Reservas: reservas@" + id +
+                                     ".example</p><a href='/s/" + id + "/contacto'>Contacto</a></body></html>",
+                                 "text/html");
+        });
+        m_web.Get(R"(/s/(\w+)/contacto)", [](const httplib::Request& request, httplib::Response& response) {
+            const std::string id = request.matches[1];
+            response.set_content("<p>Escríbenos a info&#64;" + id + ".example</p>", "text/html");
+        });
+        m_port = m_web.bind_to_any_port("127.0.0.1");
+        m_serving = std::thread([this] { m_web.listen_after_bind(); });
     }
+    ~PlaceWebsites()
+    {
+        m_web.stop();
+        m_serving.join();
+    }
+
+    bool ok() const { return m_port > 0; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/s/"; }
+    // Every place of the data set gets its website here.
+    void pointAt(json& data) const
+    {
+        for (auto& p : data["places"])
+            p["website"] = base() + p["id"].get<std::string>() + "/";
+    }
+
+    // Called on the server's thread for every start page asked for; set it before the run.
+    std::function<void(const std::string& id)> onStartPage;
+
+private:
+    httplib::Server m_web;
+    int m_port = 0;
+    std::thread m_serving;
+};
+
+int placesStored(const BatchResult& result)
+{
+    return int(result.linesStartingWith(QStringLiteral("place: ")).size());
+}
+
+STRconfig emailOptions()
+{
     STRconfig config = fullOptions();
     config.email = 1;
+    return config;
+}
+
+// The stopped run's count agrees with its workbook; continuing completes the "tapas" searches
+// with every place once and the rows numbered without gaps.
+void expectStoppedThenCompleted(RunHome& home, const BatchResult& stopped)
+{
+    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
+    ASSERT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    const QString folder = stopped.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(int(readProject(folder).size()), placesStored(stopped)) << stopped.lines.join('\n').toStdString();
+
+    const BatchResult continued = home.run(true);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    const auto records = readProject(folder);
+    EXPECT_EQ(records.size(), 11u);
+    for (const auto& [name, count] : countByName(records))
+        EXPECT_EQ(count, 1) << name.toStdString();
+    for (size_t row = 0; row < records.size(); ++row)
+        EXPECT_EQ(records[row].rowNumber, int(row));
+}
+
+} // namespace
+
+TEST(EmailRun, TheWorkbookHoldsTheAddressesFoundOnThePlacesWebsites)
+{
+    PlaceWebsites sites;
+    ASSERT_TRUE(sites.ok());
+    json data = twoByTwoData();
+    sites.pointAt(data);
+    // One place without a website and one on the web ignore list: no crawl for them.
+    for (auto& p : data["places"]) {
+        if (p["id"] == "a3")
+            p["website"] = "";
+        else if (p["id"] == "b2")
+            p["website"] = "https://www.facebook.com/b2";
+    }
+    STRconfig config = emailOptions();
     config.opiniones = 0;
     config.FiltroWebEmails = 1;
     RunHome home(data, config, {QStringLiteral("tapas")});
     ASSERT_TRUE(home.ok());
     const BatchResult result = home.run(false);
-    web.stop();
-    serving.join();
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
 
     const auto records = readProject(result.projectFolder());
     ASSERT_EQ(records.size(), 11u);
+    const QString base = QString::fromStdString(sites.base());
     for (const PlaceRecord& record : records) {
         SCOPED_TRACE(record.name.toStdString());
         const QString id = record.website.section(QLatin1Char('/'), -2, -2);
-        if (record.website.startsWith(QString::fromStdString(base))) {
+        if (record.website.startsWith(base)) {
             EXPECT_TRUE(record.email.contains(QStringLiteral("reservas@") + id + QStringLiteral(".example")))
                 << record.email.toStdString();
             EXPECT_TRUE(record.email.contains(QStringLiteral("info@") + id + QStringLiteral(".example")))
@@ -65,4 +133,50 @@ TEST(EmailRun, TheWorkbookHoldsTheAddressesFoundOnThePlacesWebsites)
             EXPECT_FALSE(record.email.contains(QLatin1Char('@'))) << record.email.toStdString();
         }
     }
+}
+
+// Stop after the place was harvested, while its reviews are read: its row never reaches the
+// workbook, so it must not stay behind as stored (in the count or the results list).
+TEST(EmailHandOver, AStopBeforeTheRowIsWrittenLeavesNoRowTheWorkbookLacks)
+{
+    PlaceWebsites sites;
+    ASSERT_TRUE(sites.ok());
+    json data = twoByTwoData();
+    sites.pointAt(data);
+    data["switches"]["overlayMs"] = 3000; // the reviews take long enough to be stopped in
+    RunHome home(data, emailOptions(), {QStringLiteral("tapas")});
+    ASSERT_TRUE(home.ok());
+    auto process = home.start(false);
+    ASSERT_TRUE(waitFor([&] { return home.site().state()["reviewsOpened"].size() >= 2; }, 120000));
+    ::kill(pid_t(process->processId()), SIGTERM);
+    const BatchResult stopped = RunHome::finish(*process, {});
+    home.site().setSwitch("overlayMs", 0);
+    expectStoppedThenCompleted(home, stopped);
+}
+
+// Stop while the place is being queued for its e-mail (its crawler has just asked for the
+// site): the write is skipped, so the drain must not store the row either, and the place's
+// pending key must go, or continuing stores the place a second time.
+TEST(EmailDrain, AStopWhileThePlaceIsQueuedStoresItNeitherThenNorTwice)
+{
+    PlaceWebsites sites;
+    ASSERT_TRUE(sites.ok());
+    json data = twoByTwoData();
+    sites.pointAt(data);
+    STRconfig config = emailOptions();
+    config.opiniones = 0;
+    RunHome home(data, config, {QStringLiteral("tapas")});
+    ASSERT_TRUE(home.ok());
+    std::atomic<qint64> program{0};
+    std::atomic<bool> signalled{false};
+    sites.onStartPage = [&](const std::string&) {
+        if (program != 0 && !signalled.exchange(true))
+            ::kill(pid_t(program.load()), SIGTERM);
+    };
+    // At full waits the queueing waits outlast the start of the first crawler.
+    auto process = home.start(false, 1.0);
+    program = process->processId();
+    const BatchResult stopped = RunHome::finish(*process, {});
+    EXPECT_TRUE(signalled);
+    expectStoppedThenCompleted(home, stopped);
 }

@@ -2,6 +2,7 @@
 // again and the project ends with every place exactly once, whether the run is continued in
 // batch mode or by the program's own restart ("placeharvest autoinicio", as the watchdog does).
 #include "RunData.h"
+#include "support/RenderProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace phv::runtest;
 
@@ -35,6 +37,16 @@ BatchResult stopAndFinish(QProcess& process, const QStringList& lines)
     EXPECT_FALSE(stopped.crashed) << stopped.errors.toStdString();
     EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
     return stopped;
+}
+
+// Starts the run of both keywords and returns once four places are stored (the second page
+// of the first search) and the fifth is opened: a run in the middle of a place.
+std::unique_ptr<QProcess> runIntoTheFifthPlace(RunHome& home, QStringList& lines, bool ownProcessGroup = false)
+{
+    auto process = home.start(false, 0.02, ownProcessGroup);
+    EXPECT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
+    EXPECT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
+    return process;
 }
 
 void expectEveryPlaceOnce(const QString& projectFolder)
@@ -88,11 +100,9 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    auto process = home.start(false);
     QStringList lines;
-    // Four places stored (the second page of the first search), then the fifth is opened.
-    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
-    ASSERT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
+    auto process = runIntoTheFifthPlace(home, lines);
+    ASSERT_FALSE(HasFailure());
     const std::string inProgress = home.site().state()["placesOpened"].back().get<std::string>();
     const BatchResult stopped = stopAndFinish(*process, lines);
     const QString folder = stopped.projectFolder();
@@ -206,5 +216,53 @@ TEST_F(ResumeAfterCrash, AutostartContinuesTheRunThroughTheProgramStartUp)
     ASSERT_TRUE(program->waitForFinished(60000));
     EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program->exitCode(), 0);
+    expectEveryPlaceOnce(folder);
+}
+
+// A dying browser: the page's render process ends in the middle of a place.
+
+// Killed by itself (a crash): the run opens a new browser, harvests the place again and
+// finishes, every place once, instead of waiting out every page script.
+TEST(BrowserDeath, ARenderProcessKilledInThePlaceRestartsTheBrowserAndTheRunGoesOn)
+{
+    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
+    ASSERT_TRUE(home.ok());
+    QStringList lines;
+    auto process = runIntoTheFifthPlace(home, lines);
+    ASSERT_FALSE(HasFailure());
+    ASSERT_GT(phv::testing::signalRenderProcesses(process->processId(), SIGKILL), 0);
+    const BatchResult result = RunHome::finish(*process, lines, 180000);
+    ASSERT_FALSE(result.crashed) << result.lines.join('\n').toStdString() << result.errors.toStdString()
+                                 << home.traceText().right(6000).toStdString();
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString();
+    EXPECT_TRUE(home.traceText().contains(QStringLiteral("navegador nuevo")));
+    expectEveryPlaceOnce(result.projectFolder());
+}
+
+// Ctrl-C in a terminal and most service managers signal the whole process group, the
+// browser's helper processes included: the run still ends in order within 30 s (exit 3),
+// and continuing it completes the project.
+TEST(BrowserDeath, ASigtermToTheProcessGroupEndsTheRunInOrderAndItContinues)
+{
+    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
+    ASSERT_TRUE(home.ok());
+    QStringList lines;
+    auto process = runIntoTheFifthPlace(home, lines, true);
+    ASSERT_FALSE(HasFailure());
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_EQ(::kill(-pid_t(process->processId()), SIGTERM), 0);
+    const BatchResult stopped = RunHome::finish(*process, lines, 60000);
+    EXPECT_LT(timer.elapsed(), 30000);
+    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
+    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+    const QString folder = stopped.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    EXPECT_EQ(readProject(folder).size(), size_t(placesStored(stopped.lines)));
+
+    const BatchResult continued = home.run(true);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    EXPECT_EQ(continued.projectFolder(), folder);
+    EXPECT_EQ(placesStored(stopped.lines) + placesStored(continued.lines), 19);
     expectEveryPlaceOnce(folder);
 }

@@ -16,6 +16,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 namespace phv::runtest {
 
 using nlohmann::json;
@@ -154,15 +156,16 @@ void RunHome::writeKeywords(const QStringList& keywords)
     writeText(keywordsFile(), keywords.join(QLatin1Char('\n')).toUtf8());
 }
 
-std::unique_ptr<QProcess> RunHome::start(bool continueRun, double waitScale) const
+std::unique_ptr<QProcess> RunHome::start(bool continueRun, double waitScale, bool ownProcessGroup) const
 {
     QStringList arguments{QStringLiteral("--batch"), keywordsFile()};
     if (continueRun)
         arguments.append(QStringLiteral("--continue"));
-    return startProgram(arguments, waitScale);
+    return startProgram(arguments, waitScale, ownProcessGroup);
 }
 
-std::unique_ptr<QProcess> RunHome::startProgram(const QStringList& arguments, double waitScale) const
+std::unique_ptr<QProcess> RunHome::startProgram(const QStringList& arguments, double waitScale,
+                                                bool ownProcessGroup) const
 {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -176,6 +179,8 @@ std::unique_ptr<QProcess> RunHome::startProgram(const QStringList& arguments, do
     process->setWorkingDirectory(path());
     process->setProgram(QStringLiteral(PHV_DIST_DIR "/placeharvest"));
     process->setArguments(arguments);
+    if (ownProcessGroup)
+        process->setChildProcessModifier([] { ::setpgid(0, 0); });
     process->start();
     process->waitForStarted(10000);
     return process;

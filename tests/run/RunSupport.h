@@ -55,11 +55,14 @@ public:
     void writeKeywords(const QStringList& keywords);
     QString keywordsFile() const { return path() + QStringLiteral("keywords.txt"); }
 
-    // Starts the batch run; the caller waits or ends it.
-    std::unique_ptr<QProcess> start(bool continueRun, double waitScale = 0.02) const;
+    // Starts the batch run; the caller waits or ends it. With ownProcessGroup the program
+    // leads a process group of its own, which the browser's helper processes join, so that
+    // a signal can reach them all at once (as Ctrl-C in a terminal does).
+    std::unique_ptr<QProcess> start(bool continueRun, double waitScale = 0.02, bool ownProcessGroup = false) const;
     // Starts the program with these arguments in this program folder (windows offscreen,
     // message boxes answered as PLACEHARVEST_NO_DIALOGS documents).
-    std::unique_ptr<QProcess> startProgram(const QStringList& arguments, double waitScale = 0.02) const;
+    std::unique_ptr<QProcess> startProgram(const QStringList& arguments, double waitScale = 0.02,
+                                           bool ownProcessGroup = false) const;
     // Runs it to the end (or the timeout), collecting the output.
     BatchResult run(bool continueRun, int timeoutMs = 240000, double waitScale = 0.02) const;
     // Waits (reading standard output into `lines`) until `until` holds for the lines so far.
