@@ -22,6 +22,10 @@ QString partPath(const QString& folder, int partNumber);
 // more than `lastPartNumber` (xlsParteNumero of the data file).
 int partsToExport(const QString& folder, int lastPartNumber);
 
+// The final text of an export that went on past unreadable parts: `successText`, the
+// skipped parts, and that the output holds the records of the other parts.
+QString skippedPartsMessage(const QString& successText, const QStringList& skippedParts, const QString& languageName);
+
 } // namespace exportparts
 
 // One part opened for reading, with the logging both exports share.

@@ -352,12 +352,20 @@ TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
     for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
         SCOPED_TRACE(type.toStdString());
         job.chosenName = m_dir.filePath("big") + type;
+        // A file the user already has under the plain name is not the export's to remove.
+        QFile own(job.chosenName);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("the user's own book");
+        own.close();
         const ExportResult result = runSpreadsheetExport(job, environment, limits);
         ASSERT_TRUE(result.success) << result.message.toStdString();
         // 25 records x 2 reviews = 50 rows; a book is closed after the record that takes it
         // past 12 rows: 14 + 14 + 14 + 8.
         ASSERT_EQ(result.writtenFiles.size(), 4);
-        EXPECT_FALSE(QFile::exists(job.chosenName));
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        EXPECT_EQ(own.readAll(), "the user's own book");
+        own.close();
+        ASSERT_TRUE(own.remove());
         int total = 0;
         for (int i = 0; i < 4; ++i) {
             const QString path = numberedBookName({m_dir.filePath("big"), type}, i);
@@ -393,6 +401,7 @@ TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
     EXPECT_TRUE(low.success);
     EXPECT_EQ(low.writtenFiles.size(), 13); // 4 rows each: 12 books of 4 and one of 2
     EXPECT_EQ(exportfixture::readSheet(m_dir.filePath("low_012.xlsx")).size(), 3);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -321,14 +322,6 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
          },
          "No se pudo leer archivo:%1tmp_0001.xlsx", "No se pudo leer archivo Excel", 0,
          "Error creando miBookOrigen\\sheet, code: "},
-        {"part 2 is a truncated zip",
-         [](const QString& p) {
-             exportfixture::writeSampleProject(p);
-             QFile file(p + "tmp_0002.xlsx");
-             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             file.resize(file.size() / 2);
-         },
-         "No se pudo leer archivo:%1tmp_0002.xlsx", "No se pudo leer archivo Excel", 0, "tmp_0002.xlsx"},
         {"a sheet with ten columns",
          [](const QString& p) {
              QVector<QStringList> rows{{"[DATOS_INICIO]"},
@@ -376,14 +369,6 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
         EXPECT_TRUE(logText().contains(c.logLine)) << logText().toStdString();
     }
 
-    // The records of the readable part are kept beside the failure message.
-    QDir(m_project).removeRecursively();
-    QDir().mkpath(m_project);
-    exportfixture::writeSampleProject(m_project);
-    QFile::resize(m_project + "tmp_0002.xlsx", 100);
-    ASSERT_EQ(exportTo("C", m_dir.path() + "/partial.csv").exitCode, 0);
-    EXPECT_TRUE(readAll(m_dir.path() + "/partial.csv").contains("\"Solo\""));
-
     // Missing values of a short sheet or a number cell are exported empty.
     QDir(m_project).removeRecursively();
     QDir().mkpath(m_project);
@@ -402,6 +387,131 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
     const ToolRun noBook = exportTo("X", m_dir.path() + "/missing/out.xls");
     EXPECT_EQ(noBook.exitCode, 0);
     EXPECT_EQ(noBook.lastLine(), "No se pudo crear archivo Excel");
+}
+
+// Part 2 of the sample project (record C) as an XLS book under its XLSX name.
+void writeXlsPartC(const QString& path)
+{
+    exportfixture::writeSamplePart(path, 2, phv::workbook::Format::Xls);
+}
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+TEST_F(ExportToolTest, UnreadableLaterPartsAreSkippedAndNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& project)> prepare;
+        QStringList skipped; // part numbers
+        bool holdsRecordC;
+    };
+    const QVector<Case> cases{
+        {"part 2 is a truncated zip",
+         [](const QString& p) { QFile::resize(p + "tmp_0002.xlsx", QFileInfo(p + "tmp_0002.xlsx").size() / 2); },
+         {"0002"},
+         false},
+        {"part 2 is an XLS book", [](const QString& p) { writeXlsPartC(p + "tmp_0002.xlsx"); }, {"0002"}, false},
+        {"parts 2 and 3 unreadable, part 4 good",
+         [](const QString& p) {
+             ASSERT_TRUE(QFile::copy(p + "tmp_0002.xlsx", p + "tmp_0004.xlsx"));
+             writeText(p + "tmp_0002.xlsx", "not a workbook");
+             writeXlsPartC(p + "tmp_0003.xlsx");
+             ASSERT_TRUE(exporttest::writeDataFile(p, 4));
+         },
+         {"0002", "0003"},
+         true},
+    };
+    const QByteArray fullCsv = exportfixture::expectedCsv({true, true});
+    const QByteArray csvWithoutC = fullCsv.left(fullCsv.lastIndexOf("\r\n", fullCsv.size() - 3) + 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_project).removeRecursively();
+        QDir().mkpath(m_project);
+        exportfixture::writeSampleProject(m_project);
+        c.prepare(m_project);
+        QStringList paths;
+        for (const QString& number : c.skipped)
+            paths << m_project + "tmp_" + number + ".xlsx";
+        const QString skippedText = ". Partes omitidas porque no se pudieron leer: " + paths.join(", ") +
+                                    ". La exportación contiene las fichas de las demás partes.";
+
+        // An older export under the same name is replaced: the export succeeded.
+        writeText(m_dir.path() + "/partial.csv", "older export");
+        const ToolRun csv = exportTo("C", m_dir.path() + "/partial.csv");
+        EXPECT_EQ(csv.exitCode, 1);
+        EXPECT_EQ(csv.lastLine(), "Archivo CSV creado correctamente" + skippedText);
+        EXPECT_EQ(readAll(m_dir.path() + "/partial.csv").toStdString(),
+                  (c.holdsRecordC ? fullCsv : csvWithoutC).toStdString());
+
+        const auto expectedRows = exportfixture::expectedSheetRows({true, true}).mid(0, c.holdsRecordC ? 3 : 2);
+        for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+            SCOPED_TRACE(type.toStdString());
+            const ToolRun book = exportTo("X", m_dir.path() + "/partial" + type);
+            EXPECT_EQ(book.exitCode, 1);
+            EXPECT_EQ(book.lastLine(), "Archivo Excel creado correctamente" + skippedText);
+            EXPECT_EQ(exportfixture::readSheet(m_dir.path() + "/partial" + type).mid(1), expectedRows);
+        }
+    }
+    EXPECT_TRUE(logText().contains("an XLS book under a name for XLSX")) << logText().toStdString();
+}
+
+TEST_F(ExportToolTest, AFailedExportLeavesAnExistingFileAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& project)> prepare;
+        QStringList outputs; // function letter + ":" + file name
+    };
+    const QStringList every{"C:keep.csv", "X:keep.xlsx", "X:keep.xls", "J:keep.jsonl", "G:keep.geojson"};
+    const QVector<Case> cases{
+        {"part 1 is not a workbook", [](const QString& p) { writeText(p + "tmp_0001.xlsx", "plain text"); }, every},
+        {"part 1 is an XLS book", [](const QString& p) { writeXlsPartC(p + "tmp_0001.xlsx"); }, every},
+        // A spreadsheet with only its header row is a success; the text exports need a record.
+        {"no record at all",
+         [](const QString& p) {
+             ASSERT_TRUE(exporttest::writePart(p + "tmp_0001.xlsx", exporttest::headerTexts(), {}));
+             ASSERT_TRUE(exporttest::writeDataFile(p, 1));
+         },
+         {"C:keep.csv", "J:keep.jsonl", "G:keep.geojson"}},
+        {"no place with coordinates",
+         [](const QString& p) {
+             ASSERT_TRUE(QFile::remove(p + "tmp_0001.xlsx"));
+             ASSERT_TRUE(QFile::rename(p + "tmp_0002.xlsx", p + "tmp_0001.xlsx"));
+             ASSERT_TRUE(exporttest::writeDataFile(p, 1));
+         },
+         {"G:keep.geojson"}},
+    };
+    const QString outputs = m_dir.path() + "/outputs/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_project).removeRecursively();
+        QDir().mkpath(m_project);
+        QDir(outputs).removeRecursively();
+        QDir().mkpath(outputs);
+        exportfixture::writeSampleProject(m_project);
+        c.prepare(m_project);
+        for (const QString& output : c.outputs) {
+            SCOPED_TRACE(output.toStdString());
+            const QString path = outputs + output.mid(2);
+            writeText(path, "the user's own file");
+            const ToolRun tool = exportTo(output.left(1), path);
+            EXPECT_EQ(tool.exitCode, 0);
+            EXPECT_EQ(readAll(path).toStdString(), "the user's own file");
+        }
+        // Nothing left behind either, not even hidden.
+        QStringList expectedNames;
+        for (const QString& output : c.outputs)
+            expectedNames << output.mid(2);
+        expectedNames.sort();
+        EXPECT_EQ(QDir(outputs).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedNames);
+    }
 }
 
 } // namespace
