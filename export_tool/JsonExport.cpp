@@ -91,9 +91,13 @@ QByteArray jsonString(const QString& text)
     return quoted.toUtf8();
 }
 
+// Decimals keep a decimal point ("4.0"), so that readers see the same type in every object.
 QByteArray jsonNumber(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest).toLatin1();
+    QByteArray text = QString::number(value, 'g', QLocale::FloatingPointShortest).toLatin1();
+    if (!text.contains('.') && !text.contains('e'))
+        text += ".0";
+    return text;
 }
 
 // Members of one object, in the order they are added.

@@ -9,6 +9,7 @@
 #include "export_tool/ExportParameters.h"
 #include "export_tool/ExportRun.h"
 #include "export_tool/FreeMemory.h"
+#include "export_tool/JsonExport.h"
 #include "export_tool/SpreadsheetExport.h"
 #include "export_tool/testkit/ProjectGenerator.h"
 
@@ -206,12 +207,46 @@ TEST(ExportRows, HeaderSubstitutions)
     EXPECT_TRUE(oneColumn.csvHeaderLine(odd).endsWith("\t\"hash\"\r\n"));
 }
 
+TEST(JsonExport, NumbersAreReadAsTheHarvestWritesThem)
+{
+    struct Case
+    {
+        const char* text;
+        bool isDecimal;
+        double decimal;
+        bool isInteger;
+        qint64 integer;
+    };
+    const Case cases[] = {
+        {"4,5", true, 4.5, false, 0},           {" -3.70 ", true, -3.7, false, 0},  {"120", true, 120, true, 120},
+        {"1.234", true, 1.234, true, 1234},     {"1,234", true, 1.234, true, 1234}, {"12 345", false, 0, true, 12345},
+        {"1.234.567", false, 0, true, 1234567}, {"", false, 0, false, 0},           {"n/a", false, 0, false, 0},
+        {"12 reviews", false, 0, false, 0},     {"1.5e3", false, 0, false, 0},      {"1,23", true, 1.23, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double decimal = -1;
+        qint64 integer = -1;
+        EXPECT_EQ(jsonexport::decimalValue(c.text, &decimal), c.isDecimal);
+        if (c.isDecimal) {
+            EXPECT_DOUBLE_EQ(decimal, c.decimal);
+        }
+        EXPECT_EQ(jsonexport::integerValue(c.text, &integer), c.isInteger);
+        if (c.isInteger) {
+            EXPECT_EQ(integer, c.integer);
+        }
+    }
+}
+
 TEST(ExportNames, DialogNamesGetTheirTypes)
 {
     EXPECT_EQ(csvOutputName(" /x/out "), "/x/out.csv");
     EXPECT_EQ(csvOutputName("/x/out.csv"), "/x/out.csv");
     EXPECT_EQ(csvOutputName("/x/out.CSV"), "/x/out.CSV.csv");
     EXPECT_EQ(csvOutputName("/x/out.txt"), "/x/out.txt.csv");
+    EXPECT_EQ(textOutputName("/x/out.jsonl", "jsonl"), "/x/out.jsonl");
+    EXPECT_EQ(textOutputName("/x/out.json", "jsonl"), "/x/out.json.jsonl");
+    EXPECT_EQ(textOutputName("/x/out.GEOJSON", "geojson"), "/x/out.GEOJSON.geojson");
     struct Case
     {
         QString chosen;
@@ -313,6 +348,13 @@ TEST_F(ExportRunTest, CancelledDialogWritesAndShowsNothing)
     EXPECT_EQ(ui.filtersSeen, "CSV (*.csv);;Todos (*.*)");
     EXPECT_TRUE(ui.shown.isEmpty());
     EXPECT_FALSE(QFile::exists(ui.name));
+
+    for (const QString& function : {QStringLiteral("J"), QStringLiteral("G")}) {
+        EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=english", "FUNCION=" + function}), ui, m_options), 1);
+        EXPECT_EQ(ui.title, "Save content to CSV file");
+        EXPECT_EQ(ui.filtersSeen,
+                  function == "J" ? "JSON Lines (*.jsonl);;All (*.*)" : "GeoJSON (*.geojson);;All (*.*)");
+    }
 
     ui.cancel = false;
     EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project}), ui,
