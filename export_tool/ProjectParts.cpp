@@ -34,8 +34,10 @@ int partsToExport(const QString& folder, int lastPartNumber)
     return qMin(count, lastPartNumber);
 }
 
-QString skippedPartsMessage(const QString& successText, const QStringList& skippedParts, const QString& languageName)
+QString successMessage(const QString& successText, const QStringList& skippedParts, const QString& languageName)
 {
+    if (skippedParts.isEmpty())
+        return successText;
     // The message table has no text for this case; Spanish for Spanish, English otherwise.
     const bool spanish = languageName == QLatin1String("spanish");
     QString text = successText.trimmed();
@@ -56,6 +58,16 @@ std::unique_ptr<PartReader> PartReader::open(const QString& path, ExportLog& log
     log.line(QStringLiteral("Cerrando/Abriendo LibXL"), 1);
     std::unique_ptr<PartReader> part = openSheet(path, log, error);
     log.line(QStringLiteral("Fin Fase1, res= ") + (part ? QStringLiteral("1") : QStringLiteral("0")));
+    return part;
+}
+
+std::unique_ptr<PartReader> PartReader::openPart(const QString& folder, int partNumber, ExportLog& log,
+                                                 QStringList& skipped)
+{
+    const QString path = exportparts::partPath(folder, partNumber);
+    std::unique_ptr<PartReader> part = open(path, log, nullptr);
+    if (!part)
+        skipped << path;
     return part;
 }
 
@@ -91,6 +103,16 @@ std::unique_ptr<PartReader> PartReader::openSheet(const QString& path, ExportLog
     part->m_reader = std::move(reader);
     part->m_path = path;
     return part;
+}
+
+void PartReader::reportBreak(ExportLog& log, int lastRowIndex, QStringList& skipped) const
+{
+    if (!brokenOff())
+        return;
+    log.line(QStringLiteral("Error leyendo ") + m_path + QStringLiteral(" en la fila ") +
+                 QString::number(lastRowIndex + 1) + QStringLiteral(": ") + errorMessage(),
+             1);
+    skipped << m_path;
 }
 
 void PartReader::warnAboutMissingColumns(ExportLog& log) const

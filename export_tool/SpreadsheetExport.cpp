@@ -195,11 +195,8 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         log.line(QStringLiteral("Sin partes que exportar en ") + job.projectFolder, 1);
 
     for (int partNumber = 1; partNumber <= job.partCount; ++partNumber) {
-        const QString path = exportparts::partPath(job.projectFolder, partNumber);
-        QString error;
-        auto part = PartReader::open(path, log, &error);
+        auto part = PartReader::openPart(job.projectFolder, partNumber, log, result.skippedParts);
         if (!part) {
-            result.skippedParts << path;
             if (partNumber == 1) {
                 result.message = language.message(96);
                 break;
@@ -231,7 +228,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                     continue;
                 log.line(QStringLiteral("Error read *cell, en fila ") + QString::number(rowIndex) +
                              QStringLiteral(" columna ") + QString::number(column) +
-                             QStringLiteral(", errorCode: not a text cell, archivo: ") + path,
+                             QStringLiteral(", errorCode: not a text cell, archivo: ") + part->path(),
                          1);
             }
             if (rowIndex == 1) {
@@ -276,12 +273,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                     split();
             }
         }
-        if (part->brokenOff()) {
-            log.line(QStringLiteral("Error leyendo ") + path + QStringLiteral(" en la fila ") +
-                         QString::number(rowIndex + 1) + QStringLiteral(": ") + part->errorMessage(),
-                     1);
-            result.skippedParts << path;
-        }
+        part->reportBreak(log, rowIndex, result.skippedParts);
         printProgress();
         if (savesFailed)
             break;
@@ -297,9 +289,6 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         return result;
     }
     result.success = true;
-    result.message =
-        result.skippedParts.isEmpty()
-            ? language.message(95)
-            : exportparts::skippedPartsMessage(language.message(95), result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(language.message(95), result.skippedParts, environment.languageName);
     return result;
 }

@@ -50,11 +50,8 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
         log.line(QStringLiteral("Sin partes que exportar en ") + job.projectFolder, 1);
 
     for (int partNumber = 1; partNumber <= job.partCount; ++partNumber) {
-        const QString path = exportparts::partPath(job.projectFolder, partNumber);
-        QString error;
-        auto part = PartReader::open(path, log, &error);
+        auto part = PartReader::openPart(job.projectFolder, partNumber, log, result.skippedParts);
         if (!part) {
-            result.skippedParts << path;
             if (partNumber == 1)
                 break;
             continue;
@@ -99,12 +96,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
             if (buffer.size() >= kWriteChunk)
                 flush();
         }
-        if (part->brokenOff()) {
-            log.line(QStringLiteral("Error leyendo ") + path + QStringLiteral(" en la fila ") +
-                         QString::number(rowIndex + 1) + QStringLiteral(": ") + part->errorMessage(),
-                     1);
-            result.skippedParts << path;
-        }
+        part->reportBreak(log, rowIndex, result.skippedParts);
         if (environment.printLine)
             environment.printLine(QStringLiteral("Writing line: ") + QString::number(rowsCounted));
     }
@@ -128,9 +120,6 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     }
     result.writtenFiles << fileName;
     result.success = true;
-    result.message =
-        result.skippedParts.isEmpty()
-            ? language.message(62)
-            : exportparts::skippedPartsMessage(language.message(62), result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(language.message(62), result.skippedParts, environment.languageName);
     return result;
 }
