@@ -444,6 +444,10 @@ void Application::dispatch(MainWindow::Command command)
     case Command::ExportXls:
         stepExportXls();
         break;
+    case Command::ExportJsonLines:
+    case Command::ExportGeoJson:
+        stepExportOpenFormat(command == Command::ExportGeoJson);
+        break;
     case Command::Localities:
         m_config->selectFirstTab();
         showToolWindow(m_config.get());
@@ -621,6 +625,16 @@ void Application::stepExportXls()
         hook(m_context);
     else
         trace::line(QStringLiteral("EXPORTAR XLS: no disponible en esta compilación"), 0);
+}
+
+void Application::stepExportOpenFormat(bool geoJson)
+{
+    if (auto& hook = geoJson ? hooks::programHooks().exportGeoJson : hooks::programHooks().exportJsonLines)
+        hook(m_context);
+    else
+        trace::line(geoJson ? QStringLiteral("EXPORTAR GEOJSON: no disponible en esta compilación")
+                            : QStringLiteral("EXPORTAR JSONL: no disponible en esta compilación"),
+                    0);
 }
 
 } // namespace phv::ui

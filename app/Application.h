@@ -84,6 +84,7 @@ private:
     void stepSaveProject();
     void stepExportCsv();
     void stepExportXls();
+    void stepExportOpenFormat(bool geoJson); // JSON Lines or GeoJSON
 
     QStringList m_arguments;
     QStringList m_endpointProblems; // read before the trace is open, written to it once it is

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -115,6 +116,21 @@ void MainWindow::build()
     auto* save = imageButton(m_toolbar, QStringLiteral("Gadget_Principal_ButtonImageProyectoGrabar"), 2, 55, 0, 40);
     auto* csv = imageButton(m_toolbar, QStringLiteral("Gadget_Principal_ButtonImageExportarCSV"), 3, 105, 0, 40);
     auto* xls = imageButton(m_toolbar, QStringLiteral("Gadget_Principal_ButtonImageExportarXLS"), 8, 150, 0, 40);
+    // The open formats sit in a menu beside the CSV and XLS buttons; their names need no translation.
+    auto* json = new QToolButton(m_toolbar);
+    json->setObjectName(QStringLiteral("Gadget_Principal_ButtonExportarJSON"));
+    json->setAutoRaise(true);
+    json->setText(QStringLiteral("{ }"));
+    json->setToolTip(QStringLiteral("JSON Lines / GeoJSON"));
+    json->setPopupMode(QToolButton::InstantPopup);
+    place(json, 192, 5, 30, 30);
+    auto* jsonMenu = new QMenu(json);
+    jsonMenu->setObjectName(QStringLiteral("Gadget_Principal_MenuExportarJSON"));
+    QAction* jsonLines = jsonMenu->addAction(QStringLiteral("JSON Lines (.jsonl)"));
+    jsonLines->setObjectName(QStringLiteral("Gadget_Principal_MenuItemExportarJSONL"));
+    QAction* geoJson = jsonMenu->addAction(QStringLiteral("GeoJSON (.geojson)"));
+    geoJson->setObjectName(QStringLiteral("Gadget_Principal_MenuItemExportarGeoJSON"));
+    json->setMenu(jsonMenu);
     auto* config = imageButton(m_toolbar, QStringLiteral("Gadget_Principal_ButtonImageConfig"), 9, 225, 0, 40);
     m_start = imageButton(m_toolbar, QStringLiteral("Gadget_Principal_ButtonImage_Iniciar"), 10, 565, 0, 40);
     m_continue = imageButton(m_toolbar, QStringLiteral("Gadget_Principal_ButtonImage_Continuar"), 11, 610, 0, 40);
@@ -274,6 +290,8 @@ void MainWindow::build()
     connect(save, &QToolButton::clicked, this, [this] { dispatch(Command::SaveProject); });
     connect(csv, &QToolButton::clicked, this, [this] { dispatch(Command::ExportCsv); });
     connect(xls, &QToolButton::clicked, this, [this] { dispatch(Command::ExportXls); });
+    connect(jsonLines, &QAction::triggered, this, [this] { dispatch(Command::ExportJsonLines); });
+    connect(geoJson, &QAction::triggered, this, [this] { dispatch(Command::ExportGeoJson); });
     connect(config, &QToolButton::clicked, this, [this] { dispatch(Command::Configuration); });
     connect(localities, &QToolButton::clicked, this, [this] { dispatch(Command::Localities); });
     connect(m_start, &QToolButton::clicked, this, [this] { dispatch(Command::Start); });

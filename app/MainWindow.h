@@ -41,6 +41,8 @@ public:
         SaveProject,
         ExportCsv,
         ExportXls,
+        ExportJsonLines,
+        ExportGeoJson,
         Configuration,
         Localities,
         Start,

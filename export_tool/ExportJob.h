@@ -21,6 +21,7 @@ struct ExportEnvironment
 {
     ExportLog* log = nullptr;
     const LanguageTable* language = nullptr;
+    QString languageName; // lower case, as given by IDIOMA
     // One progress line on the console (the caller adds the line end).
     std::function<void(const QString&)> printLine;
     // Share of free physical memory (0..1); the spreadsheet export splits below 2 %.
@@ -32,6 +33,7 @@ struct ExportResult
     bool success = false;
     QString message;          // the success or failure text of the final box
     QStringList writtenFiles; // every output file written
+    QStringList skippedParts; // parts that could not be read (wholly or from some row on)
     long long recordsRead = 0;
     long long rowsWritten = 0; // data rows or record lines, header not counted
 };

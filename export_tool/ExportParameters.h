@@ -8,7 +8,7 @@
 struct ExportParameters
 {
     QString language;      // trimmed and lower-cased value of the first parameter
-    QString function;      // "C" (CSV) or "X" (spreadsheet), compared exactly
+    QString function;      // "C" (CSV), "X" (spreadsheet), "J" (JSON Lines) or "G" (GeoJSON), compared exactly
     QString projectFolder; // without enclosing double quotes
     int hoursInOneColumn = 0;
     int reviewsInOneRow = 0;
@@ -17,7 +17,11 @@ struct ExportParameters
     bool helpRequested = false;
     QStringList remembered; // every parameter as given, for the error line
 
-    bool functionIsValid() const { return function == QLatin1String("C") || function == QLatin1String("X"); }
+    bool functionIsValid() const
+    {
+        return function == QLatin1String("C") || function == QLatin1String("X") || function == QLatin1String("J") ||
+               function == QLatin1String("G");
+    }
 };
 
 ExportParameters parseExportParameters(const QStringList& arguments);

@@ -2,6 +2,7 @@
 
 #include "export_tool/CsvExport.h"
 #include "export_tool/ExportLog.h"
+#include "export_tool/JsonExport.h"
 #include "export_tool/ProjectParts.h"
 
 #include "common/LanguageTable.h"
@@ -9,6 +10,28 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+struct ExportKind
+{
+    QString logLabel;
+    QString filter; // the type's own filter of the save dialog
+    bool spreadsheet = false;
+};
+
+ExportKind exportKind(const QString& function)
+{
+    if (function == QLatin1String("X"))
+        return {QStringLiteral("Disco_XLS_EXPORT()"), QStringLiteral("XLSX (*.xlsx);;XLS (*.xls)"), true};
+    if (function == QLatin1String("J"))
+        return {QStringLiteral("Disco_JSONL_EXPORT()"), QStringLiteral("JSON Lines (*.jsonl)")};
+    if (function == QLatin1String("G"))
+        return {QStringLiteral("Disco_GEOJSON_EXPORT()"), QStringLiteral("GeoJSON (*.geojson)")};
+    return {QStringLiteral("Disco_CSV_EXPORT()"), QStringLiteral("CSV (*.csv)")};
+}
+
+} // namespace
 
 int runExportTool(const ExportParameters& parameters, ExportUi& ui, const ExportRunOptions& options)
 {
@@ -21,7 +44,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
         log.open(options.programFolder, language.message(15));
         log.line(parameterErrorLine(parameters), 0);
         if (options.printError)
-            options.printError(QStringLiteral("phvexport_v2: FUNCION must be C or X. ") +
+            options.printError(QStringLiteral("phvexport_v2: FUNCION must be C, X, J or G. ") +
                                parameterErrorLine(parameters).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return 0;
     }
@@ -50,11 +73,12 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
                  QStringLiteral(" (xlsParteNumero=") + QString::number(project.xlsParteNumero) + QLatin1Char(')'),
              1);
 
-    const bool csv = parameters.function == QLatin1String("C");
-    log.line(csv ? QStringLiteral("Disco_CSV_EXPORT()") : QStringLiteral("Disco_XLS_EXPORT()"));
-    const QString title = language.message(csv ? 50 : 93);
-    const QString filters = csv ? QStringLiteral("CSV (*.csv);;") + language.message(51) + QStringLiteral(" (*.*)")
-                                : QStringLiteral("XLSX (*.xlsx);;XLS (*.xls)");
+    const ExportKind kind = exportKind(parameters.function);
+    log.line(kind.logLabel);
+    const QString title = language.message(kind.spreadsheet ? 93 : 50);
+    const QString filters = kind.spreadsheet
+                                ? kind.filter
+                                : kind.filter + QStringLiteral(";;") + language.message(51) + QStringLiteral(" (*.*)");
     QString chosen;
     if (!ui.chooseFileName(title, options.programFolder, filters, &chosen) || chosen.trimmed().isEmpty()) {
         log.line(QStringLiteral("Cancelado por el usuario"), 1);
@@ -64,11 +88,20 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     ExportEnvironment environment;
     environment.log = &log;
     environment.language = &language;
+    environment.languageName = parameters.language;
     environment.printLine = options.printLine;
     environment.freeMemoryShare = options.freeMemoryShare;
     job.chosenName = chosen;
-    const ExportResult result =
-        csv ? runCsvExport(job, environment) : runSpreadsheetExport(job, environment, options.limits);
+    ExportResult result;
+    if (kind.spreadsheet) {
+        result = runSpreadsheetExport(job, environment, options.limits);
+    } else if (parameters.function == QLatin1String("C")) {
+        result = runCsvExport(job, environment);
+    } else {
+        const bool geo = parameters.function == QLatin1String("G");
+        JsonRecordWriter writer(geo ? JsonRecordWriter::GeoJson : JsonRecordWriter::JsonLines, log);
+        result = runTextExport(job, environment, geo ? QStringLiteral("geojson") : QStringLiteral("jsonl"), writer);
+    }
 
     log.line(QStringLiteral("Resultado: ") + (result.success ? QStringLiteral("1 ") : QStringLiteral("0 ")) +
                  result.message + QStringLiteral(" (") + QString::number(result.recordsRead) +

@@ -49,5 +49,5 @@ struct ExportRunOptions
 };
 
 // Runs the tool and returns its exit code: 1 when the file was written or the dialog was
-// cancelled, 0 when the export failed or the function letter is neither "C" nor "X".
+// cancelled, 0 when the export failed or the function letter is not one of "C", "X", "J", "G".
 int runExportTool(const ExportParameters& parameters, ExportUi& ui, const ExportRunOptions& options);

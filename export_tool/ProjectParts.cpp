@@ -34,6 +34,23 @@ int partsToExport(const QString& folder, int lastPartNumber)
     return qMin(count, lastPartNumber);
 }
 
+QString successMessage(const QString& successText, const QStringList& skippedParts, const QString& languageName)
+{
+    if (skippedParts.isEmpty())
+        return successText;
+    // The message table has no text for this case; Spanish for Spanish, English otherwise.
+    const bool spanish = languageName == QLatin1String("spanish");
+    QString text = successText.trimmed();
+    if (!text.endsWith(QLatin1Char('.')))
+        text += QLatin1Char('.');
+    text += spanish ? QStringLiteral(" Partes omitidas porque no se pudieron leer: ")
+                    : QStringLiteral(" Parts skipped because they could not be read: ");
+    text += skippedParts.join(QStringLiteral(", "));
+    text += spanish ? QStringLiteral(". La exportación contiene las fichas de las demás partes.")
+                    : QStringLiteral(". The export holds the records of the other parts.");
+    return text;
+}
+
 } // namespace exportparts
 
 std::unique_ptr<PartReader> PartReader::open(const QString& path, ExportLog& log, QString* error)
@@ -44,21 +61,41 @@ std::unique_ptr<PartReader> PartReader::open(const QString& path, ExportLog& log
     return part;
 }
 
+std::unique_ptr<PartReader> PartReader::openPart(const QString& folder, int partNumber, ExportLog& log,
+                                                 QStringList& skipped)
+{
+    const QString path = exportparts::partPath(folder, partNumber);
+    std::unique_ptr<PartReader> part = open(path, log, nullptr);
+    if (!part)
+        skipped << path;
+    return part;
+}
+
 std::unique_ptr<PartReader> PartReader::openSheet(const QString& path, ExportLog& log, QString* error)
 {
     log.line(QStringLiteral("xlCreateXMLBook"));
     log.line(QStringLiteral("miBookOrigen\\bookID OK"));
-    QString reason;
-    auto reader = phv::workbook::SheetRowReader::open(path, &reason, 0);
-    if (!reader) {
-        if (reason.isEmpty())
-            reason = QStringLiteral("cannot read ") + path;
+    auto fail = [&](const QString& reason) {
         log.line(QStringLiteral("Error creando miBookOrigen\\sheet, code: ") + reason + QStringLiteral(", archivo: ") +
                      path,
                  2);
         if (error)
             *error = reason;
         return nullptr;
+    };
+    QString reason;
+    auto reader = phv::workbook::SheetRowReader::open(path, &reason, 0);
+    if (!reader)
+        return fail(reason.isEmpty() ? QStringLiteral("cannot read ") + path : reason);
+    // A part is read as the type its name gives: an XLS book saved as "tmp_0002.xlsx" has
+    // another layout and its rows would come out with shifted columns.
+    const phv::workbook::Format expected = phv::workbook::formatForFileName(path);
+    if (reader->format() != expected) {
+        const auto typeName = [](phv::workbook::Format format) {
+            return format == phv::workbook::Format::Xls ? QStringLiteral("XLS") : QStringLiteral("XLSX");
+        };
+        return fail(QStringLiteral("an ") + typeName(reader->format()) + QStringLiteral(" book under a name for ") +
+                    typeName(expected));
     }
     log.line(QStringLiteral("xlBookLoad OK"));
     log.line(QStringLiteral("miBookOrigen\\sheet"));
@@ -66,6 +103,16 @@ std::unique_ptr<PartReader> PartReader::openSheet(const QString& path, ExportLog
     part->m_reader = std::move(reader);
     part->m_path = path;
     return part;
+}
+
+void PartReader::reportBreak(ExportLog& log, int lastRowIndex, QStringList& skipped) const
+{
+    if (!brokenOff())
+        return;
+    log.line(QStringLiteral("Error leyendo ") + m_path + QStringLiteral(" en la fila ") +
+                 QString::number(lastRowIndex + 1) + QStringLiteral(": ") + errorMessage(),
+             1);
+    skipped << m_path;
 }
 
 void PartReader::warnAboutMissingColumns(ExportLog& log) const

@@ -22,6 +22,10 @@ QString partPath(const QString& folder, int partNumber);
 // more than `lastPartNumber` (xlsParteNumero of the data file).
 int partsToExport(const QString& folder, int lastPartNumber);
 
+// The final text of a successful export: `successText`, and when parts were skipped, those
+// parts and that the output holds the records of the other parts.
+QString successMessage(const QString& successText, const QStringList& skippedParts, const QString& languageName);
+
 } // namespace exportparts
 
 // One part opened for reading, with the logging both exports share.
@@ -31,6 +35,9 @@ public:
     // Opens the part, logging the steps and the result; nullptr on failure (the reason is
     // logged at level 2 and returned in *error).
     static std::unique_ptr<PartReader> open(const QString& path, ExportLog& log, QString* error);
+    // Part `partNumber` of the project folder; one that cannot be opened is added to `skipped`.
+    static std::unique_ptr<PartReader> openPart(const QString& folder, int partNumber, ExportLog& log,
+                                                QStringList& skipped);
 
     int lastRow() const { return m_reader->lastRow(); }
     int lastCol() const { return m_reader->lastCol(); }
@@ -41,6 +48,8 @@ public:
     // sheet or when the file breaks off (then brokenOff() is true).
     bool next(int& rowIndex, QStringList& cells, QVector<int>* nonTextColumns);
     bool brokenOff() const { return !m_reader->errorMessage().isEmpty(); }
+    // After the last row: when the file broke off, logs where and adds the part to `skipped`.
+    void reportBreak(ExportLog& log, int lastRowIndex, QStringList& skipped) const;
     // Logs that a sheet with records has fewer than the 24 columns (the rest export empty).
     void warnAboutMissingColumns(ExportLog& log) const;
     QString errorMessage() const { return m_reader->errorMessage(); }

@@ -7,8 +7,11 @@
 
 #include "common/LanguageTable.h"
 #include "project/workbook/StreamingSheetWriter.h"
+#include "project/workbook/WorkbookInternal.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 using phv::workbook::Format;
 using phv::workbook::StreamingSheetWriter;
@@ -22,15 +25,18 @@ QString bookCreationLine(Format format)
     return format == Format::Xls ? QStringLiteral("xlCreateBook") : QStringLiteral("xlCreateXMLBook");
 }
 
-// The output books of one export: the first one under the plain name, renamed to "_000"
-// when a split happens; later ones under their numbered names.
+// The output books of one export. Every book is written under a hidden temporary name
+// beside the destination and gets its final name only when the whole export has succeeded:
+// base + type without a split, base + "_000" + type, "_001" ... with one. So neither a
+// failed export nor a split removes a file the user already had under one of those names.
 class OutputBooks
 {
 public:
     OutputBooks(const SpreadsheetName& name, ExportLog& log) : m_name(name), m_log(log) {}
+    ~OutputBooks() { discard(); }
 
     bool hasBook() const { return bool(m_writer); }
-    bool everStarted() const { return m_started; }
+    bool everStarted() const { return !m_temporaries.isEmpty(); }
     int dataRows() const { return m_dataRows; }
     int capacity(const SpreadsheetLimits& limits) const
     {
@@ -39,15 +45,25 @@ public:
         const int rows = m_writer->maxRows() - 1;
         return m_writer->format() == Format::Xls ? qMin(rows, limits.xlsMaxDataRows) : rows;
     }
-    const QStringList& savedFiles() const { return m_saved; }
     QString lastError() const { return m_error; }
 
     bool start()
     {
-        const QString path = m_splitCount == 0 ? m_name.base + m_name.type : numberedBookName(m_name, m_splitCount);
         m_log.line(bookCreationLine(m_name.format()));
+        const QFileInfo destination(m_name.base + m_name.type);
+        QTemporaryFile reserved(destination.absolutePath() + QStringLiteral("/.") + destination.fileName() +
+                                QStringLiteral(".XXXXXX.part"));
+        reserved.setAutoRemove(false);
         QString error;
-        m_writer = StreamingSheetWriter::create(m_name.format(), path, QStringLiteral("sheet1"), &error);
+        if (reserved.open()) {
+            reserved.close();
+            m_writer =
+                StreamingSheetWriter::create(m_name.format(), reserved.fileName(), QStringLiteral("sheet1"), &error);
+            if (!m_writer)
+                QFile::remove(reserved.fileName());
+        } else {
+            error = reserved.errorString() + QStringLiteral(": ") + destination.absoluteFilePath();
+        }
         if (!m_writer) {
             m_error = error;
             m_log.line(QStringLiteral("Error creando mibookDestino\\bookID: ") + error, 2);
@@ -55,9 +71,8 @@ public:
         }
         m_log.line(QStringLiteral("mibookDestino\\bookID OK"));
         m_log.line(QStringLiteral("mibookDestino\\sheet"));
-        m_path = path;
+        m_temporaries << reserved.fileName();
         m_dataRows = 0;
-        m_started = true;
         return true;
     }
 
@@ -82,44 +97,52 @@ public:
         }
     }
 
-    // Saves the current book. A split saves it under its numbered name.
+    // Finishes the current book under its temporary name; a split numbers every book.
     bool save(bool split)
     {
+        m_split = m_split || split;
         const bool saved = m_writer->finish();
         if (!saved) {
             m_error = m_writer->errorMessage();
-            m_log.line(QStringLiteral("Error grabando ") + m_path + QStringLiteral(": ") + m_error, 1);
+            m_log.line(QStringLiteral("Error grabando ") + m_temporaries.last() + QStringLiteral(": ") + m_error, 1);
         }
         m_writer.reset();
-        if (!saved)
-            return false;
-        if (split && m_splitCount == 0) {
-            const QString numbered = numberedBookName(m_name, 0);
-            QFile::remove(numbered);
-            if (!QFile::rename(m_path, numbered)) {
-                m_error = QStringLiteral("cannot rename ") + m_path + QStringLiteral(" to ") + numbered;
-                m_log.line(QStringLiteral("Error grabando ") + numbered, 1);
+        return saved;
+    }
+
+    // Gives every saved book its final name; the list of those names.
+    bool commit(QStringList* finalNames)
+    {
+        for (int number = 0; number < m_temporaries.size(); ++number) {
+            const QString target = m_split ? numberedBookName(m_name, number) : m_name.base + m_name.type;
+            if (!phv::workbook::detail::replaceFile(m_temporaries.at(number), target, &m_error)) {
+                m_log.line(QStringLiteral("Error grabando ") + target + QStringLiteral(": ") + m_error, 1);
+                m_temporaries = m_temporaries.mid(number + 1);
                 return false;
             }
-            m_path = numbered;
+            *finalNames << target;
         }
-        m_saved << m_path;
-        if (split)
-            ++m_splitCount;
+        m_temporaries.clear();
         return true;
+    }
+
+    void discard()
+    {
+        m_writer.reset();
+        for (const QString& path : std::as_const(m_temporaries))
+            QFile::remove(path);
+        m_temporaries.clear();
     }
 
 private:
     SpreadsheetName m_name;
     ExportLog& m_log;
     std::unique_ptr<StreamingSheetWriter> m_writer;
-    QString m_path;
-    QStringList m_saved;
+    QStringList m_temporaries; // one per book started, in order
     QString m_error;
-    int m_splitCount = 0;
     int m_dataRows = 0;
     int m_writeErrors = 0;
-    bool m_started = false;
+    bool m_split = false;
 };
 
 } // namespace
@@ -154,7 +177,6 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
     OutputBooks books(name, log);
     QStringList header;
     bool savesFailed = false;
-    QString partFailure;
     long long rowsRead = 0;
     int recordsSinceMemoryCheck = 0;
     std::vector<QStringList> rows;
@@ -173,14 +195,12 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         log.line(QStringLiteral("Sin partes que exportar en ") + job.projectFolder, 1);
 
     for (int partNumber = 1; partNumber <= job.partCount; ++partNumber) {
-        const QString path = exportparts::partPath(job.projectFolder, partNumber);
-        QString error;
-        auto part = PartReader::open(path, log, &error);
+        auto part = PartReader::openPart(job.projectFolder, partNumber, log, result.skippedParts);
         if (!part) {
-            result.message = language.message(96);
-            if (partNumber == 1)
+            if (partNumber == 1) {
+                result.message = language.message(96);
                 break;
-            partFailure = language.message(96);
+            }
             continue;
         }
         if (partNumber == 1) {
@@ -191,14 +211,13 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                 break;
             }
         }
-        result.message = language.message(65);
         log.line(QStringLiteral("Escribiendo ") + QString::number(part->lastRow() - 1) + QStringLiteral(" filas"));
         part->warnAboutMissingColumns(log);
 
         int rowIndex = 0;
         QStringList cells;
         QVector<int> nonText;
-        while (part->next(rowIndex, cells, &nonText)) {
+        while (!savesFailed && part->next(rowIndex, cells, &nonText)) {
             if (rowIndex < 1 || (rowIndex == 1 && partNumber > 1))
                 continue;
             ++rowsRead;
@@ -209,7 +228,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                     continue;
                 log.line(QStringLiteral("Error read *cell, en fila ") + QString::number(rowIndex) +
                              QStringLiteral(" columna ") + QString::number(column) +
-                             QStringLiteral(", errorCode: not a text cell, archivo: ") + path,
+                             QStringLiteral(", errorCode: not a text cell, archivo: ") + part->path(),
                          1);
             }
             if (rowIndex == 1) {
@@ -224,6 +243,8 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
             // instead of losing rows.
             if (books.hasBook() && books.dataRows() > 0 && books.dataRows() + int(rows.size()) > books.capacity(limits))
                 split();
+            if (savesFailed)
+                break;
             if (!books.hasBook()) {
                 if (!books.start()) {
                     result.message = language.message(94);
@@ -252,33 +273,22 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                     split();
             }
         }
-        if (part->brokenOff()) {
-            log.line(QStringLiteral("Error leyendo ") + path + QStringLiteral(" en la fila ") +
-                         QString::number(rowIndex + 1) + QStringLiteral(": ") + part->errorMessage(),
-                     1);
-            partFailure = language.message(96);
-        }
+        part->reportBreak(log, rowIndex, result.skippedParts);
         printProgress();
-        if (savesFailed && !books.everStarted())
+        if (savesFailed)
             break;
     }
 
-    if (books.hasBook()) {
-        if (!books.save(false))
-            savesFailed = true;
-    } else if (!books.everStarted()) {
+    if (books.hasBook() && !books.save(false))
+        savesFailed = true;
+    if (!books.everStarted())
         return result;
-    }
-    result.writtenFiles = books.savedFiles();
-    if (savesFailed) {
+    if (savesFailed || !books.commit(&result.writtenFiles)) {
+        books.discard();
         result.message = language.message(94);
         return result;
     }
-    if (!partFailure.isEmpty()) {
-        result.message = partFailure;
-        return result;
-    }
     result.success = true;
-    result.message = language.message(95);
+    result.message = exportparts::successMessage(language.message(95), result.skippedParts, environment.languageName);
     return result;
 }

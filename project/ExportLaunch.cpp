@@ -112,4 +112,14 @@ int exportToSpreadsheet(const AppContext& context, const std::function<void(cons
     return launch(context, QStringLiteral("X"), QStringLiteral("Disco_XLS_EXPORT()"), status);
 }
 
+int exportToJsonLines(const AppContext& context, const std::function<void(const QString&)>& status)
+{
+    return launch(context, QStringLiteral("J"), QStringLiteral("Disco_JSONL_EXPORT()"), status);
+}
+
+int exportToGeoJson(const AppContext& context, const std::function<void(const QString&)>& status)
+{
+    return launch(context, QStringLiteral("G"), QStringLiteral("Disco_GEOJSON_EXPORT()"), status);
+}
+
 } // namespace phv::project

@@ -12,16 +12,19 @@ struct AppContext;
 namespace phv::project {
 
 // The tool's parameters in their fixed order, each its own argument (never a shell text):
-// "IDIOMA=..", "FUNCION=C|X", "RUTAPROYECTO=<folder>", "HORARIOEN1COL=0|1", "OPINIONESEN1FILA=0|1".
+// "IDIOMA=..", "FUNCION=C|X|J|G", "RUTAPROYECTO=<folder>", "HORARIOEN1COL=0|1", "OPINIONESEN1FILA=0|1".
 QStringList exportToolArguments(const AppContext& context, const QString& function);
 
-// Runs the tool with function "C" (CSV) or "X" (spreadsheet) and returns its exit code (0 when
+// Runs the tool with function "C" (CSV), "X" (spreadsheet), "J" or "G" and returns its exit code (0 when
 // it could not be started). `status` receives the progress text with its spinner.
 int runExportTool(const AppContext& context, const QString& function,
                   const std::function<void(const QString&)>& status);
 
-// The two buttons: trace lines, then the tool.
+// The export buttons: trace lines, then the tool.
 int exportToCsv(const AppContext& context, const std::function<void(const QString&)>& status);
 int exportToSpreadsheet(const AppContext& context, const std::function<void(const QString&)>& status);
+// The open formats: function "J" (JSON Lines) and "G" (GeoJSON), launched the same way.
+int exportToJsonLines(const AppContext& context, const std::function<void(const QString&)>& status);
+int exportToGeoJson(const AppContext& context, const std::function<void(const QString&)>& status);
 
 } // namespace phv::project

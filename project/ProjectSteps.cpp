@@ -73,6 +73,8 @@ void install()
     };
     hooks.exportCsv = [](AppContext& context) { exportToCsv(context, showStatus); };
     hooks.exportXls = [](AppContext& context) { exportToSpreadsheet(context, showStatus); };
+    hooks.exportJsonLines = [](AppContext& context) { exportToJsonLines(context, showStatus); };
+    hooks.exportGeoJson = [](AppContext& context) { exportToGeoJson(context, showStatus); };
 }
 
 } // namespace phv::project

@@ -29,6 +29,8 @@ struct ProgramHooks
     std::function<void(AppContext&)> saveProject;
     std::function<void(AppContext&)> exportCsv;
     std::function<void(AppContext&)> exportXls;
+    std::function<void(AppContext&)> exportJsonLines;
+    std::function<void(AppContext&)> exportGeoJson;
     std::function<bool(AppContext&, const QString& dataFilePath)> openProject;
 
     // Shut-down: unloads the browser without killing its child processes.

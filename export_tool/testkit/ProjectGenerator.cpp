@@ -112,16 +112,16 @@ QStringList headerTexts(const QString& language)
     return phv::place::headerTexts(table);
 }
 
-bool writeRawPart(const QString& path, const QVector<QStringList>& rows, QString* error)
+bool writeRawPart(const QString& path, const QVector<QStringList>& rows, QString* error, phv::workbook::Format format)
 {
-    auto book = phv::workbook::Workbook::create(phv::workbook::Format::Xlsx);
+    auto book = phv::workbook::Workbook::create(format);
     phv::workbook::Sheet* sheet = book->addSheet(QStringLiteral("sheet1"));
-    phv::workbook::CellFormat* format = book->addFormat();
-    format->setWrap(false);
+    phv::workbook::CellFormat* cellFormat = book->addFormat();
+    cellFormat->setWrap(false);
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < rows.at(r).size(); ++c) {
             if (!rows.at(r).at(c).isEmpty())
-                sheet->writeStr(r, c, rows.at(r).at(c), format);
+                sheet->writeStr(r, c, rows.at(r).at(c), cellFormat);
         }
     }
     if (!book->save(path)) {

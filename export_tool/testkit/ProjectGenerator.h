@@ -5,6 +5,7 @@
 
 #include "common/PlaceRecord.h"
 #include "export_tool/ReviewsBlock.h"
+#include "project/workbook/Workbook.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,8 +39,10 @@ QStringList headerTexts(const QString& language = QStringLiteral("spanish"));
 // A part from records (through the workbook layer, as the main program writes it).
 bool writePart(const QString& path, const QStringList& header, const std::vector<PlaceRecord>& records,
                QString* error = nullptr);
-// A part from raw rows (row 0 is the first list); for damaged or unusual layouts.
-bool writeRawPart(const QString& path, const QVector<QStringList>& rows, QString* error = nullptr);
+// A part from raw rows (row 0 is the first list); for damaged or unusual layouts, and for
+// a book of another type under a part's name.
+bool writeRawPart(const QString& path, const QVector<QStringList>& rows, QString* error = nullptr,
+                  phv::workbook::Format format = phv::workbook::Format::Xlsx);
 
 // "$phv_scrap.tmp" in `folder` with xlsParteNumero = lastPartNumber.
 bool writeDataFile(const QString& folder, int lastPartNumber, const QString& language = QStringLiteral("spanish"),

@@ -209,13 +209,22 @@ const QStringList kDays{"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", 
 
 } // namespace
 
+void writeSamplePart(const QString& path, int partNumber, phv::workbook::Format format)
+{
+    QVector<QStringList> rows{{QStringLiteral("[DATOS_INICIO]")}, exporttest::headerTexts(QStringLiteral("spanish"))};
+    const std::vector<PlaceRecord> records =
+        partNumber == 1 ? std::vector<PlaceRecord>{recordA(), recordB()} : std::vector<PlaceRecord>{recordC()};
+    for (const PlaceRecord& record : records)
+        rows << phv::place::fieldTexts(record);
+    QString error;
+    ASSERT_TRUE(exporttest::writeRawPart(path, rows, &error, format)) << error.toStdString();
+}
+
 void writeSampleProject(const QString& folder)
 {
-    const QStringList header = exporttest::headerTexts(QStringLiteral("spanish"));
+    writeSamplePart(folder + "/tmp_0001.xlsx", 1);
+    writeSamplePart(folder + "/tmp_0002.xlsx", 2);
     QString error;
-    ASSERT_TRUE(exporttest::writePart(folder + "/tmp_0001.xlsx", header, {recordA(), recordB()}, &error))
-        << error.toStdString();
-    ASSERT_TRUE(exporttest::writePart(folder + "/tmp_0002.xlsx", header, {recordC()}, &error)) << error.toStdString();
     ASSERT_TRUE(exporttest::writeDataFile(folder, 2, QStringLiteral("spanish"), &error)) << error.toStdString();
 }
 

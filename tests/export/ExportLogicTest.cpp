@@ -9,6 +9,7 @@
 #include "export_tool/ExportParameters.h"
 #include "export_tool/ExportRun.h"
 #include "export_tool/FreeMemory.h"
+#include "export_tool/JsonExport.h"
 #include "export_tool/SpreadsheetExport.h"
 #include "export_tool/testkit/ProjectGenerator.h"
 
@@ -206,12 +207,46 @@ TEST(ExportRows, HeaderSubstitutions)
     EXPECT_TRUE(oneColumn.csvHeaderLine(odd).endsWith("\t\"hash\"\r\n"));
 }
 
+TEST(JsonExport, NumbersAreReadAsTheHarvestWritesThem)
+{
+    struct Case
+    {
+        const char* text;
+        bool isDecimal;
+        double decimal;
+        bool isInteger;
+        qint64 integer;
+    };
+    const Case cases[] = {
+        {"4,5", true, 4.5, false, 0},           {" -3.70 ", true, -3.7, false, 0},  {"120", true, 120, true, 120},
+        {"1.234", true, 1.234, true, 1234},     {"1,234", true, 1.234, true, 1234}, {"12 345", false, 0, true, 12345},
+        {"1.234.567", false, 0, true, 1234567}, {"", false, 0, false, 0},           {"n/a", false, 0, false, 0},
+        {"12 reviews", false, 0, false, 0},     {"1.5e3", false, 0, false, 0},      {"1,23", true, 1.23, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        double decimal = -1;
+        qint64 integer = -1;
+        EXPECT_EQ(jsonexport::decimalValue(c.text, &decimal), c.isDecimal);
+        if (c.isDecimal) {
+            EXPECT_DOUBLE_EQ(decimal, c.decimal);
+        }
+        EXPECT_EQ(jsonexport::integerValue(c.text, &integer), c.isInteger);
+        if (c.isInteger) {
+            EXPECT_EQ(integer, c.integer);
+        }
+    }
+}
+
 TEST(ExportNames, DialogNamesGetTheirTypes)
 {
     EXPECT_EQ(csvOutputName(" /x/out "), "/x/out.csv");
     EXPECT_EQ(csvOutputName("/x/out.csv"), "/x/out.csv");
     EXPECT_EQ(csvOutputName("/x/out.CSV"), "/x/out.CSV.csv");
     EXPECT_EQ(csvOutputName("/x/out.txt"), "/x/out.txt.csv");
+    EXPECT_EQ(textOutputName("/x/out.jsonl", "jsonl"), "/x/out.jsonl");
+    EXPECT_EQ(textOutputName("/x/out.json", "jsonl"), "/x/out.json.jsonl");
+    EXPECT_EQ(textOutputName("/x/out.GEOJSON", "geojson"), "/x/out.GEOJSON.geojson");
     struct Case
     {
         QString chosen;
@@ -314,6 +349,13 @@ TEST_F(ExportRunTest, CancelledDialogWritesAndShowsNothing)
     EXPECT_TRUE(ui.shown.isEmpty());
     EXPECT_FALSE(QFile::exists(ui.name));
 
+    for (const QString& function : {QStringLiteral("J"), QStringLiteral("G")}) {
+        EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=english", "FUNCION=" + function}), ui, m_options), 1);
+        EXPECT_EQ(ui.title, "Save content to CSV file");
+        EXPECT_EQ(ui.filtersSeen,
+                  function == "J" ? "JSON Lines (*.jsonl);;All (*.*)" : "GeoJSON (*.geojson);;All (*.*)");
+    }
+
     ui.cancel = false;
     EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project}), ui,
                             m_options),
@@ -352,12 +394,20 @@ TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
     for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
         SCOPED_TRACE(type.toStdString());
         job.chosenName = m_dir.filePath("big") + type;
+        // A file the user already has under the plain name is not the export's to remove.
+        QFile own(job.chosenName);
+        ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+        own.write("the user's own book");
+        own.close();
         const ExportResult result = runSpreadsheetExport(job, environment, limits);
         ASSERT_TRUE(result.success) << result.message.toStdString();
         // 25 records x 2 reviews = 50 rows; a book is closed after the record that takes it
         // past 12 rows: 14 + 14 + 14 + 8.
         ASSERT_EQ(result.writtenFiles.size(), 4);
-        EXPECT_FALSE(QFile::exists(job.chosenName));
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        EXPECT_EQ(own.readAll(), "the user's own book");
+        own.close();
+        ASSERT_TRUE(own.remove());
         int total = 0;
         for (int i = 0; i < 4; ++i) {
             const QString path = numberedBookName({m_dir.filePath("big"), type}, i);
@@ -393,6 +443,7 @@ TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
     EXPECT_TRUE(low.success);
     EXPECT_EQ(low.writtenFiles.size(), 13); // 4 rows each: 12 books of 4 and one of 2
     EXPECT_EQ(exportfixture::readSheet(m_dir.filePath("low_012.xlsx")).size(), 3);
+    EXPECT_EQ(QDir(m_dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

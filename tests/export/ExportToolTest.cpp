@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -243,7 +244,7 @@ TEST_F(ExportToolTest, NoHoursInTheFirstPartGiveNoDayColumns)
 TEST_F(ExportToolTest, WrongFunctionLettersEndWithZeroAndWriteNothing)
 {
     exportfixture::writeSampleProject(m_project);
-    for (const char* letter : {"c", "x", "Z", "\"C\"", ""}) {
+    for (const char* letter : {"c", "x", "j", "g", "Z", "\"C\"", ""}) {
         const QString output = m_dir.path() + "/wrong.csv";
         const ToolRun wrong = run(
             {"IDIOMA=spanish", QStringLiteral("FUNCION=") + letter, "RUTAPROYECTO=" + m_project, "SALIDA=" + output});
@@ -321,14 +322,6 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
          },
          "No se pudo leer archivo:%1tmp_0001.xlsx", "No se pudo leer archivo Excel", 0,
          "Error creando miBookOrigen\\sheet, code: "},
-        {"part 2 is a truncated zip",
-         [](const QString& p) {
-             exportfixture::writeSampleProject(p);
-             QFile file(p + "tmp_0002.xlsx");
-             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             file.resize(file.size() / 2);
-         },
-         "No se pudo leer archivo:%1tmp_0002.xlsx", "No se pudo leer archivo Excel", 0, "tmp_0002.xlsx"},
         {"a sheet with ten columns",
          [](const QString& p) {
              QVector<QStringList> rows{{"[DATOS_INICIO]"},
@@ -376,14 +369,6 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
         EXPECT_TRUE(logText().contains(c.logLine)) << logText().toStdString();
     }
 
-    // The records of the readable part are kept beside the failure message.
-    QDir(m_project).removeRecursively();
-    QDir().mkpath(m_project);
-    exportfixture::writeSampleProject(m_project);
-    QFile::resize(m_project + "tmp_0002.xlsx", 100);
-    ASSERT_EQ(exportTo("C", m_dir.path() + "/partial.csv").exitCode, 0);
-    EXPECT_TRUE(readAll(m_dir.path() + "/partial.csv").contains("\"Solo\""));
-
     // Missing values of a short sheet or a number cell are exported empty.
     QDir(m_project).removeRecursively();
     QDir().mkpath(m_project);
@@ -402,6 +387,370 @@ TEST_F(ExportToolTest, BadInputEndsWithAClearMessage)
     const ToolRun noBook = exportTo("X", m_dir.path() + "/missing/out.xls");
     EXPECT_EQ(noBook.exitCode, 0);
     EXPECT_EQ(noBook.lastLine(), "No se pudo crear archivo Excel");
+}
+
+// Part 2 of the sample project (record C) as an XLS book under its XLSX name.
+void writeXlsPartC(const QString& path)
+{
+    exportfixture::writeSamplePart(path, 2, phv::workbook::Format::Xls);
+}
+
+void writeText(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+TEST_F(ExportToolTest, UnreadableLaterPartsAreSkippedAndNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& project)> prepare;
+        QStringList skipped; // part numbers
+        bool holdsRecordC;
+    };
+    const QVector<Case> cases{
+        {"part 2 is a truncated zip",
+         [](const QString& p) { QFile::resize(p + "tmp_0002.xlsx", QFileInfo(p + "tmp_0002.xlsx").size() / 2); },
+         {"0002"},
+         false},
+        {"part 2 is an XLS book", [](const QString& p) { writeXlsPartC(p + "tmp_0002.xlsx"); }, {"0002"}, false},
+        {"parts 2 and 3 unreadable, part 4 good",
+         [](const QString& p) {
+             ASSERT_TRUE(QFile::copy(p + "tmp_0002.xlsx", p + "tmp_0004.xlsx"));
+             writeText(p + "tmp_0002.xlsx", "not a workbook");
+             writeXlsPartC(p + "tmp_0003.xlsx");
+             ASSERT_TRUE(exporttest::writeDataFile(p, 4));
+         },
+         {"0002", "0003"},
+         true},
+    };
+    const QByteArray fullCsv = exportfixture::expectedCsv({true, true});
+    const QByteArray csvWithoutC = fullCsv.left(fullCsv.lastIndexOf("\r\n", fullCsv.size() - 3) + 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_project).removeRecursively();
+        QDir().mkpath(m_project);
+        exportfixture::writeSampleProject(m_project);
+        c.prepare(m_project);
+        QStringList paths;
+        for (const QString& number : c.skipped)
+            paths << m_project + "tmp_" + number + ".xlsx";
+        const QString skippedText = ". Partes omitidas porque no se pudieron leer: " + paths.join(", ") +
+                                    ". La exportación contiene las fichas de las demás partes.";
+
+        // An older export under the same name is replaced: the export succeeded.
+        writeText(m_dir.path() + "/partial.csv", "older export");
+        const ToolRun csv = exportTo("C", m_dir.path() + "/partial.csv");
+        EXPECT_EQ(csv.exitCode, 1);
+        EXPECT_EQ(csv.lastLine(), "Archivo CSV creado correctamente" + skippedText);
+        EXPECT_EQ(readAll(m_dir.path() + "/partial.csv").toStdString(),
+                  (c.holdsRecordC ? fullCsv : csvWithoutC).toStdString());
+
+        const auto expectedRows = exportfixture::expectedSheetRows({true, true}).mid(0, c.holdsRecordC ? 3 : 2);
+        for (const QString& type : {QStringLiteral(".xlsx"), QStringLiteral(".xls")}) {
+            SCOPED_TRACE(type.toStdString());
+            const ToolRun book = exportTo("X", m_dir.path() + "/partial" + type);
+            EXPECT_EQ(book.exitCode, 1);
+            EXPECT_EQ(book.lastLine(), "Archivo Excel creado correctamente" + skippedText);
+            EXPECT_EQ(exportfixture::readSheet(m_dir.path() + "/partial" + type).mid(1), expectedRows);
+        }
+    }
+    EXPECT_TRUE(logText().contains("an XLS book under a name for XLSX")) << logText().toStdString();
+}
+
+TEST_F(ExportToolTest, AFailedExportLeavesAnExistingFileAlone)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(const QString& project)> prepare;
+        QStringList outputs; // function letter + ":" + file name
+    };
+    const QStringList every{"C:keep.csv", "X:keep.xlsx", "X:keep.xls", "J:keep.jsonl", "G:keep.geojson"};
+    const QVector<Case> cases{
+        {"part 1 is not a workbook", [](const QString& p) { writeText(p + "tmp_0001.xlsx", "plain text"); }, every},
+        {"part 1 is an XLS book", [](const QString& p) { writeXlsPartC(p + "tmp_0001.xlsx"); }, every},
+        // A spreadsheet with only its header row is a success; the text exports need a record.
+        {"no record at all",
+         [](const QString& p) {
+             ASSERT_TRUE(exporttest::writePart(p + "tmp_0001.xlsx", exporttest::headerTexts(), {}));
+             ASSERT_TRUE(exporttest::writeDataFile(p, 1));
+         },
+         {"C:keep.csv", "J:keep.jsonl", "G:keep.geojson"}},
+        {"no place with coordinates",
+         [](const QString& p) {
+             ASSERT_TRUE(QFile::remove(p + "tmp_0001.xlsx"));
+             ASSERT_TRUE(QFile::rename(p + "tmp_0002.xlsx", p + "tmp_0001.xlsx"));
+             ASSERT_TRUE(exporttest::writeDataFile(p, 1));
+         },
+         {"G:keep.geojson"}},
+    };
+    const QString outputs = m_dir.path() + "/outputs/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_project).removeRecursively();
+        QDir().mkpath(m_project);
+        QDir(outputs).removeRecursively();
+        QDir().mkpath(outputs);
+        exportfixture::writeSampleProject(m_project);
+        c.prepare(m_project);
+        for (const QString& output : c.outputs) {
+            SCOPED_TRACE(output.toStdString());
+            const QString path = outputs + output.mid(2);
+            writeText(path, "the user's own file");
+            const ToolRun tool = exportTo(output.left(1), path);
+            EXPECT_EQ(tool.exitCode, 0);
+            EXPECT_EQ(readAll(path).toStdString(), "the user's own file");
+        }
+        // Nothing left behind either, not even hidden.
+        QStringList expectedNames;
+        for (const QString& output : c.outputs)
+            expectedNames << output.mid(2);
+        expectedNames.sort();
+        EXPECT_EQ(QDir(outputs).entryList(QDir::Files | QDir::Hidden, QDir::Name), expectedNames);
+    }
+}
+
+// The places of the sample project plus a third part as JSON readers should see them.
+QVector<QJsonObject> expectedPlaces()
+{
+    const QJsonObject empty{{"name", ""},
+                            {"category", ""},
+                            {"rating", QJsonValue()},
+                            {"reviewCount", QJsonValue()},
+                            {"reviews", QJsonArray()},
+                            {"hours", QJsonValue()},
+                            {"description", ""},
+                            {"plusCode", ""},
+                            {"address", ""},
+                            {"locality", ""},
+                            {"province", ""},
+                            {"website", ""},
+                            {"phone", ""},
+                            {"email", ""},
+                            {"claimStatus", ""},
+                            {"latitude", QJsonValue()},
+                            {"longitude", QJsonValue()},
+                            {"placeLink", ""},
+                            {"embedCode", ""},
+                            {"mainImageUrl", ""}};
+    auto place = [&](const QJsonObject& values) {
+        QJsonObject object = empty;
+        for (auto it = values.begin(); it != values.end(); ++it)
+            object.insert(it.key(), it.value());
+        return object;
+    };
+    auto review = [](const char* user, int stars, const char* comment) {
+        return QJsonObject{{"user", user}, {"stars", stars}, {"comment", comment}};
+    };
+    const QJsonObject a = place({
+        {"name", "Bar \"Pepe\" & Co"},
+        {"category", "Tapas"},
+        {"rating", 4.5},
+        {"reviewCount", 120},
+        {"reviews", QJsonArray{review("Ana", 5, "Great <b>tapas</b> & wine"), review("O'Brien", 4, "Nice\nplace")}},
+        {"hours", QJsonObject{{"monday", "8:00-17:00"},
+                              {"tuesday", "9:00-17:00"},
+                              {"wednesday", "9:00-17:00"},
+                              {"thursday", "9:00-17:00"},
+                              {"friday", "9:00-18:00"},
+                              {"saturday", "10:00-14:00"},
+                              {"sunday", "Closed"}}},
+        {"description", "Line1\nLine2"},
+        {"plusCode", "8CGR+2X Madrid"},
+        {"address", "Calle Mayor 1, 28013 Madrid"},
+        {"locality", "Madrid"},
+        {"province", "Madrid"},
+        {"website", "https://bar.example/"},
+        {"phone", "+34 91 000"},
+        {"email", "a@b.example"},
+        {"claimStatus", "No"},
+        {"latitude", 40.41},
+        {"longitude", -3.7},
+        {"placeLink", "https://maps.example/?q=1&x=2"},
+        {"embedCode", "<iframe src=\"https://m.example/e?a=1&b=2\" title='map'></iframe>"},
+        {"mainImageUrl", "http://img.example/1.jpg"},
+        {"rowNumber", 0},
+        {"harvestWeekday", 3},
+        {"writtenMark", 1},
+    });
+    const QJsonObject b = place({{"name", "Solo"},
+                                 {"category", "Bar"},
+                                 {"address", "Calle Sola 2"},
+                                 {"rowNumber", 1},
+                                 {"harvestWeekday", 1},
+                                 {"writtenMark", 1}});
+    const QJsonObject c = place({
+        {"name", QString::fromUtf8("Último's")},
+        {"category", QString::fromUtf8("Café & Té")},
+        {"reviews", QJsonArray{review("Zoe", 3, "ok")}},
+        {"hours", "Sunday, 9-14;Monday, 9-14;Tuesday, 9-14;Wednesday, 9-14;Thursday, 9-14;Friday, 9-14"},
+        {"description", "it's"},
+        {"embedCode", "<iframe title=\"t\">"}, // a TAB in a part's cell is read as a blank
+        {"rowNumber", 0},
+        {"harvestWeekday", 0},
+        {"writtenMark", 0},
+    });
+    QJsonObject week;
+    for (const char* day : {"monday", "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday"})
+        week.insert(day, "9:00-18:00");
+    const QJsonObject d = place({{"name", "Opera Bar"},
+                                 {"category", "Bar"},
+                                 {"rating", 4.0},
+                                 {"reviewCount", 1234},
+                                 {"reviews", QJsonArray{review("Kim", 5, "Top")}},
+                                 {"hours", week},
+                                 {"latitude", -33.8688},
+                                 {"longitude", 151.2093},
+                                 {"rowNumber", 2},
+                                 {"harvestWeekday", 0},
+                                 {"writtenMark", 1}});
+    const QJsonObject e = place({{"name", "Sin sitio"},
+                                 {"reviewCount", QString::fromUtf8("12 reseñas")},
+                                 {"latitude", "n/a"},
+                                 {"longitude", 2.1},
+                                 {"rowNumber", 3},
+                                 {"harvestWeekday", 5},
+                                 {"writtenMark", 1}});
+    return {a, b, c, d, e};
+}
+
+// What Python's type() says of each field of an expected place.
+QJsonObject pythonTypes(const QJsonObject& place)
+{
+    static const QStringList integers{"reviewCount", "rowNumber", "harvestWeekday", "writtenMark"};
+    QJsonObject types;
+    for (auto it = place.begin(); it != place.end(); ++it) {
+        const QJsonValue value = it.value();
+        types.insert(it.key(), value.isNull()                ? "NoneType"
+                               : value.isString()            ? "str"
+                               : value.isArray()             ? "list"
+                               : value.isObject()            ? "dict"
+                               : integers.contains(it.key()) ? "int"
+                                                             : "float");
+    }
+    return types;
+}
+
+TEST_F(ExportToolTest, JsonLinesAndGeoJsonAsOtherReadersSeeThem)
+{
+    exportfixture::writeSampleProject(m_project);
+    PlaceRecord d;
+    d.name = "Opera Bar";
+    d.category = "Bar";
+    d.rating = "4.0";
+    d.reviewCount = "1.234";
+    d.reviewsText = exporttest::reviewsBlock({{"Kim", "5", "Top"}});
+    d.openingHours = exporttest::hoursText(0, "9:00-18:00");
+    d.latitude = "-33,8688";
+    d.longitude = "151,2093";
+    d.rowNumber = 2;
+    d.harvestWeekday = 0;
+    d.writtenMark = 1;
+    PlaceRecord e;
+    e.name = "Sin sitio";
+    e.reviewCount = QString::fromUtf8("12 reseñas");
+    e.latitude = "n/a";
+    e.longitude = "2.1";
+    e.rowNumber = 3;
+    e.harvestWeekday = 5;
+    e.writtenMark = 1;
+    ASSERT_TRUE(exporttest::writePart(m_project + "tmp_0003.xlsx", exporttest::headerTexts(), {d, e}));
+    ASSERT_TRUE(exporttest::writeDataFile(m_project, 3));
+
+    // The layout flags do not change these formats.
+    const ToolRun lines = exportTo("J", m_dir.path() + "/places", 0, 0);
+    EXPECT_EQ(lines.exitCode, 1) << lines.err.toStdString();
+    EXPECT_EQ(lines.lastLine(), "Archivo CSV creado correctamente");
+    const ToolRun geo = exportTo("G", m_dir.path() + "/places.geojson");
+    EXPECT_EQ(geo.exitCode, 1) << geo.err.toStdString();
+    EXPECT_EQ(geo.lastLine(), "Archivo CSV creado correctamente");
+    EXPECT_TRUE(logText().contains("Sin coordenadas, no va al GeoJSON: fila 3, Sin sitio"));
+
+    const QString script = R"(
+import json, re, subprocess, sys
+def typed(obj):
+    return {'value': obj, 'types': {k: type(v).__name__ for k, v in obj.items()}}
+with open(sys.argv[1], encoding='utf-8') as f:
+    raw = f.read()
+lines = [typed(json.loads(line)) for line in raw.split('\n')[:-1]]
+with open(sys.argv[2], encoding='utf-8') as f:
+    collection = json.load(f)
+features = [{'geometry': ft['geometry'], 'type': ft['type'], **typed(ft['properties'])}
+            for ft in collection['features']]
+# GDAL's view: ogrinfo prints "  name (Type) = value"; a value may run over several lines.
+text = subprocess.run(['ogrinfo', '-ro', '-al', '-q', sys.argv[2]], capture_output=True, text=True,
+                      check=True).stdout
+gdal, current, field = [], None, None
+for line in text.split('\n'):
+    if line.startswith('OGRFeature('):
+        current = {'value': {}, 'types': {}}
+        gdal.append(current)
+        field = None
+        continue
+    m = re.match(r'^  (\w+) \(([\w()]+)\) = (.*)$', line)
+    p = re.match(r'^  POINT \((\S+) (\S+)\)$', line)
+    if current is not None and m:
+        field = m.group(1)
+        current['types'][field] = m.group(2)
+        current['value'][field] = m.group(3)
+    elif current is not None and p:
+        current['point'] = [float(p.group(1)), float(p.group(2))]
+        field = None
+    elif field is not None:
+        current['value'][field] += '\n' + line
+for feature in gdal:
+    for k, v in feature['value'].items():
+        t = feature['types'][k]
+        feature['value'][k] = (None if v == '(null)' else int(v) if t == 'Integer' else float(v) if t == 'Real'
+                               else json.loads(v) if t == 'String(JSON)' else v)
+json.dump({'lines': lines, 'endsWithLineBreak': raw.endswith('\n'), 'collectionType': collection['type'],
+           'features': features, 'gdal': gdal}, sys.stdout)
+)";
+    QProcess python;
+    python.start(QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3",
+                 {"-c", script, m_dir.path() + "/places.jsonl", m_dir.path() + "/places.geojson"});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QJsonObject seen = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+
+    const QVector<QJsonObject> places = expectedPlaces();
+    const QJsonArray lineObjects = seen["lines"].toArray();
+    ASSERT_EQ(lineObjects.size(), places.size());
+    EXPECT_TRUE(seen["endsWithLineBreak"].toBool());
+    for (int i = 0; i < places.size(); ++i) {
+        SCOPED_TRACE("JSON Lines, place " + std::to_string(i));
+        EXPECT_EQ(lineObjects[i]["value"].toObject(), places[i]);
+        EXPECT_EQ(lineObjects[i]["types"].toObject(), pythonTypes(places[i]));
+    }
+
+    // Only A and D have coordinates; GDAL sees numbers where the JSON has them.
+    EXPECT_EQ(seen["collectionType"].toString(), "FeatureCollection");
+    const QJsonArray features = seen["features"].toArray();
+    const QJsonArray gdal = seen["gdal"].toArray();
+    ASSERT_EQ(features.size(), 2);
+    ASSERT_EQ(gdal.size(), 2);
+    const QVector<QJsonObject> located{places[0], places[3]};
+    const QVector<QJsonArray> points{{-3.7, 40.41}, {151.2093, -33.8688}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE("GeoJSON, feature " + std::to_string(i));
+        EXPECT_EQ(features[i]["type"].toString(), "Feature");
+        EXPECT_EQ(features[i]["geometry"].toObject(), (QJsonObject{{"type", "Point"}, {"coordinates", points[i]}}));
+        EXPECT_EQ(features[i]["value"].toObject(), located[i]);
+        EXPECT_EQ(features[i]["types"].toObject(), pythonTypes(located[i]));
+        EXPECT_EQ(gdal[i]["value"].toObject(), located[i]);
+        EXPECT_EQ(gdal[i]["point"].toArray(), points[i]);
+    }
+    const QJsonObject gdalTypes = gdal[0]["types"].toObject();
+    for (const char* field : {"rating", "latitude", "longitude"})
+        EXPECT_EQ(gdalTypes[field].toString(), "Real") << field;
+    for (const char* field : {"reviewCount", "rowNumber", "harvestWeekday", "writtenMark"})
+        EXPECT_EQ(gdalTypes[field].toString(), "Integer") << field;
+    for (const char* field : {"reviews", "hours"})
+        EXPECT_EQ(gdalTypes[field].toString(), "String(JSON)") << field;
 }
 
 } // namespace

@@ -115,6 +115,18 @@ TEST_F(ExportLaunchTest, TheRealToolExportsAProjectWhoseFolderHoldsBlanks)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(names.contains(QStringLiteral("Bar número %1").arg(i)))
             << names.join(QLatin1Char('|')).toStdString();
+
+    // The open formats go the same way, with their own letters.
+    const QString jsonl = home.path() + QStringLiteral("salida dir/lista.jsonl");
+    installRealTool(jsonl);
+    EXPECT_EQ(exportToJsonLines(context, status), 1) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains(QStringLiteral("EXPORT_EXTERNO(\"J\", \"") + folder + QStringLiteral("\")")));
+    EXPECT_EQ(QString::fromUtf8(test::fileBytes(jsonl)).count(QLatin1Char('\n')), 3);
+    const QString geojson = home.path() + QStringLiteral("salida dir/lista.geojson");
+    installRealTool(geojson);
+    EXPECT_EQ(exportToGeoJson(context, status), 1) << traceText().toStdString();
+    EXPECT_TRUE(traceText().contains(QStringLiteral("EXPORT_EXTERNO(\"G\", \"") + folder + QStringLiteral("\")")));
+    EXPECT_TRUE(test::fileBytes(geojson).startsWith("{\"type\":\"FeatureCollection\""));
 }
 
 TEST_F(ExportLaunchTest, ProgressLinesAreCleanedAndSpunUntilTheToolEnds)

@@ -12,6 +12,7 @@
 #include "project/ProjectSteps.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QTableView>
@@ -134,15 +135,16 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     ASSERT_EQ(app.context().proyecto.idUnico, QStringLiteral("Guardado"));
 
     // Export to CSV from the toolbar: the real tool, told the destination by a wrapper.
-    const QString csv = home.path() + QStringLiteral("lista.csv");
-    {
+    auto installTool = [&](const QString& output) {
         QFile tool(home.path() + QStringLiteral("phvexport_v2.dat"));
         ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
         tool.write("#!/bin/sh\nexec \"" + QByteArray(PHV_DIST_DIR) +
-                   "/phvexport_v2.dat\" \"$@\" \"SALIDA=" + csv.toUtf8() + "\"\n");
+                   "/phvexport_v2.dat\" \"$@\" \"SALIDA=" + output.toUtf8() + "\"\n");
         tool.close();
         tool.setPermissions(tool.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    }
+    };
+    const QString csv = home.path() + QStringLiteral("lista.csv");
+    installTool(csv);
     button(main, "Gadget_Principal_ButtonImageExportarCSV")->click();
     const QString exported = QString::fromUtf8(test::fileBytes(csv));
     EXPECT_TRUE(exported.contains(QStringLiteral("Bar número 0"))); // the first part is exported too
@@ -150,6 +152,17 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     const QString status = main->findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus1"))->text();
     EXPECT_FALSE(status.isEmpty());
     EXPECT_FALSE(status.startsWith(QStringLiteral("Reading line")));
+
+    // JSON Lines and GeoJSON from the menu beside them.
+    for (const char* format : {"jsonl", "geojson"}) {
+        const QString output = home.path() + QStringLiteral("lista.") + QLatin1String(format);
+        installTool(output);
+        main->findChild<QAction*>(QStringLiteral("Gadget_Principal_MenuItemExportar") +
+                                  (format == QLatin1String("jsonl") ? "JSONL" : "GeoJSON"))
+            ->trigger();
+        EXPECT_TRUE(QString::fromUtf8(test::fileBytes(output)).contains(QStringLiteral("\"name\":\"Bar número 1233\"")))
+            << format;
+    }
 
     app.shutDown();
 }
