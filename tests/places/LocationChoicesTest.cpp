@@ -117,6 +117,33 @@ TEST(LocationChoices, StoredChoicesComeBackAtStartUp)
     EXPECT_EQ(older.paisCODIGO, "ES");
 }
 
+TEST(LocationChoices, CountryWithoutDataKeepsThePreviousCountryAndItsSelections)
+{
+    Loaded l; // SPAIN has no data file here
+    l.choices.chooseRegion(2, l.config, l.proyecto);   // R2
+    l.choices.chooseProvince(1, l.config, l.proyecto); // P3
+    l.choices.chooseLocality(2, l.config, l.proyecto); // L4
+    l.config.habitantesMaximo = 7;
+
+    EXPECT_FALSE(l.choices.chooseCountry(0, l.config, l.proyecto, l.home.folder()));
+    EXPECT_EQ(l.choices.countryText(), "TESTLAND (TL)");
+    EXPECT_EQ(l.choices.selectedText(LocationLevel::Region), "R2");
+    EXPECT_EQ(l.choices.selectedText(LocationLevel::Province), "P3");
+    EXPECT_EQ(l.choices.selectedText(LocationLevel::Locality), "L4");
+    EXPECT_EQ(l.proyecto.paisCODIGO, "TL");
+    EXPECT_EQ(l.config.habitantesMaximo, 7);
+    const QVector<LocalityEntry> list = l.choices.buildLocalityList(l.proyecto, l.config);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().country, "TESTLAND");
+    EXPECT_EQ(list.first().region, "R2");
+
+    // Restoring a stored country without data leaves the chosen country alone as well.
+    STRProyecto stored;
+    stored.paisCODIGO = "ES";
+    EXPECT_FALSE(l.choices.restoreFrom(stored, l.config, l.home.folder()));
+    EXPECT_EQ(l.choices.countryText(), "TESTLAND (TL)");
+}
+
 TEST(LocalityList, FollowsTheStoredChoices)
 {
     Loaded l;
@@ -252,4 +279,37 @@ TEST(ShippedCountryData, EveryDefaultCountryHasAFileInTheDataFormat)
         }
         EXPECT_GT(regions.size(), 3) << qPrintable(code);
     }
+}
+
+TEST(ShippedCountryData, UnitedStatesSearchesEveryCountyOfEveryStateOnce)
+{
+    TemporaryHome home;
+    QDir().mkpath(home.path("paises"));
+    ASSERT_TRUE(QFile::copy(PHV_SOURCE_DIR "/data/paises/US.dat", home.path("paises/US.dat")));
+    ASSERT_TRUE(phv::country::ensureCountryList(home.folder()));
+    LocationChoices choices;
+    STRconfig config;
+    STRProyecto proyecto;
+    config.loopUbicaciones = 1;
+    choices.refreshCountries(home.folder());
+    ASSERT_TRUE(choices.chooseCountry(choices.countries().indexOf("UNITED STATES (US)"), config, proyecto,
+                                      home.folder()));
+    ASSERT_EQ(proyecto.localidadID, 0); // one search per province (county)
+
+    QSet<QString> counties;
+    for (const CountryEntry& e : choices.data().entries())
+        counties.insert(e.region + '\t' + e.province);
+    const QVector<LocalityEntry> list = choices.buildLocalityList(proyecto, config);
+    EXPECT_EQ(list.size(), counties.size());
+    EXPECT_EQ(list.size(), 3125);
+    QSet<QString> washingtonStates;
+    QSet<QString> searched;
+    for (const LocalityEntry& e : list) {
+        EXPECT_FALSE(searched.contains(e.region + '\t' + e.province)) << qPrintable(e.province);
+        searched.insert(e.region + '\t' + e.province);
+        if (e.province == "Washington County")
+            washingtonStates.insert(e.region);
+    }
+    EXPECT_EQ(washingtonStates.size(), 30);
+    EXPECT_TRUE(washingtonStates.contains("Oregon") && washingtonStates.contains("Pennsylvania"));
 }
