@@ -47,6 +47,8 @@ public:
     // asked to stop first.
     void requestQuit();
     bool quitRequested() const { return m_quitRequested; }
+    // True while a command or the start-up restore is inside its waits (commands are dropped).
+    bool busy() const { return m_busy; }
 
     // The start and continue commands (what Start, Continue and autostart do).
     void runSearch(bool continueMode);
@@ -63,6 +65,10 @@ public:
 
     // Installs the SIGTERM / SIGINT handlers that end the program like the Exit button.
     void installTerminationHandlers();
+
+protected:
+    // Restoring any window from minimised or maximised brings the main window forward.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void dispatch(MainWindow::Command command);
@@ -97,6 +103,7 @@ private:
     std::unique_ptr<AboutWindow> m_splash;
     QTimer* m_tickTimer = nullptr;
     QSocketNotifier* m_signalNotifier = nullptr;
+    bool m_busy = false; // a command or the start-up restore is inside its waits
     bool m_quitRequested = false;
     bool m_shutDownDone = false;
     bool m_windowsUp = false;
