@@ -47,8 +47,6 @@ public:
     // asked to stop first.
     void requestQuit();
     bool quitRequested() const { return m_quitRequested; }
-    // True while a command or the start-up restore is inside its waits (commands are dropped).
-    bool busy() const { return m_busy; }
 
     // The start and continue commands (what Start, Continue and autostart do).
     void runSearch(bool continueMode);

@@ -211,7 +211,7 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
                 button(app->mainWindow(), name)->click();
         });
         responsiveWaitUnscaled(100);
-        busySeen = app->busy() && app->mainWindow()->cursor().shape() == Qt::WaitCursor;
+        busySeen = app->mainWindow()->cursor().shape() == Qt::WaitCursor;
     };
     hooks.loadCurrentProject = [&](AppContext&) {
         app->mainWindow()->setStartEnabled(true);
@@ -231,7 +231,6 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(spreadsheetExports, 0);
     EXPECT_FALSE(app->projectsWindow()->isVisible());
-    EXPECT_FALSE(app->busy());
     EXPECT_NE(app->mainWindow()->cursor().shape(), Qt::WaitCursor);
 
     // Once the export is over the same commands act again.
