@@ -211,20 +211,36 @@ TEST(LocalityList, SameNamedProvincesOfTwoRegionsEachGetASearch)
               (QStringList{"Springfield/Washington County", "Salem/Marion County", "Hagerstown/Washington County"}));
 }
 
-TEST(ShippedCountryData, SpainShowsRealMunicipalitiesOfAProvince)
+// One shipped country file in a program folder with the default country list, chosen.
+struct ShippedCountry
 {
     TemporaryHome home;
-    QDir().mkpath(home.path("paises"));
-    ASSERT_TRUE(QFile::copy(PHV_SOURCE_DIR "/data/paises/ES.dat", home.path("paises/ES.dat")));
-    ASSERT_TRUE(phv::country::ensureCountryList(home.folder()));
-
     LocationChoices choices;
     STRconfig config;
     STRProyecto proyecto;
-    config.loopUbicaciones = 1;
-    choices.refreshCountries(home.folder());
+
+    explicit ShippedCountry(const QString& code)
+    {
+        QDir().mkpath(home.path("paises"));
+        EXPECT_TRUE(QFile::copy(PHV_SOURCE_DIR "/data/paises/" + code + ".dat", home.path("paises/" + code + ".dat")));
+        EXPECT_TRUE(phv::country::ensureCountryList(home.folder()));
+        config.loopUbicaciones = 1;
+        choices.refreshCountries(home.folder());
+        int index = -1;
+        for (int i = 0; i < choices.countries().size(); ++i)
+            if (choices.countries().at(i).endsWith("(" + code + ")"))
+                index = i;
+        EXPECT_TRUE(choices.chooseCountry(index, config, proyecto, home.folder()));
+    }
+};
+
+TEST(ShippedCountryData, SpainShowsRealMunicipalitiesOfAProvince)
+{
+    ShippedCountry spain("ES");
+    LocationChoices& choices = spain.choices;
+    STRconfig& config = spain.config;
+    STRProyecto& proyecto = spain.proyecto;
     ASSERT_EQ(choices.countryText(), "SPAIN (ES)");
-    ASSERT_TRUE(choices.chooseCountry(0, config, proyecto, home.folder()));
 
     const QStringList regions = choices.items(LocationLevel::Region);
     EXPECT_EQ(regions.size(), 1 + 19); // 17 communities and 2 autonomous cities
@@ -283,23 +299,15 @@ TEST(ShippedCountryData, EveryDefaultCountryHasAFileInTheDataFormat)
 
 TEST(ShippedCountryData, UnitedStatesSearchesEveryCountyOfEveryStateOnce)
 {
-    TemporaryHome home;
-    QDir().mkpath(home.path("paises"));
-    ASSERT_TRUE(QFile::copy(PHV_SOURCE_DIR "/data/paises/US.dat", home.path("paises/US.dat")));
-    ASSERT_TRUE(phv::country::ensureCountryList(home.folder()));
-    LocationChoices choices;
-    STRconfig config;
-    STRProyecto proyecto;
-    config.loopUbicaciones = 1;
-    choices.refreshCountries(home.folder());
-    ASSERT_TRUE(choices.chooseCountry(choices.countries().indexOf("UNITED STATES (US)"), config, proyecto,
-                                      home.folder()));
-    ASSERT_EQ(proyecto.localidadID, 0); // one search per province (county)
+    ShippedCountry us("US");
+    const LocationChoices& choices = us.choices;
+    ASSERT_EQ(choices.countryText(), "UNITED STATES (US)");
+    ASSERT_EQ(us.proyecto.localidadID, 0); // one search per province (county)
 
     QSet<QString> counties;
     for (const CountryEntry& e : choices.data().entries())
         counties.insert(e.region + '\t' + e.province);
-    const QVector<LocalityEntry> list = choices.buildLocalityList(proyecto, config);
+    const QVector<LocalityEntry> list = choices.buildLocalityList(us.proyecto, us.config);
     EXPECT_EQ(list.size(), counties.size());
     EXPECT_EQ(list.size(), 3125);
     QSet<QString> washingtonStates;
