@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QWindowStateChangeEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -33,10 +32,11 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include <csignal>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 

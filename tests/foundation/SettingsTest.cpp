@@ -116,11 +116,11 @@ TEST_F(SettingsFile, MissingMembersKeepTheirDefaultsAndPresentOnesTheirValue)
         int expected;
     };
     const Member members[] = {
-        {"FiltroWebEmails", &STRconfig::FiltroWebEmails, 1},       // missing: default on
+        {"FiltroWebEmails", &STRconfig::FiltroWebEmails, 1}, // missing: default on
         {"opinionesSoloPrincipales", &STRconfig::opinionesSoloPrincipales, 1},
-        {"horario", &STRconfig::horario, 0},                       // present 0: stays 0
-        {"email", &STRconfig::email, 1},                           // present 1
-        {"descripcion", &STRconfig::descripcion, 0},               // missing: default off
+        {"horario", &STRconfig::horario, 0},         // present 0: stays 0
+        {"email", &STRconfig::email, 1},             // present 1
+        {"descripcion", &STRconfig::descripcion, 0}, // missing: default off
     };
     ASSERT_TRUE(writeAll(path(), "[Config]\r\n{\"horario\":0,\"email\":1,\"idiomaPrograma\":\"Spanish\"}\r\n"));
     config = STRconfig{};
@@ -134,8 +134,9 @@ TEST_F(SettingsFile, MissingMembersKeepTheirDefaultsAndPresentOnesTheirValue)
 
 TEST_F(SettingsFile, AnyLineEndsReadAlikeInSettingsAndDataFile)
 {
-    const QByteArray settings = "PLACEHARVEST x\r\nVERSION:2.9p\r\n[Config]\r\n{\"idiomaPrograma\":\"Spanish\","
-                                "\"loopUbicaciones\":1,\"UrlUsadaID\":7}\r\n[PROYECTOINFO]\r\n{\"paisCODIGO\":\"FR\"}\r\n";
+    const QByteArray settings =
+        "PLACEHARVEST x\r\nVERSION:2.9p\r\n[Config]\r\n{\"idiomaPrograma\":\"Spanish\","
+        "\"loopUbicaciones\":1,\"UrlUsadaID\":7}\r\n[PROYECTOINFO]\r\n{\"paisCODIGO\":\"FR\"}\r\n";
     const QByteArray dataFile = "[Config]\n{\"opiniones\":1}\n[DATOS_PROYECTO]\n{\"xlsParteNumero\":3}";
     for (const char* end : {"\r\n", "\n", "\r"}) {
         SCOPED_TRACE(QByteArray(end).toHex().toStdString());

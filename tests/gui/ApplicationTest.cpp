@@ -205,9 +205,10 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
     // Clicks that arrive while a command waits: each is handled inside the wait.
     auto clickAllDuringWait = [&](bool& busySeen) {
         QTimer::singleShot(0, [&] {
-            for (const char* name : {"Gadget_Principal_ButtonImageProyectoGrabar", "Gadget_Principal_ButtonImage_Iniciar",
-                                     "Gadget_Principal_ButtonImage_Continuar", "Gadget_Principal_ButtonImageExportarXLS",
-                                     "Gadget_Principal_ButtonImageProyectoCargar"})
+            for (const char* name :
+                 {"Gadget_Principal_ButtonImageProyectoGrabar", "Gadget_Principal_ButtonImage_Iniciar",
+                  "Gadget_Principal_ButtonImage_Continuar", "Gadget_Principal_ButtonImageExportarXLS",
+                  "Gadget_Principal_ButtonImageProyectoCargar"})
                 button(app->mainWindow(), name)->click();
         });
         responsiveWaitUnscaled(100);

@@ -119,7 +119,8 @@ TEST(LocationChoices, StoredChoicesComeBackAtStartUp)
 
 TEST(LocationChoices, CountryWithoutDataKeepsThePreviousCountryAndItsSelections)
 {
-    Loaded l; // SPAIN has no data file here
+    // The country list's SPAIN has no data file here.
+    Loaded l;
     l.choices.chooseRegion(2, l.config, l.proyecto);   // R2
     l.choices.chooseProvince(1, l.config, l.proyecto); // P3
     l.choices.chooseLocality(2, l.config, l.proyecto); // L4
