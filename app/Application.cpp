@@ -26,14 +26,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindowStateChangeEvent>
 
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -67,6 +70,50 @@ void pinOnTop(QWidget* window, double milliseconds)
     window->raise();
     window->activateWindow();
     responsiveWait(milliseconds);
+}
+
+// Marks the program busy for the waits of a command or of the start-up restore: commands
+// that arrive meanwhile are dropped, and the main window shows a busy cursor.
+class BusyScope
+{
+public:
+    BusyScope(bool& busy, QWidget* window) : m_busy(busy), m_window(window)
+    {
+        m_busy = true;
+        if (m_window)
+            m_window->setCursor(Qt::WaitCursor);
+    }
+    ~BusyScope()
+    {
+        m_busy = false;
+        if (m_window)
+            m_window->unsetCursor();
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    bool& m_busy;
+    QPointer<QWidget> m_window;
+};
+
+// Commands that only open a window or start a run (which keeps its own state) do not mark
+// the program busy; everything else waits on files or outside programs.
+bool commandShowsBusy(MainWindow::Command command)
+{
+    using Command = MainWindow::Command;
+    switch (command) {
+    case Command::LoadProject:
+    case Command::Configuration:
+    case Command::Localities:
+    case Command::Start:
+    case Command::Continue:
+    case Command::About:
+    case Command::Exit:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -284,6 +331,8 @@ void Application::initialiseMainWindow()
             [this] { closeToolWindow(m_projects.get()); });
     m_config = std::make_unique<ConfigWindow>(m_context, m_locations, m_filters);
     centre(m_config.get());
+    m_projects->installEventFilter(this);
+    m_config->installEventFilter(this);
     connect(m_config.get(), &ConfigWindow::closeRequested, this, [this] { closeToolWindow(m_config.get()); });
     m_main->setConfigWindow(m_config.get());
     m_config->fillProgramLanguageChoice();
@@ -367,7 +416,10 @@ void Application::initialiseMainWindow()
 
     // 15, 16.
     m_main->takeOptionsIntoSettings();
-    stepLoadCurrentProject();
+    {
+        const BusyScope busy(m_busy, m_main.get());
+        stepLoadCurrentProject();
+    }
     m_main->setColumnWidths();
     m_main->findChild<QWidget*>(QStringLiteral("Gadget_Principal_EditorKeywords"))->setFocus();
     m_windowsUp = true;
@@ -426,9 +478,14 @@ void Application::tick()
 
 void Application::dispatch(MainWindow::Command command)
 {
-    // Toolbar commands wait for the end of a run: they are dropped while one is active.
-    if (run::runActive())
+    // Toolbar commands are not queued: they are dropped while a run, another command or the
+    // start-up restore is inside its waits (an export's wait must not see the project saved
+    // away or a run started under it).
+    if (run::runActive() || m_busy)
         return;
+    std::optional<BusyScope> busy;
+    if (commandShowsBusy(command))
+        busy.emplace(m_busy, m_main.get());
     using Command = MainWindow::Command;
     switch (command) {
     case Command::LoadProject:
@@ -464,6 +521,7 @@ void Application::dispatch(MainWindow::Command command)
     case Command::About: {
         AboutWindow about(m_context);
         centre(&about);
+        about.installEventFilter(this);
         about.runModal();
         m_main->bringToFront();
         break;
@@ -472,6 +530,19 @@ void Application::dispatch(MainWindow::Command command)
         requestQuit();
         break;
     }
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* event)
+{
+    // The main window handles its own restore; here the other windows bring it forward too.
+    if (event->type() == QEvent::WindowStateChange && m_main && watched != m_main.get()) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        const auto* window = qobject_cast<QWidget*>(watched);
+        if (window && (change->oldState() & (Qt::WindowMinimized | Qt::WindowMaximized)) &&
+            !(window->windowState() & Qt::WindowMinimized))
+            QMetaObject::invokeMethod(m_main.get(), &MainWindow::bringToFront, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void Application::showToolWindow(QWidget* window)

@@ -64,6 +64,10 @@ public:
     // Installs the SIGTERM / SIGINT handlers that end the program like the Exit button.
     void installTerminationHandlers();
 
+protected:
+    // Restoring any window from minimised or maximised brings the main window forward.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void dispatch(MainWindow::Command command);
     void showToolWindow(QWidget* window);
@@ -98,6 +102,7 @@ private:
     std::unique_ptr<AboutWindow> m_splash;
     QTimer* m_tickTimer = nullptr;
     QSocketNotifier* m_signalNotifier = nullptr;
+    bool m_busy = false; // a command or the start-up restore is inside its waits
     bool m_quitRequested = false;
     bool m_shutDownDone = false;
     bool m_windowsUp = false;

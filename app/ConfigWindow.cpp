@@ -235,13 +235,14 @@ void ConfigWindow::build()
         m_context.config.FiltroWebEmails = m_filtersOn->isChecked() ? 1 : 0;
         showSettingsEverywhere();
     });
+    // Each default button replaces only its own editor: typed edits in the other one stay.
     connect(webDefault, &QPushButton::clicked, this, [this] {
         m_filters.useDefault(filters::ListKind::Web);
-        showFilterLists();
+        showFilterList(filters::ListKind::Web);
     });
     connect(mailDefault, &QPushButton::clicked, this, [this] {
         m_filters.useDefault(filters::ListKind::Mail);
-        showFilterLists();
+        showFilterList(filters::ListKind::Mail);
     });
     connect(restore, &QPushButton::clicked, this, [this] {
         m_filters.restore();
@@ -312,12 +313,15 @@ void ConfigWindow::showLocationChoices()
 
 void ConfigWindow::showFilterLists()
 {
-    auto shown = [](QString list) {
-        list.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-        return list;
-    };
-    m_webFilter->setPlainText(shown(m_filters.list(filters::ListKind::Web)));
-    m_mailFilter->setPlainText(shown(m_filters.list(filters::ListKind::Mail)));
+    showFilterList(filters::ListKind::Web);
+    showFilterList(filters::ListKind::Mail);
+}
+
+void ConfigWindow::showFilterList(filters::ListKind kind)
+{
+    QString list = m_filters.list(kind);
+    list.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    (kind == filters::ListKind::Web ? m_webFilter : m_mailFilter)->setPlainText(list);
 }
 
 void ConfigWindow::closeEvent(QCloseEvent* event)

@@ -44,6 +44,8 @@ public:
     void showLocationChoices();
     // Shows the ignore lists in their editors.
     void showFilterLists();
+    // One list into its editor.
+    void showFilterList(phv::filters::ListKind kind);
 
     // Configuration-window part of "show settings in controls".
     void showConfigSettings();

@@ -13,8 +13,10 @@ NewsTicker::~NewsTicker()
 
 QString NewsTicker::frame(const QString& text, int step)
 {
+    // Positions count from 1 and step 0 also shows from position 1, so step b starts at
+    // index b - 1: the first two steps show the same frame.
     const QString padded = QString(LeadingBlanks, QLatin1Char(' ')) + text;
-    return padded.mid(qMax(0, step), WindowWidth);
+    return padded.mid(qMax(0, step - 1), WindowWidth);
 }
 
 int NewsTicker::nextStep(const QString& text, int step)

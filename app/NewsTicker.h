@@ -33,7 +33,8 @@ public:
     // 0 = stopped, 1 = running, 2 = stop requested.
     int state() const { return m_state.load(); }
 
-    // The frame shown at step b: the 50 characters of (15 blanks + text) from position b.
+    // The frame shown at step b: the 50 characters of (15 blanks + text) from position b,
+    // counted from 1 (step 0 shows from position 1 as well).
     static QString frame(const QString& text, int step);
     // The step after b: b + 1, or 0 when b + 1 equals the text length plus 15.
     static int nextStep(const QString& text, int step);

@@ -128,6 +128,12 @@ void LanguageTable::loadLanguageText(const QString& languageText, bool keepLineB
     if (parsed.lineCount < kCompleteLanguageLines) {
         const ParsedLanguage spanish = parseLanguageText(builtInSpanish(), true);
         apply(spanish.captions, spanish.messages);
+    } else if (parsed.messages.size() < MessageCount) {
+        // Messages the file leaves out come from Spanish, as in the export tool: otherwise
+        // they would be empty dialog titles and result lines.
+        const QStringList spanish = parseLanguageText(builtInSpanish(), true).messages;
+        for (int i = int(parsed.messages.size()); i < m_messages.size(); ++i)
+            m_messages[i] = spanish.value(i);
     }
 }
 

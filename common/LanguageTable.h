@@ -22,8 +22,8 @@ public:
     // Loads the language called `name` (any letter case): "english", "spanish" or the file
     // "<name in lower case>.lang" in `programFolder`. A missing, empty or unreadable file, an
     // empty name or one that is not a plain file name falls back to English; a text of fewer
-    // than 111 lines is completed from Spanish. Captions of keys the language omits and
-    // messages past its last one keep their previous value.
+    // than 111 lines is completed from Spanish, and so are the messages past the last one of a
+    // longer text. Captions of keys the language omits keep their previous value.
     void load(const QString& name, const QString& programFolder);
 
     // Loads a language text directly (the content of a ".lang" file).

@@ -198,14 +198,15 @@ template <typename Record, typename Visit> QString serialise(const Record& recor
     }
 }
 
-template <typename Record, typename Visit> bool deserialise(const QByteArray& utf8, Record& record, Visit visit)
+// `start` is what a member the object lacks keeps.
+template <typename Record, typename Visit>
+bool deserialise(const QByteArray& utf8, Record& record, Visit visit, Record start = Record{})
 {
     const Json parsed = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         return false;
-    Record cleared{};
-    visit(cleared, Reader{parsed});
-    record = std::move(cleared);
+    visit(start, Reader{parsed});
+    record = std::move(start);
     return true;
 }
 
@@ -246,6 +247,14 @@ bool recordFromJson(const QByteArray& utf8Json, STRconfig& record)
 bool recordFromJson(const QByteArray& utf8Json, STRProyecto& record)
 {
     return deserialise(utf8Json, record, [](STRProyecto& r, const Reader& rd) { visitProject(r, rd); });
+}
+
+bool settingsFromJson(const QString& json, STRconfig& record)
+{
+    STRconfig defaults{};
+    applyConfigDefaults(defaults);
+    return deserialise(
+        json.toUtf8(), record, [](STRconfig& r, const Reader& rd) { visitConfig(r, rd); }, std::move(defaults));
 }
 
 bool recordFromJson(const QString& json, STRconfig& record)

@@ -25,6 +25,11 @@ bool recordFromJson(const QString& json, STRparamUnProxy2& record);
 bool recordFromJson(const QByteArray& utf8Json, STRconfig& record);
 bool recordFromJson(const QByteArray& utf8Json, STRProyecto& record);
 
+// The settings file's reading: like recordFromJson, but a member the object lacks takes its
+// default (applyConfigDefaults) instead of 0 or empty, so an older or hand-edited file does not
+// silently switch options off.
+bool settingsFromJson(const QString& json, STRconfig& record);
+
 // The start-up values of the settings record (fields without a default keep their value).
 void applyConfigDefaults(STRconfig& config);
 

@@ -4,8 +4,8 @@
 
 namespace phv {
 
-// The lines of a UTF-8 text file (byte-order mark skipped, split at LF), each trimmed, so
-// CR LF and LF files read alike. False when the file cannot be opened.
+// The lines of a UTF-8 text file (byte-order mark skipped, split at CR LF, LF or a lone CR),
+// each trimmed, so files of any line ends read alike. False when the file cannot be opened.
 bool readTrimmedLines(const QString& path, QStringList& lines);
 
 } // namespace phv

@@ -225,7 +225,9 @@ OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordL
         project.idiomaProyecto = context.config.idiomaPrograma;
     const int part = findLastPartNumber(project.rutaPROYECTO, std::max(1, project.xlsParteNumero));
     const QString partFile = partPath(project.rutaPROYECTO, part);
-    writer.run(QStringLiteral("close"));
+    // Only a book that is open has anything to close; closing none is traced as an error.
+    if (writer.isOpen())
+        writer.run(QStringLiteral("close"));
     if (!loadPartIntoRecords(partFile, lines, config.opiniones, progress))
         return result;
     context.config = config;

@@ -24,6 +24,17 @@ QString trimBlanks(const QString& text)
 
 } // namespace
 
+QString cleanList(const QString& text)
+{
+    QString list;
+    for (const QString& line : phv::text::normaliseLines(text).split(QLatin1Char('\r'))) {
+        const QString entry = line.trimmed();
+        if (!entry.isEmpty())
+            list += entry + QLatin1Char('\r');
+    }
+    return list.isEmpty() ? QStringLiteral("\r") : list;
+}
+
 std::optional<ListKind> kindFromName(const QString& name)
 {
     const QString lower = name.toLower();
@@ -62,12 +73,12 @@ QString readList(ListKind kind, bool useDefault, const QString& programFolder)
     QByteArray content = file.readAll();
     if (content.startsWith("\xEF\xBB\xBF"))
         content.remove(0, 3);
-    return phv::text::normaliseLines(trimBlanks(QString::fromUtf8(content)));
+    return cleanList(trimBlanks(QString::fromUtf8(content)));
 }
 
 bool writeList(ListKind kind, const QString& list, const QString& programFolder)
 {
-    return phv::writeFileAtomically(programFolder + fileName(kind), phv::text::normaliseLines(list).toUtf8());
+    return phv::writeFileAtomically(programFolder + fileName(kind), cleanList(list).toUtf8());
 }
 
 bool listMatches(const QString& text, const QString& list)
@@ -76,7 +87,8 @@ bool listMatches(const QString& text, const QString& list)
     const QStringList fields = list.split(QLatin1Char('\r'));
     const int entries = list.count(QLatin1Char('\r'));
     for (int k = 0; k < entries; ++k) {
-        const QString entry = fields.at(k).toLower();
+        // A line of blanks would otherwise match every text that holds a blank.
+        const QString entry = fields.at(k).trimmed().toLower();
         if (!entry.isEmpty() && haystack.contains(entry))
             return true;
     }
@@ -127,7 +139,7 @@ void FilterLists::load(ListKind kind, bool useDefault)
 
 bool FilterLists::save(ListKind kind)
 {
-    const QString normalised = phv::text::normaliseLines(list(kind));
+    const QString normalised = phv::filters::cleanList(list(kind));
     setList(kind, normalised);
     return phv::filters::writeList(kind, normalised, folder());
 }
@@ -140,9 +152,9 @@ void FilterLists::loadIgnoreLists()
 
 void FilterLists::apply(const QString& webEditorText, const QString& mailEditorText)
 {
-    setList(ListKind::Web, phv::text::normaliseLines(webEditorText.trimmed()));
+    setList(ListKind::Web, phv::filters::cleanList(webEditorText));
     save(ListKind::Web);
-    setList(ListKind::Mail, phv::text::normaliseLines(mailEditorText.trimmed()));
+    setList(ListKind::Mail, phv::filters::cleanList(mailEditorText));
     save(ListKind::Mail);
 }
 

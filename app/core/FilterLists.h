@@ -19,21 +19,24 @@ enum class ListKind { Web, Mail };
 std::optional<ListKind> kindFromName(const QString& name);
 QString fileName(ListKind kind);
 
+// List text from any text: line ends made CR, each line trimmed, empty lines dropped.
+QString cleanList(const QString& text);
+
 // The built-in entries, lower case, in order (the web list names WordPress twice).
 QStringList defaultEntries(ListKind kind);
 // The built-in list as list text.
 QString defaultList(ListKind kind);
 
 // The list of a kind as loading gives it: the built-in default when useDefault is set or the
-// file is missing or unreadable, otherwise the file's content trimmed of blanks; normalised
-// either way. A 0-byte file gives the empty list.
+// file is missing or unreadable, otherwise the file's entries, each trimmed. A 0-byte file
+// gives the empty list.
 QString readList(ListKind kind, bool useDefault, const QString& programFolder);
 
 // Writes a list (normalised first) to its file, replacing it whole. False when it could not.
 bool writeList(ListKind kind, const QString& list, const QString& programFolder);
 
-// True when the lower-cased text contains the lower-cased form of a non-empty entry of the
-// list. A plain substring test: no word boundaries, no wildcards.
+// True when the lower-cased text contains the lower-cased form of an entry of the list,
+// trimmed; an entry of blanks matches nothing. A plain substring test: no word boundaries, no wildcards.
 bool listMatches(const QString& text, const QString& list);
 
 } // namespace phv::filters
@@ -58,7 +61,7 @@ public:
     // Start-up: both lists from their files (built-in defaults for missing files).
     void loadIgnoreLists();
 
-    // Buttons. Apply: each editor text, trimmed and normalised, becomes its list and is saved;
+    // Buttons. Apply: each editor text, its lines trimmed, becomes its list and is saved;
     // the editors then show list(kind). Restore: both lists from their files again, unapplied
     // edits are lost. Default: that kind's built-in list, not saved until apply.
     void apply(const QString& webEditorText, const QString& mailEditorText);

@@ -137,13 +137,18 @@ void LocationChoices::fill(LocationLevel level, const QString& firstEntry)
 
 bool LocationChoices::chooseCountry(int index, STRconfig& config, STRProyecto& proyecto, const QString& programFolder)
 {
-    m_countryIndex = (index >= 0 && index < m_countries.size()) ? index : -1;
-    if (m_countryIndex < 0)
+    if (index < 0 || index >= m_countries.size()) {
+        m_countryIndex = -1;
         return false;
-    const bool loaded = loadCountry(m_countries.at(m_countryIndex), config, programFolder);
+    }
+    // A country without data leaves the previous country chosen with its selections, so
+    // nothing of the refused country reaches the project or the run.
+    if (!loadCountry(m_countries.at(index), config, programFolder))
+        return false;
+    m_countryIndex = index;
     takeInto(proyecto);
     config.habitantesMaximo = 0;
-    return loaded;
+    return true;
 }
 
 void LocationChoices::chooseRegion(int index, STRconfig& config, STRProyecto& proyecto)
@@ -187,11 +192,9 @@ bool LocationChoices::restoreFrom(STRProyecto& proyecto, STRconfig& config, cons
         if (phv::country::codeOfChoice(m_countries.at(i)) == proyecto.paisCODIGO.trimmed())
             found = i;
     }
-    if (found < 0)
+    if (found < 0 || !loadCountry(m_countries.at(found), config, programFolder))
         return false;
     m_countryIndex = found;
-    if (!loadCountry(m_countries.at(found), config, programFolder))
-        return false;
     select(LocationLevel::Region, proyecto.comunidadID);
     fill(LocationLevel::Province, m_texts.all);
     select(LocationLevel::Province, proyecto.provinciaID);

@@ -78,7 +78,8 @@ public:
 
     // The configuration window's reactions to a change of selection; each also takes the
     // choices into the project (takeInto) and sets habitantesMaximo to 0.
-    // Country: load it, select entry 0 everywhere. Returns false when the country has no data.
+    // Country: load it, select entry 0 everywhere. A country without data is refused: the
+    // previous country stays chosen with its data and selections, and false is returned.
     bool chooseCountry(int index, STRconfig& config, STRProyecto& proyecto,
                        const QString& programFolder = phv::programFolder());
     // Region: refill the provinces (and so reset the localities).

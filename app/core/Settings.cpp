@@ -44,7 +44,7 @@ bool read(const QString& path, STRconfig& config, STRProyecto& project)
                 continue;
             const QString json = lines.at(++i);
             if (isConfig) {
-                recordFromJson(json, config);
+                settingsFromJson(json, config);
             } else if (recordFromJson(json, project)) {
                 // Only a project object actually read gets the run position reset; an ignored
                 // section leaves the record alone.

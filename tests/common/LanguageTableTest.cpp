@@ -268,7 +268,7 @@ TEST_F(LanguageFiles, ShortFileLeavesSpanishInForce)
     EXPECT_EQ(table.caption("Test_Key_3"), "test caption 3"); // keys Spanish lacks stay
 }
 
-TEST_F(LanguageFiles, FileOfExactly111LinesIsNotCompleted)
+TEST_F(LanguageFiles, FileOfExactly111LinesKeepsItsTextsAndTakesTheRestFromSpanish)
 {
     QStringList lines;
     lines << "Window_Principal"
@@ -281,14 +281,17 @@ TEST_F(LanguageFiles, FileOfExactly111LinesIsNotCompleted)
     EXPECT_EQ(table.caption("Window_Principal"), "Mine");
     EXPECT_EQ(table.message(0), "m0");
     EXPECT_EQ(table.message(107), "m107");
-    EXPECT_EQ(table.message(108), ""); // beyond the file: previous value, empty at start
+    LanguageTable spanish;
+    spanish.load("spanish", QString());
+    EXPECT_EQ(table.message(108), spanish.message(108)); // beyond the file
+    EXPECT_EQ(table.message(111), spanish.message(111));
 
     lines.removeLast();
     writeLines("edge.lang", lines);
     EXPECT_EQ(loaded("edge").message(0), "Nombre");
 }
 
-TEST_F(LanguageFiles, MessagesAFileOmitsKeepTheirPreviousValue)
+TEST_F(LanguageFiles, MessagesAFileOmitsComeFromSpanish)
 {
     writeLines("french.lang", completeLanguageLines("fr"));
     QStringList partial;
@@ -303,9 +306,13 @@ TEST_F(LanguageFiles, MessagesAFileOmitsKeepTheirPreviousValue)
     table.seedControlTexts();
     table.load("french", m_dir.path());
     table.load("portuguese", m_dir.path());
+    LanguageTable spanish;
+    spanish.load("spanish", QString());
     EXPECT_EQ(table.message(0), "pt 0");
     EXPECT_EQ(table.message(1), "pt 1");
-    EXPECT_EQ(table.message(2), "fr 2");
+    for (int n = 2; n < LanguageTable::MessageCount; ++n)
+        EXPECT_EQ(table.message(n), spanish.message(n)) << n;
+    EXPECT_FALSE(table.message(58).isEmpty()); // a dialog title, never left empty
     EXPECT_EQ(table.caption("Window_About"), "pt");
 }
 

@@ -2,6 +2,7 @@
 #include "FoundationTestSupport.h"
 #include "app/core/CurrentProject.h"
 #include "app/core/UserDialogs.h"
+#include "common/ProjectDataFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -99,15 +100,67 @@ TEST_F(SettingsFile, SaveWritesSixCrLfLinesAndReadingBackResetsOnlyTheRunMembers
     EXPECT_TRUE(readAll(path()).contains("\"habitantes\":1000"));
 }
 
-TEST_F(SettingsFile, EmptyConfigObjectClearsEverythingButWebSite)
+TEST_F(SettingsFile, MissingMembersKeepTheirDefaultsAndPresentOnesTheirValue)
 {
     STRconfig config;
     STRProyecto p;
     readText("PLACEHARVEST x\r\nVERSION:2.9p\r\n[Config]\r\n{}\r\n", config, p);
-    STRconfig expected;
-    expected.webSite = 1;
-    EXPECT_EQ(phv::recordToJson(config), phv::recordToJson(expected));
+    EXPECT_EQ(phv::recordToJson(config), phv::recordToJson(defaults()));
     EXPECT_EQ(phv::recordToJson(p), phv::recordToJson(STRProyecto{})) << "no project section, project untouched";
+
+    // An older file without the filter and review members, read over other values.
+    struct Member
+    {
+        const char* name;
+        int8_t STRconfig::*field;
+        int expected;
+    };
+    const Member members[] = {
+        {"FiltroWebEmails", &STRconfig::FiltroWebEmails, 1}, // missing: default on
+        {"opinionesSoloPrincipales", &STRconfig::opinionesSoloPrincipales, 1},
+        {"horario", &STRconfig::horario, 0},         // present 0: stays 0
+        {"email", &STRconfig::email, 1},             // present 1
+        {"descripcion", &STRconfig::descripcion, 0}, // missing: default off
+    };
+    ASSERT_TRUE(writeAll(path(), "[Config]\r\n{\"horario\":0,\"email\":1,\"idiomaPrograma\":\"Spanish\"}\r\n"));
+    config = STRconfig{};
+    config.descripcion = 1;
+    ASSERT_TRUE(phv::settings::read(path(), config, p));
+    for (const Member& m : members)
+        EXPECT_EQ(config.*m.field, m.expected) << m.name;
+    EXPECT_EQ(config.idiomaPrograma, "Spanish");
+    EXPECT_EQ(config.habitantesMaximo, 99999999);
+}
+
+TEST_F(SettingsFile, AnyLineEndsReadAlikeInSettingsAndDataFile)
+{
+    const QByteArray settings =
+        "PLACEHARVEST x\r\nVERSION:2.9p\r\n[Config]\r\n{\"idiomaPrograma\":\"Spanish\","
+        "\"loopUbicaciones\":1,\"UrlUsadaID\":7}\r\n[PROYECTOINFO]\r\n{\"paisCODIGO\":\"FR\"}\r\n";
+    const QByteArray dataFile = "[Config]\n{\"opiniones\":1}\n[DATOS_PROYECTO]\n{\"xlsParteNumero\":3}";
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(QByteArray(end).toHex().toStdString());
+        QByteArray text = settings;
+        text.replace("\r\n", end);
+        STRconfig config;
+        STRProyecto p;
+        readText(text, config, p);
+        EXPECT_EQ(config.idiomaPrograma, "Spanish");
+        EXPECT_EQ(config.loopUbicaciones, 1);
+        EXPECT_EQ(config.UrlUsadaID, 7);
+        EXPECT_EQ(p.paisCODIGO, "FR");
+
+        text = dataFile;
+        text.replace("\n", end);
+        const QString dataPath = dir.path() + "/$phv_scrap.tmp";
+        ASSERT_TRUE(writeAll(dataPath, text));
+        config = STRconfig{};
+        p = STRProyecto{};
+        const auto read = phv::datafile::read(dataPath, config, p, "english");
+        EXPECT_TRUE(read.configLoaded && read.projectLoaded);
+        EXPECT_EQ(config.opiniones, 1);
+        EXPECT_EQ(p.xlsParteNumero, 3);
+    }
 }
 
 TEST_F(SettingsFile, OnlyProjectSectionKeepsConfigDefaultsAndResetsRunMembers)

@@ -7,10 +7,12 @@
 #include "app/Application.h"
 #include "app/ConfigWindow.h"
 #include "app/ProjectsWindow.h"
+#include "app/core/ProgramHooks.h"
 #include "app/core/RunEntry.h"
 #include "app/core/Wait.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -187,4 +189,83 @@ TEST(ApplicationTest, NewsFileStartsTheTickerAndClosingTheMainWindowEnds)
     app.shutDown();
     EXPECT_TRUE(QFile::exists(newsPath)); // only the news close button deletes it
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("$autoInicio")));
+}
+
+TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
+{
+    test::TemporaryProgramFolder folder;
+    hooks::ProgramHooks& hooks = hooks::programHooks();
+    const hooks::ProgramHooks saved = hooks;
+    int saves = 0;
+    int runs = 0;
+    int spreadsheetExports = 0;
+    bool busyDuringRestore = false;
+    bool busyDuringExport = false;
+    std::unique_ptr<Application> app = std::make_unique<Application>(QStringList{QStringLiteral("placeharvest")});
+    // Clicks that arrive while a command waits: each is handled inside the wait.
+    auto clickAllDuringWait = [&](bool& busySeen) {
+        QTimer::singleShot(0, [&] {
+            for (const char* name :
+                 {"Gadget_Principal_ButtonImageProyectoGrabar", "Gadget_Principal_ButtonImage_Iniciar",
+                  "Gadget_Principal_ButtonImage_Continuar", "Gadget_Principal_ButtonImageExportarXLS",
+                  "Gadget_Principal_ButtonImageProyectoCargar"})
+                button(app->mainWindow(), name)->click();
+        });
+        responsiveWaitUnscaled(100);
+        busySeen = app->mainWindow()->cursor().shape() == Qt::WaitCursor;
+    };
+    hooks.loadCurrentProject = [&](AppContext&) {
+        app->mainWindow()->setStartEnabled(true);
+        app->mainWindow()->setContinueEnabled(true);
+        clickAllDuringWait(busyDuringRestore);
+    };
+    hooks.saveProject = [&](AppContext&) { ++saves; };
+    hooks.exportXls = [&](AppContext&) { ++spreadsheetExports; };
+    hooks.exportCsv = [&](AppContext&) { clickAllDuringWait(busyDuringExport); };
+    run::registerRunEntry([&](AppContext&, bool) { ++runs; });
+
+    ASSERT_EQ(app->startUp(), Application::StartResult::Ready);
+    EXPECT_TRUE(busyDuringRestore);
+    button(app->mainWindow(), "Gadget_Principal_ButtonImageExportarCSV")->click();
+    EXPECT_TRUE(busyDuringExport);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(spreadsheetExports, 0);
+    EXPECT_FALSE(app->projectsWindow()->isVisible());
+    EXPECT_NE(app->mainWindow()->cursor().shape(), Qt::WaitCursor);
+
+    // Once the export is over the same commands act again.
+    button(app->mainWindow(), "Gadget_Principal_ButtonImageProyectoGrabar")->click();
+    button(app->mainWindow(), "Gadget_Principal_ButtonImageExportarXLS")->click();
+    button(app->mainWindow(), "Gadget_Principal_ButtonImage_Iniciar")->click();
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(spreadsheetExports, 1);
+    EXPECT_EQ(runs, 1);
+
+    run::registerRunEntry({});
+    hooks = saved;
+    app->shutDown();
+}
+
+TEST(ApplicationTest, RestoringAnyWindowBringsTheMainWindowForward)
+{
+    test::TemporaryProgramFolder folder;
+    Application app({QStringLiteral("placeharvest")});
+    ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
+    QWidget* main = app.mainWindow();
+    auto becomesActive = [](QWidget* window) {
+        for (int i = 0; i < 300 && QApplication::activeWindow() != window; ++i)
+            responsiveWaitUnscaled(10);
+        return QApplication::activeWindow() == window;
+    };
+    // Offscreen, a window can be activated only once after a restore, so one window is shown.
+    QWidget* config = app.configWindow();
+    config->show();
+    config->activateWindow();
+    ASSERT_TRUE(becomesActive(config));
+    config->setWindowState(Qt::WindowMinimized);
+    config->setWindowState(Qt::WindowNoState);
+    EXPECT_TRUE(becomesActive(main));
+    config->hide();
+    app.shutDown();
 }

@@ -58,10 +58,14 @@ TEST(CountdownWaitTest, RoundsHalvesToTheEvenNeighbour)
 
 TEST(NewsTickerTest, FramesScrollThroughTheTextAndWrap)
 {
+    // Step b shows from position b counted from 1; step 0 from position 1 too.
     const QString text = QStringLiteral("News!");
-    EXPECT_EQ(NewsTicker::frame(text, 0), QString(15, QLatin1Char(' ')) + text);
-    EXPECT_EQ(NewsTicker::frame(text, 15), text);
-    EXPECT_EQ(NewsTicker::frame(text, 17), QStringLiteral("ws!"));
+    const QString blanks(15, QLatin1Char(' '));
+    const std::pair<int, QString> frames[] = {
+        {0, blanks + text}, {1, blanks + text}, {2, blanks.mid(1) + text}, {16, text}, {18, QStringLiteral("ws!")},
+    };
+    for (const auto& [step, shown] : frames)
+        EXPECT_EQ(NewsTicker::frame(text, step), shown) << step;
     EXPECT_EQ(NewsTicker::nextStep(text, 18), 19);
     EXPECT_EQ(NewsTicker::nextStep(text, 19), 0); // b + 1 == 5 + 15
     const QString longText(80, QLatin1Char('x'));
@@ -83,7 +87,8 @@ TEST(NewsTickerTest, StartAndStopHandshake)
     EXPECT_EQ(ticker.state(), 0);
     ASSERT_GE(frames.size(), 3);
     EXPECT_EQ(frames[0], QString(15, QLatin1Char(' ')) + QStringLiteral("abc"));
-    EXPECT_EQ(frames[1], QString(14, QLatin1Char(' ')) + QStringLiteral("abc"));
+    EXPECT_EQ(frames[1], frames[0]);
+    EXPECT_EQ(frames[2], QString(14, QLatin1Char(' ')) + QStringLiteral("abc"));
     // Stopping twice and stopping a never started ticker are harmless.
     ticker.stop();
     NewsTicker idle;

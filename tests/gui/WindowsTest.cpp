@@ -291,6 +291,36 @@ TEST(MainWindowTest, NewsLineRunsAndItsCloseButtonDeletesTheNewsFile)
     setUrlOpener({});
 }
 
+TEST(ConfigWindowTest, EachDefaultButtonReplacesOnlyItsOwnEditor)
+{
+    test::TemporaryProgramFolder folder;
+    Windows windows(QStringLiteral("English"));
+    windows.filters.loadIgnoreLists();
+    windows.config->showFilterLists();
+    auto* web = windows.config->findChild<QPlainTextEdit*>(QStringLiteral("Gadget_Configuracion_EditorFiltroWeb"));
+    auto* mail = windows.config->findChild<QPlainTextEdit*>(QStringLiteral("Gadget_Configuracion_EditorFiltroMail"));
+    ASSERT_TRUE(web && mail);
+    struct Case
+    {
+        const char* button;
+        QPlainTextEdit* reset;
+        QPlainTextEdit* kept;
+        filters::ListKind kind;
+    } cases[] = {{"Gadget_Configuracion_ButtonFiltroWeb_Defecto", web, mail, filters::ListKind::Web},
+                 {"Gadget_Configuracion_ButtonFiltroMail_Defecto", mail, web, filters::ListKind::Mail}};
+    for (const Case& c : cases) {
+        web->setPlainText(QStringLiteral("typed-web.example"));
+        mail->setPlainText(QStringLiteral("@typed-mail.example"));
+        const QString typed = c.kept->toPlainText();
+        auto* button = windows.config->findChild<QAbstractButton*>(QLatin1String(c.button));
+        ASSERT_NE(button, nullptr) << c.button;
+        button->click();
+        EXPECT_EQ(c.reset->toPlainText(), filters::defaultList(c.kind).replace(QLatin1Char('\r'), QLatin1Char('\n')))
+            << c.button;
+        EXPECT_EQ(c.kept->toPlainText(), typed) << c.button << ": unapplied edits of the other list stay";
+    }
+}
+
 TEST(ConfigWindowTest, LimitSpinIsKeptWithinRange)
 {
     Windows windows(QStringLiteral("English"));

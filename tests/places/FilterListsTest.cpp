@@ -113,3 +113,25 @@ TEST(FilterLists, FailedSaveKeepsTheListInMemory)
     lists.load(ListKind::Web, false); // cannot be read as a file: the default
     EXPECT_EQ(lists.list(ListKind::Web), phv::filters::defaultList(ListKind::Web));
 }
+
+TEST(FilterLists, LinesOfBlanksAreDroppedAndNeverMatch)
+{
+    TemporaryHome home;
+    STRconfig config;
+    config.FiltroWebEmails = 1;
+    home.write("webstoignore.txt", "spam.\r   \r  junk.  \r");
+    FilterLists lists;
+    lists.loadIgnoreLists();
+    EXPECT_EQ(lists.list(ListKind::Web), "spam.\rjunk.\r");
+    EXPECT_FALSE(lists.ignoresWebsite("https://shop.example/a b", config));
+    EXPECT_TRUE(lists.ignoresWebsite("http://junk.example", config));
+
+    lists.apply("one.\n \t \n two.", " \n@x.example \n");
+    EXPECT_EQ(home.read("webstoignore.txt"), "one.\rtwo.\r");
+    EXPECT_EQ(home.read("mailstoignore.txt"), "@x.example\r");
+    EXPECT_FALSE(lists.ignoresMailHost("a host with blanks", config));
+
+    // A list set directly, blanks and all: the blank entry still matches nothing.
+    EXPECT_FALSE(listMatches("a b", " \r"));
+    EXPECT_TRUE(listMatches("a b", " b \r"));
+}

@@ -117,6 +117,34 @@ TEST(LocationChoices, StoredChoicesComeBackAtStartUp)
     EXPECT_EQ(older.paisCODIGO, "ES");
 }
 
+TEST(LocationChoices, CountryWithoutDataKeepsThePreviousCountryAndItsSelections)
+{
+    // The country list's SPAIN has no data file here.
+    Loaded l;
+    l.choices.chooseRegion(2, l.config, l.proyecto);   // R2
+    l.choices.chooseProvince(1, l.config, l.proyecto); // P3
+    l.choices.chooseLocality(2, l.config, l.proyecto); // L4
+    l.config.habitantesMaximo = 7;
+
+    EXPECT_FALSE(l.choices.chooseCountry(0, l.config, l.proyecto, l.home.folder()));
+    EXPECT_EQ(l.choices.countryText(), "TESTLAND (TL)");
+    EXPECT_EQ(l.choices.selectedText(LocationLevel::Region), "R2");
+    EXPECT_EQ(l.choices.selectedText(LocationLevel::Province), "P3");
+    EXPECT_EQ(l.choices.selectedText(LocationLevel::Locality), "L4");
+    EXPECT_EQ(l.proyecto.paisCODIGO, "TL");
+    EXPECT_EQ(l.config.habitantesMaximo, 7);
+    const QVector<LocalityEntry> list = l.choices.buildLocalityList(l.proyecto, l.config);
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().country, "TESTLAND");
+    EXPECT_EQ(list.first().region, "R2");
+
+    // Restoring a stored country without data leaves the chosen country alone as well.
+    STRProyecto stored;
+    stored.paisCODIGO = "ES";
+    EXPECT_FALSE(l.choices.restoreFrom(stored, l.config, l.home.folder()));
+    EXPECT_EQ(l.choices.countryText(), "TESTLAND (TL)");
+}
+
 TEST(LocalityList, FollowsTheStoredChoices)
 {
     Loaded l;
@@ -184,20 +212,36 @@ TEST(LocalityList, SameNamedProvincesOfTwoRegionsEachGetASearch)
               (QStringList{"Springfield/Washington County", "Salem/Marion County", "Hagerstown/Washington County"}));
 }
 
-TEST(ShippedCountryData, SpainShowsRealMunicipalitiesOfAProvince)
+// One shipped country file in a program folder with the default country list, chosen.
+struct ShippedCountry
 {
     TemporaryHome home;
-    QDir().mkpath(home.path("paises"));
-    ASSERT_TRUE(QFile::copy(PHV_SOURCE_DIR "/data/paises/ES.dat", home.path("paises/ES.dat")));
-    ASSERT_TRUE(phv::country::ensureCountryList(home.folder()));
-
     LocationChoices choices;
     STRconfig config;
     STRProyecto proyecto;
-    config.loopUbicaciones = 1;
-    choices.refreshCountries(home.folder());
+
+    explicit ShippedCountry(const QString& code)
+    {
+        QDir().mkpath(home.path("paises"));
+        EXPECT_TRUE(QFile::copy(PHV_SOURCE_DIR "/data/paises/" + code + ".dat", home.path("paises/" + code + ".dat")));
+        EXPECT_TRUE(phv::country::ensureCountryList(home.folder()));
+        config.loopUbicaciones = 1;
+        choices.refreshCountries(home.folder());
+        int index = -1;
+        for (int i = 0; i < choices.countries().size(); ++i)
+            if (choices.countries().at(i).endsWith("(" + code + ")"))
+                index = i;
+        EXPECT_TRUE(choices.chooseCountry(index, config, proyecto, home.folder()));
+    }
+};
+
+TEST(ShippedCountryData, SpainShowsRealMunicipalitiesOfAProvince)
+{
+    ShippedCountry spain("ES");
+    LocationChoices& choices = spain.choices;
+    STRconfig& config = spain.config;
+    STRProyecto& proyecto = spain.proyecto;
     ASSERT_EQ(choices.countryText(), "SPAIN (ES)");
-    ASSERT_TRUE(choices.chooseCountry(0, config, proyecto, home.folder()));
 
     const QStringList regions = choices.items(LocationLevel::Region);
     EXPECT_EQ(regions.size(), 1 + 19); // 17 communities and 2 autonomous cities
@@ -252,4 +296,29 @@ TEST(ShippedCountryData, EveryDefaultCountryHasAFileInTheDataFormat)
         }
         EXPECT_GT(regions.size(), 3) << qPrintable(code);
     }
+}
+
+TEST(ShippedCountryData, UnitedStatesSearchesEveryCountyOfEveryStateOnce)
+{
+    ShippedCountry us("US");
+    const LocationChoices& choices = us.choices;
+    ASSERT_EQ(choices.countryText(), "UNITED STATES (US)");
+    ASSERT_EQ(us.proyecto.localidadID, 0); // one search per province (county)
+
+    QSet<QString> counties;
+    for (const CountryEntry& e : choices.data().entries())
+        counties.insert(e.region + '\t' + e.province);
+    const QVector<LocalityEntry> list = choices.buildLocalityList(us.proyecto, us.config);
+    EXPECT_EQ(list.size(), counties.size());
+    EXPECT_EQ(list.size(), 3125);
+    QSet<QString> washingtonStates;
+    QSet<QString> searched;
+    for (const LocalityEntry& e : list) {
+        EXPECT_FALSE(searched.contains(e.region + '\t' + e.province)) << qPrintable(e.province);
+        searched.insert(e.region + '\t' + e.province);
+        if (e.province == "Washington County")
+            washingtonStates.insert(e.region);
+    }
+    EXPECT_EQ(washingtonStates.size(), 30);
+    EXPECT_TRUE(washingtonStates.contains("Oregon") && washingtonStates.contains("Pennsylvania"));
 }

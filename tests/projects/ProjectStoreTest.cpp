@@ -5,6 +5,7 @@
 #include "ProjectFixture.h"
 
 #include "app/core/CurrentProject.h"
+#include "app/core/Trace.h"
 #include "project/ProjectStore.h"
 
 #include <QDir>
@@ -358,6 +359,24 @@ TEST_F(ProjectStoreTest, OpeningAFullPartReportsProgressAndADamagedPartChangesNo
 
     // No data file: nothing.
     EXPECT_FALSE(openProject(again, folder + QStringLiteral("missing.tmp"), lines, writer).loaded);
+}
+
+TEST_F(ProjectStoreTest, OpeningWithNoBookOpenTracesNoCloseError)
+{
+    const QString folder = temporaryFolder();
+    test::buildProject(context, folder, 3);
+    trace::openNew(QStringLiteral("FECHA DE CREACION:"));
+    AppContext opened;
+    test::prepareContext(opened);
+    RecordLines lines;
+    TemporaryWorkbook writer;
+    ASSERT_FALSE(writer.isOpen());
+    const bool loaded = openProject(opened, folder + datafile::fileName(), lines, writer).loaded;
+    const QString traced = QString::fromUtf8(test::fileBytes(trace::currentFile()));
+    trace::close();
+    EXPECT_TRUE(loaded);
+    EXPECT_FALSE(traced.contains(QStringLiteral("error:close"))) << qPrintable(traced);
+    EXPECT_TRUE(boxes.lines.isEmpty());
 }
 
 TEST_F(ProjectStoreTest, AnInterruptedRunIsOfferedAndOpenedFromARelativePointer)
