@@ -227,6 +227,11 @@ struct StopCase
     int batch; // the pass stops in this batch (1: the rows of part 1, 2: those of part 2)
 };
 
+void PrintTo(const StopCase& stop, std::ostream* out)
+{
+    *out << stop.name;
+}
+
 class ProjectWriterStopTest : public WriterFixture, public ::testing::WithParamInterface<StopCase>
 {
 protected:
