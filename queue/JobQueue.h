@@ -64,10 +64,10 @@ struct StoredPlace
 // How far the coordinator has written the run's places into the project (ProjectWriter.h).
 struct WrittenPosition
 {
-    PlaceCursor cursor;     // the last place written, in job order
-    qint64 written = 0;     // places of the run written so far
-    int partNumber = 1;     // the workbook part in use
-    int partRows = 0;       // record rows in it after the last place written
+    PlaceCursor cursor;      // the last place written, in job order
+    qint64 written = 0;      // places of the run written so far
+    int partNumber = 1;      // the workbook part in use
+    int partRows = 0;        // record rows in it after the last place written
     qint64 storedBefore = 0; // the project's fichasGrabadas before the run wrote its first place
 };
 

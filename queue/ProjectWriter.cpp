@@ -35,8 +35,7 @@ bool countRecordRows(const QString& path, int* rows, QString* error)
 
 ProjectWriter::ProjectWriter(JobQueue& queue, qint64 runId, AppContext& context)
     : m_queue(queue), m_runId(runId), m_context(context)
-{
-}
+{}
 
 bool ProjectWriter::fail(const QString& text)
 {

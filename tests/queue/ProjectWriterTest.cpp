@@ -2,6 +2,7 @@
 // project's workbook parts and hash.txt in job order, as a single-browser run writes them,
 // once each even when a pass stops half-way.
 
+#include "queue/ProjectWriter.h"
 #include "app/core/AppContext.h"
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
@@ -9,7 +10,6 @@
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
 #include "queue/PostgresServer.h"
-#include "queue/ProjectWriter.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -282,12 +282,11 @@ TEST_P(ProjectWriterStopTest, AStoppedPassIsFinishedWithoutWritingAnyPlaceTwice)
         << restarted.lastError().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Stops, ProjectWriterStopTest,
-    ::testing::Values(StopCase{"RowsSavedInPartOne", ProjectWriter::Step::RowsSaved, 1},
-                      StopCase{"KeysWrittenInPartOne", ProjectWriter::Step::KeysWritten, 1},
-                      StopCase{"RowsSavedInPartTwo", ProjectWriter::Step::RowsSaved, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Stops, ProjectWriterStopTest,
+                         ::testing::Values(StopCase{"RowsSavedInPartOne", ProjectWriter::Step::RowsSaved, 1},
+                                           StopCase{"KeysWrittenInPartOne", ProjectWriter::Step::KeysWritten, 1},
+                                           StopCase{"RowsSavedInPartTwo", ProjectWriter::Step::RowsSaved, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class ProjectWriterLayoutTest : public WriterFixture
 {
