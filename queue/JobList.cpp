@@ -1,32 +1,12 @@
 #include "queue/JobList.h"
 
-#include "common/TextUtils.h"
+#include "common/SearchKeyword.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
 namespace phv::queue {
-
-namespace {
-
-// The search run's own keyword rules (search/SearchAddress: keywordForSearch, isUrlKeyword),
-// restated here because phv_queue links no search engine: which lines are searched at all, and
-// which keywords are addresses that the run opens once instead of once per locality.
-QString searchedKeyword(const QString& line)
-{
-    QString keyword = line.trimmed();
-    if (keyword.contains(QLatin1String(" e "), Qt::CaseInsensitive))
-        keyword = QLatin1Char('"') + keyword + QLatin1Char('"');
-    return phv::text::decodeCharacterReferences(keyword);
-}
-
-bool isAddressKeyword(const QString& keyword)
-{
-    return keyword.left(8).toLower() == QLatin1String("https://");
-}
-
-} // namespace
 
 QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<LocalityEntry>& localities,
                               const QString& aloneProvince)
@@ -44,10 +24,10 @@ QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<Locality
     QVector<JobSpec> jobs;
     const QStringList lines = keywordText.trimmed().split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
     for (int k = 0; k < lines.size(); ++k) {
-        const QString keyword = searchedKeyword(lines.at(k));
+        const QString keyword = phv::keywordForSearch(lines.at(k));
         if (keyword.isEmpty())
             continue;
-        const int localityCount = isAddressKeyword(keyword) ? 1 : int(entries.size());
+        const int localityCount = phv::isUrlKeyword(keyword) ? 1 : int(entries.size());
         for (int l = 0; l < localityCount; ++l)
             jobs.append(JobSpec{k, lines.at(k), l, entryTexts.at(l)});
     }

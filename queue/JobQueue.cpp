@@ -273,6 +273,10 @@ bool JobQueue::createSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS places (run_id BIGINT NOT NULL, job_ordinal INTEGER NOT NULL, "
                        "place_ordinal INTEGER NOT NULL, duplicate_key BIGINT, record_line TEXT NOT NULL, "
                        "PRIMARY KEY (run_id, job_ordinal, place_ordinal), UNIQUE (run_id, duplicate_key))"),
+        // How far the places reached the project's workbook parts (one row per run).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS written_positions (run_id BIGINT PRIMARY KEY, "
+                       "job_ordinal INTEGER NOT NULL, place_ordinal INTEGER NOT NULL, written BIGINT NOT NULL, "
+                       "part_number INTEGER NOT NULL, part_rows INTEGER NOT NULL, stored_before BIGINT NOT NULL)"),
     };
     Transaction transaction(*this);
     if (!transaction.isOpen())
@@ -634,6 +638,36 @@ std::optional<QVector<StoredPlace>> JobQueue::places(qint64 runId, PlaceCursor a
         result.append(StoredPlace{query.value(0).toInt(), query.value(1).toInt(), int32_t(query.value(2).toLongLong()),
                                   query.value(3).toString()});
     return result;
+}
+
+std::optional<WrittenPosition> JobQueue::writtenPosition(qint64 runId, bool* ok)
+{
+    m_error.clear();
+    const auto row = selectRow(QStringLiteral("SELECT job_ordinal, place_ordinal, written, part_number, part_rows, "
+                                              "stored_before FROM written_positions WHERE run_id = ?"),
+                               {runId}, ok);
+    if (!row)
+        return std::nullopt;
+    WrittenPosition position;
+    position.cursor = PlaceCursor{row->value(0).toInt(), row->value(1).toInt()};
+    position.written = row->value(2).toLongLong();
+    position.partNumber = row->value(3).toInt();
+    position.partRows = row->value(4).toInt();
+    position.storedBefore = row->value(5).toLongLong();
+    return position;
+}
+
+bool JobQueue::setWrittenPosition(qint64 runId, const WrittenPosition& position)
+{
+    m_error.clear();
+    return write(QStringLiteral("INSERT INTO written_positions (run_id, job_ordinal, place_ordinal, written, "
+                                "part_number, part_rows, stored_before) VALUES (?, ?, ?, ?, ?, ?, ?) "
+                                "ON CONFLICT (run_id) DO UPDATE SET job_ordinal = excluded.job_ordinal, "
+                                "place_ordinal = excluded.place_ordinal, written = excluded.written, "
+                                "part_number = excluded.part_number, part_rows = excluded.part_rows, "
+                                "stored_before = excluded.stored_before"),
+                 {runId, position.cursor.jobOrdinal, position.cursor.placeOrdinal, position.written,
+                  position.partNumber, position.partRows, position.storedBefore}) >= 0;
 }
 
 } // namespace phv::queue

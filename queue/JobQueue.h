@@ -61,6 +61,16 @@ struct StoredPlace
     QString recordLine;
 };
 
+// How far the coordinator has written the run's places into the project (ProjectWriter.h).
+struct WrittenPosition
+{
+    PlaceCursor cursor;      // the last place written, in job order
+    qint64 written = 0;      // places of the run written so far
+    int partNumber = 1;      // the workbook part in use
+    int partRows = 0;        // record rows in it after the last place written
+    qint64 storedBefore = 0; // the project's fichasGrabadas before the run wrote its first place
+};
+
 enum class PlaceResult {
     Stored,        // new in the run, stored as the job's next place
     Duplicate,     // its key belongs to an earlier job or to the continued project's hash.txt
@@ -121,6 +131,10 @@ public:
     // jobLimit (all when negative), at most maxCount (all when negative).
     std::optional<QVector<StoredPlace>> places(qint64 runId, PlaceCursor after = {}, int jobLimit = -1,
                                                int maxCount = -1);
+
+    // The written position of the run; nothing (and *ok true) before the first one is kept.
+    std::optional<WrittenPosition> writtenPosition(qint64 runId, bool* ok);
+    bool setWrittenPosition(qint64 runId, const WrittenPosition& position);
 
 private:
     class Transaction;

@@ -1,24 +1,9 @@
 #include "search/SearchAddress.h"
 
-#include "common/TextUtils.h"
-
 #include <QRegularExpression>
 #include <QUrl>
 
 namespace phv::search {
-
-QString keywordForSearch(const QString& line)
-{
-    QString keyword = line.trimmed();
-    if (keyword.contains(QLatin1String(" e "), Qt::CaseInsensitive))
-        keyword = QLatin1Char('"') + keyword + QLatin1Char('"');
-    return phv::text::decodeCharacterReferences(keyword);
-}
-
-bool isUrlKeyword(const QString& keyword)
-{
-    return keyword.left(8).toLower() == QLatin1String("https://");
-}
 
 QString addressBarForm(const QString& keyword)
 {

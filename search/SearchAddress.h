@@ -2,6 +2,7 @@
 // How one keyword and one locality become a map-site query and search address.
 
 #include "app/core/LocationChoices.h"
+#include "common/SearchKeyword.h"
 
 #include <QString>
 
@@ -10,12 +11,9 @@ namespace phv::search {
 // The province text of the one entry that stands for "search the keyword alone".
 // It is message 26 of the language table ("-ListaVacia-").
 
-// A keyword line as the run searches it: trimmed, put between double quotes when it holds
-// " e " (any letter case), character references decoded.
-QString keywordForSearch(const QString& line);
-
-// True when the keyword is itself an address to open ("https://" in any letter case).
-bool isUrlKeyword(const QString& keyword);
+// keywordForSearch and isUrlKeyword (common/SearchKeyword.h), also under this namespace.
+using phv::isUrlKeyword;
+using phv::keywordForSearch;
 
 // An address keyword as a browser's address bar takes it: parsed tolerantly, with blanks,
 // "|", a "%" that starts no escape and other characters a strict parser refuses
