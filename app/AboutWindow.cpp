@@ -3,7 +3,7 @@
 #include "app/ProgramImages.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -4,9 +4,9 @@
 // on SIGTERM and SIGINT).
 
 #include "app/MainWindow.h"
-#include "app/core/AppContext.h"
-#include "app/core/FilterLists.h"
-#include "app/core/LocationChoices.h"
+#include "core/AppContext.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
 
 #include <QLockFile>
 #include <QObject>

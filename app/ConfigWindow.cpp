@@ -1,9 +1,9 @@
 #include "app/ConfigWindow.h"
 
 #include "app/UiStyle.h"
-#include "app/core/AppContext.h"
-#include "app/core/MainWindowPort.h"
-#include "app/core/Wait.h"
+#include "core/AppContext.h"
+#include "core/MainWindowPort.h"
+#include "core/Wait.h"
 #include "common/ProgramFolder.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 // the CSV layout and the web and e-mail ignore lists.
 
 #include "app/CaptionedControls.h"
-#include "app/core/FilterLists.h"
-#include "app/core/LocationChoices.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
 
 #include <QStringList>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "app/DialogPresenters.h"
 
-#include "app/core/UserDialogs.h"
+#include "core/UserDialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -6,10 +6,10 @@
 #include "app/ResultsModel.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
-#include "app/core/AppContext.h"
-#include "app/core/RunEntry.h"
-#include "app/core/UserDialogs.h"
-#include "app/core/Wait.h"
+#include "core/AppContext.h"
+#include "core/RunEntry.h"
+#include "core/UserDialogs.h"
+#include "core/Wait.h"
 #include "common/ProgramFolder.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 
 #include "app/CaptionedControls.h"
 #include "app/NewsTicker.h"
-#include "app/core/MainWindowPort.h"
+#include "core/MainWindowPort.h"
 
 #include <QPointer>
 #include <QRect>

@@ -1,8 +1,8 @@
 #include "app/ProjectsWindow.h"
 
 #include "app/UiStyle.h"
-#include "app/core/AppContext.h"
-#include "app/core/Trace.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
 #include "common/ProgramFolder.h"
 
 #include <QCloseEvent>

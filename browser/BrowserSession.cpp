@@ -1,8 +1,8 @@
 #include "browser/BrowserSession.h"
 
-#include "app/core/Trace.h"
-#include "app/core/UserDialogs.h"
-#include "app/core/Wait.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
+#include "core/Wait.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
 #include "common/ProgramFolder.h"

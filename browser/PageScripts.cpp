@@ -1,6 +1,6 @@
 #include "browser/PageScripts.h"
 
-#include "app/core/Wait.h"
+#include "core/Wait.h"
 #include "browser/PageScriptText.h"
 #include "browser/host/BrowserHost.h"
 

@@ -1,10 +1,10 @@
 #include "email/EmailWorkers.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/FilterLists.h"
-#include "app/core/MainWindowPort.h"
-#include "app/core/Trace.h"
-#include "app/core/Wait.h"
+#include "core/AppContext.h"
+#include "core/FilterLists.h"
+#include "core/MainWindowPort.h"
+#include "core/Trace.h"
+#include "core/Wait.h"
 #include "common/ProgramFolder.h"
 #include "email/UrlRoutines.h"
 

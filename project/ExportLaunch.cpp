@@ -1,8 +1,8 @@
 #include "project/ExportLaunch.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Trace.h"
-#include "app/core/Wait.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
+#include "core/Wait.h"
 #include "common/ProgramFolder.h"
 
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 #include "project/TemporaryWorkbook.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Trace.h"
-#include "app/core/UserDialogs.h"
-#include "app/core/Wait.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
+#include "core/Wait.h"
 #include "common/ProgramFolder.h"
 #include "common/RecordJson.h"
 #include "project/WorkbookParts.h"

@@ -2,7 +2,7 @@
 // A run split into jobs: one per search of the run's keyword x locality loop, in the order a
 // single-browser run makes them. Each job carries what a worker needs to make that one search.
 
-#include "app/core/LocationChoices.h"
+#include "core/LocationChoices.h"
 
 #include <QString>
 #include <QVector>

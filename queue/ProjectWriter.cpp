@@ -1,6 +1,6 @@
 #include "queue/ProjectWriter.h"
 
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "common/ProjectDataFile.h"

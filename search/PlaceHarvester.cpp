@@ -1,6 +1,6 @@
 #include "search/PlaceHarvester.h"
 
-#include "app/core/FilterLists.h"
+#include "core/FilterLists.h"
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
 #include "common/DuplicateKeys.h"

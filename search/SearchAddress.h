@@ -1,7 +1,7 @@
 #pragma once
 // How one keyword and one locality become a map-site query and search address.
 
-#include "app/core/LocationChoices.h"
+#include "core/LocationChoices.h"
 #include "common/SearchKeyword.h"
 
 #include <QString>

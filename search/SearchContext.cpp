@@ -1,8 +1,8 @@
 #include "search/SearchContext.h"
 
-#include "app/core/MainWindowPort.h"
-#include "app/core/Trace.h"
-#include "app/core/Wait.h"
+#include "core/MainWindowPort.h"
+#include "core/Trace.h"
+#include "core/Wait.h"
 #include "browser/BrowserSession.h"
 #include "browser/PageScriptText.h"
 #include "browser/PageScripts.h"

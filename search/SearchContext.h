@@ -6,7 +6,7 @@
 //
 // Main thread only, like the browser it drives.
 
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 
 #include <QString>
 

@@ -8,7 +8,7 @@
 // the responsive waits. It talks to the main window only through MainWindowPort, so it also
 // runs without windows (batch runs, tests).
 
-#include "app/core/LocationChoices.h"
+#include "core/LocationChoices.h"
 #include "common/PlaceRecord.h"
 
 #include <QString>

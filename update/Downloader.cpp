@@ -1,7 +1,7 @@
 #include "update/Downloader.h"
 
-#include "app/core/Trace.h"
-#include "app/core/Wait.h"
+#include "core/Trace.h"
+#include "core/Wait.h"
 #include "update/DownloadTools.h"
 #include "update/HttpClient.h"
 #include "update/UpdateConstants.h"

@@ -1,8 +1,8 @@
 #include "update/RuntimeRepair.h"
 
-#include "app/core/Trace.h"
-#include "app/core/UserDialogs.h"
-#include "app/core/Wait.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
+#include "core/Wait.h"
 #include "update/HttpClient.h"
 #include "update/RuntimeFileList.h"
 #include "update/UpdateCheck.h"

@@ -1,7 +1,7 @@
 #include "update/StartupSteps.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Trace.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
 #include "common/ProgramFolder.h"
 #include "update/RuntimeRepair.h"
 #include "update/UpdateCheck.h"

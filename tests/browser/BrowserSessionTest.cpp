@@ -1,7 +1,7 @@
 // The browsing session and the element operations against pages served on 127.0.0.1.
 #include "browser/BrowserSession.h"
 #include "LocalWebServer.h"
-#include "app/core/Trace.h"
+#include "core/Trace.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
 #include "common/Records.h"

@@ -1,10 +1,10 @@
 // The e-mail worker pool with stand-in crawlers: fast, two-line, silent, slow and
 // never-ending ones, written as small shell scripts in a temporary program folder.
 
-#include "app/core/AppContext.h"
-#include "app/core/FilterLists.h"
-#include "app/core/LocationChoices.h"
-#include "app/core/MainWindowPort.h"
+#include "core/AppContext.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
+#include "core/MainWindowPort.h"
 #include "email/EmailWorkers.h"
 
 #include <QDir>

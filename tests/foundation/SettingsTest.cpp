@@ -1,7 +1,7 @@
-#include "app/core/Settings.h"
+#include "core/Settings.h"
 #include "FoundationTestSupport.h"
-#include "app/core/CurrentProject.h"
-#include "app/core/UserDialogs.h"
+#include "core/CurrentProject.h"
+#include "core/UserDialogs.h"
 #include "common/ProjectDataFile.h"
 
 #include <QDir>

@@ -7,9 +7,9 @@
 #include "app/Application.h"
 #include "app/ConfigWindow.h"
 #include "app/ProjectsWindow.h"
-#include "app/core/ProgramHooks.h"
-#include "app/core/RunEntry.h"
-#include "app/core/Wait.h"
+#include "core/ProgramHooks.h"
+#include "core/RunEntry.h"
+#include "core/Wait.h"
 
 #include <QAbstractButton>
 #include <QApplication>

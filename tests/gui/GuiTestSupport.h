@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the window tests: a temporary program folder and a language context.
 
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 #include "common/RecordJson.h"
 #include "support/TestFiles.h"
 

@@ -4,8 +4,8 @@
 #include "app/ConfigWindow.h"
 #include "app/MainWindow.h"
 #include "app/UiStyle.h"
-#include "app/core/AppContext.h"
-#include "app/core/MapSiteLanguages.h"
+#include "core/AppContext.h"
+#include "core/MapSiteLanguages.h"
 #include "common/RecordJson.h"
 
 #include <QApplication>

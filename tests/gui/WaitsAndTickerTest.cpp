@@ -3,7 +3,7 @@
 #include "GuiTestSupport.h"
 
 #include "app/NewsTicker.h"
-#include "app/core/CountdownWait.h"
+#include "core/CountdownWait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -10,10 +10,10 @@
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
-#include "app/core/FilterLists.h"
-#include "app/core/LocationChoices.h"
-#include "app/core/MapSiteLanguages.h"
-#include "app/core/UserDialogs.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
+#include "core/MapSiteLanguages.h"
+#include "core/UserDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "LocalSite.h"
 
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 #include "email/EmailWorkers.h"
 
 #include <QElapsedTimer>

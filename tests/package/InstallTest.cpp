@@ -5,7 +5,7 @@
 // fails, so the machine is left as it was found.
 #include "run/RunSupport.h"
 
-#include "app/core/Settings.h"
+#include "core/Settings.h"
 
 #include "support/TestFiles.h"
 

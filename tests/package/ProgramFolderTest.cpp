@@ -1,8 +1,8 @@
 // Where an installed program keeps its user data, the first-start copy of the shipped data,
 // and the updater leaving a packaged program alone.
 #include "common/ProgramFolder.h"
-#include "app/core/AppContext.h"
-#include "app/core/Trace.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
 #include "update/StartupSteps.h"
 #include "update/UpdateTestServer.h"
 

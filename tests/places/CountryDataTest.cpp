@@ -1,6 +1,6 @@
-#include "app/core/CountryData.h"
-#include "app/core/LocationChoices.h"
-#include "app/core/UserDialogs.h"
+#include "core/CountryData.h"
+#include "core/LocationChoices.h"
+#include "core/UserDialogs.h"
 #include "places/PlacesTestSupport.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/core/FilterLists.h"
+#include "core/FilterLists.h"
 #include "places/PlacesTestSupport.h"
 
 #include <QFileInfo>

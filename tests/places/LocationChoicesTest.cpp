@@ -1,4 +1,4 @@
-#include "app/core/LocationChoices.h"
+#include "core/LocationChoices.h"
 #include "places/PlacesTestSupport.h"
 
 #include <QFile>

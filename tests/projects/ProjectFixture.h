@@ -2,9 +2,9 @@
 // Shared by the project tests: a temporary program folder, a context in Spanish, and
 // projects built on disk with the real workbook writer and data file.
 
-#include "app/core/AppContext.h"
-#include "app/core/Trace.h"
-#include "app/core/UserDialogs.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
 #include "common/PlaceRecord.h"
 #include "common/ProjectDataFile.h"
 #include "common/RecordJson.h"

@@ -4,8 +4,8 @@
 
 #include "ProjectFixture.h"
 
-#include "app/core/CurrentProject.h"
-#include "app/core/Trace.h"
+#include "core/CurrentProject.h"
+#include "core/Trace.h"
 #include "project/ProjectStore.h"
 
 #include <QDir>

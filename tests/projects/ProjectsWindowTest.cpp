@@ -7,8 +7,8 @@
 #include "app/Application.h"
 #include "app/MainWindow.h"
 #include "app/ProjectsWindow.h"
-#include "app/core/CurrentProject.h"
-#include "app/core/MainWindowPort.h"
+#include "core/CurrentProject.h"
+#include "core/MainWindowPort.h"
 #include "project/ProjectSteps.h"
 
 #include <QAbstractButton>

@@ -3,7 +3,7 @@
 // once each even when a pass stops half-way.
 
 #include "queue/ProjectWriter.h"
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "common/ProjectDataFile.h"

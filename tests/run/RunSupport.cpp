@@ -1,6 +1,6 @@
 #include "RunSupport.h"
 
-#include "app/core/Settings.h"
+#include "core/Settings.h"
 #include "common/RecordJson.h"
 #include "project/WorkbookParts.h"
 

@@ -1,6 +1,6 @@
 #include "SearchHarness.h"
 
-#include "app/core/Wait.h"
+#include "core/Wait.h"
 #include "browser/host/BrowserHost.h"
 #include "search/SiteEntry.h"
 

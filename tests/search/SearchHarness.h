@@ -3,8 +3,8 @@
 // ignore lists the place readers need. Shared by the tests of a suite: the browser starts
 // once per executable.
 
-#include "app/core/AppContext.h"
-#include "app/core/FilterLists.h"
+#include "core/AppContext.h"
+#include "core/FilterLists.h"
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
 #include "fixtures/mapsite/MapSiteFixture.h"

@@ -3,7 +3,7 @@
 // with clean cookies.
 #include "SearchHarness.h"
 
-#include "app/core/Trace.h"
+#include "core/Trace.h"
 #include "browser/host/BrowserHost.h"
 #include "search/SiteEntry.h"
 

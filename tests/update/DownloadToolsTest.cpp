@@ -3,7 +3,7 @@
 
 #include "update/DownloadTools.h"
 #include "UpdateTestServer.h"
-#include "app/core/UserDialogs.h"
+#include "core/UserDialogs.h"
 
 #include "support/TestFiles.h"
 

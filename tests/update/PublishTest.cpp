@@ -3,7 +3,7 @@
 
 #include "ReleaseSigner.h"
 #include "UpdateTestServer.h"
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"
 

@@ -2,8 +2,8 @@
 // companion files against a local update server.
 
 #include "UpdateTestServer.h"
-#include "app/core/AppContext.h"
-#include "app/core/UserDialogs.h"
+#include "core/AppContext.h"
+#include "core/UserDialogs.h"
 #include "update/RuntimeFileList.h"
 #include "update/RuntimeRepair.h"
 #include "update/StartupSteps.h"

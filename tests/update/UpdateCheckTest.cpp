@@ -3,8 +3,8 @@
 
 #include "update/UpdateCheck.h"
 #include "UpdateTestServer.h"
-#include "app/core/AppContext.h"
-#include "app/core/UserDialogs.h"
+#include "core/AppContext.h"
+#include "core/UserDialogs.h"
 #include "update/StartupSteps.h"
 #include "update/UpdateConstants.h"
 #include "update/UpdateSignature.h"

@@ -3,8 +3,8 @@
 
 #include "update/gui/UpdateWindow.h"
 #include "UpdateTestServer.h"
-#include "app/core/AppContext.h"
-#include "app/core/ProgramHooks.h"
+#include "core/AppContext.h"
+#include "core/ProgramHooks.h"
 #include "update/StartupSteps.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"

@@ -3,9 +3,9 @@
 
 #include "WorkbookTestSupport.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/Trace.h"
-#include "app/core/UserDialogs.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
 #include "common/LanguageTable.h"
 #include "common/PlaceRecord.h"
 #include "project/TemporaryWorkbook.h"

@@ -1,6 +1,6 @@
 #include "IgnoreList.h"
 
-#include "app/core/FilterLists.h"
+#include "core/FilterLists.h"
 
 namespace mailfetch {
 

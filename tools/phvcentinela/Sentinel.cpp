@@ -1,6 +1,6 @@
 #include "tools/phvcentinela/Sentinel.h"
 
-#include "app/core/Watchdog.h"
+#include "core/Watchdog.h"
 #include "common/ProgramFolder.h"
 
 #include <QDir>

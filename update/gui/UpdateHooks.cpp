@@ -1,9 +1,9 @@
 #include "update/gui/UpdateHooks.h"
 
-#include "app/core/AppContext.h"
-#include "app/core/MainWindowPort.h"
-#include "app/core/ProgramHooks.h"
-#include "app/core/ProgramState.h"
+#include "core/AppContext.h"
+#include "core/MainWindowPort.h"
+#include "core/ProgramHooks.h"
+#include "core/ProgramState.h"
 #include "update/StartupSteps.h"
 #include "update/gui/UpdateWindow.h"
 

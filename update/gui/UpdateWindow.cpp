@@ -1,6 +1,6 @@
 #include "update/gui/UpdateWindow.h"
 
-#include "app/core/Wait.h"
+#include "core/Wait.h"
 #include "common/LanguageTable.h"
 
 #include <QApplication>

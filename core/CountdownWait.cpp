@@ -1,6 +1,6 @@
-#include "app/core/CountdownWait.h"
+#include "core/CountdownWait.h"
 
-#include "app/core/Wait.h"
+#include "core/Wait.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "app/core/Wait.h"
+#include "core/Wait.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "app/core/Watchdog.h"
+#include "core/Watchdog.h"
 
 #include "common/AtomicFile.h"
 

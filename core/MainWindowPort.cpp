@@ -1,4 +1,4 @@
-#include "app/core/MainWindowPort.h"
+#include "core/MainWindowPort.h"
 
 namespace phv {
 

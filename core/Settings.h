@@ -3,7 +3,7 @@
 // ("PLACEHARVEST " + save time, "VERSION:2.9p", "[Config]", STRconfig JSON,
 // "[PROYECTOINFO]", STRProyecto JSON).
 
-#include "app/core/AppContext.h"
+#include "core/AppContext.h"
 #include "common/RecordJson.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "app/core/RunEntry.h"
+#include "core/RunEntry.h"
 
 namespace phv::run {
 

@@ -1,6 +1,6 @@
-#include "app/core/Trace.h"
+#include "core/Trace.h"
 
-#include "app/core/UserDialogs.h"
+#include "core/UserDialogs.h"
 #include "common/ProgramFolder.h"
 
 #include <QDateTime>

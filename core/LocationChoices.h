@@ -7,7 +7,7 @@
 // "do not use" text and then the "all" text, so a stored locality index means: 0 = one search
 // per province, 1 = every locality, 2 or more = that one locality.
 
-#include "app/core/CountryData.h"
+#include "core/CountryData.h"
 #include "common/ProgramFolder.h"
 #include "common/Records.h"
 

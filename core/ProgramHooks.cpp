@@ -1,4 +1,4 @@
-#include "app/core/ProgramHooks.h"
+#include "core/ProgramHooks.h"
 
 namespace phv::hooks {
 

@@ -1,4 +1,4 @@
-#include "app/core/CurrentProject.h"
+#include "core/CurrentProject.h"
 
 #include "common/AtomicFile.h"
 #include "common/ProgramFolder.h"

@@ -1,4 +1,4 @@
-#include "app/core/UserDialogs.h"
+#include "core/UserDialogs.h"
 
 #include <QMutex>
 #include <QQueue>

@@ -1,4 +1,4 @@
-#include "app/core/FilterLists.h"
+#include "core/FilterLists.h"
 
 #include "common/AtomicFile.h"
 #include "common/ProgramFolder.h"

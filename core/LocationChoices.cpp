@@ -1,7 +1,7 @@
-#include "app/core/LocationChoices.h"
+#include "core/LocationChoices.h"
 
-#include "app/core/Trace.h"
-#include "app/core/UserDialogs.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
 #include "common/LanguageTable.h"
 
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "app/core/CountryData.h"
+#include "core/CountryData.h"
 
 #include "common/AtomicFile.h"
 #include "common/TextUtils.h"

@@ -4,8 +4,8 @@
 // and registers itself at start-up; code that runs without windows (tests, tools) finds
 // no port and skips the display.
 
-#include "app/core/FilterLists.h"
-#include "app/core/LocationChoices.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
 #include "common/PlaceRecord.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/core/ProgramState.h"
+#include "core/ProgramState.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "app/core/MapSiteLanguages.h"
+#include "core/MapSiteLanguages.h"
 
 namespace phv {
 

@@ -1,6 +1,6 @@
-#include "app/core/Settings.h"
+#include "core/Settings.h"
 
-#include "app/core/UserDialogs.h"
+#include "core/UserDialogs.h"
 #include "common/AtomicFile.h"
 #include "common/ProgramFolder.h"
 #include "common/TrimmedLines.h"
