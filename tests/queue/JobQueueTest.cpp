@@ -29,34 +29,6 @@ namespace {
 
 enum class Backend { Sqlite, Postgresql };
 
-// One server for the whole program, started by the first test that needs it.
-class PostgresEnvironment : public ::testing::Environment
-{
-public:
-    static PostgresEnvironment* instance;
-    phv_test::PostgresServer* server(QString* error)
-    {
-        if (!m_tried) {
-            m_tried = true;
-            m_server = std::make_unique<phv_test::PostgresServer>();
-            if (m_server->start(&m_error))
-                qputenv("PGPASSWORD", phv_test::PostgresServer::password().toUtf8()); // as a user would
-            else
-                m_server.reset();
-        }
-        *error = m_error;
-        return m_server.get();
-    }
-    void TearDown() override { m_server.reset(); }
-
-private:
-    bool m_tried = false;
-    std::unique_ptr<phv_test::PostgresServer> m_server;
-    QString m_error;
-};
-PostgresEnvironment* PostgresEnvironment::instance =
-    static_cast<PostgresEnvironment*>(::testing::AddGlobalTestEnvironment(new PostgresEnvironment));
-
 // All threads leave wait() together, so their next statements race.
 class StartLine
 {
@@ -98,7 +70,7 @@ protected:
                 GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql "
                                 "(scripts/setup installs the postgresql package)";
             QString error;
-            phv_test::PostgresServer* server = PostgresEnvironment::instance->server(&error);
+            phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
             ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();
             m_address = server->newDatabase(&error);
             ASSERT_FALSE(m_address.isEmpty()) << error.toStdString();
@@ -489,7 +461,7 @@ TEST(JobQueuePostgres, ThePasswordComesFromPgpasswordOrPgpassAndNeverShows)
     if (phv_test::PostgresServer::binaryFolder().isEmpty())
         GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
     QString error;
-    phv_test::PostgresServer* server = PostgresEnvironment::instance->server(&error);
+    phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
     ASSERT_TRUE(server) << error.toStdString();
     const QString address = server->newDatabase(&error);
     ASSERT_FALSE(address.isEmpty()) << error.toStdString();

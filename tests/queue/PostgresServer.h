@@ -5,6 +5,8 @@
 // root, the server runs as the system user "postgres" (PostgreSQL refuses root), which then
 // owns the folder.
 
+#include <gtest/gtest.h>
+
 #include <QCollator>
 #include <QDir>
 #include <QProcess>
@@ -188,5 +190,34 @@ private:
     int m_port = 0;
     bool m_running = false;
 };
+
+// One server for the whole test program, started by the first test that needs it and stopped
+// after the last test. The queue reads the password from PGPASSWORD, as a user's would.
+class SharedPostgres : public ::testing::Environment
+{
+public:
+    PostgresServer* server(QString* error)
+    {
+        if (!m_tried) {
+            m_tried = true;
+            m_server = std::make_unique<PostgresServer>();
+            if (m_server->start(&m_error))
+                qputenv("PGPASSWORD", PostgresServer::password().toUtf8());
+            else
+                m_server.reset();
+        }
+        *error = m_error;
+        return m_server.get();
+    }
+    void TearDown() override { m_server.reset(); }
+
+private:
+    bool m_tried = false;
+    std::unique_ptr<PostgresServer> m_server;
+    QString m_error;
+};
+
+inline SharedPostgres* const sharedPostgres =
+    static_cast<SharedPostgres*>(::testing::AddGlobalTestEnvironment(new SharedPostgres));
 
 } // namespace phv_test

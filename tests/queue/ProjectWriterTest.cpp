@@ -28,24 +28,6 @@ namespace {
 
 enum class Backend { Sqlite, Postgresql };
 
-// One PostgreSQL server for the program, started by the first test that needs it.
-phv_test::PostgresServer* postgresServer(QString* error)
-{
-    static std::unique_ptr<phv_test::PostgresServer> server;
-    static QString startError;
-    static bool tried = false;
-    if (!tried) {
-        tried = true;
-        server = std::make_unique<phv_test::PostgresServer>();
-        if (server->start(&startError))
-            qputenv("PGPASSWORD", phv_test::PostgresServer::password().toUtf8());
-        else
-            server.reset();
-    }
-    *error = startError;
-    return server.get();
-}
-
 constexpr qint64 kLease = 600000;
 
 PlaceRecord placeRecord(const QString& name)
@@ -77,7 +59,7 @@ protected:
             if (phv_test::PostgresServer::binaryFolder().isEmpty())
                 GTEST_SKIP() << "PostgreSQL server binaries are missing (scripts/setup installs them)";
             QString error;
-            phv_test::PostgresServer* server = postgresServer(&error);
+            phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
             ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();
             address = server->newDatabase(&error);
             ASSERT_FALSE(address.isEmpty()) << error.toStdString();
