@@ -211,10 +211,13 @@ TemporaryWorkbook& temporaryWorkbook()
     return writer;
 }
 
-bool prepareNewProject(AppContext& context)
+bool prepareNewProject(AppContext& context, const QString& givenFolder)
 {
     const QString id = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    const QString folder = phv::inProgramFolder(QStringLiteral("TempPRJ/") + id + QLatin1Char('/'));
+    QString folder = givenFolder.isEmpty() ? phv::inProgramFolder(QStringLiteral("TempPRJ/") + id + QLatin1Char('/'))
+                                           : givenFolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
     STRProyecto& project = context.proyecto;
     phv::resetRunPosition(project);
     project.LugaresEnUsoIDX = 0;
@@ -229,11 +232,12 @@ bool prepareNewProject(AppContext& context)
 }
 
 bool startWorkbookPart(AppContext& context, TemporaryWorkbook& writer, RecordLines& lines, bool newRun,
-                       const QStringList& headers, const std::function<void()>& clearResultsList)
+                       const QStringList& headers, const std::function<void()>& clearResultsList,
+                       const QString& newProjectFolder)
 {
     lines.records.clear();
     if (newRun)
-        prepareNewProject(context);
+        prepareNewProject(context, newProjectFolder);
     else
         ++context.proyecto.xlsParteNumero;
     QDir().mkpath(context.proyecto.rutaPROYECTO);

@@ -87,11 +87,13 @@ TemporaryWorkbook& temporaryWorkbook();
 // part file the current part and runs "create" with `headers`; on failure traces message 24
 // and returns false. Then empties the record line array and calls clearResultsList.
 bool startWorkbookPart(AppContext& context, TemporaryWorkbook& writer, RecordLines& lines, bool newRun,
-                       const QStringList& headers, const std::function<void()>& clearResultsList = {});
+                       const QStringList& headers, const std::function<void()>& clearResultsList = {},
+                       const QString& newProjectFolder = {});
 
 // New run: creates programFolder() + "TempPRJ/" + local time "yyyyMMddhhmmss" + "/" and
 // resets the project state to it (run position 0, fichero empty, idUnico = the id, part 1,
 // counters 0, idiomaProyecto = the interface language). False when the folder cannot be made.
-bool prepareNewProject(AppContext& context);
+// A given folder (a worker's scratch project) is used instead of the one under "TempPRJ/".
+bool prepareNewProject(AppContext& context, const QString& folder = {});
 
 } // namespace phv::project

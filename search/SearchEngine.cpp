@@ -75,8 +75,19 @@ void SearchEngine::unloadBrowser()
     m_browser.reset();
 }
 
+RunOutcome SearchEngine::runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters,
+                                RunObserver observer)
+{
+    RecordLines lines;
+    LocationChoices unused; // the job names its localities
+    m_app.proyecto.xlsParteNumero = 1;
+    return run(
+        false, lines, unused, filters, [keywordLine] { return keywordLine; }, std::move(observer), job);
+}
+
 RunOutcome SearchEngine::run(bool continueMode, RecordLines& lines, LocationChoices& locations,
-                             const FilterLists& filters, std::function<QString()> keywordText, RunObserver observer)
+                             const FilterLists& filters, std::function<QString()> keywordText, RunObserver observer,
+                             std::optional<JobScope> job)
 {
     if (!browserReady() && !(m_browserArea ? startBrowser(m_browserArea) : startHeadlessBrowser())) {
         phv::trace::line(QStringLiteral("PLACEHARVEST_INICIAR(): no hay navegador"), 0);
@@ -92,7 +103,8 @@ RunOutcome SearchEngine::run(bool continueMode, RecordLines& lines, LocationChoi
                            locations,
                            [&filters] { return filters.list(phv::filters::ListKind::Mail); },
                            std::move(keywordText),
-                           std::move(observer)};
+                           std::move(observer),
+                           std::move(job)};
     auto ended = resources.observer.runEnded;
     SearchRun run(std::move(resources));
     const RunOutcome outcome = run.start(continueMode);

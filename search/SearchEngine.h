@@ -36,7 +36,13 @@ public:
     bool browserReady() const;
 
     RunOutcome run(bool continueMode, RecordLines& lines, LocationChoices& locations, const FilterLists& filters,
-                   std::function<QString()> keywordText, RunObserver observer = {});
+                   std::function<QString()> keywordText, RunObserver observer = {},
+                   std::optional<JobScope> job = {});
+
+    // One job of a run shared by several browsers: the keyword line searched in the job's
+    // localities, into a new project in the job's folder (see JobScope).
+    RunOutcome runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters,
+                      RunObserver observer = {});
 
     browser::BrowserSession& browser();
     DuplicateKeys& keys();

@@ -392,8 +392,11 @@ void SearchRun::Pages::storePlace(int i, const QString& resultXPath)
         if (!record.writtenMark && !c.stopRequested()) {
             project.nficha = i;
             rowWritten = writer.run(QStringLiteral("write"), {}, {}, &record);
-            if (rowWritten)
+            if (rowWritten) {
                 c.keys.writePending(project.rutaPROYECTO);
+                if (m_run.m_res.observer.rowWritten)
+                    m_run.m_res.observer.rowWritten(record);
+            }
         }
         // Stopped before the row reached the workbook: the place stays in progress and is
         // neither counted nor shown as stored. The end of the run discards it with its e-mail
@@ -705,7 +708,8 @@ RunOutcome SearchRun::start(bool continueMode)
     SearchContext& c = m_res.context;
     auto& config = c.app.config;
     auto& project = c.app.proyecto;
-    phv::trace::openNew(c.message(15)); // one trace file per run
+    if (!m_res.job)
+        phv::trace::openNew(c.message(15)); // one trace file per run
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
     auto* p = port();
     if (p) {
@@ -790,10 +794,14 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
         m_state->rowCounter = phv::mainWindowPort() ? phv::mainWindowPort()->resultRowCount() : m_res.lines.lineCount();
         m_res.lines.records.clear();
     } else {
-        if (!phv::project::startWorkbookPart(c.app, writer, m_res.lines, true, headers(), [] {
-                if (auto* p = port())
-                    p->rebuildResults();
-            }))
+        const QString folder = m_res.job ? m_res.job->projectFolder : QString();
+        if (!phv::project::startWorkbookPart(
+                c.app, writer, m_res.lines, true, headers(),
+                [] {
+                    if (auto* p = port())
+                        p->rebuildResults();
+                },
+                folder))
             return false;
         firstLocality = 0;
         m_state->rowCounter = 0;
@@ -802,7 +810,8 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
     c.keys.load(project.rutaPROYECTO);
     PlaceRecord scratch;
     m_res.harvester.harvestPlace(-1, HarvestReset, false, false, scratch);
-    phv::currentProject::write(project.rutaPROYECTO);
+    if (!m_res.job)
+        phv::currentProject::write(project.rutaPROYECTO);
     QFile::remove(phv::datafile::pathFor(project));
     project.keywords = m_res.keywordText ? m_res.keywordText().trimmed() : project.keywords;
     return true;
@@ -841,7 +850,8 @@ bool SearchRun::runSearch(bool continueMode)
     int firstLocality = 0;
     if (!prepareProject(continueMode, firstLocality))
         return false;
-    QVector<LocalityEntry> localities = m_res.locations.buildLocalityList(project, config);
+    QVector<LocalityEntry> localities =
+        m_res.job ? m_res.job->localities : m_res.locations.buildLocalityList(project, config);
     if (localities.isEmpty()) {
         LocalityEntry alone;
         alone.province = c.message(26);
@@ -1088,6 +1098,8 @@ void SearchRun::endOfRun()
     writer.run(QStringLiteral("close"));
     phv::datafile::write(config, project, m_res.keywordText ? m_res.keywordText() : project.keywords);
     c.wait(1000);
+    if (m_res.job)
+        return; // a worker's job: its project is the worker's scratch folder
     const QString logs = phv::inProgramFolder(QStringLiteral("LOGS/"));
     QDir().mkpath(logs);
     const QString stamp = logsStamp();

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace phv::email {
 class EmailWorkers;
@@ -37,9 +38,20 @@ struct RunObserver
     std::function<void(const QString& keyword, const QString& placeText)> searchStarted;
     std::function<void(int page)> pageStarted;
     std::function<void(const PlaceRecord& record, int readCount, int storedCount)> placeStored;
+    // A place's row has just been written into the workbook: the record exactly as written.
+    std::function<void(const PlaceRecord& record)> rowWritten;
     // After the end-of-run steps: the run's context, with the fixed waits it prescribed and
     // where the rest of its time went.
     std::function<void(const SearchContext& context)> runEnded;
+};
+
+// One search of a run that several browsers share (a worker's job): the run searches these
+// localities only and keeps its project in a private folder of the worker's; the program
+// folder's current project, trace file and logs are left as they are.
+struct JobScope
+{
+    QVector<LocalityEntry> localities;
+    QString projectFolder;
 };
 
 struct RunResources
@@ -52,6 +64,7 @@ struct RunResources
     std::function<QString()> mailIgnoreList; // for the e-mail workers
     std::function<QString()> keywordText;    // the keyword box (one keyword per line)
     RunObserver observer;
+    std::optional<JobScope> job;
 };
 
 class SearchRun
