@@ -6,6 +6,7 @@
 #include "search/BatchRun.h"
 #include "search/SearchEngine.h"
 #include "update/gui/UpdateHooks.h"
+#include "workers/SharedRunCommands.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -21,6 +22,10 @@ int main(int argc, char** argv)
         if (!QFileInfo(phv::programFolder()).isDir())
             return 2;
     }
+    if (phv::workers::isWorkerCommandLine(argc, argv))
+        return phv::workers::runWorker(argc, argv);
+    if (phv::workers::isSharedBatchCommandLine(argc, argv))
+        return phv::workers::runSharedBatch(argc, argv);
     if (phv::search::isBatchCommandLine(argc, argv))
         return phv::search::runBatch(argc, argv);
     // The browser engine takes its switches (sandbox as root, no background traffic) only

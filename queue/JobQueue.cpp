@@ -273,6 +273,9 @@ bool JobQueue::createSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS places (run_id BIGINT NOT NULL, job_ordinal INTEGER NOT NULL, "
                        "place_ordinal INTEGER NOT NULL, duplicate_key BIGINT, record_line TEXT NOT NULL, "
                        "PRIMARY KEY (run_id, job_ordinal, place_ordinal), UNIQUE (run_id, duplicate_key))"),
+        // The settings the run's workers harvest with (the settings file's text), so that a worker
+        // on another machine collects what the coordinator's user chose.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS run_settings (run_id BIGINT PRIMARY KEY, settings TEXT NOT NULL)"),
         // How far the places reached the project's workbook parts (one row per run).
         QStringLiteral("CREATE TABLE IF NOT EXISTS written_positions (run_id BIGINT PRIMARY KEY, "
                        "job_ordinal INTEGER NOT NULL, place_ordinal INTEGER NOT NULL, written BIGINT NOT NULL, "
@@ -318,6 +321,56 @@ qint64 JobQueue::openRun(const QString& projectFolder)
     bool ok = false;
     const auto row = selectRow(QStringLiteral("SELECT id FROM runs WHERE project_folder = ?"), {projectFolder}, &ok);
     return row ? row->value(0).toLongLong() : 0;
+}
+
+bool JobQueue::setRunSettings(qint64 runId, const QString& settingsText)
+{
+    m_error.clear();
+    return write(QStringLiteral("INSERT INTO run_settings (run_id, settings) VALUES (?, ?) "
+                                "ON CONFLICT (run_id) DO UPDATE SET settings = excluded.settings"),
+                 {runId, settingsText}) >= 0;
+}
+
+std::optional<QString> JobQueue::runSettings(qint64 runId)
+{
+    m_error.clear();
+    bool ok = false;
+    const auto row = selectRow(QStringLiteral("SELECT settings FROM run_settings WHERE run_id = ?"), {runId}, &ok);
+    if (!ok)
+        return std::nullopt;
+    if (!row) {
+        fail(QStringLiteral("The run has no settings for its workers"), {});
+        return std::nullopt;
+    }
+    return row->value(0).toString();
+}
+
+std::optional<RunInfo> JobQueue::runWithWork()
+{
+    m_error.clear();
+    bool ok = false;
+    const auto row = selectRow(QStringLiteral("SELECT r.id, r.project_folder FROM runs r WHERE EXISTS (SELECT 1 FROM "
+                                              "jobs j WHERE j.run_id = r.id AND j.state IN ('waiting', 'leased')) "
+                                              "ORDER BY r.id LIMIT 1"),
+                               {}, &ok);
+    if (!row)
+        return std::nullopt;
+    return RunInfo{row->value(0).toLongLong(), row->value(1).toString()};
+}
+
+std::optional<QVector<int32_t>> JobQueue::projectKeys(qint64 runId)
+{
+    m_error.clear();
+    bool ok = false;
+    QSqlQuery query = run(QStringLiteral("SELECT duplicate_key FROM run_keys WHERE run_id = ? AND job_ordinal IS NULL "
+                                         "ORDER BY duplicate_key"),
+                          {runId}, &ok);
+    if (!ok)
+        return std::nullopt;
+    QVector<int32_t> keys;
+    while (query.next())
+        keys.append(int32_t(query.value(0).toLongLong()));
+    return keys;
 }
 
 bool JobQueue::insertRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows,

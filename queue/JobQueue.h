@@ -71,6 +71,12 @@ struct WrittenPosition
     qint64 storedBefore = 0; // the project's fichasGrabadas before the run wrote its first place
 };
 
+struct RunInfo
+{
+    qint64 id = 0;
+    QString projectFolder;
+};
+
 enum class PlaceResult {
     Stored,        // new in the run, stored as the job's next place
     Duplicate,     // its key belongs to an earlier job or to the continued project's hash.txt
@@ -95,6 +101,15 @@ public:
 
     // The run of a project folder, made when it has none yet; 0 on failure.
     qint64 openRun(const QString& projectFolder);
+
+    // The settings file text the run's workers harvest with (settings::buildText).
+    bool setRunSettings(qint64 runId, const QString& settingsText);
+    std::optional<QString> runSettings(qint64 runId);
+    // The oldest run with jobs waiting or leased: what a worker that joins a queue works on.
+    // Nothing (and an empty lastError()) when no run has work left.
+    std::optional<RunInfo> runWithWork();
+    // The continued project's keys the run was given (addProjectKeys / addProjectKeyFile).
+    std::optional<QVector<int32_t>> projectKeys(qint64 runId);
 
     // Adds the run's jobs in order. A run that already has jobs keeps their states and only gains
     // the missing ones; a stored job that differs from the given one is an error.

@@ -4,6 +4,7 @@
 #include "core/CurrentProject.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
+#include "core/ProgramContext.h"
 #include "core/RunEntry.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
@@ -11,8 +12,7 @@
 #include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
 #include "common/RecordJson.h"
-#include "project/TemporaryWorkbook.h"
-#include "project/WorkbookParts.h"
+#include "project/ContinueProject.h"
 #include "search/SearchContext.h"
 #include "search/SearchEngine.h"
 
@@ -67,29 +67,6 @@ Arguments parse(int argc, char** argv)
     return arguments;
 }
 
-// A continued run picks up the current project: its data file, and its last workbook part
-// read back into the record lines.
-bool loadCurrentProject(AppContext& context, RecordLines& lines)
-{
-    QString folder = phv::currentProject::read();
-    if (folder.isEmpty())
-        folder = context.proyecto.rutaPROYECTO;
-    if (folder.isEmpty())
-        return false;
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const auto loaded = phv::datafile::read(folder + phv::datafile::fileName(), context.config, context.proyecto,
-                                            context.config.idiomaPrograma);
-    if (!loaded.projectLoaded)
-        return false;
-    const int part = phv::project::findLastPartNumber(context.proyecto.rutaPROYECTO, context.proyecto.xlsParteNumero);
-    context.proyecto.xlsParteNumero = part;
-    const QString partFile = phv::project::partPath(context.proyecto.rutaPROYECTO, part);
-    phv::project::temporaryWorkbook().setCurrentPart(partFile);
-    lines.clear();
-    return phv::project::loadPartIntoRecords(partFile, lines, context.config.opiniones);
-}
-
 } // namespace
 
 bool isBatchCommandLine(int argc, char** argv)
@@ -114,21 +91,13 @@ int runBatch(int argc, char** argv)
     }
 
     AppContext context;
-    phv::applyConfigDefaults(context.config);
-    phv::settings::read(context);
+    const QStringList problems = phv::loadProgramContext(context);
     const QString folder = phv::programFolder();
-    context.language.seedControlTexts();
-    context.language.load(context.config.idiomaPrograma, folder);
-    QStringList problems;
-    context.endpoints = Endpoints::load(folder + QStringLiteral("endpoints.json"), &problems);
     phv::trace::openNew(context.language.message(15));
     for (const QString& problem : problems)
         phv::trace::line(problem, 0);
 
-    QFile keywordsFile(arguments.keywordsFile);
-    QString keywords;
-    if (keywordsFile.open(QIODevice::ReadOnly))
-        keywords = QString::fromUtf8(keywordsFile.readAll()).trimmed();
+    const QString keywords = phv::readKeywordFile(arguments.keywordsFile);
     if (keywords.isEmpty()) {
         fail(QStringLiteral("no keywords in ") + arguments.keywordsFile);
         return 2;
@@ -137,13 +106,10 @@ int runBatch(int argc, char** argv)
     FilterLists filters(folder);
     filters.loadIgnoreLists();
     LocationChoices locations;
-    locations.setTexts(LocationTexts::fromLanguage(context.language));
-    locations.refreshCountries(folder);
-    if (!context.proyecto.paisCODIGO.isEmpty())
-        locations.restoreFrom(context.proyecto, context.config, folder);
+    phv::restoreLocationChoices(context, locations);
 
     RecordLines lines;
-    if (arguments.continueRun && !loadCurrentProject(context, lines)) {
+    if (arguments.continueRun && !phv::project::loadProjectToContinue(context, lines)) {
         fail(QStringLiteral("there is no project to continue"));
         return 2;
     }

@@ -1,0 +1,41 @@
+#include "core/ProgramContext.h"
+
+#include "core/LocationChoices.h"
+#include "core/Settings.h"
+#include "common/ProgramFolder.h"
+#include "common/RecordJson.h"
+
+#include <QFile>
+
+namespace phv {
+
+QStringList loadProgramContext(AppContext& context)
+{
+    applyConfigDefaults(context.config);
+    settings::read(context);
+    const QString folder = programFolder();
+    context.language.seedControlTexts();
+    context.language.load(context.config.idiomaPrograma, folder);
+    QStringList problems;
+    context.endpoints = Endpoints::load(folder + QStringLiteral("endpoints.json"), &problems);
+    return problems;
+}
+
+QString readKeywordFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+void restoreLocationChoices(AppContext& context, LocationChoices& locations)
+{
+    const QString folder = programFolder();
+    locations.setTexts(LocationTexts::fromLanguage(context.language));
+    locations.refreshCountries(folder);
+    if (!context.proyecto.paisCODIGO.isEmpty())
+        locations.restoreFrom(context.proyecto, context.config, folder);
+}
+
+} // namespace phv

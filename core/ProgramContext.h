@@ -1,0 +1,25 @@
+#pragma once
+// The start-up steps the programs without windows share (batch runs, workers, the coordinator):
+// the settings, the map-site and update addresses and the interface language of the program
+// folder, read into one context.
+
+#include "core/AppContext.h"
+
+#include <QStringList>
+
+class LocationChoices;
+
+namespace phv {
+
+// Fills `context` from the program folder; returns the problems found in "endpoints.json"
+// (the defaults stand in for what is wrong there).
+QStringList loadProgramContext(AppContext& context);
+
+// The keyword file of a batch run, trimmed; empty when it is missing, unreadable or blank.
+QString readKeywordFile(const QString& path);
+
+// The location choices the settings kept (country, community, province, locality), with the
+// texts of the context's language: what the run builds its locality list from.
+void restoreLocationChoices(AppContext& context, LocationChoices& locations);
+
+} // namespace phv

@@ -1,0 +1,31 @@
+#include "project/ContinueProject.h"
+
+#include "core/CurrentProject.h"
+#include "common/ProjectDataFile.h"
+#include "project/TemporaryWorkbook.h"
+#include "project/WorkbookParts.h"
+
+namespace phv::project {
+
+bool loadProjectToContinue(AppContext& context, RecordLines& lines)
+{
+    QString folder = phv::currentProject::read();
+    if (folder.isEmpty())
+        folder = context.proyecto.rutaPROYECTO;
+    if (folder.isEmpty())
+        return false;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const auto loaded = phv::datafile::read(folder + phv::datafile::fileName(), context.config, context.proyecto,
+                                            context.config.idiomaPrograma);
+    if (!loaded.projectLoaded)
+        return false;
+    const int part = findLastPartNumber(context.proyecto.rutaPROYECTO, context.proyecto.xlsParteNumero);
+    context.proyecto.xlsParteNumero = part;
+    const QString partFile = partPath(context.proyecto.rutaPROYECTO, part);
+    temporaryWorkbook().setCurrentPart(partFile);
+    lines.clear();
+    return loadPartIntoRecords(partFile, lines, context.config.opiniones);
+}
+
+} // namespace phv::project

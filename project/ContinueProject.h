@@ -1,0 +1,16 @@
+#pragma once
+// Picking up the current project to continue it without windows: its data file, and its last
+// workbook part read back into the record lines (batch runs and the coordinator of a run with
+// several browsers).
+
+#include "core/AppContext.h"
+#include "common/PlaceRecord.h"
+
+namespace phv::project {
+
+// The folder named by the current project file (or the settings' project folder), its data file
+// into `context`, its last part into `lines` and made the writer's current part. False when there
+// is no project or it cannot be read.
+bool loadProjectToContinue(AppContext& context, RecordLines& lines);
+
+} // namespace phv::project

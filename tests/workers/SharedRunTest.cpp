@@ -1,0 +1,241 @@
+// Runs with several browsers, end to end: "placeharvest --batch ... --workers N" as a process
+// against the local map site, with real worker processes and a real queue (the project's SQLite
+// file, or a PostgreSQL server started for the test). Whatever the number of workers, crashes
+// and stops, the project must hold what a single-browser run stores, in the same order.
+#include "run/RunSupport.h"
+#include "queue/PostgresServer.h"
+
+#include "common/DuplicateKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
+
+using namespace phv::runtest;
+
+namespace {
+
+// Two keywords times three provinces; places repeat across searches, so that a place is
+// reachable from several jobs (a1, a2, b1, b5, c2).
+nlohmann::json twoByThreeData()
+{
+    using nlohmann::json;
+    json places = json::array();
+    for (int n = 1; n <= 8; ++n)
+        places.push_back(place("a" + std::to_string(n), "Taberna Madrid " + std::to_string(n), "Madrid", "Madrid",
+                               "Comunidad de Madrid", n % 3));
+    for (int n = 1; n <= 7; ++n)
+        places.push_back(place("b" + std::to_string(n), "Bodega Sevilla " + std::to_string(n), "Sevilla", "Sevilla",
+                               "Andalucía", n % 3));
+    for (int n = 1; n <= 6; ++n)
+        places.push_back(place("c" + std::to_string(n), "Horno Valencia " + std::to_string(n), "Valencia", "Valencia",
+                               "Comunidad Valenciana", n % 3));
+    json searches = json::array({
+        {{"keyword", "tapas"}, {"near", "madrid"}, {"results", {"a1", "a2", "a3", "a4", "a5"}}},
+        {{"keyword", "tapas"}, {"near", "sevilla"}, {"results", {"b1", "b2", "a1", "b3"}}},
+        {{"keyword", "tapas"}, {"near", "valencia"}, {"results", {"c1", "c2", "c3", "b1"}}},
+        {{"keyword", "vinos"}, {"near", "madrid"}, {"results", {"a2", "a6", "a7", "a8"}}},
+        {{"keyword", "vinos"}, {"near", "sevilla"}, {"results", {"b5", "b6", "b1", "b7"}}},
+        {{"keyword", "vinos"}, {"near", "valencia"}, {"results", {"c4", "c2", "c5", "b5", "c6"}}},
+    });
+    return json{{"switches", {{"pageSize", 3}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}}},
+                {"places", places},
+                {"searches", searches}};
+}
+
+// The settings of a quick run: no reviews, no e-mails, one search per province.
+STRconfig quickOptions()
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    return config;
+}
+
+class SharedRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("PLACEHARVEST_LEASE_SECONDS", "6");
+        home = std::make_unique<RunHome>(twoByThreeData(), quickOptions(),
+                                         QStringList{QStringLiteral("tapas"), QStringLiteral("vinos")});
+        ASSERT_TRUE(home->ok());
+        addValencia(home->path());
+    }
+    void TearDown() override { qunsetenv("PLACEHARVEST_LEASE_SECONDS"); }
+
+    static void addValencia(const QString& programFolder)
+    {
+        QFile file(programFolder + QStringLiteral("paises/ES.dat"));
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QStringLiteral("Valencia\tValencia\tComunidad Valenciana\t800000\n").toUtf8());
+    }
+
+    QStringList sharedArguments(int workers, bool continueRun = false, const QString& queue = {}) const
+    {
+        QStringList arguments{QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--workers"),
+                              QString::number(workers)};
+        if (!queue.isEmpty())
+            arguments << QStringLiteral("--queue") << queue;
+        if (continueRun)
+            arguments << QStringLiteral("--continue");
+        return arguments;
+    }
+
+    BatchResult runShared(int workers, bool continueRun = false, const QString& queue = {}) const
+    {
+        auto process = home->startProgram(sharedArguments(workers, continueRun, queue));
+        return RunHome::finish(*process, {}, 300000);
+    }
+
+    // The single-browser run of the same settings and keywords: what every shared run must store.
+    std::vector<PlaceRecord> singleBrowserRecords() const
+    {
+        const BatchResult result = home->run(false);
+        EXPECT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+        return readProject(result.projectFolder());
+    }
+
+    static QStringList keyLines(const QString& projectFolder)
+    {
+        QFile keys(projectFolder + QStringLiteral("hash.txt"));
+        if (!keys.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(keys.readAll()).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
+    }
+
+    // The project holds the single-browser run's places in its order, rows from 0, each key once.
+    static void expectSameProject(const QString& projectFolder, const std::vector<PlaceRecord>& expected)
+    {
+        const std::vector<PlaceRecord> records = readProject(projectFolder);
+        ASSERT_EQ(records.size(), expected.size());
+        for (size_t row = 0; row < records.size(); ++row) {
+            SCOPED_TRACE(row);
+            EXPECT_EQ(records[row].name, expected[row].name);
+            EXPECT_EQ(records[row].address, expected[row].address);
+            EXPECT_EQ(records[row].phone, expected[row].phone);
+            EXPECT_EQ(records[row].latitude, expected[row].latitude);
+            EXPECT_EQ(records[row].rowNumber, int(row));
+        }
+        for (const auto& [name, count] : countByName(records))
+            EXPECT_EQ(count, 1) << name.toStdString();
+        QStringList expectedKeys;
+        for (const PlaceRecord& record : expected)
+            expectedKeys.append(QString::number(DuplicateKeys::keyFor(record.name, record.address)));
+        EXPECT_EQ(keyLines(projectFolder), expectedKeys);
+    }
+
+    // The pid a worker slot was started with ("worker 2: started (pid 1234)"), the last one.
+    static qint64 workerPid(const QStringList& lines, const QString& worker)
+    {
+        const QRegularExpression started(QStringLiteral("^worker %1: started \\(pid (\\d+)\\)$").arg(worker));
+        qint64 pid = 0;
+        for (const QString& line : lines)
+            if (const auto match = started.match(line); match.hasMatch())
+                pid = match.captured(1).toLongLong();
+        return pid;
+    }
+
+    std::unique_ptr<RunHome> home;
+};
+
+} // namespace
+
+TEST_F(SharedRun, ThreeWorkersStoreWhatOneBrowserStoresInItsOrder)
+{
+    const std::vector<PlaceRecord> expected = singleBrowserRecords();
+    ASSERT_EQ(expected.size(), 20u); // every place once, the repeated ones in their first search
+
+    const BatchResult result = runShared(3);
+    ASSERT_FALSE(result.crashed) << result.errors.toStdString();
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    ASSERT_TRUE(result.lines.last().startsWith(QStringLiteral("project: ")));
+    // Every job done once, the work shared by more than one worker.
+    EXPECT_FALSE(result.linesStartingWith(QStringLiteral("progress: jobs done 6, leased 0, waiting 0")).isEmpty());
+    QSet<QString> workersWithJobs;
+    for (const QString& line : result.lines)
+        if (line.contains(QRegularExpression(QStringLiteral("^worker \\d: job \\d done"))))
+            workersWithJobs.insert(line.section(QLatin1Char(':'), 0, 0));
+    EXPECT_GE(workersWithJobs.size(), 2) << result.lines.join('\n').toStdString();
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("place: row ")).size(), 20);
+    expectSameProject(result.projectFolder(), expected);
+}
+
+TEST_F(SharedRun, AWorkerKilledMidJobLosesNothingAndItsJobIsDoneByAnother)
+{
+    const std::vector<PlaceRecord> expected = singleBrowserRecords();
+    // Slow enough that the worker is still in its first job when it is killed.
+    auto process = home->startProgram(sharedArguments(2), 0.3);
+    QStringList lines;
+    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
+        return so.filter(QRegularExpression(QStringLiteral("^worker 1: job \\d+: "))).size() > 0;
+    })) << lines.join('\n').toStdString();
+    const qint64 pid = workerPid(lines, QStringLiteral("1"));
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+
+    const BatchResult result = RunHome::finish(*process, lines, 300000);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    EXPECT_FALSE(result.linesStartingWith(QStringLiteral("worker 1: ended abnormally")).isEmpty());
+    expectSameProject(result.projectFolder(), expected);
+}
+
+TEST_F(SharedRun, AStoppedCoordinatorGivesTheJobsBackAndContinuesToTheSameProject)
+{
+    const std::vector<PlaceRecord> expected = singleBrowserRecords();
+    auto process = home->startProgram(sharedArguments(2), 0.3);
+    QStringList lines;
+    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
+        return so.filter(QRegularExpression(QStringLiteral("^worker \\d: job \\d+ done"))).size() > 0;
+    })) << lines.join('\n').toStdString();
+    ASSERT_EQ(::kill(pid_t(process->processId()), SIGTERM), 0);
+    const BatchResult stopped = RunHome::finish(*process, lines, 120000);
+    ASSERT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString() << stopped.errors.toStdString();
+    const QString folder = stopped.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // The workers ended in order, giving back what they held.
+    EXPECT_TRUE(stopped.linesStartingWith(QStringLiteral("worker 1: ended abnormally")).isEmpty());
+    EXPECT_TRUE(stopped.linesStartingWith(QStringLiteral("worker 2: ended abnormally")).isEmpty());
+    EXPECT_FALSE(stopped.lines.filter(QRegularExpression(QStringLiteral("^progress: .*leased 0,"))).isEmpty());
+    EXPECT_LT(readProject(folder).size(), expected.size());
+
+    const BatchResult continued = runShared(2, true);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    EXPECT_EQ(continued.projectFolder(), folder);
+    expectSameProject(folder, expected);
+}
+
+TEST_F(SharedRun, TwoMachinesOnOnePostgresqlQueueFinishOneRunTogether)
+{
+    QString error;
+    phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
+    ASSERT_NE(server, nullptr) << error.toStdString();
+    const QString queue = server->newDatabase(&error);
+    ASSERT_FALSE(queue.isEmpty()) << error.toStdString();
+    const std::vector<PlaceRecord> expected = singleBrowserRecords();
+
+    // The second machine: a program folder of its own that reaches the same site.
+    RunHome other(twoByThreeData(), STRconfig{}, {});
+    ASSERT_TRUE(other.ok());
+    QFile::remove(other.path() + QStringLiteral("endpoints.json"));
+    ASSERT_TRUE(QFile::copy(home->path() + QStringLiteral("endpoints.json"), other.path() + QStringLiteral("endpoints.json")));
+
+    auto coordinator = home->startProgram(sharedArguments(1, false, queue), 0.3);
+    QStringList lines;
+    ASSERT_TRUE(RunHome::readUntil(*coordinator, lines, [](const QStringList& so) {
+        return so.filter(QRegularExpression(QStringLiteral("^worker 1: job \\d+: "))).size() > 0;
+    })) << lines.join('\n').toStdString();
+    auto joining = other.startProgram({QStringLiteral("--worker"), QStringLiteral("--queue"), queue,
+                                       QStringLiteral("--workers"), QStringLiteral("2")},
+                                      0.3);
+    const BatchResult joined = RunHome::finish(*joining, {}, 300000);
+    const BatchResult result = RunHome::finish(*coordinator, lines, 300000);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    ASSERT_EQ(joined.exitCode, 0) << joined.lines.join('\n').toStdString() << joined.errors.toStdString();
+    EXPECT_FALSE(joined.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: job \\d+ done"))).isEmpty())
+        << joined.lines.join('\n').toStdString();
+    expectSameProject(result.projectFolder(), expected);
+}

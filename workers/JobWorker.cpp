@@ -1,0 +1,218 @@
+#include "workers/JobWorker.h"
+
+#include "core/AppContext.h"
+#include "core/RunEntry.h"
+#include "core/Wait.h"
+#include "common/DuplicateKeys.h"
+#include "common/PlaceRecord.h"
+#include "project/WorkbookParts.h"
+#include "search/SearchEngine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace phv::workers {
+
+namespace {
+// A search that gives up turning pages too often is made again, as the single-browser run
+// continues itself; the places it stored before are recognised and not stored twice.
+constexpr int kSearchAttempts = 3;
+constexpr int kIdlePollMs = 1000;
+} // namespace
+
+JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters,
+                     queue::JobQueue& queue, qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs)
+    : m_context(context), m_engine(engine), m_filters(filters), m_queue(queue), m_runId(runId),
+      m_owner(std::move(owner)), m_scratch(std::move(scratchFolder)), m_leaseMs(leaseMs)
+{
+    if (!m_scratch.endsWith(QLatin1Char('/')))
+        m_scratch += QLatin1Char('/');
+}
+
+void JobWorker::say(const QString& line) const
+{
+    if (m_output)
+        m_output(line);
+}
+
+WorkerOutcome JobWorker::run()
+{
+    while (!stopping()) {
+        const std::optional<queue::Job> job = m_queue.claim(m_runId, m_owner, m_leaseMs);
+        if (!job) {
+            if (!m_queue.lastError().isEmpty()) {
+                m_error = m_queue.lastError();
+                return WorkerOutcome::Failed;
+            }
+            const auto counts = m_queue.counts(m_runId);
+            if (!counts) {
+                m_error = m_queue.lastError();
+                return WorkerOutcome::Failed;
+            }
+            if (counts->waiting == 0 && counts->leased == 0)
+                return WorkerOutcome::NoWorkLeft;
+            // Jobs leased by others may still come back (a worker that died): wait for them.
+            if (m_queue.expireLeases(m_runId) < 0) {
+                m_error = m_queue.lastError();
+                return WorkerOutcome::Failed;
+            }
+            responsiveWaitUnscaled(kIdlePollMs);
+            continue;
+        }
+        switch (work(*job)) {
+        case JobEnd::Done:
+            ++m_jobsDone;
+            break;
+        case JobEnd::LeaseLost:
+            break;
+        case JobEnd::Stopped:
+            return WorkerOutcome::Stopped;
+        case JobEnd::Failed:
+            if (!m_error.isEmpty())
+                return WorkerOutcome::Failed;
+            break;
+        }
+    }
+    return WorkerOutcome::Stopped;
+}
+
+// A new scratch project for each job, holding the continued project's keys so that the job
+// skips the places that project has, as the single-browser run would.
+bool JobWorker::prepareScratch()
+{
+    if (!m_projectKeysRead) {
+        const auto keys = m_queue.projectKeys(m_runId);
+        if (!keys) {
+            m_error = m_queue.lastError();
+            return false;
+        }
+        m_projectKeys = *keys;
+        m_projectKeysRead = true;
+    }
+    QDir(m_scratch).removeRecursively();
+    if (!QDir().mkpath(m_scratch)) {
+        m_error = QStringLiteral("The worker's folder %1 cannot be made").arg(m_scratch);
+        return false;
+    }
+    QFile keyFile(DuplicateKeys::keyFilePath(m_scratch));
+    if (!keyFile.open(QIODevice::WriteOnly)) {
+        m_error = QStringLiteral("The worker's key file %1 cannot be written").arg(keyFile.fileName());
+        return false;
+    }
+    QByteArray text;
+    for (int32_t key : m_projectKeys)
+        text += QByteArray::number(key) + "\r\n";
+    return keyFile.write(text) == text.size();
+}
+
+bool JobWorker::storeRecordLine(int jobOrdinal, const QString& line)
+{
+    const PlaceRecord record = phv::place::recordFromLine(line);
+    const int32_t key = DuplicateKeys::keyFor(record.name, record.address);
+    const queue::PlaceResult result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
+    if (result == queue::PlaceResult::Refused) {
+        // The lease ran out or the queue failed: the job goes to another worker.
+        m_leaseLost = true;
+        m_context.config.Cancelado = 1;
+        return false;
+    }
+    if (result == queue::PlaceResult::Stored)
+        ++m_storedInJob;
+    return true;
+}
+
+// With e-mails the row is rewritten when the address arrives: the places are taken from the
+// scratch project's parts once the search (and its e-mail workers) ended.
+void JobWorker::storeScratchParts(int jobOrdinal)
+{
+    for (int part = 1;; ++part) {
+        const QString path = phv::project::partPath(m_scratch, part);
+        if (!QFileInfo::exists(path))
+            break;
+        phv::project::readPartRecordLines(path, phv::project::FirstRecordRow, false,
+                                          [&](int, const QString& line) { return storeRecordLine(jobOrdinal, line); });
+        if (m_leaseLost)
+            break;
+    }
+}
+
+JobWorker::JobEnd JobWorker::work(const queue::Job& job)
+{
+    LocalityEntry entry;
+    if (!queue::localityEntryFromText(job.spec.locality, &entry)) {
+        say(QStringLiteral("job %1: its locality cannot be read; given back").arg(job.ordinal));
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        return JobEnd::Failed;
+    }
+    if (!prepareScratch()) {
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
+        return JobEnd::Failed;
+    }
+    say(QStringLiteral("job %1: %2 -> %3")
+            .arg(job.ordinal)
+            .arg(job.spec.keywordLine, entry.locality.isEmpty() ? entry.province : entry.locality));
+    m_leaseLost = false;
+    m_storedInJob = 0;
+    m_context.config.Cancelado = 0;
+
+    QTimer renewal;
+    renewal.setInterval(int(std::max<qint64>(1000, m_leaseMs / 3)));
+    QObject::connect(&renewal, &QTimer::timeout, [&] {
+        if (stopping()) {
+            m_context.config.Cancelado = 1;
+            return;
+        }
+        if (!m_leaseLost && !m_queue.renew(m_runId, job.ordinal, m_owner, m_leaseMs)) {
+            m_leaseLost = true;
+            m_context.config.Cancelado = 1;
+        }
+    });
+    renewal.start();
+
+    search::RunObserver observer;
+    observer.rowWritten = [&](const PlaceRecord& record) {
+        if (!m_context.config.email && !m_leaseLost)
+            storeRecordLine(job.ordinal, phv::place::buildRecordLine(record));
+    };
+    search::JobScope scope{{entry}, m_scratch};
+    search::RunOutcome outcome = search::RunOutcome::NotStarted;
+    for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
+        phv::run::restartRequest() = 0;
+        phv::run::pageFailureCounter() = 0;
+        outcome = m_engine.runJob(scope, job.spec.keywordLine, m_filters, observer);
+        if (m_context.config.email && outcome != search::RunOutcome::NotStarted && !m_leaseLost)
+            storeScratchParts(job.ordinal);
+        if (phv::run::restartRequest() == 0 || m_context.config.Cancelado || stopping())
+            break;
+        say(QStringLiteral("job %1: the site refused to turn pages too often; searching again").arg(job.ordinal));
+        if (!prepareScratch())
+            break;
+    }
+    renewal.stop();
+    phv::run::restartRequest() = 0;
+
+    if (m_leaseLost) {
+        say(QStringLiteral("job %1: its lease was lost; another worker takes it").arg(job.ordinal));
+        return JobEnd::LeaseLost;
+    }
+    if (stopping()) {
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
+        say(QStringLiteral("job %1: stopped, given back with %2 places kept").arg(job.ordinal).arg(m_storedInJob));
+        return JobEnd::Stopped;
+    }
+    if (outcome == search::RunOutcome::NotStarted || !m_error.isEmpty()) {
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        say(QStringLiteral("job %1: the search could not start; given back").arg(job.ordinal));
+        return JobEnd::Failed;
+    }
+    if (!m_queue.complete(m_runId, job.ordinal, m_owner)) {
+        say(QStringLiteral("job %1: could not be marked done: %2").arg(job.ordinal).arg(m_queue.lastError()));
+        return JobEnd::LeaseLost;
+    }
+    say(QStringLiteral("job %1 done: %2 places").arg(job.ordinal).arg(m_storedInJob));
+    return JobEnd::Done;
+}
+
+} // namespace phv::workers

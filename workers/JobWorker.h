@@ -1,0 +1,70 @@
+#pragma once
+// A worker's job loop: claims the run's jobs one by one, makes each job's search with the
+// worker's own browser exactly as a single-browser run makes it (in a scratch project of the
+// worker's), and stores the places in the queue as their rows are written. The lease is renewed
+// while the search goes on; a lost lease abandons the job (another worker takes it again).
+
+#include "queue/JobQueue.h"
+
+#include <QString>
+
+#include <functional>
+
+struct AppContext;
+class FilterLists;
+
+namespace phv::search {
+class SearchEngine;
+}
+
+namespace phv::workers {
+
+enum class WorkerOutcome {
+    NoWorkLeft, // every job of the run is done or given up
+    Stopped,    // stopRequested() became true: the job in hand went back to the queue
+    Failed,     // the queue failed; lastError() says how
+};
+
+class JobWorker
+{
+public:
+    JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters, queue::JobQueue& queue,
+              qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs);
+
+    // Progress lines ("job 3: pizza -> Madrid", "job 3 done: 12 places").
+    void setOutput(std::function<void(const QString&)> output) { m_output = std::move(output); }
+    // Polled between jobs and by the search at its waits (through STRconfig::Cancelado).
+    void setStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
+
+    WorkerOutcome run();
+    QString lastError() const { return m_error; }
+    int jobsDone() const { return m_jobsDone; }
+
+private:
+    enum class JobEnd { Done, LeaseLost, Stopped, Failed };
+    JobEnd work(const queue::Job& job);
+    bool prepareScratch();
+    bool storeRecordLine(int jobOrdinal, const QString& line);
+    void storeScratchParts(int jobOrdinal);
+    void say(const QString& line) const;
+    bool stopping() const { return m_stopRequested && m_stopRequested(); }
+
+    AppContext& m_context;
+    search::SearchEngine& m_engine;
+    const FilterLists& m_filters;
+    queue::JobQueue& m_queue;
+    qint64 m_runId;
+    QString m_owner;
+    QString m_scratch;
+    qint64 m_leaseMs;
+    std::function<void(const QString&)> m_output;
+    std::function<bool()> m_stopRequested;
+    QVector<int32_t> m_projectKeys;
+    bool m_projectKeysRead = false;
+    bool m_leaseLost = false;
+    int m_storedInJob = 0;
+    int m_jobsDone = 0;
+    QString m_error;
+};
+
+} // namespace phv::workers

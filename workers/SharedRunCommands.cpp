@@ -1,0 +1,326 @@
+#include "workers/SharedRunCommands.h"
+
+#include "core/AppContext.h"
+#include "core/CurrentProject.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
+#include "core/ProgramContext.h"
+#include "core/Settings.h"
+#include "core/Trace.h"
+#include "core/Wait.h"
+#include "browser/host/Environment.h"
+#include "common/PlaceRecord.h"
+#include "common/ProgramFolder.h"
+#include "project/ContinueProject.h"
+#include "search/SearchEngine.h"
+#include "workers/Coordinator.h"
+#include "workers/JobWorker.h"
+#include "workers/WorkerPool.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHostInfo>
+#include <QTemporaryFile>
+
+#include <csignal>
+#include <cstdio>
+
+namespace phv::workers {
+
+namespace {
+
+// Process-wide: set from the signal handler, read by the run's loops.
+volatile std::sig_atomic_t g_stopSignal = 0;
+volatile int8_t* g_cancelFlag = nullptr;
+
+extern "C" void stopSharedRunOnSignal(int)
+{
+    g_stopSignal = 1;
+    if (g_cancelFlag)
+        *g_cancelFlag = 1; // the search in hand unwinds at its next wait
+}
+
+void catchStopSignals()
+{
+    std::signal(SIGTERM, stopSharedRunOnSignal);
+    std::signal(SIGINT, stopSharedRunOnSignal);
+}
+
+void print(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void fail(const QString& command, const QString& message)
+{
+    std::fputs((command + QStringLiteral(": ") + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
+
+bool hasArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
+struct Arguments
+{
+    QString keywordsFile;
+    QString queue;
+    QString project;
+    int workers = 1;
+    bool workersGiven = false;
+    bool continueRun = false;
+    QString error;
+};
+
+constexpr int kMostWorkers = 32;
+
+Arguments parse(int argc, char** argv)
+{
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (argument == QLatin1String("--batch") && hasValue) {
+            arguments.keywordsFile = QString::fromLocal8Bit(argv[++i]);
+        } else if (argument == QLatin1String("--queue") && hasValue) {
+            arguments.queue = QString::fromLocal8Bit(argv[++i]);
+        } else if (argument == QLatin1String("--project") && hasValue) {
+            arguments.project = QString::fromLocal8Bit(argv[++i]);
+        } else if (argument == QLatin1String("--workers") && hasValue) {
+            bool ok = false;
+            arguments.workers = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
+            arguments.workersGiven = true;
+            if (!ok || arguments.workers < 1 || arguments.workers > kMostWorkers)
+                arguments.error = QStringLiteral("--workers takes a number from 1 to %1").arg(kMostWorkers);
+        } else if (argument == QLatin1String("--continue")) {
+            arguments.continueRun = true;
+        } else if (argument == QLatin1String("--workers") || argument == QLatin1String("--queue") ||
+                   argument == QLatin1String("--project") || argument == QLatin1String("--batch")) {
+            arguments.error = argument + QStringLiteral(" needs a value");
+        }
+    }
+    return arguments;
+}
+
+// The console of a batch run with several browsers.
+class ConsoleView : public CoordinatorView
+{
+public:
+    void progress(const queue::QueueCounts& counts, double placesPerMinute) override
+    {
+        const QString line = QStringLiteral("progress: jobs done %1, leased %2, waiting %3, given up %4; places %5 "
+                                            "(%6 per minute)")
+                                 .arg(counts.done)
+                                 .arg(counts.leased)
+                                 .arg(counts.waiting)
+                                 .arg(counts.givenUp)
+                                 .arg(counts.places)
+                                 .arg(placesPerMinute, 0, 'f', 1);
+        if (line != m_lastProgress)
+            print(line);
+        m_lastProgress = line;
+    }
+    void placesWritten(const QVector<queue::StoredPlace>& places, qint64 firstRow) override
+    {
+        qint64 row = firstRow;
+        for (const queue::StoredPlace& place : places)
+            print(QStringLiteral("place: row %1: %2").arg(row++).arg(phv::place::recordFromLine(place.recordLine).name));
+    }
+    void workerLine(int worker, const QString& line) override
+    {
+        print(QStringLiteral("worker %1: %2").arg(worker).arg(line));
+    }
+    void message(const QString& line) override { print(QStringLiteral("run: ") + line); }
+
+private:
+    QString m_lastProgress;
+};
+
+// Several workers on this machine: the same command line, once per worker.
+int superviseWorkers(int argc, char** argv, int count)
+{
+    QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const int at = int(arguments.indexOf(QStringLiteral("--workers")));
+    arguments.remove(at, 2);
+    WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, count);
+    pool.setOutput([](int worker, const QString& line) { print(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
+    pool.setRestartWanted([] { return g_stopSignal == 0; });
+    catchStopSignals();
+    pool.start();
+    do {
+        responsiveWaitUnscaled(500);
+    } while (pool.running() > 0 && g_stopSignal == 0);
+    const bool stopped = g_stopSignal != 0;
+    pool.stop(60000);
+    return stopped ? 3 : 0;
+}
+
+// The run's settings, as the coordinator's user chose them.
+bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, QString* error)
+{
+    const auto text = queue.runSettings(runId);
+    if (!text) {
+        *error = queue.lastError();
+        return false;
+    }
+    QTemporaryFile file;
+    if (!file.open() || file.write(text->toUtf8()) < 0 || !file.flush()) {
+        *error = QStringLiteral("The run's settings cannot be kept in a temporary file");
+        return false;
+    }
+    const QString language = context.config.idiomaPrograma;
+    phv::settings::read(file.fileName(), context.config, context.proyecto);
+    if (context.config.idiomaPrograma != language)
+        context.language.load(context.config.idiomaPrograma, programFolder());
+    return true;
+}
+
+} // namespace
+
+bool isSharedBatchCommandLine(int argc, char** argv)
+{
+    if (!hasArgument(argc, argv, "--batch"))
+        return false;
+    const Arguments arguments = parse(argc, argv);
+    return !arguments.queue.isEmpty() || arguments.workers != 1 || !arguments.error.isEmpty();
+}
+
+bool isWorkerCommandLine(int argc, char** argv)
+{
+    return hasArgument(argc, argv, "--worker");
+}
+
+int runSharedBatch(int argc, char** argv)
+{
+    const QString command = QStringLiteral("placeharvest --batch");
+    const Arguments arguments = parse(argc, argv);
+    QCoreApplication application(argc, argv);
+    if (!arguments.error.isEmpty() || arguments.keywordsFile.isEmpty()) {
+        fail(command, arguments.error.isEmpty() ? QString() : arguments.error);
+        fail(command, QStringLiteral("usage: placeharvest --batch KEYWORDS_FILE --workers N [--queue "
+                                     "postgresql://USER@HOST:PORT/DB] [--continue]"));
+        return 2;
+    }
+    AppContext context;
+    const QStringList problems = loadProgramContext(context);
+    trace::openNew(context.language.message(15));
+    for (const QString& problem : problems)
+        trace::line(problem, 0);
+    CoordinatorOptions options;
+    options.keywords = readKeywordFile(arguments.keywordsFile);
+    if (options.keywords.isEmpty()) {
+        fail(command, QStringLiteral("no keywords in ") + arguments.keywordsFile);
+        return 2;
+    }
+    LocationChoices locations;
+    restoreLocationChoices(context, locations);
+    RecordLines lines;
+    if (arguments.continueRun && !phv::project::loadProjectToContinue(context, lines)) {
+        fail(command, QStringLiteral("there is no project to continue"));
+        return 2;
+    }
+    if (!arguments.continueRun)
+        context.proyecto.xlsParteNumero = 1;
+    options.workers = arguments.workers;
+    options.queueAddress = arguments.queue;
+    options.continueRun = arguments.continueRun;
+    options.localities = locations.buildLocalityList(context.proyecto, context.config);
+    options.program = QCoreApplication::applicationFilePath();
+    options.leaseMs = leaseMilliseconds();
+
+    ConsoleView view;
+    Coordinator coordinator(context, view, options);
+    catchStopSignals();
+    const CoordinatorOutcome outcome = coordinator.run([] { return g_stopSignal != 0; });
+    const QString projectFolder = context.proyecto.rutaPROYECTO;
+    settings::save(context);
+    currentProject::remove();
+    trace::close();
+    if (outcome == CoordinatorOutcome::NotStarted) {
+        fail(command, QStringLiteral("the run could not start: ") + coordinator.lastError());
+        return 2;
+    }
+    print(QStringLiteral("project: ") + projectFolder);
+    return outcome == CoordinatorOutcome::Stopped ? 3 : 0;
+}
+
+int runWorker(int argc, char** argv)
+{
+    const QString command = QStringLiteral("placeharvest --worker");
+    const Arguments arguments = parse(argc, argv);
+    if (!arguments.error.isEmpty() || (arguments.queue.isEmpty() && arguments.project.isEmpty())) {
+        fail(command, arguments.error.isEmpty() ? QStringLiteral("usage: placeharvest --worker --queue "
+                                                                 "postgresql://USER@HOST:PORT/DB [--workers N]")
+                                                : arguments.error);
+        return 2;
+    }
+    if (arguments.workersGiven && arguments.workers > 1)
+        return superviseWorkers(argc, argv, arguments.workers);
+
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("PLACEHARVEST_NO_DIALOGS", "1");
+    browser::prepareEnvironment();
+    QApplication application(argc, argv);
+    AppContext context;
+    loadProgramContext(context);
+
+    queue::JobQueue queue;
+    if (!queue.open(arguments.queue, arguments.project)) {
+        fail(command, queue.lastError());
+        return 2;
+    }
+    qint64 runId = 0;
+    if (!arguments.project.isEmpty()) {
+        runId = queue.openRun(arguments.project);
+    } else if (const auto found = queue.runWithWork()) {
+        runId = found->id;
+        print(QStringLiteral("joins the run of ") + found->projectFolder);
+    } else if (queue.lastError().isEmpty()) {
+        print(QStringLiteral("no run has jobs left"));
+        return 0;
+    }
+    QString error = queue.lastError();
+    if (runId == 0 || !takeRunSettings(queue, runId, context, &error)) {
+        fail(command, error);
+        return 2;
+    }
+
+    FilterLists filters(programFolder());
+    filters.loadIgnoreLists();
+    search::SearchEngine engine(context);
+    if (!engine.startHeadlessBrowser()) {
+        fail(command, QStringLiteral("the browser could not be started"));
+        return 2;
+    }
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
+    const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
+    JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
+    worker.setOutput(print);
+    worker.setStopRequested([] { return g_stopSignal != 0; });
+    g_cancelFlag = &context.config.Cancelado;
+    catchStopSignals();
+    const WorkerOutcome outcome = worker.run();
+    g_cancelFlag = nullptr;
+    engine.unloadBrowser();
+    QDir(scratch).removeRecursively();
+    switch (outcome) {
+    case WorkerOutcome::NoWorkLeft:
+        print(QStringLiteral("no jobs left; %1 done here").arg(worker.jobsDone()));
+        return 0;
+    case WorkerOutcome::Stopped:
+        return 3;
+    case WorkerOutcome::Failed:
+        fail(command, worker.lastError());
+        return 2;
+    }
+    return 2;
+}
+
+} // namespace phv::workers

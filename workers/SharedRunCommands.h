@@ -1,0 +1,21 @@
+#pragma once
+// The command lines of runs with several browsers:
+//   placeharvest --batch KEYWORDS_FILE --workers N [--queue URL] [--continue]
+//       the coordinator: jobs into the queue, N local workers, progress on standard output,
+//       the project folder last. Exit code 0 finished, 3 stopped, 2 could not start.
+//   placeharvest --worker [--queue URL] [--project FOLDER] [--workers N]
+//       a worker (N of them): takes the run's jobs until none is left. With a PostgreSQL queue
+//       and no project it joins the oldest run that has jobs left (another machine's run).
+
+namespace phv::workers {
+
+// "--batch" with "--workers" above 1 or a "--queue": a run for the coordinator. "--batch"
+// alone (or "--workers 1") stays the single-browser batch run.
+bool isSharedBatchCommandLine(int argc, char** argv);
+bool isWorkerCommandLine(int argc, char** argv);
+
+// Each creates its own application object, so call it before any exists.
+int runSharedBatch(int argc, char** argv);
+int runWorker(int argc, char** argv);
+
+} // namespace phv::workers

@@ -1,0 +1,54 @@
+#pragma once
+// The worker processes of one machine: "placeharvest --worker ..." started as child processes,
+// their output passed on line by line, a worker that dies while work is left started again, and
+// all of them stopped in order (SIGTERM, then a kill after a grace time).
+
+#include <QObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace phv::workers {
+
+class WorkerPool : public QObject
+{
+    Q_OBJECT
+public:
+    // program: the executable; arguments: the worker command line; count: processes at once.
+    WorkerPool(QString program, QStringList arguments, int count);
+    ~WorkerPool() override;
+
+    // Each line a worker prints, with its slot number (from 1).
+    void setOutput(std::function<void(int slot, const QString& line)> output) { m_output = std::move(output); }
+    // Asked when a worker ended with an error: true to start it again (work is left).
+    void setRestartWanted(std::function<bool()> wanted) { m_restartWanted = std::move(wanted); }
+
+    void start();
+    // SIGTERM to every worker, then waits up to graceMs for all of them (handling events), then
+    // kills the ones left. The pool starts nothing afterwards.
+    void stop(int graceMs);
+    int running() const;
+    // Workers started in all (restarts included).
+    int started() const { return m_started; }
+    QList<qint64> processIds() const;
+
+private:
+    struct Slot;
+    void launch(Slot& slot);
+    void finished(Slot& slot, int exitCode, QProcess::ExitStatus status);
+
+    QString m_program;
+    QStringList m_arguments;
+    std::vector<std::unique_ptr<Slot>> m_slots;
+    std::function<void(int, const QString&)> m_output;
+    std::function<bool()> m_restartWanted;
+    bool m_stopping = false;
+    int m_started = 0;
+    int m_restarts = 0;
+};
+
+} // namespace phv::workers
