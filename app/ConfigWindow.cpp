@@ -2,6 +2,7 @@
 
 #include "app/UiStyle.h"
 #include "core/AppContext.h"
+#include "core/BrowsersAtOnce.h"
 #include "core/MainWindowPort.h"
 #include "core/Wait.h"
 #include "common/ProgramFolder.h"
@@ -148,6 +149,18 @@ void ConfigWindow::build()
     limitText->setFont(ui::font(QStringLiteral("Calibri"), 10));
     place(limitText, 95, 397, 265, 17);
 
+    // Browsers at once: a run from the window with more than one uses worker processes.
+    auto* browsersText = new QLabel(search);
+    browsersText->setObjectName(QStringLiteral("Gadget_Configuracion_TextNavegadores"));
+    browsersText->setText(QStringLiteral("Browsers at once"));
+    browsersText->setFont(ui::font(QStringLiteral("Calibri"), 9));
+    place(browsersText, 507, 380, 90, 17);
+    m_browsers = new QSpinBox(search);
+    m_browsers->setObjectName(QStringLiteral("Gadget_Configuracion_SpinNavegadores"));
+    m_browsers->setRange(1, kMostBrowsersAtOnce);
+    setColors(m_browsers, Qt::blue, QColor(255, 255, 221));
+    place(m_browsers, 515, 400, 60, 22);
+
     // Languages
     frame(languages, QStringLiteral("Gadget_Configuracion_FrameIdioma"), 15, 17, 340, 57);
     m_programLanguage = choice(languages, QStringLiteral("Gadget_Configuracion_ComboIdioma"), 30, 42, 220, 27);
@@ -227,6 +240,7 @@ void ConfigWindow::build()
     connect(m_hoursByColumn, &QRadioButton::clicked, this, [this] { m_context.config.CSVhorariosEn1Columna = 0; });
     connect(m_reviewPerRow, &QRadioButton::clicked, this, [this] { m_context.config.CSVopinionesEn1Fila = 0; });
     connect(m_reviewsJoined, &QRadioButton::clicked, this, [this] { m_context.config.CSVopinionesEn1Fila = 1; });
+    connect(m_browsers, qOverload<int>(&QSpinBox::valueChanged), this, [](int count) { setBrowsersAtOnce(count); });
     connect(m_limit, qOverload<int>(&QSpinBox::valueChanged), this, [this] {
         onLimitEdited();
         showSettingsEverywhere();
@@ -386,6 +400,10 @@ void ConfigWindow::showConfigSettings()
     if (config.LimiteFichasXLocalidad < 0 || config.LimiteFichasXLocalidad > 20000)
         config.LimiteFichasXLocalidad = 0;
     m_limit->setValue(config.LimiteFichasXLocalidad);
+    {
+        const QSignalBlocker blocker(m_browsers);
+        m_browsers->setValue(browsersAtOnce());
+    }
     m_mapLanguage->setCurrentIndex(config.UrlUsadaID >= 0 && config.UrlUsadaID < m_mapLanguage->count()
                                        ? static_cast<int>(config.UrlUsadaID)
                                        : -1);

@@ -108,6 +108,7 @@ private:
     QLabel* m_populationValue = nullptr;
     QLabel* m_populationMin = nullptr;
     QSpinBox* m_limit = nullptr;
+    QSpinBox* m_browsers = nullptr;
     QComboBox* m_programLanguage = nullptr;
     QComboBox* m_mapLanguage = nullptr;
     QRadioButton* m_hoursInOne = nullptr;

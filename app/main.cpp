@@ -7,6 +7,7 @@
 #include "search/SearchEngine.h"
 #include "update/gui/UpdateHooks.h"
 #include "workers/SharedRunCommands.h"
+#include "workers/WindowRun.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Placeharvest"));
     phv::search::install();
+    phv::workers::install(); // Start and Continue with one browser or several
     phv::project::install();
     phv::update::installUpdateHooks(nullptr); // the update window is a window of its own
 

@@ -30,7 +30,7 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
 {
     QueueAddress result;
     const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty()) {
+    if (trimmed.isEmpty() || trimmed == QLatin1String("sqlite")) {
         if (projectFolder.trimmed().isEmpty())
             return fail(error, QStringLiteral("The job queue needs a project folder for its file jobs.sqlite."));
         result.sqliteFile = QDir(projectFolder).filePath(QStringLiteral("jobs.sqlite"));
@@ -43,7 +43,7 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
     const int schemeEnd = trimmed.indexOf(QLatin1String("://"));
     if (schemeEnd < 0 || trimmed.left(schemeEnd).toLower() != QLatin1String("postgresql"))
         return fail(error, QStringLiteral("Unknown job queue address: give %1, or no address for the project's "
-                                          "jobs.sqlite.")
+                                          "jobs.sqlite (or \"sqlite\").")
                                .arg(kForm));
     const QString authority = trimmed.mid(schemeEnd + 3).section(QLatin1Char('/'), 0, 0);
     if (authority.section(QLatin1Char('@'), 0, -2).contains(QLatin1Char(':')))

@@ -1,6 +1,6 @@
 #pragma once
-// Where a run's job queue lives: an empty address means the SQLite file "jobs.sqlite" in the
-// project folder (workers on one machine); "postgresql://USER@HOST:PORT/DB" a PostgreSQL
+// Where a run's job queue lives: an empty address (or "sqlite") means the SQLite file
+// "jobs.sqlite" in the project folder (workers on one machine); "postgresql://USER@HOST:PORT/DB" a PostgreSQL
 // database shared by workers on many machines. The password never travels in the address:
 // libpq takes it from PGPASSWORD or ~/.pgpass.
 

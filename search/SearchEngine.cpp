@@ -136,13 +136,16 @@ void install()
         if (programEngine())
             programEngine()->unloadBrowser();
     };
-    phv::run::registerRunEntry([](AppContext& app, bool continueMode) {
-        MainWindowPort* port = phv::mainWindowPort();
-        if (!port)
-            return;
-        engineFor(app).run(continueMode, port->recordLines(), port->locationChoices(), port->filterLists(),
-                           [port] { return port->keywordText(); });
-    });
+    phv::run::registerRunEntry(runInWindow);
+}
+
+void runInWindow(AppContext& app, bool continueMode)
+{
+    MainWindowPort* port = phv::mainWindowPort();
+    if (!port)
+        return;
+    engineFor(app).run(continueMode, port->recordLines(), port->locationChoices(), port->filterLists(),
+                       [port] { return port->keywordText(); });
 }
 
 } // namespace phv::search

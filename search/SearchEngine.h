@@ -60,4 +60,7 @@ private:
 // first of these calls and lives until the program ends.
 void install();
 
+// Start and Continue of the main window with the window's own browser.
+void runInWindow(AppContext& app, bool continueMode);
+
 } // namespace phv::search

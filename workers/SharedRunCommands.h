@@ -1,6 +1,6 @@
 #pragma once
 // The command lines of runs with several browsers:
-//   placeharvest --batch KEYWORDS_FILE --workers N [--queue URL] [--continue]
+//   placeharvest --batch KEYWORDS_FILE --workers N [--queue URL|sqlite] [--continue]
 //       the coordinator: jobs into the queue, N local workers, progress on standard output,
 //       the project folder last. Exit code 0 finished, 3 stopped, 2 could not start.
 //   placeharvest --worker [--queue URL] [--project FOLDER] [--workers N]
@@ -9,8 +9,8 @@
 
 namespace phv::workers {
 
-// "--batch" with "--workers" above 1 or a "--queue": a run for the coordinator. "--batch"
-// alone (or "--workers 1") stays the single-browser batch run.
+// "--batch" with "--workers" above 1 or a "--queue" ("sqlite": the project's file): a run for
+// the coordinator. "--batch" alone (or "--workers 1") stays the single-browser batch run.
 bool isSharedBatchCommandLine(int argc, char** argv);
 bool isWorkerCommandLine(int argc, char** argv);
 

@@ -1,0 +1,123 @@
+#include "workers/WindowRun.h"
+
+#include "core/AppContext.h"
+#include "core/BrowsersAtOnce.h"
+#include "core/MainWindowPort.h"
+#include "core/RunEntry.h"
+#include "core/Trace.h"
+#include "common/PlaceRecord.h"
+#include "project/WorkbookParts.h"
+#include "search/SearchEngine.h"
+#include "workers/Coordinator.h"
+
+#include <QCoreApplication>
+
+namespace phv::workers {
+
+namespace {
+
+class WindowView : public CoordinatorView
+{
+public:
+    WindowView(AppContext& context, MainWindowPort& port) : m_context(context), m_port(port) {}
+
+    void progress(const queue::QueueCounts& counts, double placesPerMinute) override
+    {
+        const int jobs = counts.waiting + counts.leased + counts.done + counts.givenUp;
+        m_port.setStatusLine1(QStringLiteral("Searches done %1 of %2 (%3 in progress%4); places %5, %6 per minute")
+                                  .arg(counts.done + counts.givenUp)
+                                  .arg(jobs)
+                                  .arg(counts.leased)
+                                  .arg(counts.givenUp > 0 ? QStringLiteral(", %1 given up").arg(counts.givenUp)
+                                                          : QString())
+                                  .arg(counts.places)
+                                  .arg(placesPerMinute, 0, 'f', 1));
+    }
+
+    void placesWritten(const QVector<queue::StoredPlace>& places, qint64 firstRow) override
+    {
+        RecordLines& lines = m_port.recordLines();
+        for (const queue::StoredPlace& place : places) {
+            // The list shows the workbook part in use, as in a single-browser run.
+            if (m_port.resultRowCount() >= phv::project::RecordsPerPart)
+                m_port.rebuildResults();
+            PlaceRecord record = phv::place::recordFromLine(place.recordLine);
+            record.rowNumber = int(firstRow++ % phv::project::RecordsPerPart);
+            phv::place::shortenForDisplay(record, m_context.config.opiniones, m_context.config.iframe);
+            const int row = lines.appendRecord(record);
+            m_port.resultRowChanged(row, true);
+        }
+        m_port.setTotalText(QString::number(m_context.proyecto.fichasGrabadas));
+        m_port.setFirstColumnTitle(m_context.language.message(34) + QStringLiteral(" (") +
+                                   QString::number(lines.lineCount()) + QLatin1Char(')'));
+    }
+
+    void workerLine(int worker, const QString& line) override
+    {
+        m_port.setStatusLine2(QStringLiteral("Browser %1: %2").arg(worker).arg(line));
+    }
+
+    void message(const QString& line) override
+    {
+        trace::line(line, 0);
+        m_port.setStatusLine2(line);
+    }
+
+private:
+    AppContext& m_context;
+    MainWindowPort& m_port;
+};
+
+} // namespace
+
+void runFromWindow(AppContext& context, bool continueMode)
+{
+    MainWindowPort* port = mainWindowPort();
+    if (!port)
+        return;
+    port->setRunOptionsEnabled(false);
+    port->setStartEnabled(false);
+    port->setContinueEnabled(false);
+    context.config.Cancelado = 0;
+    port->setCancelEnabled(true);
+    port->setStatusLine2(QString());
+    if (!continueMode)
+        port->takeOptionsIntoSettings();
+    port->showSettings();
+
+    CoordinatorOptions options;
+    options.workers = browsersAtOnce();
+    options.keywords = port->keywordText().trimmed();
+    options.continueRun = continueMode && !context.proyecto.rutaPROYECTO.isEmpty();
+    options.localities = port->locationChoices().buildLocalityList(context.proyecto, context.config);
+    options.program = QCoreApplication::applicationFilePath();
+    options.leaseMs = leaseMilliseconds();
+    if (!options.continueRun) {
+        context.proyecto.xlsParteNumero = 1;
+        port->rebuildResults();
+    }
+    context.proyecto.keywords = options.keywords;
+
+    WindowView view(context, *port);
+    Coordinator coordinator(context, view, options);
+    const CoordinatorOutcome outcome = coordinator.run([&context] { return context.config.Cancelado != 0; });
+
+    port->setCancelEnabled(false);
+    port->setStatusLine1(context.language.message(43));
+    port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : QString());
+    port->setStartEnabled(true);
+    port->setContinueEnabled(outcome == CoordinatorOutcome::Stopped);
+    port->setRunOptionsEnabled(true);
+}
+
+void install()
+{
+    phv::run::registerRunEntry([](AppContext& context, bool continueMode) {
+        if (browsersAtOnce() > 1)
+            runFromWindow(context, continueMode);
+        else
+            phv::search::runInWindow(context, continueMode);
+    });
+}
+
+} // namespace phv::workers
