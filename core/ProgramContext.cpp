@@ -1,9 +1,9 @@
 #include "core/ProgramContext.h"
 
-#include "core/LocationChoices.h"
-#include "core/Settings.h"
 #include "common/ProgramFolder.h"
 #include "common/RecordJson.h"
+#include "core/LocationChoices.h"
+#include "core/Settings.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "project/ContinueProject.h"
 
-#include "core/CurrentProject.h"
 #include "common/ProjectDataFile.h"
+#include "core/CurrentProject.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
 

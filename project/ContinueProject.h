@@ -3,8 +3,8 @@
 // workbook part read back into the record lines (batch runs and the coordinator of a run with
 // several browsers).
 
-#include "core/AppContext.h"
 #include "common/PlaceRecord.h"
+#include "core/AppContext.h"
 
 namespace phv::project {
 

@@ -1,10 +1,10 @@
 #include "workers/Coordinator.h"
 
+#include "common/ProjectDataFile.h"
 #include "core/AppContext.h"
 #include "core/CurrentProject.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
-#include "common/ProjectDataFile.h"
 #include "project/TemporaryWorkbook.h"
 #include "queue/ProjectWriter.h"
 #include "workers/WorkerPool.h"
@@ -31,8 +31,7 @@ qint64 leaseMilliseconds()
 
 Coordinator::Coordinator(AppContext& context, CoordinatorView& view, CoordinatorOptions options)
     : m_context(context), m_view(view), m_options(std::move(options))
-{
-}
+{}
 
 bool Coordinator::prepare()
 {
@@ -52,8 +51,8 @@ bool Coordinator::prepare()
         queue::buildJobList(m_options.keywords, m_options.localities, m_context.language.message(26));
     if (m_runId == 0 || (m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) ||
         !m_queue.enqueue(m_runId, jobs) ||
-        !m_queue.setRunSettings(m_runId, phv::settings::buildText(m_context.config, project,
-                                                                  QDateTime::currentDateTime()))) {
+        !m_queue.setRunSettings(m_runId,
+                                phv::settings::buildText(m_context.config, project, QDateTime::currentDateTime()))) {
         m_error = m_queue.lastError();
         return false;
     }

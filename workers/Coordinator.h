@@ -29,12 +29,12 @@ public:
 
 struct CoordinatorOptions
 {
-    int workers = 1;          // local worker processes
-    QString queueAddress;     // empty: SQLite "jobs.sqlite" in the project folder
-    bool continueRun = false; // the project of `context` is continued (already loaded)
-    QString keywords;         // the keyword box
+    int workers = 1;                   // local worker processes
+    QString queueAddress;              // empty: SQLite "jobs.sqlite" in the project folder
+    bool continueRun = false;          // the project of `context` is continued (already loaded)
+    QString keywords;                  // the keyword box
     QVector<LocalityEntry> localities; // the run's locality list (empty: loop off)
-    QString program;          // the executable the workers run ("--worker")
+    QString program;                   // the executable the workers run ("--worker")
     qint64 leaseMs = 60000;
 };
 

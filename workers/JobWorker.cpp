@@ -1,10 +1,10 @@
 #include "workers/JobWorker.h"
 
+#include "common/DuplicateKeys.h"
+#include "common/PlaceRecord.h"
 #include "core/AppContext.h"
 #include "core/RunEntry.h"
 #include "core/Wait.h"
-#include "common/DuplicateKeys.h"
-#include "common/PlaceRecord.h"
 #include "project/WorkbookParts.h"
 #include "search/SearchEngine.h"
 

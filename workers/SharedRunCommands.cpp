@@ -1,5 +1,8 @@
 #include "workers/SharedRunCommands.h"
 
+#include "browser/host/Environment.h"
+#include "common/PlaceRecord.h"
+#include "common/ProgramFolder.h"
 #include "core/AppContext.h"
 #include "core/CurrentProject.h"
 #include "core/FilterLists.h"
@@ -8,9 +11,6 @@
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "core/Wait.h"
-#include "browser/host/Environment.h"
-#include "common/PlaceRecord.h"
-#include "common/ProgramFolder.h"
 #include "project/ContinueProject.h"
 #include "search/SearchEngine.h"
 #include "workers/Coordinator.h"
@@ -128,7 +128,8 @@ public:
     {
         qint64 row = firstRow;
         for (const queue::StoredPlace& place : places)
-            print(QStringLiteral("place: row %1: %2").arg(row++).arg(phv::place::recordFromLine(place.recordLine).name));
+            print(
+                QStringLiteral("place: row %1: %2").arg(row++).arg(phv::place::recordFromLine(place.recordLine).name));
     }
     void workerLine(int worker, const QString& line) override
     {
@@ -148,7 +149,8 @@ int superviseWorkers(int argc, char** argv, int count)
     const int at = int(arguments.indexOf(QStringLiteral("--workers")));
     arguments.remove(at, 2);
     WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, count);
-    pool.setOutput([](int worker, const QString& line) { print(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
+    pool.setOutput(
+        [](int worker, const QString& line) { print(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
     pool.setRestartWanted([] { return g_stopSignal == 0; });
     catchStopSignals();
     pool.start();

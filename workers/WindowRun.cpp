@@ -1,11 +1,11 @@
 #include "workers/WindowRun.h"
 
+#include "common/PlaceRecord.h"
 #include "core/AppContext.h"
 #include "core/BrowsersAtOnce.h"
 #include "core/MainWindowPort.h"
 #include "core/RunEntry.h"
 #include "core/Trace.h"
-#include "common/PlaceRecord.h"
 #include "project/WorkbookParts.h"
 #include "search/SearchEngine.h"
 #include "workers/Coordinator.h"
@@ -24,15 +24,17 @@ public:
     void progress(const queue::QueueCounts& counts, double placesPerMinute) override
     {
         const int jobs = counts.waiting + counts.leased + counts.done + counts.givenUp;
-        m_port.setStatusLine1(QStringLiteral("Searches done %1 of %2 (%3 in progress%4); places %5, %6 per minute")
-                                  .arg(counts.done + counts.givenUp)
-                                  .arg(jobs)
-                                  .arg(counts.leased)
-                                  .arg(counts.givenUp > 0 ? QStringLiteral(", %1 given up").arg(counts.givenUp)
-                                                          : QString())
-                                  .arg(counts.places)
-                                  .arg(placesPerMinute, 0, 'f', 1));
+        m_lastProgress = (QStringLiteral("Searches done %1 of %2 (%3 in progress%4); places %5, %6 per minute")
+                              .arg(counts.done + counts.givenUp)
+                              .arg(jobs)
+                              .arg(counts.leased)
+                              .arg(counts.givenUp > 0 ? QStringLiteral(", %1 given up").arg(counts.givenUp) : QString())
+                              .arg(counts.places)
+                              .arg(placesPerMinute, 0, 'f', 1));
+        m_port.setStatusLine1(m_lastProgress);
     }
+
+    const QString& lastProgress() const { return m_lastProgress; }
 
     void placesWritten(const QVector<queue::StoredPlace>& places, qint64 firstRow) override
     {
@@ -66,11 +68,12 @@ public:
 private:
     AppContext& m_context;
     MainWindowPort& m_port;
+    QString m_lastProgress;
 };
 
 } // namespace
 
-void runFromWindow(AppContext& context, bool continueMode)
+void runFromWindow(AppContext& context, bool continueMode, const QString& workerProgram)
 {
     MainWindowPort* port = mainWindowPort();
     if (!port)
@@ -90,7 +93,7 @@ void runFromWindow(AppContext& context, bool continueMode)
     options.keywords = port->keywordText().trimmed();
     options.continueRun = continueMode && !context.proyecto.rutaPROYECTO.isEmpty();
     options.localities = port->locationChoices().buildLocalityList(context.proyecto, context.config);
-    options.program = QCoreApplication::applicationFilePath();
+    options.program = workerProgram.isEmpty() ? QCoreApplication::applicationFilePath() : workerProgram;
     options.leaseMs = leaseMilliseconds();
     if (!options.continueRun) {
         context.proyecto.xlsParteNumero = 1;
@@ -104,7 +107,8 @@ void runFromWindow(AppContext& context, bool continueMode)
 
     port->setCancelEnabled(false);
     port->setStatusLine1(context.language.message(43));
-    port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : QString());
+    // The queue's last figures stay in view beside the end-of-run message.
+    port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : view.lastProgress());
     port->setStartEnabled(true);
     port->setContinueEnabled(outcome == CoordinatorOutcome::Stopped);
     port->setRunOptionsEnabled(true);

@@ -4,6 +4,8 @@
 // they reach the project and the queue's progress in its status lines; otherwise the search
 // engine runs in the window's own browser.
 
+#include <QString>
+
 struct AppContext;
 
 namespace phv::workers {
@@ -11,7 +13,8 @@ namespace phv::workers {
 // Registers the window's run entry (after phv::search::install()).
 void install();
 
-// The run with several browsers, shown in the main window.
-void runFromWindow(AppContext& context, bool continueMode);
+// The run with several browsers, shown in the main window. The workers run workerProgram
+// (this program when empty).
+void runFromWindow(AppContext& context, bool continueMode, const QString& workerProgram = {});
 
 } // namespace phv::workers

@@ -70,7 +70,8 @@ void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
 {
     const bool crashed = status == QProcess::CrashExit;
     if (m_output)
-        m_output(slot.number, crashed ? QStringLiteral("ended abnormally") : QStringLiteral("ended (%1)").arg(exitCode));
+        m_output(slot.number,
+                 crashed ? QStringLiteral("ended abnormally") : QStringLiteral("ended (%1)").arg(exitCode));
     if (m_stopping || (!crashed && exitCode == 0))
         return;
     if (m_restarts >= kRestartsPerWorker * int(m_slots.size()) || !m_restartWanted || !m_restartWanted())

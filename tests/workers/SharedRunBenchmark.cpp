@@ -23,7 +23,7 @@ using nlohmann::json;
 
 namespace {
 
-const QStringList kProvinces = {QStringLiteral("Madrid"), QStringLiteral("Sevilla"), QStringLiteral("Valencia"),
+const QStringList kProvinces = {QStringLiteral("Madrid"), QStringLiteral("Sevilla"),  QStringLiteral("Valencia"),
                                 QStringLiteral("Bilbao"), QStringLiteral("Zaragoza"), QStringLiteral("Murcia"),
                                 QStringLiteral("Malaga"), QStringLiteral("Cordoba")};
 
@@ -200,7 +200,8 @@ int main(int argc, char** argv)
                     "(%3.0f%% of one core), peak memory per worker %6.1f MB (%.2f of the single browser)\n",
                     workers, workers == 1 ? " " : "s", f.places, f.seconds, perMinute,
                     onePerMinute > 0 ? perMinute / onePerMinute : 0.0, f.cpuSeconds, 100.0 * f.cpuSeconds / f.seconds,
-                    f.peakWorkerKb / 1024.0, single.peakWorkerKb > 0 ? double(f.peakWorkerKb) / single.peakWorkerKb : 0);
+                    f.peakWorkerKb / 1024.0,
+                    single.peakWorkerKb > 0 ? double(f.peakWorkerKb) / single.peakWorkerKb : 0);
         std::fflush(stdout);
     }
     return 0;

@@ -2,7 +2,7 @@
 // against the local map site, with real worker processes and a real queue (the project's SQLite
 // file, or a PostgreSQL server started for the test). Whatever the number of workers, crashes
 // and stops, the project must hold what a single-browser run stores, in the same order.
-#include "run/RunSupport.h"
+#include "SharedRunData.h"
 #include "queue/PostgresServer.h"
 
 #include "common/DuplicateKeys.h"
@@ -18,42 +18,6 @@ using namespace phv::runtest;
 
 namespace {
 
-// Two keywords times three provinces; places repeat across searches, so that a place is
-// reachable from several jobs (a1, a2, b1, b5, c2).
-nlohmann::json twoByThreeData()
-{
-    using nlohmann::json;
-    json places = json::array();
-    for (int n = 1; n <= 8; ++n)
-        places.push_back(place("a" + std::to_string(n), "Taberna Madrid " + std::to_string(n), "Madrid", "Madrid",
-                               "Comunidad de Madrid", n % 3));
-    for (int n = 1; n <= 7; ++n)
-        places.push_back(place("b" + std::to_string(n), "Bodega Sevilla " + std::to_string(n), "Sevilla", "Sevilla",
-                               "Andalucía", n % 3));
-    for (int n = 1; n <= 6; ++n)
-        places.push_back(place("c" + std::to_string(n), "Horno Valencia " + std::to_string(n), "Valencia", "Valencia",
-                               "Comunidad Valenciana", n % 3));
-    json searches = json::array({
-        {{"keyword", "tapas"}, {"near", "madrid"}, {"results", {"a1", "a2", "a3", "a4", "a5"}}},
-        {{"keyword", "tapas"}, {"near", "sevilla"}, {"results", {"b1", "b2", "a1", "b3"}}},
-        {{"keyword", "tapas"}, {"near", "valencia"}, {"results", {"c1", "c2", "c3", "b1"}}},
-        {{"keyword", "vinos"}, {"near", "madrid"}, {"results", {"a2", "a6", "a7", "a8"}}},
-        {{"keyword", "vinos"}, {"near", "sevilla"}, {"results", {"b5", "b6", "b1", "b7"}}},
-        {{"keyword", "vinos"}, {"near", "valencia"}, {"results", {"c4", "c2", "c5", "b5", "c6"}}},
-    });
-    return json{{"switches", {{"pageSize", 3}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}}},
-                {"places", places},
-                {"searches", searches}};
-}
-
-// The settings of a quick run: no reviews, no e-mails, one search per province.
-STRconfig quickOptions()
-{
-    STRconfig config = fullOptions();
-    config.opiniones = 0;
-    return config;
-}
-
 class SharedRun : public ::testing::Test
 {
 protected:
@@ -63,16 +27,9 @@ protected:
         home = std::make_unique<RunHome>(twoByThreeData(), quickOptions(),
                                          QStringList{QStringLiteral("tapas"), QStringLiteral("vinos")});
         ASSERT_TRUE(home->ok());
-        addValencia(home->path());
+        ASSERT_TRUE(addValencia(home->path()));
     }
     void TearDown() override { qunsetenv("PLACEHARVEST_LEASE_SECONDS"); }
-
-    static void addValencia(const QString& programFolder)
-    {
-        QFile file(programFolder + QStringLiteral("paises/ES.dat"));
-        ASSERT_TRUE(file.open(QIODevice::Append));
-        file.write(QStringLiteral("Valencia\tValencia\tComunidad Valenciana\t800000\n").toUtf8());
-    }
 
     QStringList sharedArguments(int workers, bool continueRun = false, const QString& queue = {}) const
     {
@@ -168,7 +125,7 @@ TEST_F(SharedRun, AWorkerKilledMidJobLosesNothingAndItsJobIsDoneByAnother)
 {
     const std::vector<PlaceRecord> expected = singleBrowserRecords();
     // Slow enough that the worker is still in its first job when it is killed.
-    auto process = home->startProgram(sharedArguments(2), 0.3);
+    auto process = home->startProgram(sharedArguments(2), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
         return so.filter(QRegularExpression(QStringLiteral("^worker 1: job \\d+: "))).size() > 0;
@@ -186,7 +143,7 @@ TEST_F(SharedRun, AWorkerKilledMidJobLosesNothingAndItsJobIsDoneByAnother)
 TEST_F(SharedRun, AStoppedCoordinatorGivesTheJobsBackAndContinuesToTheSameProject)
 {
     const std::vector<PlaceRecord> expected = singleBrowserRecords();
-    auto process = home->startProgram(sharedArguments(2), 0.3);
+    auto process = home->startProgram(sharedArguments(2), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
         return so.filter(QRegularExpression(QStringLiteral("^worker \\d: job \\d+ done"))).size() > 0;
@@ -221,16 +178,17 @@ TEST_F(SharedRun, TwoMachinesOnOnePostgresqlQueueFinishOneRunTogether)
     RunHome other(twoByThreeData(), STRconfig{}, {});
     ASSERT_TRUE(other.ok());
     QFile::remove(other.path() + QStringLiteral("endpoints.json"));
-    ASSERT_TRUE(QFile::copy(home->path() + QStringLiteral("endpoints.json"), other.path() + QStringLiteral("endpoints.json")));
+    ASSERT_TRUE(
+        QFile::copy(home->path() + QStringLiteral("endpoints.json"), other.path() + QStringLiteral("endpoints.json")));
 
-    auto coordinator = home->startProgram(sharedArguments(1, false, queue), 0.3);
+    auto coordinator = home->startProgram(sharedArguments(1, false, queue), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*coordinator, lines, [](const QStringList& so) {
         return so.filter(QRegularExpression(QStringLiteral("^worker 1: job \\d+: "))).size() > 0;
     })) << lines.join('\n').toStdString();
     auto joining = other.startProgram({QStringLiteral("--worker"), QStringLiteral("--queue"), queue,
                                        QStringLiteral("--workers"), QStringLiteral("2")},
-                                      0.3);
+                                      0.1);
     const BatchResult joined = RunHome::finish(*joining, {}, 300000);
     const BatchResult result = RunHome::finish(*coordinator, lines, 300000);
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
