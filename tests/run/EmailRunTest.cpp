@@ -1,6 +1,7 @@
 // Runs with e-mail harvesting on: the places' websites are pages of a small local site, the
 // real crawler reads them and the workbook holds the addresses it found. A stop while a place
 // is handed over to the e-mail workers leaves the workbook and the run's count in step.
+#include "PlaceWebsites.h"
 #include "RunData.h"
 
 #include <gtest/gtest.h>
@@ -16,52 +17,6 @@ using namespace phv::runtest;
 using nlohmann::json;
 
 namespace {
-
-// The places' own websites on 127.0.0.1: a start page with one address and a contact page
-// with another.
-class PlaceWebsites
-{
-public:
-    PlaceWebsites()
-    {
-        m_web.Get(R"(/s/(\w+)/)", [this](const httplib::Request& request, httplib::Response& response) {
-            const std::string id = request.matches[1];
-            if (onStartPage)
-                onStartPage(id);
-            response.set_content("<html><body><h1>" + id + "</h1><p>Reservas: reservas@" + id +
-                                     ".example</p><a href='/s/" + id + "/contacto'>Contacto</a></body></html>",
-                                 "text/html");
-        });
-        m_web.Get(R"(/s/(\w+)/contacto)", [](const httplib::Request& request, httplib::Response& response) {
-            const std::string id = request.matches[1];
-            response.set_content("<p>Escríbenos a info&#64;" + id + ".example</p>", "text/html");
-        });
-        m_port = m_web.bind_to_any_port("127.0.0.1");
-        m_serving = std::thread([this] { m_web.listen_after_bind(); });
-    }
-    ~PlaceWebsites()
-    {
-        m_web.stop();
-        m_serving.join();
-    }
-
-    bool ok() const { return m_port > 0; }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/s/"; }
-    // Every place of the data set gets its website here.
-    void pointAt(json& data) const
-    {
-        for (auto& p : data["places"])
-            p["website"] = base() + p["id"].get<std::string>() + "/";
-    }
-
-    // Called on the server's thread for every start page asked for; set it before the run.
-    std::function<void(const std::string& id)> onStartPage;
-
-private:
-    httplib::Server m_web;
-    int m_port = 0;
-    std::thread m_serving;
-};
 
 int placesStored(const BatchResult& result)
 {

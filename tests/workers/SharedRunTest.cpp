@@ -3,6 +3,7 @@
 // file, or a PostgreSQL server started for the test). Whatever the number of workers, crashes
 // and stops, the project must hold what a single-browser run stores, in the same order.
 #include "SharedRunData.h"
+#include "run/PlaceWebsites.h"
 #include "queue/PostgresServer.h"
 
 #include "common/DuplicateKeys.h"
@@ -119,6 +120,33 @@ TEST_F(SharedRun, ThreeWorkersStoreWhatOneBrowserStoresInItsOrder)
     EXPECT_GE(workersWithJobs.size(), 2) << result.lines.join('\n').toStdString();
     EXPECT_EQ(result.linesStartingWith(QStringLiteral("place: row ")).size(), 20);
     expectSameProject(result.projectFolder(), expected);
+}
+
+// With e-mails the crawler's answer rewrites a place's row after it was written: the queue gets
+// the rows as they stand when the search and its e-mail workers ended.
+TEST(SharedRunWithEmails, ThePlacesCarryTheAddressesTheCrawlerFound)
+{
+    PlaceWebsites sites;
+    ASSERT_TRUE(sites.ok());
+    nlohmann::json data = twoByThreeData();
+    sites.pointAt(data);
+    STRconfig config = quickOptions();
+    config.email = 1;
+    RunHome home(data, config, {QStringLiteral("tapas"), QStringLiteral("vinos")});
+    ASSERT_TRUE(home.ok());
+    ASSERT_TRUE(addValencia(home.path()));
+    auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
+                                      QStringLiteral("2")});
+    const BatchResult result = RunHome::finish(*process, {}, 300000);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    const std::vector<PlaceRecord> records = readProject(result.projectFolder());
+    QStringList names;
+    for (const PlaceRecord& record : records) {
+        names << record.name;
+        EXPECT_TRUE(record.email.contains(QStringLiteral("reservas@"))) << record.name.toStdString();
+        EXPECT_TRUE(record.email.contains(QStringLiteral("info@"))) << record.name.toStdString();
+    }
+    EXPECT_EQ(names, twoByThreeNames());
 }
 
 TEST_F(SharedRun, AWorkerKilledMidJobLosesNothingAndItsJobIsDoneByAnother)
