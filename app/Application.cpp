@@ -8,7 +8,7 @@
 #include "core/CountryData.h"
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
-#include "core/ProgramHooks.h"
+#include "core/ProgramParts.h"
 #include "core/ProgramState.h"
 #include "core/RunEntry.h"
 #include "core/Settings.h"
@@ -118,9 +118,10 @@ bool commandShowsBusy(MainWindow::Command command)
 
 } // namespace
 
-Application::Application(const QStringList& arguments, QObject* parent)
+Application::Application(const QStringList& arguments, ProgramParts parts, QObject* parent)
     : QObject(parent)
     , m_arguments(arguments)
+    , m_parts(parts)
 {
 }
 
@@ -223,9 +224,8 @@ Application::StartResult Application::startUp()
     m_context.language.load(m_context.config.idiomaPrograma, folder);
     m_locations.setTexts(LocationTexts::fromLanguage(m_context.language));
 
-    // 11, 12.
+    // 11, 12 (the e-mail workers keep their own defaults).
     stepSetTemporaryWorkbookPath();
-    stepSetEmailDefaults();
 
     // 13.
     run::restartRequest() = 0;
@@ -317,14 +317,13 @@ void Application::initialiseMainWindow()
     m_projects = std::make_unique<ProjectsWindow>(m_context);
     centre(m_projects.get());
     m_projects->setOpenProject([this](const QString& dataFile) {
-        auto& hooks = hooks::programHooks();
-        if (!hooks.openProject) {
+        if (!m_parts.project) {
             trace::line(QStringLiteral("ABRIR PROYECTO: apertura de proyectos no disponible (") + dataFile
                             + QLatin1Char(')'),
                         0);
             return false;
         }
-        return hooks.openProject(m_context, dataFile);
+        return m_parts.project->openProject(m_context, *m_main, dataFile);
     });
     m_projects->fillProjectLists(false);
     connect(m_projects.get(), &ProjectsWindow::closeRequested, this,
@@ -571,7 +570,7 @@ void Application::runSearch(bool continueMode)
 {
     if (run::runActive())
         return;
-    if (!run::hasRunEntry()) {
+    if (!m_parts.search) {
         trace::line(QStringLiteral("PLACEHARVEST_INICIAR(): el motor de búsqueda no está disponible en esta compilación"),
                     0);
         return;
@@ -584,17 +583,17 @@ void Application::runSearch(bool continueMode)
             if (restart == 1) {
                 restart = 0;
                 m_context.config.Cancelado = 0;
-                run::callRunEntry(m_context, true);
+                callRun(true);
             } else {
                 restart = 0;
-                run::callRunEntry(m_context, false);
+                callRun(false);
             }
         } while (restart == 1 && !m_quitRequested);
     } else {
         for (;;) {
             run::pageFailureCounter() = 0;
             restart = 0;
-            run::callRunEntry(m_context, true);
+            callRun(true);
             if (restart != 1 || m_quitRequested)
                 break;
             m_context.config.Cancelado = 0;
@@ -604,34 +603,33 @@ void Application::runSearch(bool continueMode)
         QCoreApplication::exit(0);
 }
 
+void Application::callRun(bool continueMode)
+{
+    run::ActiveRun active;
+    m_parts.search->run(m_context, *m_main, continueMode);
+}
+
 // Steps of other parts
 
 void Application::stepSetTemporaryWorkbookPath()
 {
-    if (auto& hook = hooks::programHooks().setTemporaryWorkbookPath)
-        hook(m_context);
-}
-
-void Application::stepSetEmailDefaults()
-{
-    if (auto& hook = hooks::programHooks().setEmailDefaults)
-        hook(m_context);
+    if (m_parts.project)
+        m_parts.project->setTemporaryWorkbookPath(m_context);
 }
 
 bool Application::stepUpdateCheck()
 {
-    auto& hooks = hooks::programHooks();
-    if (hooks.chooseUpdateServer)
-        hooks.chooseUpdateServer(m_context);
+    if (m_parts.update)
+        m_parts.update->chooseUpdateServer(m_context);
     else
         trace::line(QStringLiteral("ACTUALIZACIÓN: elección de servidor no disponible; paso omitido"), 0);
     if (currentProject::exists() && QFileInfo(currentProject::defaultPath()).size() > 0)
         return false;
-    if (!hooks.checkForUpdate) {
+    if (!m_parts.update) {
         trace::line(QStringLiteral("ACTUALIZACIÓN: comprobación no disponible; paso omitido"), 0);
         return false;
     }
-    if (!hooks.checkForUpdate(m_context))
+    if (!m_parts.update->checkForUpdate(m_context, [this](const QString& text) { m_main->setStatusLine1(text); }))
         return false;
     const QString folder = programFolder();
     const QFileInfo test(folder + QStringLiteral("_test.txt"));
@@ -644,64 +642,66 @@ bool Application::stepUpdateCheck()
 
 void Application::stepLoadSpreadsheetLibrary()
 {
-    if (auto& hook = hooks::programHooks().loadSpreadsheetLibrary)
-        hook(m_context);
+    if (m_parts.project)
+        m_parts.project->loadSpreadsheetLibrary(m_context);
     else
         trace::line(QStringLiteral("LIBRERÍA DE HOJAS DE CÁLCULO: no disponible; paso omitido"), 0);
 }
 
 void Application::stepStartBrowser()
 {
-    if (auto& hook = hooks::programHooks().startBrowser)
-        hook(m_context, m_main->browserArea());
+    if (m_parts.search)
+        m_parts.search->startBrowser(m_context, *m_main, m_main->browserArea());
     else
         trace::line(QStringLiteral("NAVEGADOR: no disponible; paso omitido"), 0);
 }
 
 void Application::stepLoadCurrentProject()
 {
-    if (auto& hook = hooks::programHooks().loadCurrentProject)
-        hook(m_context);
+    if (m_parts.project)
+        m_parts.project->loadCurrentProject(m_context, *m_main);
     else
         trace::line(QStringLiteral("PROYECTO ACTUAL: carga no disponible; paso omitido"), 0);
 }
 
 void Application::stepUnloadBrowser()
 {
-    if (auto& hook = hooks::programHooks().unloadBrowser)
-        hook();
+    if (m_parts.search)
+        m_parts.search->unloadBrowser();
     else
         trace::line(QStringLiteral("NAVEGADOR: nada que descargar"), 0);
 }
 
 void Application::stepSaveProject()
 {
-    if (auto& hook = hooks::programHooks().saveProject)
-        hook(m_context);
+    if (m_parts.project)
+        m_parts.project->saveProject(m_context, *m_main);
     else
         trace::line(QStringLiteral("GRABAR PROYECTO: no disponible en esta compilación"), 0);
 }
 
 void Application::stepExportCsv()
 {
-    if (auto& hook = hooks::programHooks().exportCsv)
-        hook(m_context);
+    if (m_parts.project)
+        m_parts.project->exportCsv(m_context, *m_main);
     else
         trace::line(QStringLiteral("EXPORTAR CSV: no disponible en esta compilación"), 0);
 }
 
 void Application::stepExportXls()
 {
-    if (auto& hook = hooks::programHooks().exportXls)
-        hook(m_context);
+    if (m_parts.project)
+        m_parts.project->exportXls(m_context, *m_main);
     else
         trace::line(QStringLiteral("EXPORTAR XLS: no disponible en esta compilación"), 0);
 }
 
 void Application::stepExportOpenFormat(bool geoJson)
 {
-    if (auto& hook = geoJson ? hooks::programHooks().exportGeoJson : hooks::programHooks().exportJsonLines)
-        hook(m_context);
+    if (m_parts.project && geoJson)
+        m_parts.project->exportGeoJson(m_context, *m_main);
+    else if (m_parts.project)
+        m_parts.project->exportJsonLines(m_context, *m_main);
     else
         trace::line(geoJson ? QStringLiteral("EXPORTAR GEOJSON: no disponible en esta compilación")
                             : QStringLiteral("EXPORTAR JSONL: no disponible en esta compilación"),

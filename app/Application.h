@@ -7,6 +7,7 @@
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
+#include "core/ProgramParts.h"
 
 #include <QLockFile>
 #include <QObject>
@@ -30,8 +31,9 @@ public:
     static constexpr const char* Version = "2.9p";
     static constexpr const char* VersionLong = "v2.9p (32 bits)";
 
-    // `arguments` as QCoreApplication::arguments() gives them (program first).
-    explicit Application(const QStringList& arguments, QObject* parent = nullptr);
+    // `arguments` as QCoreApplication::arguments() gives them (program first); `parts` the
+    // project, update and search steps main() made (a missing one is skipped).
+    explicit Application(const QStringList& arguments, ProgramParts parts = {}, QObject* parent = nullptr);
     ~Application() override;
 
     // Start-up, main loop and shut-down; the process exit code.
@@ -76,10 +78,10 @@ private:
     void applyLanguageDependentTexts();
     void onTerminationSignal();
 
-    // Steps carried out by other parts of the program (skipped with a trace line until
-    // they are registered in phv::hooks::programHooks()).
+    void callRun(bool continueMode);
+    // Steps carried out by the other parts of the program (skipped with a trace line when
+    // a part is missing).
     void stepSetTemporaryWorkbookPath();
-    void stepSetEmailDefaults();
     bool stepUpdateCheck(); // true: restarting for an update
     void stepLoadSpreadsheetLibrary();
     void stepStartBrowser();
@@ -91,6 +93,7 @@ private:
     void stepExportOpenFormat(bool geoJson); // JSON Lines or GeoJSON
 
     QStringList m_arguments;
+    ProgramParts m_parts;
     QStringList m_endpointProblems; // read before the trace is open, written to it once it is
     AppContext m_context;
     LocationChoices m_locations;

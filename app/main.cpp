@@ -5,7 +5,7 @@
 #include "project/ProjectSteps.h"
 #include "search/BatchRun.h"
 #include "search/SearchEngine.h"
-#include "update/gui/UpdateHooks.h"
+#include "update/gui/ProgramUpdateSteps.h"
 #include "workers/SharedRunCommands.h"
 #include "workers/WindowRun.h"
 
@@ -34,11 +34,11 @@ int main(int argc, char** argv)
     phv::browser::prepareEnvironment();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Placeharvest"));
-    phv::search::install();
-    phv::workers::install(); // Start and Continue with one browser or several
-    phv::project::install();
-    phv::update::installUpdateHooks(nullptr); // the update window is a window of its own
-
-    phv::ui::Application program(QApplication::arguments());
+    // The parts the windows call; they live as long as the program.
+    phv::project::ProgramProjectSteps projectSteps;
+    phv::update::ProgramUpdateSteps updateSteps; // the update window is a window of its own
+    phv::search::WindowSearchSteps singleBrowser;
+    phv::workers::WindowRunSteps searchSteps(singleBrowser); // one browser or several
+    phv::ui::Application program(QApplication::arguments(), {&projectSteps, &updateSteps, &searchSteps});
     return program.run();
 }

@@ -3,27 +3,12 @@
 namespace phv::run {
 
 namespace {
-RunEntry& registered()
-{
-    static RunEntry entry;
-    return entry;
-}
 bool& activeFlag()
 {
     static bool active = false;
     return active;
 }
 } // namespace
-
-void registerRunEntry(RunEntry entry)
-{
-    registered() = std::move(entry);
-}
-
-bool hasRunEntry()
-{
-    return static_cast<bool>(registered());
-}
 
 int& restartRequest()
 {
@@ -42,18 +27,14 @@ bool runActive()
     return activeFlag();
 }
 
-bool callRunEntry(AppContext& context, bool continueMode)
+ActiveRun::ActiveRun()
 {
-    const RunEntry entry = registered();
-    if (!entry)
-        return false;
-    struct ActiveScope
-    {
-        ActiveScope() { activeFlag() = true; }
-        ~ActiveScope() { activeFlag() = false; }
-    } scope;
-    entry(context, continueMode);
-    return true;
+    activeFlag() = true;
+}
+
+ActiveRun::~ActiveRun()
+{
+    activeFlag() = false;
 }
 
 } // namespace phv::run

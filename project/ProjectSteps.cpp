@@ -2,7 +2,6 @@
 
 #include "core/AppContext.h"
 #include "core/MainWindowPort.h"
-#include "core/ProgramHooks.h"
 #include "core/ProgramState.h"
 #include "core/Wait.h"
 #include "project/ExportLaunch.h"
@@ -13,21 +12,13 @@ namespace phv::project {
 
 namespace {
 
-void showStatus(const QString& text)
-{
-    if (auto* port = phv::mainWindowPort())
-        port->setStatusLine1(text);
-}
-
 // Opens a project into the main window: records, keywords, settings and location choices.
-bool openIntoMainWindow(AppContext& context, const QString& dataFile)
+bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QString& dataFile)
 {
-    MainWindowPort* port = phv::mainWindowPort();
-    if (!port)
-        return false;
+    MainWindowPort* port = &window;
     // Called every 500th row and once more after the last one.
-    const OpenResult result = openProject(context, dataFile, port->recordLines(), temporaryWorkbook(), [](int row) {
-        showStatus(QStringLiteral("Reading line: ") + QString::number(row));
+    const OpenResult result = openProject(context, dataFile, port->recordLines(), temporaryWorkbook(), [port](int row) {
+        port->setStatusLine1(QStringLiteral("Reading line: ") + QString::number(row));
         phv::responsiveWait(0);
     });
     if (!result.loaded)
@@ -43,38 +34,62 @@ bool openIntoMainWindow(AppContext& context, const QString& dataFile)
     return true;
 }
 
-QString keywordBox(const AppContext& context)
-{
-    if (auto* port = phv::mainWindowPort())
-        return port->keywordText();
-    return context.proyecto.keywords;
-}
-
 } // namespace
 
-void install()
+void ProgramProjectSteps::setTemporaryWorkbookPath(AppContext&)
 {
-    auto& hooks = phv::hooks::programHooks();
-    hooks.setTemporaryWorkbookPath = [](AppContext&) {
-        temporaryWorkbook().setCurrentPart(TemporaryWorkbook::noProjectPartPath());
-    };
-    hooks.loadSpreadsheetLibrary = [](AppContext&) { return true; }; // our workbook layer is built in
-    hooks.openProject = [](AppContext& context, const QString& dataFile) {
-        return openIntoMainWindow(context, dataFile);
-    };
-    hooks.loadCurrentProject = [](AppContext& context) {
-        resumeInterruptedRun(context, phv::state::autostartMode(),
-                             [&context](const QString& dataFile) { return openIntoMainWindow(context, dataFile); });
-    };
-    hooks.saveProject = [](AppContext& context) {
-        ProjectHooks projectHooks;
-        projectHooks.keywordText = [&context] { return keywordBox(context); };
-        saveProjectAs(context, projectHooks);
-    };
-    hooks.exportCsv = [](AppContext& context) { exportToCsv(context, showStatus); };
-    hooks.exportXls = [](AppContext& context) { exportToSpreadsheet(context, showStatus); };
-    hooks.exportJsonLines = [](AppContext& context) { exportToJsonLines(context, showStatus); };
-    hooks.exportGeoJson = [](AppContext& context) { exportToGeoJson(context, showStatus); };
+    temporaryWorkbook().setCurrentPart(TemporaryWorkbook::noProjectPartPath());
+}
+
+bool ProgramProjectSteps::loadSpreadsheetLibrary(AppContext&)
+{
+    return true; // our workbook layer is built in
+}
+
+void ProgramProjectSteps::loadCurrentProject(AppContext& context, MainWindowPort& window)
+{
+    resumeInterruptedRun(context, phv::state::autostartMode(), [&context, &window](const QString& dataFile) {
+        return openIntoMainWindow(context, window, dataFile);
+    });
+}
+
+bool ProgramProjectSteps::openProject(AppContext& context, MainWindowPort& window, const QString& dataFilePath)
+{
+    return openIntoMainWindow(context, window, dataFilePath);
+}
+
+void ProgramProjectSteps::saveProject(AppContext& context, MainWindowPort& window)
+{
+    ProjectHooks projectHooks;
+    projectHooks.keywordText = [&window] { return window.keywordText(); };
+    saveProjectAs(context, projectHooks);
+}
+
+namespace {
+std::function<void(const QString&)> statusLineOf(MainWindowPort& window)
+{
+    return [&window](const QString& text) { window.setStatusLine1(text); };
+}
+} // namespace
+
+void ProgramProjectSteps::exportCsv(AppContext& context, MainWindowPort& window)
+{
+    exportToCsv(context, statusLineOf(window));
+}
+
+void ProgramProjectSteps::exportXls(AppContext& context, MainWindowPort& window)
+{
+    exportToSpreadsheet(context, statusLineOf(window));
+}
+
+void ProgramProjectSteps::exportJsonLines(AppContext& context, MainWindowPort& window)
+{
+    exportToJsonLines(context, statusLineOf(window));
+}
+
+void ProgramProjectSteps::exportGeoJson(AppContext& context, MainWindowPort& window)
+{
+    exportToGeoJson(context, statusLineOf(window));
 }
 
 } // namespace phv::project

@@ -3,7 +3,6 @@
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "core/MainWindowPort.h"
-#include "core/ProgramHooks.h"
 #include "core/ProgramState.h"
 #include "core/RunEntry.h"
 #include "core/Trace.h"
@@ -37,14 +36,13 @@ DuplicateKeys& SearchEngine::keys()
     return *m_keys;
 }
 
-bool SearchEngine::startBrowser(QWidget* browserArea)
+bool SearchEngine::startBrowser(QWidget* browserArea, std::function<void(const QString&)> statusLine1)
 {
     m_browserArea = browserArea;
+    if (statusLine1)
+        m_statusLine1 = std::move(statusLine1);
     browser::SessionHooks hooks;
-    hooks.setStatusLine1 = [](const QString& text) {
-        if (auto* port = phv::mainWindowPort())
-            port->setStatusLine1(text);
-    };
+    hooks.setStatusLine1 = m_statusLine1;
     hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, phv::state::useWget()); };
     browser().setHooks(hooks);
     browser().openSession(browserArea);
@@ -113,39 +111,32 @@ RunOutcome SearchEngine::run(bool continueMode, RecordLines& lines, LocationChoi
     return outcome;
 }
 
-namespace {
-std::unique_ptr<SearchEngine>& programEngine()
+SearchEngine& WindowSearchSteps::engineFor(AppContext& context)
 {
-    static std::unique_ptr<SearchEngine> engine;
-    return engine;
+    if (!m_engine)
+        m_engine = std::make_unique<SearchEngine>(context);
+    return *m_engine;
 }
 
-SearchEngine& engineFor(AppContext& app)
-{
-    if (!programEngine())
-        programEngine() = std::make_unique<SearchEngine>(app);
-    return *programEngine();
-}
-} // namespace
+WindowSearchSteps::WindowSearchSteps() = default;
+WindowSearchSteps::~WindowSearchSteps() = default;
 
-void install()
+bool WindowSearchSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)
 {
-    auto& hooks = phv::hooks::programHooks();
-    hooks.startBrowser = [](AppContext& app, QWidget* area) { return engineFor(app).startBrowser(area); };
-    hooks.unloadBrowser = [] {
-        if (programEngine())
-            programEngine()->unloadBrowser();
-    };
-    phv::run::registerRunEntry(runInWindow);
+    return engineFor(context).startBrowser(browserArea,
+                                           [&window](const QString& text) { window.setStatusLine1(text); });
 }
 
-void runInWindow(AppContext& app, bool continueMode)
+void WindowSearchSteps::unloadBrowser()
 {
-    MainWindowPort* port = phv::mainWindowPort();
-    if (!port)
-        return;
-    engineFor(app).run(continueMode, port->recordLines(), port->locationChoices(), port->filterLists(),
-                       [port] { return port->keywordText(); });
+    if (m_engine)
+        m_engine->unloadBrowser();
+}
+
+void WindowSearchSteps::run(AppContext& context, MainWindowPort& window, bool continueMode)
+{
+    engineFor(context).run(continueMode, window.recordLines(), window.locationChoices(), window.filterLists(),
+                           [&window] { return window.keywordText(); });
 }
 
 } // namespace phv::search

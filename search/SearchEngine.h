@@ -4,6 +4,7 @@
 // ignore lists it is given. install() plugs it into the program's start-up, run and
 // shut-down steps.
 
+#include "core/ProgramParts.h"
 #include "search/SearchRun.h"
 
 #include <QString>
@@ -28,8 +29,9 @@ public:
     explicit SearchEngine(AppContext& app);
     ~SearchEngine();
 
-    // The browser inside the main window's browser area (the news page is shown).
-    bool startBrowser(QWidget* browserArea);
+    // The browser inside the main window's browser area (the news page is shown); the session
+    // shows its progress through statusLine1 (kept for later starts).
+    bool startBrowser(QWidget* browserArea, std::function<void(const QString&)> statusLine1 = {});
     // A browser in an area that is never shown, for runs without windows.
     bool startHeadlessBrowser();
     void unloadBrowser();
@@ -53,14 +55,23 @@ private:
     std::unique_ptr<DuplicateKeys> m_keys;
     std::unique_ptr<QWidget> m_headlessArea;
     QWidget* m_browserArea = nullptr;
+    std::function<void(const QString&)> m_statusLine1;
 };
 
-// Registers the engine with the program: the browser start-up and shut-down steps and the
-// run entry behind Start and Continue. The engine is made for the program's context at the
-// first of these calls and lives until the program ends.
-void install();
+// Start, Continue and the browser steps of the windowed program with the window's own
+// browser. The engine is made for the program's context at the first call.
+class WindowSearchSteps final : public phv::SearchSteps
+{
+public:
+    WindowSearchSteps();
+    ~WindowSearchSteps() override;
+    bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
+    void unloadBrowser() override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode) override;
 
-// Start and Continue of the main window with the window's own browser.
-void runInWindow(AppContext& app, bool continueMode);
+private:
+    SearchEngine& engineFor(AppContext& context);
+    std::unique_ptr<SearchEngine> m_engine;
+};
 
 } // namespace phv::search

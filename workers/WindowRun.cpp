@@ -4,10 +4,8 @@
 #include "core/AppContext.h"
 #include "core/BrowsersAtOnce.h"
 #include "core/MainWindowPort.h"
-#include "core/RunEntry.h"
 #include "core/Trace.h"
 #include "project/WorkbookParts.h"
-#include "search/SearchEngine.h"
 #include "workers/Coordinator.h"
 
 #include <QCoreApplication>
@@ -73,11 +71,9 @@ private:
 
 } // namespace
 
-void runFromWindow(AppContext& context, bool continueMode, const QString& workerProgram)
+void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram)
 {
-    MainWindowPort* port = mainWindowPort();
-    if (!port)
-        return;
+    MainWindowPort* port = &window;
     port->setRunOptionsEnabled(false);
     port->setStartEnabled(false);
     port->setContinueEnabled(false);
@@ -114,14 +110,22 @@ void runFromWindow(AppContext& context, bool continueMode, const QString& worker
     port->setRunOptionsEnabled(true);
 }
 
-void install()
+bool WindowRunSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)
 {
-    phv::run::registerRunEntry([](AppContext& context, bool continueMode) {
-        if (browsersAtOnce() > 1)
-            runFromWindow(context, continueMode);
-        else
-            phv::search::runInWindow(context, continueMode);
-    });
+    return m_single.startBrowser(context, window, browserArea);
+}
+
+void WindowRunSteps::unloadBrowser()
+{
+    m_single.unloadBrowser();
+}
+
+void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool continueMode)
+{
+    if (browsersAtOnce() > 1)
+        runFromWindow(context, window, continueMode);
+    else
+        m_single.run(context, window, continueMode);
 }
 
 } // namespace phv::workers

@@ -4,17 +4,31 @@
 // they reach the project and the queue's progress in its status lines; otherwise the search
 // engine runs in the window's own browser.
 
+#include "core/ProgramParts.h"
+
 #include <QString>
 
 struct AppContext;
 
 namespace phv::workers {
 
-// Registers the window's run entry (after phv::search::install()).
-void install();
+// The run with several browsers, shown in `window`. The workers run workerProgram (this
+// program when empty).
+void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode,
+                   const QString& workerProgram = {});
 
-// The run with several browsers, shown in the main window. The workers run workerProgram
-// (this program when empty).
-void runFromWindow(AppContext& context, bool continueMode, const QString& workerProgram = {});
+// The search steps of the windowed program: Start and Continue with one browser (the window's
+// own, through `singleBrowser`) or several.
+class WindowRunSteps final : public phv::SearchSteps
+{
+public:
+    explicit WindowRunSteps(phv::SearchSteps& singleBrowser) : m_single(singleBrowser) {}
+    bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
+    void unloadBrowser() override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode) override;
+
+private:
+    phv::SearchSteps& m_single;
+};
 
 } // namespace phv::workers

@@ -7,7 +7,7 @@
 #include "app/Application.h"
 #include "app/ConfigWindow.h"
 #include "app/ProjectsWindow.h"
-#include "core/ProgramHooks.h"
+#include "support/TestProgramParts.h"
 #include "core/RunEntry.h"
 #include "core/Wait.h"
 
@@ -50,7 +50,8 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
         settings.write("PLACEHARVEST x\r\nVERSION:2.9p\r\n[Config]\r\n{\"idiomaPrograma\":\"Spanish\",\"email\":1,"
                        "\"horario\":1}\r\n[PROYECTOINFO]\r\n{}\r\n");
     }
-    Application app({QStringLiteral("placeharvest")});
+    phv_test::TestSearchSteps search;
+    Application app({QStringLiteral("placeharvest")}, {nullptr, nullptr, &search});
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
 
     // Start-up left its files and folders.
@@ -105,7 +106,7 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
     // again in continue mode.
     QList<bool> runs;
     bool configOpenedDuringRun = false;
-    run::registerRunEntry([&](AppContext& context, bool continueMode) {
+    search.onRun = [&](AppContext& context, MainWindowPort&, bool continueMode) {
         runs << continueMode;
         MainWindowPort* port = mainWindowPort();
         ASSERT_NE(port, nullptr);
@@ -123,7 +124,7 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
         for (int i = 0; i < 500 && !context.config.Cancelado; ++i)
             responsiveWait(100);
         port->setCancelEnabled(false);
-    });
+    };
     main->setStartEnabled(true);
     button(main, "Gadget_Principal_ButtonImage_Iniciar")->click();
     EXPECT_EQ(runs, (QList<bool>{false, true}));
@@ -132,7 +133,7 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
     EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus2"))->text(),
               QStringLiteral("Cancelando..."));
     EXPECT_EQ(run::restartRequest(), 0);
-    run::registerRunEntry({});
+    search.onRun = nullptr;
 
     // Exit: the loop ends, shut-down saves and deletes the watchdog files.
     QFile current(home + QStringLiteral("currentprj.txt"));
@@ -194,14 +195,15 @@ TEST(ApplicationTest, NewsFileStartsTheTickerAndClosingTheMainWindowEnds)
 TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
 {
     test::TemporaryProgramFolder folder;
-    hooks::ProgramHooks& hooks = hooks::programHooks();
-    const hooks::ProgramHooks saved = hooks;
+    phv_test::TestProjectSteps project;
+    phv_test::TestSearchSteps search;
     int saves = 0;
     int runs = 0;
     int spreadsheetExports = 0;
     bool busyDuringRestore = false;
     bool busyDuringExport = false;
-    std::unique_ptr<Application> app = std::make_unique<Application>(QStringList{QStringLiteral("placeharvest")});
+    std::unique_ptr<Application> app = std::make_unique<Application>(QStringList{QStringLiteral("placeharvest")},
+                                                                     ProgramParts{&project, nullptr, &search});
     // Clicks that arrive while a command waits: each is handled inside the wait.
     auto clickAllDuringWait = [&](bool& busySeen) {
         QTimer::singleShot(0, [&] {
@@ -214,15 +216,15 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
         responsiveWaitUnscaled(100);
         busySeen = app->mainWindow()->cursor().shape() == Qt::WaitCursor;
     };
-    hooks.loadCurrentProject = [&](AppContext&) {
+    project.onLoadCurrentProject = [&](AppContext&) {
         app->mainWindow()->setStartEnabled(true);
         app->mainWindow()->setContinueEnabled(true);
         clickAllDuringWait(busyDuringRestore);
     };
-    hooks.saveProject = [&](AppContext&) { ++saves; };
-    hooks.exportXls = [&](AppContext&) { ++spreadsheetExports; };
-    hooks.exportCsv = [&](AppContext&) { clickAllDuringWait(busyDuringExport); };
-    run::registerRunEntry([&](AppContext&, bool) { ++runs; });
+    project.onSaveProject = [&](AppContext&) { ++saves; };
+    project.onExportXls = [&](AppContext&) { ++spreadsheetExports; };
+    project.onExportCsv = [&](AppContext&) { clickAllDuringWait(busyDuringExport); };
+    search.onRun = [&](AppContext&, MainWindowPort&, bool) { ++runs; };
 
     ASSERT_EQ(app->startUp(), Application::StartResult::Ready);
     EXPECT_TRUE(busyDuringRestore);
@@ -242,8 +244,6 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
     EXPECT_EQ(spreadsheetExports, 1);
     EXPECT_EQ(runs, 1);
 
-    run::registerRunEntry({});
-    hooks = saved;
     app->shutDown();
 }
 

@@ -54,8 +54,8 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     ASSERT_TRUE(currentProject::write(QStringLiteral("TempPRJ/20240101120000/")));
     test::DialogLog boxes;
 
-    project::install();
-    Application app({QStringLiteral("placeharvest")});
+    project::ProgramProjectSteps steps;
+    Application app({QStringLiteral("placeharvest")}, {&steps});
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
     MainWindow* main = app.mainWindow();
     MainWindowPort* port = mainWindowPort();

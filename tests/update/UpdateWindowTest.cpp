@@ -4,11 +4,10 @@
 #include "update/gui/UpdateWindow.h"
 #include "UpdateTestServer.h"
 #include "core/AppContext.h"
-#include "core/ProgramHooks.h"
 #include "update/StartupSteps.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateSignature.h"
-#include "update/gui/UpdateHooks.h"
+#include "update/gui/ProgramUpdateSteps.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -110,14 +109,13 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     UpdateTestServer server;
     QWidget main;
     main.show();
-    installUpdateHooks(&main);
-    auto& hooks = phv::hooks::programHooks();
-    ASSERT_TRUE(hooks.chooseUpdateServer && hooks.checkForUpdate);
+    ProgramUpdateSteps steps(&main);
+    const auto showProgress = [](const QString&) {};
 
     AppContext context; // no update server configured: nothing happens
     forgetChosenUpdateServer();
-    hooks.chooseUpdateServer(context);
-    EXPECT_FALSE(hooks.checkForUpdate(context));
+    steps.chooseUpdateServer(context);
+    EXPECT_FALSE(steps.checkForUpdate(context, showProgress));
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(main.isEnabled());
 
@@ -126,11 +124,9 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));
     server.serveSigned(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
                        QByteArray("VERSION#2000000000000#p#http://x/#"));
-    hooks.chooseUpdateServer(context);
+    steps.chooseUpdateServer(context);
     EXPECT_EQ(chosenUpdateServer(), server.url());
-    EXPECT_FALSE(hooks.checkForUpdate(context));
+    EXPECT_FALSE(steps.checkForUpdate(context, showProgress));
     EXPECT_EQ(server.requestCount(QStringLiteral(".soft/.placeharvest32/lastversion.dat")), 1);
     EXPECT_TRUE(main.isEnabled());
-    hooks.chooseUpdateServer = nullptr;
-    hooks.checkForUpdate = nullptr;
 }

@@ -50,7 +50,7 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
             progressSeen.append(text);
     });
     watch.start(100);
-    phv::workers::runFromWindow(context, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"));
+    phv::workers::runFromWindow(context, window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"));
     watch.stop();
     phv::setMainWindowPort(nullptr);
 

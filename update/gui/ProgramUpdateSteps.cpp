@@ -1,0 +1,33 @@
+#include "update/gui/ProgramUpdateSteps.h"
+
+#include "core/AppContext.h"
+#include "core/ProgramState.h"
+#include "update/StartupSteps.h"
+#include "update/gui/UpdateWindow.h"
+
+#include <QCoreApplication>
+
+namespace phv::update {
+
+void ProgramUpdateSteps::chooseUpdateServer(AppContext& context)
+{
+    phv::update::chooseUpdateServer(context, phv::state::useWget());
+}
+
+bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress)
+{
+    UpdateWindow updateWindow(context.language, m_mainWindow.data());
+    StartupOptions options;
+    options.useWget = phv::state::useWget();
+    options.firstParameter = QCoreApplication::arguments().value(1);
+    options.view = &updateWindow;
+    options.repairProgress = showProgress;
+    return runUpdateSteps(context, options);
+}
+
+bool errorNoticePendingNow(const AppContext& context)
+{
+    return errorNoticePending(context, phv::state::useWget());
+}
+
+} // namespace phv::update

@@ -1,0 +1,30 @@
+#pragma once
+// The update steps of start-up: chooseUpdateServer probes the servers, checkForUpdate runs the
+// update check with the update window over `mainWindow` and then the companion-file repair
+// (its progress in the main window's status line), and answers true when the program is to
+// restart with "-update".
+
+#include "core/ProgramParts.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace phv::update {
+
+class ProgramUpdateSteps final : public phv::UpdateSteps
+{
+public:
+    // mainWindow: the window the update window is centred over; none: a window of its own.
+    explicit ProgramUpdateSteps(QWidget* mainWindow = nullptr) : m_mainWindow(mainWindow) {}
+
+    void chooseUpdateServer(AppContext& context) override;
+    bool checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress) override;
+
+private:
+    QPointer<QWidget> m_mainWindow;
+};
+
+// The error-notice check for the browser start, with the program's use-wget flag.
+bool errorNoticePendingNow(const AppContext& context);
+
+} // namespace phv::update
