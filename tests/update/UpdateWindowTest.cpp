@@ -3,6 +3,7 @@
 
 #include "update/gui/UpdateWindow.h"
 #include "UpdateTestServer.h"
+#include "support/TestFiles.h"
 #include "core/AppContext.h"
 #include "core/ProgramHooks.h"
 #include "update/StartupSteps.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -81,8 +81,7 @@ TEST(UpdateWindow, ControlsSizesAndTexts)
 
 TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
 {
-    QTemporaryDir dir;
-    ScopedHome home(dir.path());
+    phv_test::TemporaryProgramHome home;
     UpdateTestServer server;
     server.serveSigned(QStringLiteral("lastversion.dat"), QByteArray("VERSION#2000000000000#p#http://x/#\r\n"));
     AppContext context;
@@ -91,10 +90,10 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
     main.show();
     UpdateWindow window(context.language, &main);
     UpdateCheckOptions options;
-    options.download = DownloadSettings{dir.path() + QLatin1Char('/'), false, {}};
+    options.download = DownloadSettings{home.path(), false, {}};
     options.manifestUrl = server.url(QStringLiteral("lastversion.dat"));
     options.publicKey = parsePublicKey(testkeys::publicKeyHex());
-    options.runningProgram = dir.filePath(QStringLiteral("placeharvest"));
+    options.runningProgram = home.path(QStringLiteral("placeharvest"));
     options.view = &window;
     EXPECT_EQ(runUpdateCheck(context, options), UpdateResult::NoUpdate);
     EXPECT_EQ(labelText(window, "Gadget_Update_Text_VersionInternet"), QStringLiteral("2000000000000"));
@@ -105,8 +104,7 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
 
 TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
 {
-    QTemporaryDir dir;
-    ScopedHome home(dir.path());
+    phv_test::TemporaryProgramHome home;
     UpdateTestServer server;
     QWidget main;
     main.show();
