@@ -1,5 +1,5 @@
 // The results list: a virtual table over the record-line array, its titles, widths,
-// colours and the header's sort mark.
+// colours, and the sorted view a header click gives.
 
 #include "AppTestSupport.h"
 
@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
@@ -108,6 +109,77 @@ TEST(ResultsListTest, HeaderClickMovesOnlyTheSortMark)
     ResultsModel* model = w.main->resultsModel();
     for (int row = 0; row < 5; ++row)
         EXPECT_EQ(model->data(model->index(row, 0)).toString(), QStringLiteral("r%1c0").arg(4 - row));
+}
+
+// A header click sorts what the list shows; the record lines stay in harvest order, so that
+// the run can go on rewriting row N as record N.
+TEST(ResultsListTest, HeaderClickSortsTheViewAndRowsRewrittenByIndexFollow)
+{
+    MainOnly w;
+    RecordLines& store = w.main->recordLines();
+    const auto line = [](const QString& name, const QString& reviews) {
+        QStringList fields = recordLine(0).split(QLatin1Char('\n'));
+        fields[0] = name;
+        fields[3] = reviews;
+        return fields.join(QLatin1Char('\n'));
+    };
+    store.lines = {line("delta", "10"), line("Alpha", "9"), line("charlie", "100"), line("bravo", "2")};
+    w.main->setResultRowCount(4);
+    w.context.config.opiniones = 1; // shows the "Nº Reviews" column
+    w.main->setColumnWidths();
+    w.main->show();
+    QTableView* view = w.main->resultsView();
+    QHeaderView* header = view->horizontalHeader();
+    const auto click = [&](int column) {
+        ASSERT_FALSE(view->isColumnHidden(column));
+        const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                        header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto shown = [&](int column) {
+        QStringList texts;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            texts << view->model()->index(row, column).data().toString();
+        return texts;
+    };
+
+    // "Nº Reviews" compares as numbers: 9 before 10, 100 last; a second click turns it round.
+    click(3);
+    EXPECT_EQ(shown(3), QStringList({"2", "9", "10", "100"}));
+    EXPECT_EQ(header->sortIndicatorSection(), 3);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    click(3);
+    EXPECT_EQ(shown(3), QStringList({"100", "10", "9", "2"}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // Another column starts ascending again; names compare without regard to case.
+    click(0);
+    EXPECT_EQ(shown(0), QStringList({"Alpha", "bravo", "charlie", "delta"}));
+    // Colours alternate by the row shown, not by the record behind it.
+    EXPECT_EQ(view->model()->index(0, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(250, 250, 240));
+    EXPECT_EQ(view->model()->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 238, 210));
+    // The record lines did not move.
+    EXPECT_EQ(ResultsModel::field(store.lines.at(0), 0), QStringLiteral("delta"));
+    EXPECT_EQ(ResultsModel::field(store.lines.at(3), 0), QStringLiteral("bravo"));
+
+    // The run rewrites record 2 by index and adds record 4: both show in their sorted place.
+    view->selectRow(3); // "delta", record 0
+    store.setLine(2, line("aaron", "5"));
+    w.main->resultRowChanged(2, false);
+    store.setLine(4, line("beth", "7"));
+    w.main->resultRowChanged(4, true);
+    EXPECT_EQ(shown(0), QStringList({"aaron", "Alpha", "beth", "bravo", "delta"}));
+    // The selection stays with its record.
+    const QModelIndexList selected = view->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().data().toString(), QStringLiteral("delta"));
+
+    // Rebuilding the list drops the order and the mark.
+    w.main->rebuildResults();
+    store.lines = {line("zed", "1"), line("amy", "2")};
+    w.main->setResultRowCount(2);
+    EXPECT_EQ(shown(0), QStringList({"zed", "amy"}));
+    EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
 TEST(ResultsListTest, ColumnWidthsFollowTheSettings)
