@@ -4,6 +4,7 @@
 #include "app/ProgramImages.h"
 #include "app/ResultsColumns.h"
 #include "app/ResultsModel.h"
+#include "app/ResultsSortModel.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
 #include "core/AppContext.h"
@@ -20,6 +21,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -244,7 +246,9 @@ void MainWindow::build()
     m_model = new ResultsModel(this);
     m_results = new QTableView(this);
     m_results->setObjectName(QStringLiteral("Gadget_Principal_ListIconPrincipal_0"));
-    m_results->setModel(m_model);
+    m_sorted = new ResultsSortModel(this);
+    m_sorted->setSourceModel(m_model);
+    m_results->setModel(m_sorted);
     m_results->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_results->setWordWrap(false);
@@ -547,12 +551,14 @@ void MainWindow::onCancel()
 
 void MainWindow::onHeaderClicked(int section)
 {
-    // The rows live in the record-line array in harvest order: only the mark moves.
-    m_sortAscending = (section == m_sortColumn) ? !m_sortAscending : true;
-    m_sortColumn = section;
+    // The record lines keep harvest order (the run rewrites them by index): only the view sorts.
+    m_sorted->sortByHeader(section);
     QHeaderView* header = m_results->horizontalHeader();
     header->setSortIndicatorShown(true);
-    header->setSortIndicator(section, m_sortAscending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header->setSortIndicator(section, m_sorted->sortOrder());
+    const QModelIndexList selected = m_results->selectionModel()->selectedRows();
+    if (!selected.isEmpty())
+        m_results->scrollTo(selected.first());
 }
 
 void MainWindow::showMainSettings()
@@ -713,7 +719,8 @@ void MainWindow::rebuildResults()
 {
     m_model->clear();
     m_model->setTitles(resultColumnTitles(m_context.language));
-    m_sortColumn = -1;
+    // An emptied, re-titled list starts in harvest order again.
+    m_sorted->clearSort();
     m_results->horizontalHeader()->setSortIndicatorShown(false);
     setColumnWidths();
 }

@@ -29,6 +29,7 @@ namespace phv::ui {
 
 class ConfigWindow;
 class ResultsModel;
+class ResultsSortModel;
 
 class MainWindow : public QWidget, public MainWindowPort
 {
@@ -143,6 +144,7 @@ private:
     FilterLists& m_filters;
     ConfigWindow* m_config = nullptr;
     ResultsModel* m_model = nullptr;
+    ResultsSortModel* m_sorted = nullptr;
     NewsTicker m_ticker;
     bool m_newsRunning = false;
 
@@ -196,8 +198,6 @@ private:
     };
     QVector<Anchor> m_anchors;
     QSize m_recordedSize;
-    bool m_sortAscending = true;
-    int m_sortColumn = -1;
 };
 
 } // namespace phv::ui

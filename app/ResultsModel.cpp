@@ -57,12 +57,17 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const
         }
         return QString();
     case Qt::BackgroundRole:
-        return QBrush(index.row() % 2 == 0 ? QColor(250, 250, 240) : QColor(255, 238, 210));
+        return rowBackground(index.row());
     case Qt::ForegroundRole:
         return QBrush(QColor(90, 0, 10));
     default:
         return QVariant();
     }
+}
+
+QBrush ResultsModel::rowBackground(int row)
+{
+    return QBrush(row % 2 == 0 ? QColor(250, 250, 240) : QColor(255, 238, 210));
 }
 
 QVariant ResultsModel::headerData(int section, Qt::Orientation orientation, int role) const

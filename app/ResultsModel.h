@@ -6,6 +6,7 @@
 #include "common/PlaceRecord.h"
 
 #include <QAbstractTableModel>
+#include <QBrush>
 #include <QStringList>
 #include <QVector>
 
@@ -43,6 +44,8 @@ public:
 
     // Field `column` of a record line (fields split at LF); empty when missing.
     static QString field(const QString& line, int column);
+    // The background of the list's row `row` (rows alternate in colour).
+    static QBrush rowBackground(int row);
 
 private:
     RecordLines m_store;

@@ -2,27 +2,17 @@
 add_library(phv_flags INTERFACE)
 target_compile_options(phv_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
 
-
-# phv_folder_library(NAME [GLOB_DIR dir] LIBS ...): one static library from the
+# phv_folder_library(NAME [DIR dir] LIBS ...): one static library from the
 # sources of a folder (non-recursive), so that adding a file needs no CMake edit.
 function(phv_folder_library name)
   cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
-  file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c ${ARG_DIR}/*.h ${ARG_DIR}/*.qrc)
-  set(_compiled ${_sources})
-  list(FILTER _compiled INCLUDE REGEX "\\.(cpp|c)$")
-  if(_compiled)
-    add_library(${name} STATIC ${_sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC phv_flags ${ARG_LIBS})
-  else()
-    # A folder with headers only (or nothing yet) still offers its include path.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE phv_flags ${ARG_LIBS})
-  endif()
+  file(GLOB _sources CONFIGURE_DEPENDS ${ARG_DIR}/*.cpp ${ARG_DIR}/*.c ${ARG_DIR}/*.h)
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC phv_flags ${ARG_LIBS})
 endfunction()
 
 # phv_add_gtest(NAME [GUI] SOURCES ... LIBS ...): a GoogleTest executable registered with
@@ -41,7 +31,6 @@ function(phv_add_gtest name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     PHV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    PHV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     PHV_DIST_DIR="${PHV_DIST_DIR}")
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)

@@ -5,6 +5,7 @@
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
 #include "common/Records.h"
+#include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -31,27 +32,6 @@ const QByteArray ElementsPage = R"(<!DOCTYPE html><html><head><title>Elements</t
 <div id="feed" style="height:50px;overflow:auto"><div style="height:2000px">tall</div></div>
 <span id="doomed">bye</span>
 </body></html>)";
-
-class ProgramFolderScope
-{
-public:
-    ProgramFolderScope() : m_previous(qgetenv("PLACEHARVEST_HOME"))
-    {
-        qputenv("PLACEHARVEST_HOME", m_folder.path().toUtf8());
-    }
-    ~ProgramFolderScope()
-    {
-        if (m_previous.isEmpty())
-            qunsetenv("PLACEHARVEST_HOME");
-        else
-            qputenv("PLACEHARVEST_HOME", m_previous);
-    }
-    QString file(const QString& name) const { return m_folder.filePath(name); }
-
-private:
-    QTemporaryDir m_folder;
-    QByteArray m_previous;
-};
 
 class BrowserSessionTest : public ::testing::Test
 {
@@ -80,7 +60,7 @@ protected:
 
     QString title() { return session->executeScript(QStringLiteral("document.title")); }
 
-    ProgramFolderScope programFolder;
+    phv_test::TemporaryProgramHome programFolder;
     LocalWebServer server;
     std::unique_ptr<QWidget> area;
     STRconfig config;
@@ -90,7 +70,7 @@ protected:
 
 TEST_F(BrowserSessionTest, CreateBrowserFillsTheDisabledAreaAtOneThird)
 {
-    QFile debugLog(programFolder.file(QStringLiteral("debug.log")));
+    QFile debugLog(programFolder.path(QStringLiteral("debug.log")));
     ASSERT_TRUE(debugLog.open(QIODevice::WriteOnly));
     debugLog.close();
     phv::trace::openNew(QStringLiteral("browser test"));
@@ -105,8 +85,8 @@ TEST_F(BrowserSessionTest, CreateBrowserFillsTheDisabledAreaAtOneThird)
     EXPECT_TRUE(traced.contains(QStringLiteral("    Abriendo sesión Chrome...")));
     ASSERT_NE(session->handle(), 0);
     EXPECT_FALSE(area->isEnabled());
-    EXPECT_FALSE(QFile::exists(programFolder.file(QStringLiteral("debug.log"))));
-    EXPECT_FALSE(QFile::exists(programFolder.file(QStringLiteral("erroroutput.txt"))));
+    EXPECT_FALSE(QFile::exists(programFolder.path(QStringLiteral("debug.log"))));
+    EXPECT_FALSE(QFile::exists(programFolder.path(QStringLiteral("erroroutput.txt"))));
     BrowserHost* host = session->host();
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->browserWidget(session->handle())->geometry(), QRect(0, 0, 450, 340));
@@ -174,7 +154,7 @@ TEST_F(BrowserSessionTest, OpenSessionWidensTheWindowOfTheBrowserArea)
 
 TEST_F(BrowserSessionTest, DeveloperSetupShowsTheVersionPage)
 {
-    QFile marker(programFolder.file(QStringLiteral("developer.flag")));
+    QFile marker(programFolder.path(QStringLiteral("developer.flag")));
     ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
     marker.close();
     session->openSession(area.get());

@@ -1,8 +1,8 @@
 #include "common/LanguageTable.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QSet>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -34,24 +34,11 @@ QStringList completeLanguageLines(const QString& tag)
 class LanguageFiles : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_hadHome = qEnvironmentVariableIsSet("PLACEHARVEST_HOME");
-        m_oldHome = qgetenv("PLACEHARVEST_HOME");
-        qputenv("PLACEHARVEST_HOME", m_dir.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        if (m_hadHome)
-            qputenv("PLACEHARVEST_HOME", m_oldHome);
-        else
-            qunsetenv("PLACEHARVEST_HOME");
-    }
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
 
     void writeFile(const QString& fileName, const QByteArray& bytes)
     {
-        QFile file(m_dir.filePath(fileName));
+        QFile file(m_home.path(fileName));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
@@ -65,13 +52,11 @@ protected:
     {
         LanguageTable table;
         table.seedControlTexts();
-        table.load(name, m_dir.path());
+        table.load(name, m_home.path());
         return table;
     }
 
-    QTemporaryDir m_dir;
-    bool m_hadHome = false;
-    QByteArray m_oldHome;
+    phv_test::TemporaryProgramHome m_home;
 };
 
 TEST(BuiltInLanguages, SpanishCaptionsAndMessagesMatchTheTables)
@@ -260,7 +245,7 @@ TEST_F(LanguageFiles, ShortFileLeavesSpanishInForce)
     writeLines("test.lang", lines);
 
     LanguageTable table;
-    table.load("test", m_dir.path());
+    table.load("test", m_home.path());
     EXPECT_EQ(table.message(0), "Nombre");
     EXPECT_EQ(table.message(99), u("Sí"));
     EXPECT_EQ(table.caption("Gadget_Principal_CheckBoxOpiniones"), "Opiniones");
@@ -304,8 +289,8 @@ TEST_F(LanguageFiles, MessagesAFileOmitsComeFromSpanish)
 
     LanguageTable table;
     table.seedControlTexts();
-    table.load("french", m_dir.path());
-    table.load("portuguese", m_dir.path());
+    table.load("french", m_home.path());
+    table.load("portuguese", m_home.path());
     LanguageTable spanish;
     spanish.load("spanish", QString());
     EXPECT_EQ(table.message(0), "pt 0");
@@ -335,7 +320,7 @@ TEST_F(LanguageFiles, MissingEmptyOrUnsafeNamesFallBackToEnglish)
     writeFile("bomonly.lang", "\xEF\xBB\xBF");
     writeLines("secret.lang", completeLanguageLines("secret"));
     const QString names[] = {
-        "", "klingon", "empty", "bomonly", "../" + m_dir.path().section('/', -1) + "/secret", m_dir.filePath("secret")};
+        "", "klingon", "empty", "bomonly", "../" + QDir(m_home.path()).dirName() + "/secret", m_home.path("secret")};
     for (const QString& name : names) {
         const LanguageTable table = loaded(name);
         EXPECT_EQ(table.message(0), "Name") << name.toStdString();
@@ -343,8 +328,8 @@ TEST_F(LanguageFiles, MissingEmptyOrUnsafeNamesFallBackToEnglish)
     }
     // An unreadable file is treated like a missing one.
     writeLines("locked.lang", completeLanguageLines("locked"));
-    QFile::setPermissions(m_dir.filePath("locked.lang"), QFileDevice::Permissions());
-    QFile probe(m_dir.filePath("locked.lang"));
+    QFile::setPermissions(m_home.path("locked.lang"), QFileDevice::Permissions());
+    QFile probe(m_home.path("locked.lang"));
     if (!probe.open(QIODevice::ReadOnly)) {
         EXPECT_EQ(loaded("locked").message(0), "Name");
     }

@@ -1,11 +1,10 @@
 #include "core/UserDialogs.h"
 #include "common/ProgramFolder.h"
-#include "support/EnvGuard.h"
+#include "support/TestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -14,16 +13,14 @@ using phv_test::EnvGuard;
 
 TEST(ProgramFolder, HomeVariableReplacesExecutableFolder)
 {
-    QTemporaryDir dir;
-    EnvGuard home("PLACEHARVEST_HOME", dir.path().toUtf8());
-    EXPECT_EQ(phv::programFolder(), QDir(dir.path()).absolutePath() + "/");
-    EXPECT_EQ(phv::inProgramFolder("placeharvest.cfg"), QDir(dir.path()).absolutePath() + "/placeharvest.cfg");
+    phv_test::TemporaryProgramHome home;
+    EXPECT_EQ(phv::programFolder(), QDir(home.path()).absolutePath() + "/");
+    EXPECT_EQ(phv::inProgramFolder("placeharvest.cfg"), QDir(home.path()).absolutePath() + "/placeharvest.cfg");
 }
 
 TEST(ProgramFolder, HelperProgramsAreLookedUpInHomeFirst)
 {
-    QTemporaryDir dir;
-    EnvGuard home("PLACEHARVEST_HOME", dir.path().toUtf8());
+    phv_test::TemporaryProgramHome home;
     const QString inHome = phv::inProgramFolder("mailfetch.dat");
     EXPECT_EQ(phv::helperProgramPath("mailfetch.dat"), inHome) << "missing everywhere: the home path is reported";
     QFile f(inHome);

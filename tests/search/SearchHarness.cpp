@@ -28,11 +28,7 @@ QString resultItem(int index)
     return QStringLiteral("(//div[@role='feed']//div[@role='article'])[%1]").arg(index);
 }
 
-SearchHarness::SearchHarness()
-{
-    m_hadHome = qEnvironmentVariableIsSet("PLACEHARVEST_HOME");
-    m_previousHome = qgetenv("PLACEHARVEST_HOME");
-}
+SearchHarness::SearchHarness() = default;
 
 SearchHarness::~SearchHarness()
 {
@@ -41,10 +37,6 @@ SearchHarness::~SearchHarness()
     area.reset();
     if (m_site)
         m_site->stop();
-    if (m_hadHome)
-        qputenv("PLACEHARVEST_HOME", m_previousHome);
-    else
-        qunsetenv("PLACEHARVEST_HOME");
 }
 
 bool SearchHarness::start(const nlohmann::json& data, std::string* error)
@@ -53,8 +45,7 @@ bool SearchHarness::start(const nlohmann::json& data, std::string* error)
         *error = "no temporary folder";
         return false;
     }
-    qputenv("PLACEHARVEST_HOME", home.path().toUtf8());
-    const QString dataPath = home.filePath(QStringLiteral("places.json"));
+    const QString dataPath = home.path(QStringLiteral("places.json"));
     QFile file(dataPath);
     if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(data.dump(1))) < 0) {
         *error = "cannot write the site data";
@@ -75,8 +66,8 @@ bool SearchHarness::start(const nlohmann::json& data, std::string* error)
     app.endpoints.consentHost = QString::fromStdString(site->consentHost());
     app.endpoints.accountsHost = QStringLiteral("accounts.localhost:") + port;
     app.endpoints.mainWebHost = QStringLiteral("127.0.0.1:") + port;
-    app.language.load(QStringLiteral("spanish"), home.path() + QLatin1Char('/'));
-    app.proyecto.rutaPROYECTO = home.path() + QLatin1Char('/');
+    app.language.load(QStringLiteral("spanish"), home.path());
+    app.proyecto.rutaPROYECTO = home.path();
 
     area.reset(phv::browser::BrowserSession::makeHeadlessArea(1024, 768));
     session = std::make_unique<phv::browser::BrowserSession>(app.config, app.endpoints);

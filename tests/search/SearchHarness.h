@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <QTemporaryDir>
+#include "support/TestFiles.h"
 #include <QWidget>
 
 #include <functional>
@@ -31,7 +31,7 @@ public:
     ~SearchHarness();
 
     // Writes `data` as the site's data file, starts the site and a browsing session whose
-    // endpoints point at it. PLACEHARVEST_HOME becomes a temporary folder, which is also the
+    // endpoints point at it. PLACEHARVEST_HOME is a temporary folder (`home`), which is also the
     // project folder.
     bool start(const nlohmann::json& data, std::string* error);
 
@@ -50,7 +50,7 @@ public:
     // Settings for a full harvest: every option on, no filters, limit 0.
     void allOptionsOn();
 
-    QTemporaryDir home;
+    phv_test::TemporaryProgramHome home;
     phv::fixtures::MapSiteFixture* site = nullptr;
     AppContext app;
     DuplicateKeys keys;
@@ -61,8 +61,6 @@ public:
 
 private:
     std::unique_ptr<phv::fixtures::MapSiteFixture> m_site;
-    QByteArray m_previousHome;
-    bool m_hadHome = false;
 };
 
 // A test suite whose tests share one harness, started once on the site data that

@@ -84,7 +84,7 @@ TEST(Publish, SignedReleaseIsInstalledByTheUpdateCheck)
                                 parsePublicKey(publicHex)));
     serveRelease(server, release.path());
 
-    ScopedHome home(program.path());
+    phv_test::EnvGuard home("PLACEHARVEST_HOME", program.path().toUtf8());
     const QString folder = program.path() + QLatin1Char('/');
     writeFile(folder + QStringLiteral("placeharvest"), "old");
     AppContext context;

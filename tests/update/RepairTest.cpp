@@ -245,7 +245,7 @@ TEST_F(RepairTest, DownloadToolShowsItsProgress)
 
 TEST_F(RepairTest, StartupRestartsAfterRepairButNotRightAfterAnUpdate)
 {
-    ScopedHome home(dir.path());
+    phv_test::EnvGuard home("PLACEHARVEST_HOME", dir.path().toUtf8());
     writeFile(folder + QStringLiteral("runtimefiles.lst"), list.toUtf8());
     AppContext context;
     server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));

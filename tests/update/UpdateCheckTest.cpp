@@ -18,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -69,9 +68,8 @@ class UpdateCheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        folder = dir.path() + QLatin1Char('/');
-        home = std::make_unique<ScopedHome>(dir.path());
+        ASSERT_TRUE(home.isValid());
+        folder = home.path();
         program = folder + QStringLiteral("placeharvest");
         writeFile(program, OldProgram, Exec);
         writeFile(folder + QStringLiteral("mailfetch.dat"), "#!/bin/sh\necho old crawler\n", Exec);
@@ -135,10 +133,9 @@ protected:
         EXPECT_EQ(leftovers(), QStringList());
     }
 
-    QTemporaryDir dir;
+    phv_test::TemporaryProgramHome home;
     QString folder;
     QString program;
-    std::unique_ptr<ScopedHome> home;
     UpdateTestServer server;
     AppContext context;
     RecordingView view;

@@ -193,18 +193,3 @@ QByteArray signWithOtherKey(const QByteArray& data)
 }
 
 } // namespace testkeys
-
-ScopedHome::ScopedHome(const QString& folder)
-{
-    m_hadOld = qEnvironmentVariableIsSet("PLACEHARVEST_HOME");
-    m_old = qgetenv("PLACEHARVEST_HOME");
-    qputenv("PLACEHARVEST_HOME", folder.toUtf8());
-}
-
-ScopedHome::~ScopedHome()
-{
-    if (m_hadOld)
-        qputenv("PLACEHARVEST_HOME", m_old);
-    else
-        qunsetenv("PLACEHARVEST_HOME");
-}

@@ -75,15 +75,3 @@ QByteArray sign(const QByteArray& data);
 // A signature by another key (a file that must be refused).
 QByteArray signWithOtherKey(const QByteArray& data);
 } // namespace testkeys
-
-// Sets PLACEHARVEST_HOME for the lifetime of the object and puts the old value back.
-class ScopedHome
-{
-public:
-    explicit ScopedHome(const QString& folder);
-    ~ScopedHome();
-
-private:
-    QByteArray m_old;
-    bool m_hadOld = false;
-};

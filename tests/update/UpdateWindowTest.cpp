@@ -3,6 +3,7 @@
 
 #include "update/gui/UpdateWindow.h"
 #include "UpdateTestServer.h"
+#include "support/TestFiles.h"
 #include "core/AppContext.h"
 #include "update/StartupSteps.h"
 #include "update/UpdateCheck.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,7 @@ TEST(UpdateWindow, ControlsSizesAndTexts)
 
 TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
 {
-    QTemporaryDir dir;
-    ScopedHome home(dir.path());
+    phv_test::TemporaryProgramHome home;
     UpdateTestServer server;
     server.serveSigned(QStringLiteral("lastversion.dat"), QByteArray("VERSION#2000000000000#p#http://x/#\r\n"));
     AppContext context;
@@ -90,10 +89,10 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
     main.show();
     UpdateWindow window(context.language, &main);
     UpdateCheckOptions options;
-    options.download = DownloadSettings{dir.path() + QLatin1Char('/'), false, {}};
+    options.download = DownloadSettings{home.path(), false, {}};
     options.manifestUrl = server.url(QStringLiteral("lastversion.dat"));
     options.publicKey = parsePublicKey(testkeys::publicKeyHex());
-    options.runningProgram = dir.filePath(QStringLiteral("placeharvest"));
+    options.runningProgram = home.path(QStringLiteral("placeharvest"));
     options.view = &window;
     EXPECT_EQ(runUpdateCheck(context, options), UpdateResult::NoUpdate);
     EXPECT_EQ(labelText(window, "Gadget_Update_Text_VersionInternet"), QStringLiteral("2000000000000"));
@@ -104,8 +103,7 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
 
 TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
 {
-    QTemporaryDir dir;
-    ScopedHome home(dir.path());
+    phv_test::TemporaryProgramHome home;
     UpdateTestServer server;
     QWidget main;
     main.show();

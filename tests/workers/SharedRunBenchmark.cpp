@@ -5,7 +5,7 @@
 //       ratio to one worker, CPU seconds of the whole process tree per place and its share of
 //       the wall time, and the peak resident memory of one worker (its browser processes
 //       included) against the single-browser run's.
-#include "run/RunSupport.h"
+#include "search/run/RunSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // The data set of the runs with several browsers: two keywords ("tapas", "vinos") times three
 // provinces (Madrid, Sevilla, Valencia), places repeated across searches.
 
-#include "run/RunSupport.h"
+#include "search/run/RunSupport.h"
 
 #include <QFile>
 

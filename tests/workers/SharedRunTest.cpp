@@ -3,7 +3,7 @@
 // file, or a PostgreSQL server started for the test). Whatever the number of workers, crashes
 // and stops, the project must hold what a single-browser run stores, in the same order.
 #include "SharedRunData.h"
-#include "run/PlaceWebsites.h"
+#include "search/run/PlaceWebsites.h"
 #include "queue/PostgresServer.h"
 
 #include "common/DuplicateKeys.h"

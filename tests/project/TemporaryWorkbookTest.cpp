@@ -1,0 +1,531 @@
+// The temporary workbook writer (tasks, row writes, error texts, silent cases, crash
+// safety), finding the last part, and reading parts back into record lines.
+
+#include "project/workbook/WorkbookTestSupport.h"
+
+#include "core/AppContext.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
+#include "common/LanguageTable.h"
+#include "common/PlaceRecord.h"
+#include "project/TemporaryWorkbook.h"
+#include "project/WorkbookParts.h"
+#include "project/workbook/SheetRowReader.h"
+#include "project/workbook/Workbook.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+using namespace phv::project;
+using phv::workbook::Row;
+using phv::workbook::SheetRowReader;
+
+namespace {
+
+const QString kAdvice = QStringLiteral("\r\n\r\nAsegúrate de que no está abierto o que tienes permisos de escritura");
+
+PlaceRecord makeRecord(int rowNumber, const QString& name)
+{
+    PlaceRecord r;
+    r.name = name;
+    r.category = QStringLiteral("Bar");
+    r.rating = QStringLiteral("4,5");
+    r.reviewCount = QStringLiteral("120");
+    r.reviewsText = QStringLiteral("<reviews><review><user>Ana &amp; Luis</user><stars>5</stars>"
+                                   "<userComment>Muy bien\rsegunda línea</userComment></review></reviews>");
+    r.openingHours = QStringLiteral("lunes,9-14;martes,9-14");
+    r.description = QStringLiteral("Terraza\r\"Wi-Fi\"");
+    r.address = QStringLiteral("Calle Mayor 1, 28013 Madrid");
+    r.locality = QStringLiteral("Madrid");
+    r.province = QStringLiteral("Madrid");
+    r.website = QStringLiteral("https://bar.example/?a=1&b=2");
+    r.email = QStringLiteral("[ Buscando... ]");
+    r.claimStatus = QStringLiteral("No");
+    r.latitude = QStringLiteral("40.4168");
+    r.longitude = QStringLiteral("-3.7038");
+    r.embedCode = QStringLiteral("<iframe src='https://maps.example/embed'></iframe>");
+    r.mainImageUrl = QStringLiteral("http://img.example/a.jpg");
+    r.rowNumber = rowNumber;
+    r.harvestWeekday = 3;
+    r.writtenMark = 1;
+    r.hash = -123456789;
+    return r;
+}
+
+class WriterTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir home;
+    QByteArray oldHome;
+    QStringList boxes;
+    LanguageTable language;
+
+    void SetUp() override
+    {
+        oldHome = qgetenv("PLACEHARVEST_HOME");
+        qputenv("PLACEHARVEST_HOME", home.path().toUtf8());
+        phv::trace::openNew(QStringLiteral("FECHA DE CREACION:"));
+        phv::dialogs::setTraceSink([this](const QString& text) {
+            boxes << text;
+            phv::trace::line(text, -1);
+        });
+        language.load(QStringLiteral("spanish"), home.path() + QLatin1Char('/'));
+    }
+    void TearDown() override
+    {
+        phv::trace::close();
+        phv::dialogs::setTraceSink({});
+        if (oldHome.isNull())
+            qunsetenv("PLACEHARVEST_HOME");
+        else
+            qputenv("PLACEHARVEST_HOME", oldHome);
+    }
+    QString traceText() const
+    {
+        QFile f(phv::trace::currentFile());
+        f.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(f.readAll());
+    }
+    QStringList headers() const { return phv::place::headerTexts(language); }
+    std::vector<QStringList> rowsOf(const QString& path) const
+    {
+        std::vector<QStringList> rows;
+        QString error;
+        auto reader = SheetRowReader::open(path, &error);
+        EXPECT_TRUE(reader) << error.toStdString();
+        Row row;
+        while (reader && reader->next(row))
+            rows.push_back(row.cells);
+        return rows;
+    }
+};
+
+} // namespace
+
+TEST_F(WriterTest, CreateWriteRewriteCloseAppendProduceThePartLayout)
+{
+    TemporaryWorkbook writer;
+    const QString part = home.filePath(QStringLiteral("project/tmp_0001.xlsx"));
+    QDir().mkpath(QFileInfo(part).path());
+    writer.setCurrentPart(part);
+
+    ASSERT_TRUE(writer.run(QStringLiteral("create"), QString(), headers()));
+    EXPECT_EQ(writer.lastResult(), QStringLiteral("ok"));
+    ASSERT_TRUE(QFileInfo(part).isFile()) << "create saves the part at once";
+
+    PlaceRecord first = makeRecord(0, QStringLiteral("Bar \"Pepe\" & Co\rsegunda"));
+    PlaceRecord second = makeRecord(1, QStringLiteral("Café 😀"));
+    ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &first));
+    ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &second));
+    // Saved after every record: what is on disk already holds both.
+    EXPECT_EQ(rowsOf(part).size(), 4u);
+
+    first.email = QStringLiteral("info@bar.example");
+    ASSERT_TRUE(writer.run(QStringLiteral("rewrite"), QString(), {}, &first));
+    ASSERT_TRUE(writer.run(QStringLiteral("close")));
+    EXPECT_FALSE(writer.isOpen());
+
+    auto rows = rowsOf(part);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0][0], QStringLiteral("[DATOS_INICIO]"));
+    EXPECT_EQ(rows[1], headers());
+    EXPECT_EQ(rows[2], phv::place::fieldTexts(first)) << "rewrite of row number 0 replaced row 2";
+    EXPECT_EQ(rows[2][phv::place::ColEmail], QStringLiteral("info@bar.example"));
+    EXPECT_EQ(rows[3], phv::place::fieldTexts(second));
+    EXPECT_EQ(rows[3][phv::place::ColHash], QStringLiteral("-123456789"));
+
+    // An independent reader sees the same cells.
+    QString error;
+    const auto cells = workbooktest::readExternally(QStringLiteral("read_xlsx.py"), part, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(cells.at({2, 0}).text, first.name);
+    EXPECT_EQ(cells.at({3, 0}).text, second.name);
+    EXPECT_EQ(cells.at({2, 20}).text, QStringLiteral("0"));
+
+    // Continuing the part: "append" opens it, "write" goes to the next free row.
+    ASSERT_TRUE(writer.run(QStringLiteral("append"), part));
+    PlaceRecord third = makeRecord(2, QStringLiteral("Tercero"));
+    ASSERT_TRUE(writer.run(QStringLiteral("write"), part, {}, &third));
+    ASSERT_TRUE(writer.run(QStringLiteral("close"), part));
+    rows = rowsOf(part);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[4][0], QStringLiteral("Tercero"));
+    EXPECT_EQ(rows[2][0], first.name);
+
+    const QString trace = traceText();
+    EXPECT_TRUE(trace.contains(QStringLiteral("SaveXLSTmp() Tarea: create")));
+    EXPECT_TRUE(trace.contains(QStringLiteral("CREATE ARCHIVO: ") + part));
+    EXPECT_TRUE(trace.contains(QStringLiteral("APPEND ARCHIVO: ") + part));
+    EXPECT_TRUE(trace.contains(QStringLiteral("CERRANDO ARCHIVO: ") + part));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(WriterTest, XlsExtensionInCapitalsWritesAnXlsBook)
+{
+    TemporaryWorkbook writer;
+    const QString part = home.filePath(QStringLiteral("PART.XLS"));
+    ASSERT_TRUE(writer.run(QStringLiteral("create"), part, headers()));
+    const PlaceRecord record = makeRecord(0, QStringLiteral("Ñandú"));
+    ASSERT_TRUE(writer.run(QStringLiteral("write"), part, {}, &record));
+    ASSERT_TRUE(writer.run(QStringLiteral("close"), part));
+    QFile f(part);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(8).startsWith("\xD0\xCF\x11\xE0")) << "a compound file, not a zip";
+    QString error;
+    const auto cells = workbooktest::readExternally(QStringLiteral("read_xls.py"), part, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(cells.at({2, 0}).text, QStringLiteral("Ñandú"));
+    EXPECT_EQ(cells.at({0, 0}).text, QStringLiteral("[DATOS_INICIO]"));
+}
+
+TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
+{
+    const QString missing = home.filePath(QStringLiteral("nowhere/tmp_0001.xlsx"));
+    const PlaceRecord record = makeRecord(0, QStringLiteral("Bar Uno"));
+    const QString writeFailure = QStringLiteral("No se pudo grabar linea en ") + missing + kAdvice +
+                                 QStringLiteral(" (Bar Uno, Madrid, Madrid)");
+    struct Case
+    {
+        const char* label;
+        std::function<void(TemporaryWorkbook&)> prepare;
+        QString task;
+        const PlaceRecord* record;
+        QString result;
+        QString messageStart;
+        bool box;
+    };
+    const std::vector<Case> cases = {
+        {"unknown task",
+         {},
+         QStringLiteral("borrar"),
+         nullptr,
+         QStringLiteral("error:borrar"),
+         QStringLiteral("Valor inválido para Variable 'tarea.s' -> borrar"),
+         true},
+        {"close without a book",
+         {},
+         QStringLiteral("close"),
+         nullptr,
+         QStringLiteral("error:close"),
+         QStringLiteral("xls book id nulled"),
+         false},
+        {"append of a missing file",
+         {},
+         QStringLiteral("append"),
+         nullptr,
+         QStringLiteral("error:append"),
+         QStringLiteral("No se pudo 'append' archivo ") + missing + kAdvice,
+         true},
+        {"write without a book",
+         {},
+         QStringLiteral("write"),
+         &record,
+         QStringLiteral("error:write"),
+         writeFailure,
+         false},
+        {"create that cannot be saved",
+         {},
+         QStringLiteral("create"),
+         nullptr,
+         QStringLiteral("GrabarEnDisco"),
+         QStringLiteral("No se pudo grabar en disco la tarea 'create'\r\n"),
+         true},
+        {"write that cannot be saved",
+         [&](TemporaryWorkbook& w) { w.run(QStringLiteral("create"), missing, headers()); }, QStringLiteral("write"),
+         &record, QStringLiteral("GrabarEnDisco"), QStringLiteral("No se pudo grabar en disco la tarea 'write'\r\n"),
+         false},
+        {"close that cannot be saved",
+         [&](TemporaryWorkbook& w) { w.run(QStringLiteral("create"), missing, headers()); }, QStringLiteral("close"),
+         nullptr, QStringLiteral("error:close"), QStringLiteral("No se pudo cerrar archivo ") + missing + kAdvice,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TemporaryWorkbook writer;
+        writer.setCurrentPart(missing);
+        if (c.prepare)
+            c.prepare(writer);
+        boxes.clear();
+        EXPECT_FALSE(writer.run(c.task, QString(), headers(), c.record));
+        EXPECT_EQ(writer.lastResult(), c.result);
+        EXPECT_TRUE(writer.lastMessage().startsWith(c.messageStart)) << writer.lastMessage().toStdString();
+        const QString title = QStringLiteral("ERROR (") + c.result + QStringLiteral(") en SaveCSVTmp()");
+        EXPECT_EQ(boxes.size(), c.box ? 1 : 0) << boxes.join(QLatin1Char('\n')).toStdString();
+        if (c.box && !boxes.isEmpty()) {
+            EXPECT_TRUE(boxes[0].contains(title + QStringLiteral(": ") + writer.lastMessage()));
+        }
+        EXPECT_TRUE(traceText().contains(title + QStringLiteral(", ") + writer.lastMessage()));
+    }
+    EXPECT_TRUE(
+        traceText().contains(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + missing + QStringLiteral(", errorCODE: ")));
+    // The record's name closes a failed save of a record.
+    TemporaryWorkbook writer;
+    writer.run(QStringLiteral("create"), missing, headers());
+    writer.run(QStringLiteral("rewrite"), missing, {}, &record);
+    EXPECT_TRUE(writer.lastMessage().endsWith(QStringLiteral("\r\n (Bar Uno)"))) << writer.lastMessage().toStdString();
+}
+
+TEST_F(WriterTest, FailedRowWriteIsRetriedTenTimesAndNamesTheLastColumn)
+{
+    TemporaryWorkbook writer;
+    int pauses = 0;
+    writer.setRetryPause([&] { ++pauses; });
+    const QString part = home.filePath(QStringLiteral("tmp_0001.xlsx"));
+    ASSERT_TRUE(writer.run(QStringLiteral("create"), part, headers()));
+    PlaceRecord beyond = makeRecord(phv::workbook::XlsxMaxRows, QStringLiteral("Fuera"));
+    EXPECT_FALSE(writer.run(QStringLiteral("rewrite"), part, {}, &beyond));
+    EXPECT_EQ(writer.lastResult(), QStringLiteral("error:write"));
+    EXPECT_EQ(pauses, 9);
+    EXPECT_TRUE(boxes.isEmpty()) << "row writes never interrupt a run with a box";
+    const QString expected = QStringLiteral("error al escribir en %1 #colHash 23").arg(phv::workbook::XlsxMaxRows + 2);
+    EXPECT_EQ(traceText().count(expected), 10);
+    EXPECT_EQ(writer.writeRecordRow(beyond, -1), QStringLiteral("error al escribir en -1 #colHash 23"));
+
+    // A value longer than a cell can hold is cut, and the record is still stored.
+    PlaceRecord huge = makeRecord(0, QStringLiteral("Largo"));
+    huge.description = QString(40000, QLatin1Char('d'));
+    ASSERT_TRUE(writer.run(QStringLiteral("rewrite"), part, {}, &huge));
+    ASSERT_TRUE(writer.run(QStringLiteral("close"), part));
+    const auto rows = rowsOf(part);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2][phv::place::ColDescription].size(), phv::workbook::MaxCellTextLength);
+    EXPECT_EQ(rows[2][phv::place::ColHash], QStringLiteral("-123456789"));
+}
+
+TEST_F(WriterTest, StartingPartsCreatesTheProjectAndCountsParts)
+{
+    AppContext context;
+    context.config.idiomaPrograma = QStringLiteral("spanish");
+    context.proyecto.idKeyword = 4;
+    context.proyecto.pagina = 7;
+    TemporaryWorkbook writer;
+    EXPECT_FALSE(writer.hasProjectPart());
+    RecordLines lines;
+    lines.appendRecord(makeRecord(0, QStringLiteral("old")));
+    int cleared = 0;
+
+    ASSERT_TRUE(startWorkbookPart(context, writer, lines, true, headers(), [&] { ++cleared; }));
+    const STRProyecto& project = context.proyecto;
+    EXPECT_TRUE(project.rutaPROYECTO.startsWith(home.path() + QStringLiteral("/TempPRJ/")));
+    EXPECT_TRUE(project.rutaPROYECTO.endsWith(project.idUnico + QLatin1Char('/')));
+    EXPECT_EQ(project.idUnico.size(), 14);
+    EXPECT_EQ(project.xlsParteNumero, 1);
+    EXPECT_EQ(project.idKeyword, 0);
+    EXPECT_EQ(project.pagina, 0);
+    EXPECT_EQ(project.idiomaProyecto, QStringLiteral("spanish"));
+    EXPECT_EQ(writer.currentPart(), project.rutaPROYECTO + QStringLiteral("tmp_0001.xlsx"));
+    EXPECT_TRUE(writer.hasProjectPart());
+    EXPECT_EQ(lines.recordCount(), 0);
+    EXPECT_EQ(lines.lineCount(), 0);
+    EXPECT_EQ(cleared, 1);
+
+    const PlaceRecord record = makeRecord(0, QStringLiteral("Primero"));
+    ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &record));
+    auto rows = rowsOf(writer.currentPart());
+    ASSERT_EQ(rows.size(), 3u) << "the first record of a new part goes to row 2";
+    EXPECT_EQ(rows[2][0], QStringLiteral("Primero"));
+    ASSERT_TRUE(writer.run(QStringLiteral("close")));
+
+    ASSERT_TRUE(startWorkbookPart(context, writer, lines, false, headers()));
+    EXPECT_EQ(project.xlsParteNumero, 2);
+    EXPECT_EQ(writer.currentPart(), project.rutaPROYECTO + QStringLiteral("tmp_0002.xlsx"));
+    EXPECT_TRUE(QFileInfo(writer.currentPart()).isFile());
+}
+
+TEST(WorkbookParts, NamesAndTheLastPart)
+{
+    EXPECT_EQ(partFileName(1), QStringLiteral("tmp_0001.xlsx"));
+    EXPECT_EQ(partFileName(42), QStringLiteral("tmp_0042.xlsx"));
+    EXPECT_EQ(partFileName(12345), QStringLiteral("tmp_12345.xlsx"));
+    EXPECT_EQ(partPath(QStringLiteral("/p/x/"), 3), QStringLiteral("/p/x/tmp_0003.xlsx"));
+
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    auto make = [&](int n, int bytes) {
+        QFile f(partPath(folder, n));
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(bytes, 'x'));
+    };
+    make(1, 100);
+    make(2, 100);
+    make(4, 9);
+    struct Case
+    {
+        int start;
+        int expected;
+    };
+    for (const Case& c : {Case{3, 2}, Case{2, 2}, Case{4, 2}, Case{9, 2}, Case{1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.start);
+        EXPECT_EQ(findLastPartNumber(folder, c.start), c.expected);
+    }
+    QTemporaryDir empty;
+    EXPECT_EQ(findLastPartNumber(empty.path() + QLatin1Char('/'), 3), 1) << "part 1 is chosen even when missing";
+}
+
+TEST(WorkbookParts, PartsReadBackAsNormalisedShortenedRecordLines)
+{
+    QTemporaryDir dir;
+    // A part as another program may leave it: numbers in number cells, TAB and CR LF inside
+    // cells, blanks around values, escaped entities.
+    for (const QString& name : {QStringLiteral("tmp_0001.xlsx"), QStringLiteral("xls_content.xlsx")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = dir.filePath(name);
+        auto book = phv::workbook::Workbook::create(
+            name.startsWith(QLatin1String("xls")) ? phv::workbook::Format::Xls : phv::workbook::Format::Xlsx);
+        auto* sheet = book->addSheet(QStringLiteral("sheet1"));
+        sheet->writeStr(0, 0, QStringLiteral("[DATOS_INICIO]"));
+        sheet->writeStr(1, 0, QStringLiteral("Nombre"));
+        const QStringList fields = {QStringLiteral("  Bar\tUno  "),
+                                    QStringLiteral("Bar"),
+                                    QStringLiteral("4,5"),
+                                    QStringLiteral("10"),
+                                    QStringLiteral("<reviews>") + QString(50, QLatin1Char('r')) +
+                                        QStringLiteral("</reviews>"),
+                                    QStringLiteral("lunes\r\n9-14"),
+                                    QStringLiteral("a\nb"),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QStringLiteral("Tom &amp; Jerry"),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QStringLiteral("<iframe src=x></iframe>"),
+                                    QString()};
+        for (int c = 0; c < fields.size(); ++c)
+            sheet->writeStr(2, c, fields[c]);
+        sheet->setCell(2, 20, {phv::workbook::CellType::Number, QStringLiteral("0")});
+        sheet->setCell(2, 21, {phv::workbook::CellType::Number, QStringLiteral("2")});
+        sheet->writeStr(2, 22, QStringLiteral("1"));
+        sheet->writeStr(2, 23, QStringLiteral("-5"));
+        sheet->writeStr(3, 0, QStringLiteral("Second"));
+        sheet->setCell(3, 20, {phv::workbook::CellType::Number, QStringLiteral("1")});
+        ASSERT_TRUE(book->save(path)) << book->errorMessage().toStdString();
+
+        RecordLines lines;
+        std::vector<int> progress;
+        QString error;
+        ASSERT_TRUE(loadPartIntoRecords(
+            path, lines, true, [&](int row) { progress.push_back(row); }, &error))
+            << error.toStdString();
+        ASSERT_EQ(lines.recordCount(), 2);
+        const PlaceRecord& r = lines.records[0];
+        EXPECT_EQ(r.name, QStringLiteral("Bar Uno")) << "TAB -> blank, trimmed";
+        EXPECT_EQ(r.openingHours, QStringLiteral("lunes\r9-14"));
+        EXPECT_EQ(r.description, QStringLiteral("a\rb"));
+        EXPECT_EQ(r.website, QStringLiteral("Tom & Jerry"));
+        EXPECT_EQ(r.reviewsText, QStringLiteral("<reviews>") + QString(21, QLatin1Char('r')) + QStringLiteral("..."));
+        EXPECT_EQ(r.embedCode, QStringLiteral("<iframe..."));
+        EXPECT_EQ(r.harvestWeekday, 2) << "a number cell reads as its text";
+        EXPECT_EQ(r.writtenMark, 1);
+        EXPECT_EQ(r.hash, -5);
+        EXPECT_EQ(lines.records[1].name, QStringLiteral("Second"));
+        EXPECT_EQ(lines.records[1].rowNumber, 1);
+        EXPECT_EQ(lines.lines[0], phv::place::buildRecordLine(r));
+        EXPECT_EQ(progress, (std::vector<int>{3}));
+
+        // The export side reads the header row too, untrimmed.
+        QStringList raw;
+        ASSERT_TRUE(readPartRecordLines(path, 1, false, [&](int, const QString& line) {
+            raw << line;
+            return true;
+        }));
+        ASSERT_EQ(raw.size(), 3);
+        EXPECT_TRUE(raw[0].startsWith(QStringLiteral("Nombre\n")));
+        EXPECT_TRUE(raw[1].startsWith(QStringLiteral("  Bar Uno  \nBar\n")));
+    }
+
+    RecordLines untouched;
+    untouched.appendRecord(PlaceRecord());
+    QString error;
+    EXPECT_FALSE(loadPartIntoRecords(dir.filePath(QStringLiteral("missing.xlsx")), untouched, true, {}, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("not found")));
+    EXPECT_EQ(untouched.recordCount(), 1) << "a failed load leaves the list as it was";
+}
+
+// Crash safety: a writer killed at random moments while it saves record after record never
+// leaves a part that cannot be read, and never loses a record it reported as saved.
+TEST(TemporaryWorkbookCrash, Child)
+{
+    const QString part = qEnvironmentVariable("PHV_CRASH_CHILD_PART");
+    if (part.isEmpty())
+        GTEST_SKIP() << "helper process of TemporaryWorkbookCrash.KilledWriterLeavesAReadablePart";
+    TemporaryWorkbook writer;
+    writer.setCurrentPart(part);
+    if (QFileInfo(part).isFile())
+        ASSERT_TRUE(writer.run(QStringLiteral("append")));
+    else
+        ASSERT_TRUE(writer.run(QStringLiteral("create"), QString(), QStringList(24, QStringLiteral("h"))));
+    for (int i = 0; i < 100000; ++i) {
+        PlaceRecord record = makeRecord(0, QStringLiteral("record %1").arg(i));
+        record.description = QString(2000, QLatin1Char('z'));
+        ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &record));
+        std::printf("saved %d\n", writer.sheet()->lastRow() - 2);
+        std::fflush(stdout);
+    }
+}
+
+TEST(TemporaryWorkbookCrash, KilledWriterLeavesAReadablePart)
+{
+    QTemporaryDir dir;
+    const QString part = dir.filePath(QStringLiteral("tmp_0001.xlsx"));
+    int savedBefore = 0;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PHV_CRASH_CHILD_PART"), part);
+        env.insert(QStringLiteral("PLACEHARVEST_HOME"), dir.path());
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--gtest_filter=TemporaryWorkbookCrash.Child")});
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // Let it save a few records, then kill it at an arbitrary moment.
+        QByteArray output;
+        while (output.count("saved") < 3 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(10000);
+            output += child.readAllStandardOutput();
+        }
+        QThread::msleep(QRandomGenerator::global()->bounded(1, 60));
+        child.kill();
+        child.waitForFinished(10000);
+        output += child.readAllStandardOutput();
+        const int reported = output.count("saved");
+        ASSERT_GE(reported, 3) << child.readAllStandardError().toStdString();
+
+        QString error;
+        auto reader = SheetRowReader::open(part, &error);
+        ASSERT_TRUE(reader) << "the part must stay readable: " << error.toStdString();
+        const int records = reader->lastRow() - 2;
+        EXPECT_GE(records, savedBefore + reported) << "every reported save is on disk";
+        EXPECT_LE(records, savedBefore + reported + 1);
+        Row row;
+        while (reader->next(row)) {
+            if (row.index >= 2) {
+                ASSERT_TRUE(row.cells[0].startsWith(QStringLiteral("record "))) << row.index;
+                ASSERT_EQ(row.cells[6].size(), 2000) << row.index;
+                ASSERT_EQ(row.cells[23], QStringLiteral("-123456789")) << row.index;
+            }
+        }
+        EXPECT_TRUE(reader->errorMessage().isEmpty());
+        savedBefore = records;
+    }
+    // The next "append" clears what the killed saves left beside the part.
+    TemporaryWorkbook writer;
+    ASSERT_TRUE(writer.run(QStringLiteral("append"), part));
+    const QStringList rest = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(rest, QStringList{QStringLiteral("tmp_0001.xlsx")});
+}
