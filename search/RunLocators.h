@@ -16,6 +16,7 @@ inline const QString NoResultsAddPlace = QStringLiteral("//button[@jsaction='pan
 inline const QString RangeStart = QStringLiteral("//div[@class='fontBodySmall']//span[1]/span[1]");
 inline const QString RangeEnd = QStringLiteral("//div[@class='fontBodySmall']//span[1]/span[2]");
 inline const QString ItemArticle = QStringLiteral("(//div[@role='feed']//div[@role='article'])[tarn_idx]");
+inline const QString AnyArticle = QStringLiteral("//div[@role='article']");
 inline const QString ItemLink = QStringLiteral("(//div[contains(@jsaction,'mouseover')]/a[contains(@jsaction,'focus:pane')])[tarn_idx]");
 inline const QString ItemBottomPane = QStringLiteral("((//div[@id='bottom-pane']//div[@role='link']))[tarn_idx]");
 inline const QString ItemClass = QStringLiteral("section-result-content");

@@ -6,6 +6,7 @@
 #include "browser/BrowserSession.h"
 #include "browser/PageScriptText.h"
 #include "browser/PageScripts.h"
+#include "common/TextUtils.h"
 
 #include <QElapsedTimer>
 
@@ -89,6 +90,25 @@ QString SearchContext::scrollBottom(const QString& locator, double waitMs)
 {
     return timed(ElementScriptMs + waitMs, 1,
                  [&] { return browser.scripts().WebGadget_ElementScrollBottom(locator, waitMs); });
+}
+
+QString SearchContext::scrollTop(const QString& locator, double waitMs)
+{
+    return timed(ElementScriptMs + waitMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementScrollTop(locator, waitMs); });
+}
+
+int SearchContext::count(const QString& locator)
+{
+    const QString value = timed(ElementScriptMs + ElementAfterMs, 1,
+                                [&] { return browser.scripts().WebGadget_ElementCount(locator); });
+    return int(text::integerValue(value));
+}
+
+QString SearchContext::remove(const QString& locator)
+{
+    return timed(ElementScriptMs + ElementAfterMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementRemove(locator); });
 }
 
 void SearchContext::removeAttribute(const QString& locator, const QString& name)

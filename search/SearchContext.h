@@ -65,6 +65,10 @@ public:
     QString click(const QString& locator, double waitMs);
     QString scriptClick(const QString& locator);
     QString scrollBottom(const QString& locator, double waitMs);
+    QString scrollTop(const QString& locator, double waitMs);
+    // How many elements the locator (an XPath or a class name) finds; 0 for none.
+    int count(const QString& locator);
+    QString remove(const QString& locator);
     void removeAttribute(const QString& locator, const QString& name);
     QString readPageHtml(int snapshotFlag);
     const QString& snapshot(int snapshotFlag) const;
