@@ -6,6 +6,7 @@
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "search/CoordinatesReader.h"
+#include "search/RunLocators.h"
 #include "search/SearchContext.h"
 
 #include <QDate>
@@ -13,32 +14,6 @@
 
 namespace phv::search {
 namespace {
-
-namespace xp {
-const QString PanePrefix = QStringLiteral("//div[@class='id-content-container']//div[@id='pane']");
-const QString Name = QStringLiteral("//h1[contains(@class,'fontHead')]");
-const QString Category = QStringLiteral("//button[@jsaction='pane.rating.category']");
-const QString CategorySecond = QStringLiteral("(//span[@jsaction='pane.rating.moreReviews'])[2]/span/span");
-const QString CategoryThirdSuffix = QStringLiteral("/div[2]/div/div[2]");
-const QString Rating = QStringLiteral("//div[contains(@jsaction,'pane.rating.moreReviews')]//span/span/span");
-const QString ReviewCount = QStringLiteral("//div[@role='button' and @jsaction='pane.rating.moreReviews']/span[2]");
-const QString HoursText = QStringLiteral("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]");
-const QString HoursButton = QStringLiteral("//button[@data-item-id='oh']");
-const QString HoursButtonSecond = QStringLiteral("//div[@role='button' and contains(@jsaction,'pane.openhours')]");
-const QString HoursClose = QStringLiteral("//button[contains(@jsaction, 'pane.topappbar.back')]");
-const QString HoursCloseSecond = QStringLiteral("//div[@role='main']//button[@aria-label='Back']");
-const QString Address = QStringLiteral("//button[@data-item-id='address']");
-const QString PlusCode = QStringLiteral("//button[contains(@data-item-id,'oloc')]");
-const QString Phone = QStringLiteral("//button[contains(@data-item-id,'phone:')]");
-const QString Website = QStringLiteral("//a[@data-item-id='authority']");
-const QString ClaimLink = QStringLiteral("//a[@data-item-id='merchant']");
-const QString MainImage = QStringLiteral("//button[contains(@jsaction,'pane.heroHeaderImage')]/img");
-const QString BackToList = QStringLiteral("//button[contains(@jsaction,'omnibox.back')]");
-const QString SearchButton = QStringLiteral("//button[@id='searchbox-searchbutton']");
-const QString DescriptionExpander = QStringLiteral("//button[contains(@jsaction,'pane.attributes.expand')]//span");
-const QString HotelDetailsButton = QStringLiteral("//button[@jsaction='pane.hotels.moreDetails']");
-const QString HotelDetailsText = QStringLiteral("//button//following::div[@aria-expanded='true']");
-} // namespace xp
 
 constexpr int FirstLookOnly = 1;
 constexpr int ResultLooks = 3;
@@ -144,8 +119,8 @@ QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPat
 
     // Inside the pane container when the page has one, so that nothing outside the place's
     // pane answers; from the document root on a page without it.
-    QString prefix = xp::PanePrefix;
-    if (!c.find(xp::PanePrefix))
+    QString prefix = run::PlacePane;
+    if (!c.find(run::PlacePane))
         prefix.clear();
 
     result = readName(record, prefix);
@@ -242,7 +217,7 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
         }
         if (alreadyOpen)
             return;
-        if (c.find(xp::BackToList) || c.find(xp::SearchButton))
+        if (c.find(run::BackButton) || c.find(run::SearchButton))
             return;
     }
 }
@@ -251,11 +226,11 @@ QString PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
 {
     SearchContext& c = m_context;
     for (int look = 0; look < NameLooks; ++look) {
-        if (!c.find(prefix + xp::Name)) {
+        if (!c.find(prefix + run::PlaceHeading)) {
             c.wait(20);
             continue;
         }
-        record.name = c.text(prefix + xp::Name);
+        record.name = c.text(prefix + run::PlaceHeading);
         if (!record.name.isEmpty() && record.name != m_lastName) {
             m_lastName = record.name;
             c.wait(2);
@@ -270,7 +245,7 @@ QString PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
 bool PlaceHarvester::addressChanged(PlaceRecord& record, const QString& prefix)
 {
     SearchContext& c = m_context;
-    const QString locator = prefix + xp::Address;
+    const QString locator = prefix + run::PlaceAddress;
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
@@ -293,10 +268,10 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
         for (int pass = 0; pass < FieldLooks && record.category.isEmpty(); ++pass) {
             if (pass > 0)
                 c.wait(10);
-            record.category = c.text(prefix + xp::Category);
-            if (record.category.isEmpty() && c.find(xp::CategorySecond))
-                record.category = c.text(xp::CategorySecond);
-            const QString third = resultXPath + xp::CategoryThirdSuffix;
+            record.category = c.text(prefix + run::PlaceCategoryButton);
+            if (record.category.isEmpty() && c.find(run::PlaceCategorySecond))
+                record.category = c.text(run::PlaceCategorySecond);
+            const QString third = resultXPath + run::PlaceCategoryThirdSuffix;
             if (record.category.isEmpty() && c.find(third))
                 record.category = c.text(third).trimmed();
         }
@@ -305,12 +280,12 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.rating = c.text(prefix + xp::Rating);
+        record.rating = c.text(prefix + run::PlaceRating);
         if (!record.rating.isEmpty())
             break;
     }
 
-    const QString countLocator = QStringLiteral("(") + prefix + xp::ReviewCount + QStringLiteral(")[1]");
+    const QString countLocator = QStringLiteral("(") + prefix + run::PlaceReviewCount + QStringLiteral(")[1]");
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
@@ -322,7 +297,7 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.address = c.text(prefix + xp::Address);
+        record.address = c.text(prefix + run::PlaceAddress);
         if (!record.address.isEmpty())
             break;
     }
@@ -340,7 +315,7 @@ void PlaceHarvester::readLocation(PlaceRecord& record, const QString& prefix)
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.plusCode = c.text(prefix + xp::PlusCode);
+        record.plusCode = c.text(prefix + run::PlacePlusCode);
         if (!record.plusCode.isEmpty())
             break;
     }
@@ -356,12 +331,12 @@ QString PlaceHarvester::description()
 {
     SearchContext& c = m_context;
     QString text;
-    if (c.find(xp::DescriptionExpander)) {
-        text = c.innerText(xp::DescriptionExpander);
-    } else if (c.find(xp::HotelDetailsButton)) {
-        c.click(xp::HotelDetailsButton, 10);
+    if (c.find(run::PlaceDescriptionExpander)) {
+        text = c.innerText(run::PlaceDescriptionExpander);
+    } else if (c.find(run::HotelDetailsButton)) {
+        c.click(run::HotelDetailsButton, 10);
         c.wait(250);
-        text = c.innerText(xp::HotelDetailsText);
+        text = c.innerText(run::HotelDetailsText);
     }
     text = cleanMultilineText(text);
     c.wait(10);
@@ -374,12 +349,12 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.phone = c.text(prefix + xp::Phone);
+        record.phone = c.text(prefix + run::PlacePhone);
         if (!record.phone.isEmpty())
             break;
     }
 
-    const QString website = prefix + xp::Website;
+    const QString website = prefix + run::PlaceWebsite;
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
@@ -398,7 +373,7 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
         for (int look = 0; look < FieldLooks; ++look) {
             if (look > 0)
                 c.wait(10);
-            if (c.find(prefix + xp::ClaimLink)) {
+            if (c.find(prefix + run::PlaceClaimLink)) {
                 record.claimStatus = c.message(99);
                 break;
             }
@@ -408,7 +383,7 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.mainImageUrl = place::withImageScheme(c.attribute(prefix + xp::MainImage, QStringLiteral("src")));
+        record.mainImageUrl = place::withImageScheme(c.attribute(prefix + run::PlaceMainImage, QStringLiteral("src")));
         if (!record.mainImageUrl.isEmpty())
             break;
     }
@@ -420,11 +395,11 @@ QString PlaceHarvester::readOpeningHours()
     QString hours;
     bool paneOpened = false;
     for (int pass = 0; pass < HoursPasses; ++pass) {
-        if (c.find(xp::HoursText)) {
-            hours = hoursFromLabel(c.attribute(xp::HoursText, QStringLiteral("aria-label")));
+        if (c.find(run::PlaceHoursText)) {
+            hours = hoursFromLabel(c.attribute(run::PlaceHoursText, QStringLiteral("aria-label")));
             break;
         }
-        for (const QString& button : {xp::HoursButton, xp::HoursButtonSecond}) {
+        for (const QString& button : {run::PlaceHoursButton, run::PlaceHoursButtonSecond}) {
             if (c.find(button)) {
                 c.click(button, 20);
                 c.wait(300);
@@ -435,10 +410,10 @@ QString PlaceHarvester::readOpeningHours()
         c.wait(10);
     }
     if (paneOpened) {
-        for (int close = 0; close < MaxHoursPaneCloses && c.find(xp::HoursClose); ++close)
-            c.click(xp::HoursClose, 20);
-        if (c.find(xp::HoursCloseSecond))
-            c.click(xp::HoursCloseSecond, 20);
+        for (int close = 0; close < MaxHoursPaneCloses && c.find(run::PlaceHoursClose); ++close)
+            c.click(run::PlaceHoursClose, 20);
+        if (c.find(run::PlaceHoursCloseSecond))
+            c.click(run::PlaceHoursCloseSecond, 20);
         c.wait(20);
     }
     return hours;

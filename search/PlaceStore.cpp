@@ -184,8 +184,8 @@ void PlaceStore::startNextPart()
         m_parts.emails->drain();
     auto& writer = m_parts.res.workbook;
     writer.run(QStringLiteral("close"));
-    phv::project::startWorkbookPart(c.app, writer, m_parts.res.lines, false,
-                                    phv::place::headerTexts(c.app.language), [] {
+    phv::project::startWorkbookPart(c.app, writer, m_parts.res.lines, false, phv::place::headerTexts(c.app.language),
+                                    [] {
                                         if (auto* p = port())
                                             p->rebuildResults();
                                     });

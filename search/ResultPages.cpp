@@ -91,8 +91,8 @@ bool ResultPages::judge()
             s.itemCount = std::max(number(c.text(RangeEnd)) - number(c.text(RangeStart)) + 1, byClass);
             // Without range text and list the count of 1 is only the "+ 1": a blank or blocked
             // page must not pass for a single place.
-            acceptable = s.itemCount == 1 &&
-                         (rangeText || byClass > 0 || c.exists(ShareButton) || c.exists(PlaceHeading));
+            acceptable =
+                s.itemCount == 1 && (rangeText || byClass > 0 || c.exists(ShareButton) || c.exists(PlaceHeading));
         }
     }
     auto linkModeCheck = [&] {
@@ -192,7 +192,8 @@ void ResultPages::harvest()
             c.app.proyecto.nficha = 0;
         }
         if (!s.urlFlag && c.browser.host())
-            c.browser.host()->SetWebGadgetExAttribute(c.browser.handle(), browser::host::AttributeZoom, 33, nullptr);
+            c.browser.host()->SetWebGadgetExAttribute(c.browser.handle(), browser::host::AttributeZoom, MapZoomPercent,
+                                                      nullptr);
         if (m_parts.res.observer.pageStarted)
             m_parts.res.observer.pageStarted(s.page);
         c.setStatusLine1(c.message(29) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +

@@ -18,7 +18,7 @@ struct RunResources;
 
 struct RunState
 {
-    bool continueFlag = false; // C
+    bool continueFlag = false;  // C
     bool resumePending = false; // the search a continued run resumes has not begun yet
     bool stopped = false;
     int keywordIndex = 0;

@@ -100,8 +100,8 @@ QString SearchContext::scrollTop(const QString& locator, double waitMs)
 
 int SearchContext::count(const QString& locator)
 {
-    const QString value = timed(ElementScriptMs + ElementAfterMs, 1,
-                                [&] { return browser.scripts().WebGadget_ElementCount(locator); });
+    const QString value =
+        timed(ElementScriptMs + ElementAfterMs, 1, [&] { return browser.scripts().WebGadget_ElementCount(locator); });
     return int(text::integerValue(value));
 }
 
