@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "browser/host/Environment.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
 #include "common/RecordJson.h"
@@ -121,7 +122,7 @@ int runBatch(int argc, char** argv)
     context.language.load(context.config.idiomaPrograma, folder);
     QStringList problems;
     context.endpoints = Endpoints::load(folder + QStringLiteral("endpoints.json"), &problems);
-    phv::trace::openNew(context.language.message(15));
+    phv::trace::openNew(context.language.message(msg::TraceCreationDate));
     for (const QString& problem : problems)
         phv::trace::line(problem, 0);
 

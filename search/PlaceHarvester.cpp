@@ -4,6 +4,7 @@
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
 #include "common/DuplicateKeys.h"
+#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "search/CoordinatesReader.h"
 #include "search/RunLocators.h"
@@ -24,8 +25,6 @@ constexpr int FieldLooks = 2;
 constexpr int HoursPasses = 4;
 constexpr int MaxHoursPaneCloses = 101;
 constexpr int RecoveryLoadLimitMs = 100;
-
-const QString Failed = QStringLiteral("fallo");
 
 } // namespace
 
@@ -82,27 +81,37 @@ QString cleanMultilineText(const QString& text)
     return clean.trimmed();
 }
 
+QString harvestResultText(HarvestResult result)
+{
+    switch (result) {
+    case HarvestResult::Ok:
+        return QStringLiteral("OK");
+    case HarvestResult::Duplicate:
+        return QStringLiteral("DUPLICADA");
+    case HarvestResult::Failed:
+        return QStringLiteral("FALLO");
+    case HarvestResult::NotOpened:
+        break;
+    }
+    return {};
+}
+
 PlaceHarvester::PlaceHarvester(SearchContext& context) : m_context(context) {}
 
 void PlaceHarvester::reset()
 {
+    m_context.trace(QStringLiteral("PLACEHARVEST_DEEP()"), -1); // traced like every call of the harvester
     m_lastName.clear();
     m_lastAddress.clear();
 }
 
-QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen, bool singleClick,
-                                     PlaceRecord& record)
+HarvestResult PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen,
+                                           bool singleClick, PlaceRecord& record)
 {
     SearchContext& c = m_context;
     c.trace(QStringLiteral("PLACEHARVEST_DEEP()"), -1);
-    if (resultXPath == HarvestReset) {
-        reset();
-        return {};
-    }
-    QString result = Failed;
-
     if (!alreadyOpen && !openResult(resultNumber, resultXPath, singleClick))
-        return {};
+        return HarvestResult::NotOpened;
 
     c.waitForPageLoad();
     c.wait(100);
@@ -123,26 +132,26 @@ QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPat
     if (!c.find(run::PlacePane))
         prefix.clear();
 
-    result = readName(record, prefix);
-    if (result != HarvestOk && !record.name.isEmpty() && addressChanged(record, prefix))
-        result = HarvestOk;
+    HarvestResult result = readName(record, prefix) ? HarvestResult::Ok : HarvestResult::Failed;
+    if (result != HarvestResult::Ok && !record.name.isEmpty() && addressChanged(record, prefix))
+        result = HarvestResult::Ok;
     if (c.stopRequested())
-        result = Failed;
+        result = HarvestResult::Failed;
 
-    if (result == HarvestOk) {
-        c.setStatusLine1(c.message(22) + QStringLiteral(" '") + record.name + QStringLiteral("'"));
+    if (result == HarvestResult::Ok) {
+        c.setStatusLine1(c.message(msg::HandlingPlace) + QStringLiteral(" '") + record.name + QStringLiteral("'"));
         c.wait(10);
         readMainFields(record, prefix, resultXPath);
         readLocation(record, prefix);
     }
 
     int32_t key = 0;
-    if (result == HarvestOk && c.keys.isDuplicate(record.name, record.address, &key)) {
-        result = HarvestDuplicate;
+    if (result == HarvestResult::Ok && c.keys.isDuplicate(record.name, record.address, &key)) {
+        result = HarvestResult::Duplicate;
         key = 0;
     }
 
-    if (result == HarvestOk) {
+    if (result == HarvestResult::Ok) {
         readContactFields(record, prefix);
         record.harvestWeekday = int8_t(QDate::currentDate().dayOfWeek() % 7);
         if (c.config().horario)
@@ -159,7 +168,7 @@ QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPat
     }
 
     c.trace(QStringLiteral("Ficha Full Loaded - Fin PLACEHARVEST_DEEP()"), 2);
-    return result.toUpper();
+    return result;
 }
 
 bool PlaceHarvester::openResult(int resultNumber, const QString& resultXPath, bool singleClick)
@@ -222,7 +231,7 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
     }
 }
 
-QString PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
+bool PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
 {
     SearchContext& c = m_context;
     for (int look = 0; look < NameLooks; ++look) {
@@ -234,11 +243,11 @@ QString PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
         if (!record.name.isEmpty() && record.name != m_lastName) {
             m_lastName = record.name;
             c.wait(2);
-            return HarvestOk;
+            return true;
         }
         c.wait(40);
     }
-    return Failed;
+    return false;
 }
 
 // Two branches of a chain share a name but not an address.
@@ -323,7 +332,7 @@ void PlaceHarvester::readLocation(PlaceRecord& record, const QString& prefix)
         record.locality = localityFromPlusCode(record.plusCode);
 
     if (record.locality.isEmpty() && c.config().loopUbicaciones && !c.currentLocality.isEmpty() &&
-        c.currentLocality != c.message(26))
+        c.currentLocality != c.message(msg::EmptyList))
         record.locality = c.currentLocality;
 }
 
@@ -368,13 +377,13 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     if (c.filters.ignoresWebsite(record.website, c.config()))
         record.website.clear();
 
-    record.claimStatus = c.message(100);
+    record.claimStatus = c.message(msg::No);
     if (c.config().claimed) {
         for (int look = 0; look < FieldLooks; ++look) {
             if (look > 0)
                 c.wait(10);
             if (c.find(prefix + run::PlaceClaimLink)) {
-                record.claimStatus = c.message(99);
+                record.claimStatus = c.message(msg::Yes);
                 break;
             }
         }

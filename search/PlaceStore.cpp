@@ -3,6 +3,7 @@
 #include "core/MainWindowPort.h"
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
+#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "email/EmailWorkers.h"
 #include "project/TemporaryWorkbook.h"
@@ -34,18 +35,18 @@ void showRow(RecordLines& lines, int row, bool grow)
 
 PlaceStore::PlaceStore(const RunParts& parts) : m_parts(parts), c(parts.res.context), s(parts.state) {}
 
-QString PlaceStore::read(int i, const QString& resultXPath, int& row)
+HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
 {
     auto& project = c.app.proyecto;
     auto& config = c.app.config;
     RecordLines& lines = m_parts.res.lines;
     if (!project.continuar)
         ++project.fichasLeidas;
-    c.trace(c.message(30) + QLatin1Char(' ') + QString::number(project.fichasLeidas), 6);
+    c.trace(c.message(msg::ExtractingPlace) + QLatin1Char(' ') + QString::number(project.fichasLeidas), 6);
     if (auto* p = port())
-        p->setStatusLine2(c.message(31) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
-                          c.message(32) + QLatin1Char(' ') + QString::number(i) + QStringLiteral(", ") + c.message(33) +
-                          QLatin1Char(' ') + QString::number(project.fichasLeidas));
+        p->setStatusLine2(c.message(msg::Page) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
+                          c.message(msg::Place) + QLatin1Char(' ') + QString::number(i) + QStringLiteral(", ") +
+                          c.message(msg::Read) + QLatin1Char(' ') + QString::number(project.fichasLeidas));
     c.wait(5);
 
     c.trace(QStringLiteral("addElement() #1"), 6);
@@ -65,8 +66,9 @@ QString PlaceStore::read(int i, const QString& resultXPath, int& row)
     c.wait(1);
     s.placeInProgress = true;
 
-    const QString result = m_parts.res.harvester.harvestPlace(i, resultXPath, s.singlePlacePage, s.linkMode, record);
-    if (result != HarvestOk)
+    const HarvestResult result =
+        m_parts.res.harvester.harvestPlace(i, resultXPath, s.singlePlacePage, s.linkMode, record);
+    if (result != HarvestResult::Ok)
         return result;
     s.consecutiveDuplicates = 0;
     record.rowNumber = s.rowCounter;
@@ -75,10 +77,10 @@ QString PlaceStore::read(int i, const QString& resultXPath, int& row)
     record.longitude = coordinates.section(QLatin1Char('|'), 1, 1);
     showRow(lines, row, false);
     if (auto* p = port())
-        p->setFirstColumnTitle(c.message(34) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
+        p->setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
                                QLatin1Char(')'));
     if (config.opiniones && !c.stopRequested()) {
-        c.setStatusLine1(c.message(35) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
+        c.setStatusLine1(c.message(msg::ReadingReviews) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
         c.wait(10);
         record.reviewsText = readReviews(c, config.opinionesSoloPrincipales, config.opinionesSoloConComentario);
         showRow(lines, row, false);
@@ -105,7 +107,7 @@ void PlaceStore::keep(int i, int row)
     bool rowWritten = false;
     if (!record.writtenMark && !c.stopRequested()) {
         project.nficha = i;
-        rowWritten = writer.run(QStringLiteral("write"), {}, {}, &record);
+        rowWritten = writer.write(record);
         if (rowWritten) {
             c.keys.writePending(project.rutaPROYECTO);
             if (m_parts.res.observer.rowWritten)
@@ -118,7 +120,7 @@ void PlaceStore::keep(int i, int row)
     if (!rowWritten && !record.writtenMark && c.stopRequested())
         return;
     if (!config.email) {
-        c.setStatusLine1(c.message(36) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
+        c.setStatusLine1(c.message(msg::SavingPlace) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
         c.wait(10);
         if (!c.stopRequested())
             record.writtenMark = 1;
@@ -138,16 +140,16 @@ void PlaceStore::keep(int i, int row)
     s.placeInProgress = !rowWritten && !record.writtenMark;
     if (driftEndsSearch(record))
         s.searchGoingOn = false;
-    if (s.rowCounter > 499)
+    if (s.rowCounter >= phv::project::RecordsPerPart)
         startNextPart();
 }
 
-void PlaceStore::reject(int row, const QString& result)
+void PlaceStore::reject(int row, HarvestResult result)
 {
     // A rejected place still tells where the list has drifted to.
     if (driftEndsSearch(m_parts.res.lines.records.back()))
         s.searchGoingOn = false;
-    if (result == HarvestDuplicate) {
+    if (result == HarvestResult::Duplicate) {
         ++s.consecutiveDuplicates;
         ++s.totalDuplicates;
         if (auto* p = port())
@@ -183,7 +185,7 @@ void PlaceStore::startNextPart()
     if (m_parts.emails)
         m_parts.emails->drain();
     auto& writer = m_parts.res.workbook;
-    writer.run(QStringLiteral("close"));
+    writer.close();
     phv::project::startWorkbookPart(c.app, writer, m_parts.res.lines, false, phv::place::headerTexts(c.app.language),
                                     [] {
                                         if (auto* p = port())

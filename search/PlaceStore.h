@@ -4,6 +4,7 @@
 // discarded with its row and pending key. The result pages decide when; the store never
 // touches the list.
 
+#include "search/PlaceHarvester.h"
 #include "search/RunState.h"
 
 #include <QString>
@@ -26,12 +27,12 @@ public:
     // Reads place i (its result item `resultXPath`) into a new record at the end of the
     // record list; `row` receives the record's row. A harvested place also gets its
     // coordinates and, when asked for, its reviews. Returns the harvester's result.
-    QString read(int i, const QString& resultXPath, int& row);
+    HarvestResult read(int i, const QString& resultXPath, int& row);
     // The place read at `row` is kept: queued for its e-mail, written to the workbook,
     // counted and shown; a full part is closed and the next one started.
     void keep(int i, int row);
     // The place read at `row` was not harvested (duplicate or failed): it leaves the lists.
-    void reject(int row, const QString& result);
+    void reject(int row, HarvestResult result);
     // The record at the end of the list leaves the record list, the results list from
     // `row` on and the pending keys.
     void dropLastRecord(int row);

@@ -5,6 +5,7 @@
 #include "core/RunEntry.h"
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
+#include "common/MessageIds.h"
 #include "common/ProjectDataFile.h"
 #include "common/TextUtils.h"
 #include "search/PlaceHarvester.h"
@@ -196,11 +197,11 @@ void ResultPages::harvest()
                                                       nullptr);
         if (m_parts.res.observer.pageStarted)
             m_parts.res.observer.pageStarted(s.page);
-        c.setStatusLine1(c.message(29) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
-                         c.message(28) + QStringLiteral(" '") + s.keyword + QStringLiteral(" -> ") + s.placeText +
-                         QLatin1Char('\''));
+        c.setStatusLine1(c.message(msg::PageCaps) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
+                         c.message(msg::HandlingKeyword) + QStringLiteral(" '") + s.keyword + QStringLiteral(" -> ") +
+                         s.placeText + QLatin1Char('\''));
         c.wait(20);
-        c.trace(c.message(29) + QLatin1Char(' ') + QString::number(s.page), 4);
+        c.trace(c.message(msg::PageCaps) + QLatin1Char(' ') + QString::number(s.page), 4);
         if (s.page == 1) {
             slowWait(1000);
             acceptConsent(c, false);
@@ -317,8 +318,8 @@ bool ResultPages::waitForPlace(const QString& resultXPath)
 void ResultPages::handlePlace(PlaceStore& store, int i, const QString& resultXPath)
 {
     int row = 0;
-    const QString result = store.read(i, resultXPath, row);
-    if (result == HarvestOk) {
+    const HarvestResult result = store.read(i, resultXPath, row);
+    if (result == HarvestResult::Ok) {
         bringListBackAfterStore(i);
         store.keep(i, row);
         return;

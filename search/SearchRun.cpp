@@ -8,6 +8,7 @@
 #include "core/UserDialogs.h"
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
 #include "email/EmailWorkers.h"
@@ -62,7 +63,7 @@ void SearchRun::cancel(SearchContext& context)
         p->setStartEnabled(false);
         p->setContinueEnabled(false);
         p->setCancelEnabled(false);
-        p->setStatusLine2(context.message(18));
+        p->setStatusLine2(context.message(msg::Cancelling));
     }
     QThread::msleep(20);
     context.app.config.Cancelado = 1;
@@ -79,7 +80,7 @@ RunOutcome SearchRun::start(bool continueMode)
     auto& config = c.app.config;
     auto& project = c.app.proyecto;
     if (!m_res.job)
-        phv::trace::openNew(c.message(15)); // one trace file per run
+        phv::trace::openNew(c.message(msg::TraceCreationDate)); // one trace file per run
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
     auto* p = port();
     if (p) {
@@ -134,7 +135,7 @@ RunOutcome SearchRun::start(bool continueMode)
         p->setCancelEnabled(false);
     }
     c.wait(100);
-    c.setStatusLine1(c.message(43));
+    c.setStatusLine1(c.message(msg::Waiting));
     if (p) {
         p->setStatusLine2(QString());
         p->setStartEnabled(true);
@@ -156,8 +157,8 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
     if (continueMode) {
         if (!writer.hasProjectPart())
             return false;
-        if (!writer.run(QStringLiteral("append"))) {
-            c.trace(c.message(25), 2);
+        if (!writer.append()) {
+            c.trace(c.message(msg::ContinueFileError), 2);
             return false;
         }
         firstLocality = project.LugaresEnUsoIDX;
@@ -178,8 +179,7 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
     }
     c.keys.setDeferFileWrites(true);
     c.keys.load(project.rutaPROYECTO);
-    PlaceRecord scratch;
-    m_res.harvester.harvestPlace(-1, HarvestReset, false, false, scratch);
+    m_res.harvester.reset();
     if (!m_res.job)
         phv::currentProject::write(project.rutaPROYECTO);
     QFile::remove(phv::datafile::pathFor(project));
@@ -207,9 +207,7 @@ bool SearchRun::runSearch(bool continueMode)
     m_emails.reset();
     if (config.email) {
         email::EmailHost host;
-        host.rewriteRow = [this](PlaceRecord& record) {
-            m_res.workbook.run(QStringLiteral("rewrite"), {}, {}, &record);
-        };
+        host.rewriteRow = [this](PlaceRecord& record) { m_res.workbook.rewrite(record); };
         host.refreshRow = [this](const PlaceRecord& record) { showRow(m_res.lines, record.rowNumber, false); };
         host.mailIgnoreList = m_res.mailIgnoreList;
         m_emails = std::make_unique<email::EmailWorkers>(c.app, host);
@@ -224,7 +222,7 @@ bool SearchRun::runSearch(bool continueMode)
         m_res.job ? m_res.job->localities : m_res.locations.buildLocalityList(project, config);
     if (localities.isEmpty()) {
         LocalityEntry alone;
-        alone.province = c.message(26);
+        alone.province = c.message(msg::EmptyList);
         localities.append(alone);
     }
 
@@ -244,7 +242,7 @@ bool SearchRun::runSearch(bool continueMode)
         c.wait(100);
     }
     if (!config.Cancelado)
-        c.trace(c.message(37), 2);
+        c.trace(c.message(msg::NoMoreKeywords), 2);
     endOfRun();
     return true;
 }
@@ -284,30 +282,34 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         options.singleLocality = project.localidadID != 0;
         options.loopLocalities = config.loopUbicaciones;
         options.forceCountry = config.forzarPaisEnBusqueda;
-        const SearchAddress search = buildSearchAddress(base, connector, keyword, locality, options, c.message(26));
+        const SearchAddress search =
+            buildSearchAddress(base, connector, keyword, locality, options, c.message(msg::EmptyList));
         s.placeText = search.placeText;
         s.localityDrift = LocalityDrift(search.localityDriftArmed);
         s.provinceDrift = LocalityDrift(search.provinceDriftArmed);
-        c.currentLocality = placeName(locality.province) == c.message(26) ? QString() : placeName(locality.locality);
+        c.currentLocality =
+            placeName(locality.province) == c.message(msg::EmptyList) ? QString() : placeName(locality.locality);
         const QString address = s.urlFlag ? addressBarForm(keyword) : search.address;
         if (m_res.observer.searchStarted)
             m_res.observer.searchStarted(keyword, s.placeText);
         // An address no browser opens is a search without results, not a reason to hang.
         if (address.isEmpty() || enterMapSite(c, address, false, s.urlFlag) != 1) {
             if (!config.Cancelado)
-                c.trace(c.message(27) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") + c.message(77), 2);
+                c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") +
+                            c.message(msg::UrlUnreachable),
+                        2);
             return;
         }
         acceptConsent(c, true);
-        c.trace(c.message(27) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") + s.placeText, 2);
-        c.setStatusLine1(c.message(28) + QStringLiteral(" '") + keyword + QStringLiteral(" -> ") + s.placeText +
-                         QLatin1Char('\''));
+        c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") + s.placeText, 2);
+        c.setStatusLine1(c.message(msg::HandlingKeyword) + QStringLiteral(" '") + keyword + QStringLiteral(" -> ") +
+                         s.placeText + QLatin1Char('\''));
         c.wait(20);
         if (!s.urlFlag)
             c.wait(500);
         if (auto* p = port())
-            p->setCurrentLocality(config.loopUbicaciones ? c.message(109) + QStringLiteral(": ") + s.placeText
-                                                         : QString());
+            p->setCurrentLocality(
+                config.loopUbicaciones ? c.message(msg::CurrentZone) + QStringLiteral(": ") + s.placeText : QString());
         if (!s.urlFlag)
             c.wait(1000);
 
@@ -404,7 +406,7 @@ void SearchRun::endOfRun()
     m_emails.reset();
     auto& writer = m_res.workbook;
     const QString part = writer.currentPart();
-    writer.run(QStringLiteral("close"));
+    writer.close();
     phv::datafile::write(config, project, m_res.keywordText ? m_res.keywordText() : project.keywords);
     c.wait(1000);
     if (m_res.job)
@@ -418,10 +420,11 @@ void SearchRun::endOfRun()
     if (auto* p = port()) {
         if (lines.recordCount() > 0)
             p->setResultRowCount(lines.lineCount());
-        p->setFirstColumnTitle(c.message(34) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
+        p->setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
                                QLatin1Char(')'));
     }
-    phv::dialogs::inform(QStringLiteral("Info"), c.message(41) + QStringLiteral("\r\n\r\n") + c.message(42));
+    phv::dialogs::inform(QStringLiteral("Info"),
+                         c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow));
 }
 
 } // namespace phv::search

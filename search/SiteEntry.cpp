@@ -3,6 +3,7 @@
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
+#include "common/MessageIds.h"
 #include "search/SearchContext.h"
 
 namespace phv::search {
@@ -60,8 +61,8 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
         result = navigate(context, address, &error);
         slowWait(5000);
         if (result != 1) {
-            context.trace(context.message(76) + QStringLiteral(":") + context.message(77) + QStringLiteral(": ") +
-                              error.trimmed(),
+            context.trace(context.message(msg::Error) + QStringLiteral(":") + context.message(msg::UrlUnreachable) +
+                              QStringLiteral(": ") + error.trimmed(),
                           2);
             // Even a fast entry waits here: without a wait the window could not deliver the
             // Cancel that ends these retries.
@@ -70,8 +71,8 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
         if (result == 1 || context.stopRequested())
             break;
         if (tries >= NavigationTries) {
-            context.trace(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + context.message(77) + QStringLiteral(", ") +
-                              QString::number(tries) + QStringLiteral(" intentos: ") + address,
+            context.trace(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + context.message(msg::UrlUnreachable) +
+                              QStringLiteral(", ") + QString::number(tries) + QStringLiteral(" intentos: ") + address,
                           2);
             hideBrowser(context, false);
             return result;
