@@ -14,11 +14,11 @@ namespace phv::search {
 namespace {
 
 // The fixed waits of the element operations themselves (script wait + wait after).
-constexpr double ExistenceScriptMs = 1;
-constexpr double ElementScriptMs = 10;
-constexpr double ElementAfterMs = 50;
-constexpr double SetFocusScriptMs = 500;
-constexpr double RemoveAttributeScriptMs = 1000;
+constexpr double ExistenceScriptMs = browser::ExistenceScriptWaitMs;
+constexpr double ElementScriptMs = browser::ElementScriptWaitMs;
+constexpr double ElementAfterMs = browser::ElementWaitAfterMs;
+constexpr double SetFocusScriptMs = browser::SetFocusScriptWaitMs;
+constexpr double RemoveAttributeScriptMs = browser::SetValorScriptWaitMs;
 
 } // namespace
 

@@ -7,16 +7,13 @@
 // Main thread only, like the browser it drives.
 
 #include "core/AppContext.h"
+#include "browser/BrowserSession.h"
 
 #include <QString>
 
 class DuplicateKeys;
 class FilterLists;
 class QWidget;
-
-namespace phv::browser {
-class BrowserSession;
-}
 
 namespace phv::search {
 
@@ -25,7 +22,8 @@ namespace phv::search {
 constexpr int SearchSnapshot = 0;
 constexpr int DetailSnapshot = 1;
 
-constexpr int PageLoadLimitMs = 12000;
+// The page-load limit of the browser session.
+constexpr int PageLoadLimitMs = browser::PageLoadLimitMs;
 
 class SearchContext
 {
