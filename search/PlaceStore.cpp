@@ -15,21 +15,13 @@
 #include "search/SearchRun.h"
 
 namespace phv::search {
-namespace {
-
-MainWindowPort* port()
-{
-    return phv::mainWindowPort();
-}
-
-} // namespace
 
 void showRow(RecordLines& lines, int row, bool grow)
 {
     if (row < 0 || row >= lines.recordCount())
         return;
     lines.setLine(row, phv::place::buildRecordLine(lines.records[size_t(row)]));
-    if (auto* p = port())
+    if (auto* p = mainWindowPort())
         p->resultRowChanged(row, grow);
 }
 
@@ -43,7 +35,7 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     if (!project.continuar)
         ++project.fichasLeidas;
     c.trace(c.message(msg::ExtractingPlace) + QLatin1Char(' ') + QString::number(project.fichasLeidas), 6);
-    if (auto* p = port())
+    if (auto* p = mainWindowPort())
         p->setStatusLine2(c.message(msg::Page) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
                           c.message(msg::Place) + QLatin1Char(' ') + QString::number(i) + QStringLiteral(", ") +
                           c.message(msg::Read) + QLatin1Char(' ') + QString::number(project.fichasLeidas));
@@ -61,7 +53,7 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     const QString categoryLocator = run::indexed(run::PlaceCategory, i);
     if (c.exists(categoryLocator))
         record.category = c.text(categoryLocator).trimmed();
-    if (auto* p = port())
+    if (auto* p = mainWindowPort())
         p->setDuplicateMarkVisible(false);
     c.wait(1);
     s.placeInProgress = true;
@@ -76,7 +68,7 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     record.latitude = coordinates.section(QLatin1Char('|'), 0, 0);
     record.longitude = coordinates.section(QLatin1Char('|'), 1, 1);
     showRow(lines, row, false);
-    if (auto* p = port())
+    if (auto* p = mainWindowPort())
         p->setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
                                QLatin1Char(')'));
     if (config.opiniones && !c.stopRequested()) {
@@ -132,7 +124,7 @@ void PlaceStore::keep(int i, int row)
     ++s.rowCounter;
     ++project.fichasGrabadas;
     ++s.storedForLocality;
-    if (auto* p = port())
+    if (auto* p = mainWindowPort())
         p->setTotalText(QString::number(project.fichasGrabadas));
     if (m_parts.res.observer.placeStored)
         m_parts.res.observer.placeStored(record, project.fichasLeidas, project.fichasGrabadas);
@@ -152,7 +144,7 @@ void PlaceStore::reject(int row, HarvestResult result)
     if (result == HarvestResult::Duplicate) {
         ++s.consecutiveDuplicates;
         ++s.totalDuplicates;
-        if (auto* p = port())
+        if (auto* p = mainWindowPort())
             p->setDuplicateMarkVisible(true);
         c.wait(1);
     }
@@ -166,7 +158,7 @@ void PlaceStore::dropLastRecord(int row)
     lines.records.pop_back();
     if (lines.lines.size() > row)
         lines.lines.resize(row);
-    if (auto* p = port())
+    if (auto* p = mainWindowPort())
         p->setResultRowCount(row);
     s.placeInProgress = false;
 }
@@ -188,7 +180,7 @@ void PlaceStore::startNextPart()
     writer.close();
     phv::project::startWorkbookPart(c.app, writer, m_parts.res.lines, false, phv::place::headerTexts(c.app.language),
                                     [] {
-                                        if (auto* p = port())
+                                        if (auto* p = mainWindowPort())
                                             p->rebuildResults();
                                     });
 }

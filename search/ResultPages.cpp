@@ -22,11 +22,6 @@ using namespace phv::search::run;
 
 namespace {
 
-MainWindowPort* port()
-{
-    return phv::mainWindowPort();
-}
-
 int number(const QString& text)
 {
     return int(phv::text::integerValue(text));
@@ -469,14 +464,14 @@ void ResultPages::turnPage()
         if (changed)
             break;
         while (true) {
-            if (auto* p = port())
+            if (auto* p = mainWindowPort())
                 p->setStatusLine1(QString());
             const QString countdownText =
                 QStringLiteral("Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos");
             phv::countdownWait(
                 5000,
                 [](const QString& text) {
-                    if (auto* p = port())
+                    if (auto* p = mainWindowPort())
                         p->setStatusLine1(text);
                 },
                 countdownText, &config.Cancelado);

@@ -35,11 +35,6 @@ using namespace phv::search::run;
 
 namespace {
 
-MainWindowPort* port()
-{
-    return phv::mainWindowPort();
-}
-
 QString logsStamp()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss"));
@@ -59,7 +54,7 @@ SearchRun::~SearchRun() = default;
 
 void SearchRun::cancel(SearchContext& context)
 {
-    if (auto* p = port()) {
+    if (auto* p = mainWindowPort()) {
         p->setStartEnabled(false);
         p->setContinueEnabled(false);
         p->setCancelEnabled(false);
@@ -82,7 +77,7 @@ RunOutcome SearchRun::start(bool continueMode)
     if (!m_res.job)
         phv::trace::openNew(c.message(msg::TraceCreationDate)); // one trace file per run
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
-    auto* p = port();
+    auto* p = mainWindowPort();
     if (p) {
         p->setRunOptionsEnabled(false);
         p->setStartEnabled(false);
@@ -162,14 +157,14 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
             return false;
         }
         firstLocality = project.LugaresEnUsoIDX;
-        m_state->rowCounter = phv::mainWindowPort() ? phv::mainWindowPort()->resultRowCount() : m_res.lines.lineCount();
+        m_state->rowCounter = mainWindowPort() ? mainWindowPort()->resultRowCount() : m_res.lines.lineCount();
         m_res.lines.records.clear();
     } else {
         const QString folder = m_res.job ? m_res.job->projectFolder : QString();
         if (!phv::project::startWorkbookPart(
                 c.app, writer, m_res.lines, true, phv::place::headerTexts(c.app.language),
                 [] {
-                    if (auto* p = port())
+                    if (auto* p = mainWindowPort())
                         p->rebuildResults();
                 },
                 folder))
@@ -212,7 +207,7 @@ bool SearchRun::runSearch(bool continueMode)
         host.mailIgnoreList = m_res.mailIgnoreList;
         m_emails = std::make_unique<email::EmailWorkers>(c.app, host);
     }
-    if (auto* p = port())
+    if (auto* p = mainWindowPort())
         p->setThreadsText(QStringLiteral("Threads: 0"));
 
     int firstLocality = 0;
@@ -307,7 +302,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         c.wait(20);
         if (!s.urlFlag)
             c.wait(500);
-        if (auto* p = port())
+        if (auto* p = mainWindowPort())
             p->setCurrentLocality(
                 config.loopUbicaciones ? c.message(msg::CurrentZone) + QStringLiteral(": ") + s.placeText : QString());
         if (!s.urlFlag)
@@ -417,7 +412,7 @@ void SearchRun::endOfRun()
     copyInto(part, logs + stamp + QLatin1Char('_') + QFileInfo(part).fileName());
     copyInto(phv::datafile::pathFor(project), logs + stamp + QStringLiteral("_$phv_scrap.tmp"));
     c.wait(1000);
-    if (auto* p = port()) {
+    if (auto* p = mainWindowPort()) {
         if (lines.recordCount() > 0)
             p->setResultRowCount(lines.lineCount());
         p->setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
