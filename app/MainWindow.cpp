@@ -11,6 +11,7 @@
 #include "core/RunEntry.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 
 #include <QCheckBox>
@@ -521,7 +522,8 @@ void MainWindow::onMainReviewsToggled()
     STRconfig& config = m_context.config;
     config.opinionesSoloPrincipales = m_mainReviews->isChecked() ? 1 : 0;
     if (!config.opinionesSoloPrincipales) {
-        dialogs::inform(m_context.language.message(71), m_context.language.message(72), dialogs::Icon::Warning);
+        dialogs::inform(m_context.language.message(msg::Attention), m_context.language.message(msg::AllReviewsSlow),
+                        dialogs::Icon::Warning);
     }
     m_reviewLimit->setEnabled(!m_mainReviews->isChecked());
 }
@@ -542,7 +544,7 @@ void MainWindow::onCancel()
     m_start->setEnabled(false);
     m_continue->setEnabled(false);
     m_cancel->setEnabled(false);
-    m_status2->setText(m_context.language.message(18));
+    m_status2->setText(m_context.language.message(msg::Cancelling));
     m_status2->repaint();
     // A short pause that deliberately handles no events.
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(20000 * waitScale())));

@@ -7,15 +7,6 @@
 #include <QElapsedTimer>
 
 namespace phv::browser {
-namespace {
-
-constexpr double ElementScriptWaitMs = 10;
-constexpr double ElementWaitAfterMs = 50;
-constexpr double ExistenceScriptWaitMs = 1;
-constexpr double SetValorScriptWaitMs = 1000;
-constexpr double SetFocusScriptWaitMs = 500;
-
-} // namespace
 
 PageScripts::PageScripts(PageDriver& driver) : m_driver(driver) {}
 

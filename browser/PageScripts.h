@@ -13,6 +13,15 @@
 
 namespace phv::browser {
 
+// The fixed waits of the element operations (unscaled milliseconds): the script wait of a
+// standard operation, its wait after, the existence test's script wait, and the script
+// waits of removing an attribute and of focusing by XPath.
+constexpr double ElementScriptWaitMs = 10;
+constexpr double ElementWaitAfterMs = 50;
+constexpr double ExistenceScriptWaitMs = 1;
+constexpr double SetValorScriptWaitMs = 1000;
+constexpr double SetFocusScriptWaitMs = 500;
+
 class PageScripts
 {
 public:

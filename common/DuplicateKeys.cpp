@@ -132,24 +132,6 @@ void DuplicateKeys::close()
     }
 }
 
-QString DuplicateKeys::task(const QString& word, const QString& projectFolder, int32_t key, int reopen)
-{
-    bool ok = false;
-    if (word == QLatin1String("crear"))
-        ok = create(projectFolder);
-    else if (word == QLatin1String("append"))
-        ok = openAppend(projectFolder);
-    else if (word == QLatin1String("add"))
-        ok = add(key, reopen == 1, projectFolder);
-    else if (word == QLatin1String("volcar"))
-        ok = load(projectFolder);
-    else if (word == QLatin1String("close")) {
-        close();
-        ok = true;
-    }
-    return ok ? QStringLiteral("OK") : QStringLiteral("ERROR");
-}
-
 bool DuplicateKeys::isOpen() const
 {
     return m_file && m_file->isOpen();

@@ -40,9 +40,6 @@ public:
     // "close".
     void close();
 
-    // The task-word form: "crear", "append", "add", "volcar", "close". "OK" or "ERROR".
-    QString task(const QString& word, const QString& projectFolder, int32_t key = 0, int reopen = 0);
-
     bool isOpen() const;
     bool contains(int32_t key) const;
     // Key of name + address and whether it is already in the list (never for key 0).

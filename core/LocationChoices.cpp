@@ -3,6 +3,7 @@
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -10,8 +11,8 @@
 LocationTexts LocationTexts::fromLanguage(const LanguageTable& language)
 {
     LocationTexts texts;
-    texts.all = language.message(44);
-    texts.noUse = language.message(45);
+    texts.all = language.message(phv::msg::AllChoices);
+    texts.noUse = language.message(phv::msg::DoNotUse);
     return texts;
 }
 

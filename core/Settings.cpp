@@ -2,6 +2,7 @@
 
 #include "core/UserDialogs.h"
 #include "common/AtomicFile.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/TrimmedLines.h"
 
@@ -85,7 +86,8 @@ bool save(const QString& path, const STRconfig& config, STRProyecto& project, co
     const QString text = buildText(config, project, QDateTime::currentDateTime());
     // Written to a temporary file and renamed, so a crash while saving keeps the old settings.
     if (text.isEmpty() || !writeFileAtomically(path, text.toUtf8())) {
-        phv::dialogs::inform(language.message(16), language.message(17), phv::dialogs::Icon::Error);
+        phv::dialogs::inform(language.message(msg::WriteError), language.message(msg::SettingsNotSaved),
+                             phv::dialogs::Icon::Error);
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
 #include "core/Wait.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "email/UrlRoutines.h"
 
@@ -180,7 +181,7 @@ void EmailWorkers::queuePlace(PlaceRecord& record)
     entry.row = record.rowNumber;
     m_entries.push_back(std::move(entry));
     record.emailTimeoutMark = 0;
-    record.email = QStringLiteral("[ ") + m_context.language.message(79) + QStringLiteral("... ]");
+    record.email = QStringLiteral("[ ") + m_context.language.message(msg::Pending) + QStringLiteral("... ]");
 
     supervise(PassKind::Queue);
     removeWrittenEntries();
@@ -188,7 +189,8 @@ void EmailWorkers::queuePlace(PlaceRecord& record)
     if (running < MaxWorkers) {
         for (Entry& candidate : m_entries) {
             if (!candidate.started) {
-                candidate.record->email = QStringLiteral("[ ") + m_context.language.message(80) + QStringLiteral("... ]");
+                candidate.record->email =
+                    QStringLiteral("[ ") + m_context.language.message(msg::Searching) + QStringLiteral("... ]");
                 refresh(*candidate.record);
                 startWorker(candidate);
                 ++running;
@@ -203,7 +205,7 @@ void EmailWorkers::queuePlace(PlaceRecord& record)
 
 void EmailWorkers::drain()
 {
-    phv::trace::line(m_context.language.message(38), -1);
+    phv::trace::line(m_context.language.message(msg::EndingEmailThreads), -1);
     m_overrunMs = m_limits.drainOverrunMs;
     for (;;) {
         supervise(PassKind::Drain);
@@ -222,9 +224,10 @@ void EmailWorkers::drain()
             }
         }
         if (auto* port = phv::mainWindowPort())
-            port->setStatusLine1(m_context.language.message(39) + QStringLiteral("; ") + m_context.language.message(40) +
-                                 QLatin1Char(' ') + QString::number(running) + QLatin1Char(' ') +
-                                 m_context.language.message(78) + QLatin1Char(' ') + QString::number(m_entries.size()));
+            port->setStatusLine1(m_context.language.message(msg::EndingEmailStatus) + QStringLiteral("; ") +
+                                 m_context.language.message(msg::Remaining) + QLatin1Char(' ') +
+                                 QString::number(running) + QLatin1Char(' ') + m_context.language.message(msg::Of) +
+                                 QLatin1Char(' ') + QString::number(m_entries.size()));
         phv::responsiveWait(200);
         if (running == 0)
             break;
@@ -316,7 +319,8 @@ void EmailWorkers::startWorker(Entry& entry)
 {
     entry.started = true;
     auto worker = std::make_shared<Worker>();
-    const QString searching = QStringLiteral("[ ") + m_context.language.message(80) + QStringLiteral("... ]");
+    const QString searching =
+        QStringLiteral("[ ") + m_context.language.message(msg::Searching) + QStringLiteral("... ]");
     worker->email = searching;
     const QString website = entry.record->website;
     const bool applyFilter = m_context.config.FiltroWebEmails != 0;
@@ -350,7 +354,8 @@ void EmailWorkers::showThreads(int running)
 {
     if (auto* port = phv::mainWindowPort())
         port->setThreadsText(QStringLiteral("Threads: ") + QString::number(running) + QLatin1Char(' ') +
-                             m_context.language.message(78) + QLatin1Char(' ') + QString::number(m_entries.size()));
+                             m_context.language.message(msg::Of) + QLatin1Char(' ') +
+                             QString::number(m_entries.size()));
 }
 
 } // namespace phv::email

@@ -5,6 +5,7 @@
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
+#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
@@ -134,8 +135,9 @@ bool copyProjectToName(AppContext& context, const QString& name, const ProjectHo
     if (!sameFolder) {
         if (QFileInfo::exists(target)) {
             const auto answer = phv::dialogs::ask(
-                {context.language.message(102),
-                 context.language.message(103) + QStringLiteral(".\r\n\r\n") + context.language.message(104),
+                {context.language.message(msg::OverwriteAttention),
+                 context.language.message(msg::ProjectFolderExists) + QStringLiteral(".\r\n\r\n") +
+                     context.language.message(msg::OverwriteQuestion),
                  phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::No});
             if (answer != phv::dialogs::Answer::Yes)
                 return true;
@@ -178,8 +180,8 @@ bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
 {
     QString name;
     while (true) {
-        name = phv::dialogs::askText(
-            {context.language.message(52), QStringLiteral("NOMBRE DEL PROYECTO"), context.proyecto.idUnico});
+        name = phv::dialogs::askText({context.language.message(msg::SaveProjectAs),
+                                      QStringLiteral("NOMBRE DEL PROYECTO"), context.proyecto.idUnico});
         name = name.trimmed();
         if (name.isEmpty())
             return false;
@@ -200,13 +202,13 @@ bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
             return true;
         const auto retry =
             phv::dialogs::ask({QStringLiteral("Error"),
-                               context.language.message(53) + QStringLiteral("\r\n\r\n") + name +
-                                   QStringLiteral("\r\n\r\n") + context.language.message(54),
+                               context.language.message(msg::ExportFailed) + QStringLiteral("\r\n\r\n") + name +
+                                   QStringLiteral("\r\n\r\n") + context.language.message(msg::RetryQuestion),
                                phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Error, phv::dialogs::Answer::No});
         if (retry != phv::dialogs::Answer::Yes) {
-            phv::dialogs::inform(context.language.message(58), context.language.message(55) +
-                                                                   QStringLiteral("\r\n\r\n") +
-                                                                   context.language.message(57));
+            phv::dialogs::inform(context.language.message(msg::Information),
+                                 context.language.message(msg::OperationCancelled) + QStringLiteral("\r\n\r\n") +
+                                     context.language.message(msg::ProjectNotSaved));
             return false;
         }
     }
@@ -227,7 +229,7 @@ OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordL
     const QString partFile = partPath(project.rutaPROYECTO, part);
     // Only a book that is open has anything to close; closing none is traced as an error.
     if (writer.isOpen())
-        writer.run(QStringLiteral("close"));
+        writer.close();
     if (!loadPartIntoRecords(partFile, lines, config.opiniones, progress))
         return result;
     context.config = config;
@@ -250,11 +252,11 @@ bool resumeInterruptedRun(AppContext& context, bool autostart,
         return false;
     if (!autostart) {
         const LanguageTable& language = context.language;
-        const auto answer =
-            phv::dialogs::ask({language.message(89),
-                               language.message(90) + QStringLiteral(".\n\n") + language.message(91) +
-                                   QStringLiteral("\n\n(") + language.message(92) + QLatin1Char(')'),
-                               phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::Yes});
+        const auto answer = phv::dialogs::ask(
+            {language.message(msg::RestoreAttention),
+             language.message(msg::InterruptedRun) + QStringLiteral(".\n\n") + language.message(msg::RestoreQuestion) +
+                 QStringLiteral("\n\n(") + language.message(msg::LostForever) + QLatin1Char(')'),
+             phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::Yes});
         if (answer != phv::dialogs::Answer::Yes) {
             phv::currentProject::remove();
             return false;

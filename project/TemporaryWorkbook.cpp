@@ -4,6 +4,7 @@
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/RecordJson.h"
 #include "project/WorkbookParts.h"
@@ -86,18 +87,47 @@ QString TemporaryWorkbook::writeRecordRow(const PlaceRecord& record, int row)
     return result;
 }
 
-bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, const QStringList& headers,
-                            const PlaceRecord* record, bool noSave)
+bool TemporaryWorkbook::create(const QString& file, const QStringList& headers)
 {
+    return runTask(Task::Create, file, headers, nullptr, false);
+}
+
+bool TemporaryWorkbook::append(const QString& file)
+{
+    return runTask(Task::Append, file, {}, nullptr, false);
+}
+
+bool TemporaryWorkbook::write(const PlaceRecord& record, bool save)
+{
+    return runTask(Task::Write, m_openFile, {}, &record, !save);
+}
+
+bool TemporaryWorkbook::rewrite(const PlaceRecord& record)
+{
+    return runTask(Task::Rewrite, m_openFile, {}, &record, false);
+}
+
+bool TemporaryWorkbook::close()
+{
+    return runTask(Task::Close, m_openFile, {}, nullptr, false);
+}
+
+bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QStringList& headers,
+                                const PlaceRecord* record, bool noSave)
+{
+    // The task's word names it in the trace, the results and the messages.
+    static const QString taskWords[] = {QStringLiteral("create"), QStringLiteral("append"), QStringLiteral("write"),
+                                        QStringLiteral("rewrite"), QStringLiteral("close")};
+    const QString& task = taskWords[int(kind)];
     trace::line(QStringLiteral("SaveXLSTmp() Tarea: ") + task, -1);
     m_result.clear();
     m_message.clear();
     const QString file = fileArgument.isEmpty() ? m_currentPart : fileArgument;
     bool wroteData = false;
-    if (task == QLatin1String("create") || task == QLatin1String("append"))
+    if (kind == Task::Create || kind == Task::Append)
         workbook::removeLeftoverTemporaryFiles(file); // what a crash during a save left behind
 
-    if (task == QLatin1String("create")) {
+    if (kind == Task::Create) {
         trace::line(QStringLiteral("CREATE ARCHIVO: ") + file, 1);
         QFile::remove(file);
         if (createBook(file) && (m_sheet = m_book->addSheet(QStringLiteral("sheet1")))) {
@@ -113,7 +143,7 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
             m_result = QStringLiteral("error:") + task;
             m_message = QStringLiteral("No se pudo '") + task + QStringLiteral("' archivo ") + file + kAdvice;
         }
-    } else if (task == QLatin1String("append")) {
+    } else if (kind == Task::Append) {
         trace::line(QStringLiteral("APPEND ARCHIVO: ") + file, 1);
         if (createBook(file) && m_book->load(file) && (m_sheet = m_book->getSheet(0))) {
             m_format = m_book->addFormat();
@@ -126,7 +156,7 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
             m_result = QStringLiteral("error:") + task;
             m_message = QStringLiteral("No se pudo '") + task + QStringLiteral("' archivo ") + file + kAdvice;
         }
-    } else if (task == QLatin1String("close")) {
+    } else if (kind == Task::Close) {
         trace::line(QStringLiteral("CERRANDO ARCHIVO: ") + file, 1);
         if (!m_book) {
             m_result = QStringLiteral("error:close");
@@ -145,7 +175,7 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
                 m_message = QStringLiteral("No se pudo cerrar archivo ") + file + kAdvice;
             }
         }
-    } else if (task == QLatin1String("write") || task == QLatin1String("rewrite")) {
+    } else {
         const PlaceRecord empty;
         const PlaceRecord& place = record ? *record : empty;
         const QString failure = QStringLiteral("No se pudo grabar linea en ") + file + kAdvice + QStringLiteral(" (") +
@@ -157,7 +187,7 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
             m_result = QStringLiteral("error:write");
             m_message = failure;
         } else {
-            const int row = task == QLatin1String("write") ? m_sheet->lastRow() : record->rowNumber + 2;
+            const int row = kind == Task::Write ? m_sheet->lastRow() : record->rowNumber + 2;
             for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
                 const QString written = writeRecordRow(*record, row);
                 if (written == QLatin1String("ok")) {
@@ -173,9 +203,6 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
                     m_retryPause();
             }
         }
-    } else {
-        m_result = QStringLiteral("error:") + task;
-        m_message = QStringLiteral("Valor inválido para Variable 'tarea.s' -> ") + task;
     }
 
     if (wroteData && !noSave) {
@@ -197,8 +224,8 @@ bool TemporaryWorkbook::run(const QString& task, const QString& fileArgument, co
     if (m_result == QLatin1String("ok"))
         return true;
     trace::line(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp(), ") + m_message, 1);
-    const bool silent = task == QLatin1String("write") || task == QLatin1String("rewrite") ||
-                        (task == QLatin1String("close") && m_message == QLatin1String("xls book id nulled"));
+    const bool silent = kind == Task::Write || kind == Task::Rewrite ||
+                        (kind == Task::Close && m_message == QLatin1String("xls book id nulled"));
     if (!silent)
         dialogs::inform(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp()"), m_message,
                         dialogs::Icon::Error);
@@ -242,8 +269,8 @@ bool startWorkbookPart(AppContext& context, TemporaryWorkbook& writer, RecordLin
         ++context.proyecto.xlsParteNumero;
     QDir().mkpath(context.proyecto.rutaPROYECTO);
     writer.setCurrentPart(partPath(context.proyecto.rutaPROYECTO, context.proyecto.xlsParteNumero));
-    if (!writer.run(QStringLiteral("create"), writer.currentPart(), headers)) {
-        trace::line(context.language.message(24), 2);
+    if (!writer.create(writer.currentPart(), headers)) {
+        trace::line(context.language.message(msg::CreateFileError), 2);
         return false;
     }
     lines.lines = QVector<QString>();

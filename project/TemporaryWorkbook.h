@@ -5,14 +5,14 @@
 // leaves a damaged part behind.
 //
 //   TemporaryWorkbook& writer = phv::project::temporaryWorkbook();
-//   writer.run("create", partPath, headers);   // new part: rows 0 and 1
-//   writer.run("write", {}, {}, &record);      // next free row, saved
-//   writer.run("rewrite", {}, {}, &record);    // row record.rowNumber + 2, saved
-//   writer.run("close");                       // save and release
+//   writer.create(partPath, headers);   // new part: rows 0 and 1
+//   writer.write(record);               // next free row, saved
+//   writer.rewrite(record);             // row record.rowNumber + 2, saved
+//   writer.close();                     // save and release
 //
-// run() returns true on success and false on failure; lastResult() and lastMessage() tell
-// what failed. Failures are traced and, except the silent cases
-// ("write", "rewrite", "close" with no book open), shown in an error box.
+// Each task returns true on success and false on failure; lastResult() and lastMessage()
+// tell what failed. Failures are traced and, except the silent cases (write, rewrite, close
+// with no book open), shown in an error box.
 // Main thread only.
 
 #include "common/PlaceRecord.h"
@@ -33,7 +33,7 @@ public:
     TemporaryWorkbook();
     ~TemporaryWorkbook();
 
-    // The workbook part in use; an empty file argument of run() means this one.
+    // The workbook part in use; an empty file of create() or append() means this one.
     const QString& currentPart() const { return m_currentPart; }
     void setCurrentPart(const QString& path) { m_currentPart = path; }
     // programFolder() + "TempPRJ/$_maps_temporal.xlsx": the start-up value, a path that
@@ -41,10 +41,18 @@ public:
     static QString noProjectPartPath();
     bool hasProjectPart() const { return m_currentPart != noProjectPartPath(); }
 
-    // Runs one task ("create", "append", "write", "rewrite", "close"). headers: the column
-    // headers of the results list (for "create"); record: for "write" and "rewrite".
-    bool run(const QString& task, const QString& file = QString(), const QStringList& headers = {},
-             const PlaceRecord* record = nullptr, bool noSave = false);
+    // A new part `file` with the results list's column headers, saved at once.
+    bool create(const QString& file, const QStringList& headers);
+    // Opens the existing part `file` to add rows.
+    bool append(const QString& file = QString());
+    // The record into the next free row; saved unless `save` is false (the caller saves a
+    // batch of rows with close()). Write, rewrite and close work on the open book's file
+    // (the current part when no book is open).
+    bool write(const PlaceRecord& record, bool save = true);
+    // The record into its own row again (row record.rowNumber + 2), saved.
+    bool rewrite(const PlaceRecord& record);
+    // Saves and releases the book.
+    bool close();
 
     // Writes the 24 cells of a record into `row`: "ok", or "error al escribir en " + row +
     // " " + column id + " " + column index for the last cell that failed.
@@ -55,7 +63,7 @@ public:
     workbook::Sheet* sheet() const { return m_sheet; }
     const QString& openFile() const { return m_openFile; }
 
-    // "ok" or "error:<task>" / "GrabarEnDisco" of the last run(), and its message text.
+    // "ok" or "error:<task>" / "GrabarEnDisco" of the last task, and its message text.
     const QString& lastResult() const { return m_result; }
     const QString& lastMessage() const { return m_message; }
 
@@ -64,6 +72,8 @@ public:
     void setRetryPause(std::function<void()> pause) { m_retryPause = std::move(pause); }
 
 private:
+    enum class Task { Create, Append, Write, Rewrite, Close };
+    bool runTask(Task kind, const QString& file, const QStringList& headers, const PlaceRecord* record, bool noSave);
     bool createBook(const QString& file);
     bool saveBook(const QString& file, QString* error);
     void release();
@@ -81,10 +91,10 @@ private:
 // The program's one writer (main thread).
 TemporaryWorkbook& temporaryWorkbook();
 
-// Starting a workbook part (search driver, at the start of a new run and every 500 records):
+// Starting a workbook part (search driver, at the start of a new run and every RecordsPerPart records):
 // empties the record list; for a new run prepares a new temporary project (part 1),
 // otherwise adds 1 to the part number; creates the project folder when missing; makes the
-// part file the current part and runs "create" with `headers`; on failure traces message 24
+// part file the current part and creates it with `headers`; on failure traces message 24
 // and returns false. Then empties the record line array and calls clearResultsList.
 bool startWorkbookPart(AppContext& context, TemporaryWorkbook& writer, RecordLines& lines, bool newRun,
                        const QStringList& headers, const std::function<void()>& clearResultsList = {},

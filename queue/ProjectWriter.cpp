@@ -41,7 +41,7 @@ bool ProjectWriter::fail(const QString& text)
 {
     m_error = text;
     if (m_workbook.isOpen())
-        m_workbook.run(QStringLiteral("close"));
+        m_workbook.close();
     return false;
 }
 
@@ -71,7 +71,7 @@ qint64 ProjectWriter::writeFinished()
         const QString path = partPath(folder, position.partNumber);
         m_workbook.setCurrentPart(path);
         if (full || !partExists(path)) {
-            if (!m_workbook.run(QStringLiteral("create"), path, headers))
+            if (!m_workbook.create(path, headers))
                 return fail(QStringLiteral("Cannot create the workbook part ") + path + QStringLiteral(": ") +
                             m_workbook.lastMessage()),
                        -1;
@@ -83,7 +83,7 @@ qint64 ProjectWriter::writeFinished()
             return fail(QStringLiteral("Cannot read the places: ") + m_queue.lastError()), -1;
         if (places->isEmpty())
             break;
-        if (!m_workbook.isOpen() && !m_workbook.run(QStringLiteral("append"), path))
+        if (!m_workbook.isOpen() && !m_workbook.append(path))
             return fail(QStringLiteral("Cannot open the workbook part ") + path + QStringLiteral(": ") +
                         m_workbook.lastMessage()),
                    -1;
@@ -91,11 +91,11 @@ qint64 ProjectWriter::writeFinished()
         for (const StoredPlace& place : *places) {
             PlaceRecord record = phv::place::recordFromLine(place.recordLine);
             record.rowNumber = position.partRows;
-            if (!m_workbook.run(QStringLiteral("write"), {}, {}, &record, true))
+            if (!m_workbook.write(record, false))
                 return fail(m_workbook.lastMessage()), -1;
             ++position.partRows;
         }
-        if (!m_workbook.run(QStringLiteral("close")))
+        if (!m_workbook.close())
             return fail(QStringLiteral("Cannot save the workbook part ") + path + QStringLiteral(": ") +
                         m_workbook.lastMessage()),
                    -1;
@@ -112,7 +112,7 @@ qint64 ProjectWriter::writeFinished()
             return -1;
     }
     if (m_workbook.isOpen())
-        m_workbook.run(QStringLiteral("close"));
+        m_workbook.close();
     return counted;
 }
 

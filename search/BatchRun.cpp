@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "browser/host/Environment.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
 #include "common/RecordJson.h"
@@ -93,7 +94,7 @@ int runBatch(int argc, char** argv)
     AppContext context;
     const QStringList problems = phv::loadProgramContext(context);
     const QString folder = phv::programFolder();
-    phv::trace::openNew(context.language.message(15));
+    phv::trace::openNew(context.language.message(msg::TraceCreationDate));
     for (const QString& problem : problems)
         phv::trace::line(problem, 0);
 

@@ -2,6 +2,7 @@
 
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
+#include "search/RunLocators.h"
 #include "search/SearchContext.h"
 
 #include <QHash>
@@ -10,15 +11,6 @@
 
 namespace phv::search {
 namespace {
-
-namespace xp {
-const QString ShareButton = QStringLiteral("//button[contains(@jsaction,'pane.action.share')]");
-const QString ShareButtonPreferred = QStringLiteral("//button[contains(@jsaction,'pane.placeActions.share')]");
-const QString ShareLinkBox = QStringLiteral("//input[contains(@jsaction,'pane.copyLink.clickInput')]");
-const QString EmbedTab = QStringLiteral("//div[@role='tablist']/button[2]");
-const QString EmbedCodeBox = QStringLiteral("//input[contains(@jsaction,'pane.embedMap.clickInput')]");
-const QString DialogClose = QStringLiteral("//button[@jsaction='modal.close']");
-} // namespace xp
 
 constexpr int ExcerptLength = 60;
 const QString Tipo1 = QStringLiteral("tipo1");
@@ -123,19 +115,19 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
     QString embedCode;
     QString shareLink;
 
-    QString shareButton = xp::ShareButton;
+    QString shareButton = run::PaneShareButton;
     bool found = false;
     for (int look = 0; look < 20; ++look) {
         c.wait(10);
-        if (c.find(xp::ShareButton)) {
+        if (c.find(run::PaneShareButton)) {
             found = true;
             break;
         }
         c.wait(50);
     }
     for (int look = 0; look < 10; ++look) {
-        if (c.find(xp::ShareButtonPreferred)) {
-            shareButton = xp::ShareButtonPreferred;
+        if (c.find(run::PlaceActionsShareButton)) {
+            shareButton = run::PlaceActionsShareButton;
             found = true;
             break;
         }
@@ -152,28 +144,28 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
         if (c.config().urlFicha) {
             for (int look = 0; look < 20; ++look) {
                 c.wait(50);
-                if (c.find(xp::ShareLinkBox)) {
+                if (c.find(run::ShareLinkBox)) {
                     c.wait(50);
-                    shareLink = c.attribute(xp::ShareLinkBox, QStringLiteral("value")).trimmed();
+                    shareLink = c.attribute(run::ShareLinkBox, QStringLiteral("value")).trimmed();
                     if (shareLink.contains(QLatin1String("https://")))
                         break;
                 }
                 c.wait(100);
             }
         }
-        if (c.config().iframe && c.find(xp::EmbedTab)) {
+        if (c.config().iframe && c.find(run::EmbedTab)) {
             for (int attempt = 0; attempt < 20; ++attempt) {
                 c.wait(10);
-                c.click(xp::EmbedTab, 5);
+                c.click(run::EmbedTab, 5);
                 c.waitForPageLoad();
                 c.wait(150);
-                if (c.find(xp::EmbedCodeBox))
+                if (c.find(run::EmbedCodeBox))
                     break;
             }
             for (int look = 0; look < 20; ++look) {
                 c.wait(10);
-                if (c.find(xp::EmbedCodeBox)) {
-                    embedCode = c.attribute(xp::EmbedCodeBox, QStringLiteral("value"));
+                if (c.find(run::EmbedCodeBox)) {
+                    embedCode = c.attribute(run::EmbedCodeBox, QStringLiteral("value"));
                     break;
                 }
             }
@@ -182,14 +174,14 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
 
     for (int attempt = 0; attempt < 25; ++attempt) {
         c.wait(100);
-        if (!c.find(xp::DialogClose))
+        if (!c.find(run::DialogClose))
             break;
-        c.click(xp::DialogClose, 40);
+        c.click(run::DialogClose, 40);
         c.waitForPageLoad();
         c.wait(150);
     }
     c.wait(40);
-    if (c.find(xp::DialogClose)) {
+    if (c.find(run::DialogClose)) {
         // A dialog that will not close: the reload brings the page back.
         if (browser::BrowserHost* host = c.browser.host()) {
             QString error;

@@ -4,8 +4,10 @@
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
 #include "common/DuplicateKeys.h"
+#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "search/CoordinatesReader.h"
+#include "search/RunLocators.h"
 #include "search/SearchContext.h"
 
 #include <QDate>
@@ -13,32 +15,6 @@
 
 namespace phv::search {
 namespace {
-
-namespace xp {
-const QString PanePrefix = QStringLiteral("//div[@class='id-content-container']//div[@id='pane']");
-const QString Name = QStringLiteral("//h1[contains(@class,'fontHead')]");
-const QString Category = QStringLiteral("//button[@jsaction='pane.rating.category']");
-const QString CategorySecond = QStringLiteral("(//span[@jsaction='pane.rating.moreReviews'])[2]/span/span");
-const QString CategoryThirdSuffix = QStringLiteral("/div[2]/div/div[2]");
-const QString Rating = QStringLiteral("//div[contains(@jsaction,'pane.rating.moreReviews')]//span/span/span");
-const QString ReviewCount = QStringLiteral("//div[@role='button' and @jsaction='pane.rating.moreReviews']/span[2]");
-const QString HoursText = QStringLiteral("//div[contains(@class,'fontBodyMedium')][1]/div[@aria-label]");
-const QString HoursButton = QStringLiteral("//button[@data-item-id='oh']");
-const QString HoursButtonSecond = QStringLiteral("//div[@role='button' and contains(@jsaction,'pane.openhours')]");
-const QString HoursClose = QStringLiteral("//button[contains(@jsaction, 'pane.topappbar.back')]");
-const QString HoursCloseSecond = QStringLiteral("//div[@role='main']//button[@aria-label='Back']");
-const QString Address = QStringLiteral("//button[@data-item-id='address']");
-const QString PlusCode = QStringLiteral("//button[contains(@data-item-id,'oloc')]");
-const QString Phone = QStringLiteral("//button[contains(@data-item-id,'phone:')]");
-const QString Website = QStringLiteral("//a[@data-item-id='authority']");
-const QString ClaimLink = QStringLiteral("//a[@data-item-id='merchant']");
-const QString MainImage = QStringLiteral("//button[contains(@jsaction,'pane.heroHeaderImage')]/img");
-const QString BackToList = QStringLiteral("//button[contains(@jsaction,'omnibox.back')]");
-const QString SearchButton = QStringLiteral("//button[@id='searchbox-searchbutton']");
-const QString DescriptionExpander = QStringLiteral("//button[contains(@jsaction,'pane.attributes.expand')]//span");
-const QString HotelDetailsButton = QStringLiteral("//button[@jsaction='pane.hotels.moreDetails']");
-const QString HotelDetailsText = QStringLiteral("//button//following::div[@aria-expanded='true']");
-} // namespace xp
 
 constexpr int FirstLookOnly = 1;
 constexpr int ResultLooks = 3;
@@ -49,8 +25,6 @@ constexpr int FieldLooks = 2;
 constexpr int HoursPasses = 4;
 constexpr int MaxHoursPaneCloses = 101;
 constexpr int RecoveryLoadLimitMs = 100;
-
-const QString Failed = QStringLiteral("fallo");
 
 } // namespace
 
@@ -107,27 +81,37 @@ QString cleanMultilineText(const QString& text)
     return clean.trimmed();
 }
 
+QString harvestResultText(HarvestResult result)
+{
+    switch (result) {
+    case HarvestResult::Ok:
+        return QStringLiteral("OK");
+    case HarvestResult::Duplicate:
+        return QStringLiteral("DUPLICADA");
+    case HarvestResult::Failed:
+        return QStringLiteral("FALLO");
+    case HarvestResult::NotOpened:
+        break;
+    }
+    return {};
+}
+
 PlaceHarvester::PlaceHarvester(SearchContext& context) : m_context(context) {}
 
 void PlaceHarvester::reset()
 {
+    m_context.trace(QStringLiteral("PLACEHARVEST_DEEP()"), -1); // traced like every call of the harvester
     m_lastName.clear();
     m_lastAddress.clear();
 }
 
-QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen, bool singleClick,
-                                     PlaceRecord& record)
+HarvestResult PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen,
+                                           bool singleClick, PlaceRecord& record)
 {
     SearchContext& c = m_context;
     c.trace(QStringLiteral("PLACEHARVEST_DEEP()"), -1);
-    if (resultXPath == HarvestReset) {
-        reset();
-        return {};
-    }
-    QString result = Failed;
-
     if (!alreadyOpen && !openResult(resultNumber, resultXPath, singleClick))
-        return {};
+        return HarvestResult::NotOpened;
 
     c.waitForPageLoad();
     c.wait(100);
@@ -144,30 +128,30 @@ QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPat
 
     // Inside the pane container when the page has one, so that nothing outside the place's
     // pane answers; from the document root on a page without it.
-    QString prefix = xp::PanePrefix;
-    if (!c.find(xp::PanePrefix))
+    QString prefix = run::PlacePane;
+    if (!c.find(run::PlacePane))
         prefix.clear();
 
-    result = readName(record, prefix);
-    if (result != HarvestOk && !record.name.isEmpty() && addressChanged(record, prefix))
-        result = HarvestOk;
+    HarvestResult result = readName(record, prefix) ? HarvestResult::Ok : HarvestResult::Failed;
+    if (result != HarvestResult::Ok && !record.name.isEmpty() && addressChanged(record, prefix))
+        result = HarvestResult::Ok;
     if (c.stopRequested())
-        result = Failed;
+        result = HarvestResult::Failed;
 
-    if (result == HarvestOk) {
-        c.setStatusLine1(c.message(22) + QStringLiteral(" '") + record.name + QStringLiteral("'"));
+    if (result == HarvestResult::Ok) {
+        c.setStatusLine1(c.message(msg::HandlingPlace) + QStringLiteral(" '") + record.name + QStringLiteral("'"));
         c.wait(10);
         readMainFields(record, prefix, resultXPath);
         readLocation(record, prefix);
     }
 
     int32_t key = 0;
-    if (result == HarvestOk && c.keys.isDuplicate(record.name, record.address, &key)) {
-        result = HarvestDuplicate;
+    if (result == HarvestResult::Ok && c.keys.isDuplicate(record.name, record.address, &key)) {
+        result = HarvestResult::Duplicate;
         key = 0;
     }
 
-    if (result == HarvestOk) {
+    if (result == HarvestResult::Ok) {
         readContactFields(record, prefix);
         record.harvestWeekday = int8_t(QDate::currentDate().dayOfWeek() % 7);
         if (c.config().horario)
@@ -184,7 +168,7 @@ QString PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPat
     }
 
     c.trace(QStringLiteral("Ficha Full Loaded - Fin PLACEHARVEST_DEEP()"), 2);
-    return result.toUpper();
+    return result;
 }
 
 bool PlaceHarvester::openResult(int resultNumber, const QString& resultXPath, bool singleClick)
@@ -242,35 +226,35 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
         }
         if (alreadyOpen)
             return;
-        if (c.find(xp::BackToList) || c.find(xp::SearchButton))
+        if (c.find(run::BackButton) || c.find(run::SearchButton))
             return;
     }
 }
 
-QString PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
+bool PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
 {
     SearchContext& c = m_context;
     for (int look = 0; look < NameLooks; ++look) {
-        if (!c.find(prefix + xp::Name)) {
+        if (!c.find(prefix + run::PlaceHeading)) {
             c.wait(20);
             continue;
         }
-        record.name = c.text(prefix + xp::Name);
+        record.name = c.text(prefix + run::PlaceHeading);
         if (!record.name.isEmpty() && record.name != m_lastName) {
             m_lastName = record.name;
             c.wait(2);
-            return HarvestOk;
+            return true;
         }
         c.wait(40);
     }
-    return Failed;
+    return false;
 }
 
 // Two branches of a chain share a name but not an address.
 bool PlaceHarvester::addressChanged(PlaceRecord& record, const QString& prefix)
 {
     SearchContext& c = m_context;
-    const QString locator = prefix + xp::Address;
+    const QString locator = prefix + run::PlaceAddress;
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
@@ -293,10 +277,10 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
         for (int pass = 0; pass < FieldLooks && record.category.isEmpty(); ++pass) {
             if (pass > 0)
                 c.wait(10);
-            record.category = c.text(prefix + xp::Category);
-            if (record.category.isEmpty() && c.find(xp::CategorySecond))
-                record.category = c.text(xp::CategorySecond);
-            const QString third = resultXPath + xp::CategoryThirdSuffix;
+            record.category = c.text(prefix + run::PlaceCategoryButton);
+            if (record.category.isEmpty() && c.find(run::PlaceCategorySecond))
+                record.category = c.text(run::PlaceCategorySecond);
+            const QString third = resultXPath + run::PlaceCategoryThirdSuffix;
             if (record.category.isEmpty() && c.find(third))
                 record.category = c.text(third).trimmed();
         }
@@ -305,12 +289,12 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.rating = c.text(prefix + xp::Rating);
+        record.rating = c.text(prefix + run::PlaceRating);
         if (!record.rating.isEmpty())
             break;
     }
 
-    const QString countLocator = QStringLiteral("(") + prefix + xp::ReviewCount + QStringLiteral(")[1]");
+    const QString countLocator = QStringLiteral("(") + prefix + run::PlaceReviewCount + QStringLiteral(")[1]");
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
@@ -322,7 +306,7 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.address = c.text(prefix + xp::Address);
+        record.address = c.text(prefix + run::PlaceAddress);
         if (!record.address.isEmpty())
             break;
     }
@@ -340,7 +324,7 @@ void PlaceHarvester::readLocation(PlaceRecord& record, const QString& prefix)
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.plusCode = c.text(prefix + xp::PlusCode);
+        record.plusCode = c.text(prefix + run::PlacePlusCode);
         if (!record.plusCode.isEmpty())
             break;
     }
@@ -348,7 +332,7 @@ void PlaceHarvester::readLocation(PlaceRecord& record, const QString& prefix)
         record.locality = localityFromPlusCode(record.plusCode);
 
     if (record.locality.isEmpty() && c.config().loopUbicaciones && !c.currentLocality.isEmpty() &&
-        c.currentLocality != c.message(26))
+        c.currentLocality != c.message(msg::EmptyList))
         record.locality = c.currentLocality;
 }
 
@@ -356,12 +340,12 @@ QString PlaceHarvester::description()
 {
     SearchContext& c = m_context;
     QString text;
-    if (c.find(xp::DescriptionExpander)) {
-        text = c.innerText(xp::DescriptionExpander);
-    } else if (c.find(xp::HotelDetailsButton)) {
-        c.click(xp::HotelDetailsButton, 10);
+    if (c.find(run::PlaceDescriptionExpander)) {
+        text = c.innerText(run::PlaceDescriptionExpander);
+    } else if (c.find(run::HotelDetailsButton)) {
+        c.click(run::HotelDetailsButton, 10);
         c.wait(250);
-        text = c.innerText(xp::HotelDetailsText);
+        text = c.innerText(run::HotelDetailsText);
     }
     text = cleanMultilineText(text);
     c.wait(10);
@@ -374,12 +358,12 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.phone = c.text(prefix + xp::Phone);
+        record.phone = c.text(prefix + run::PlacePhone);
         if (!record.phone.isEmpty())
             break;
     }
 
-    const QString website = prefix + xp::Website;
+    const QString website = prefix + run::PlaceWebsite;
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
@@ -393,13 +377,13 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     if (c.filters.ignoresWebsite(record.website, c.config()))
         record.website.clear();
 
-    record.claimStatus = c.message(100);
+    record.claimStatus = c.message(msg::No);
     if (c.config().claimed) {
         for (int look = 0; look < FieldLooks; ++look) {
             if (look > 0)
                 c.wait(10);
-            if (c.find(prefix + xp::ClaimLink)) {
-                record.claimStatus = c.message(99);
+            if (c.find(prefix + run::PlaceClaimLink)) {
+                record.claimStatus = c.message(msg::Yes);
                 break;
             }
         }
@@ -408,7 +392,7 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.mainImageUrl = place::withImageScheme(c.attribute(prefix + xp::MainImage, QStringLiteral("src")));
+        record.mainImageUrl = place::withImageScheme(c.attribute(prefix + run::PlaceMainImage, QStringLiteral("src")));
         if (!record.mainImageUrl.isEmpty())
             break;
     }
@@ -420,11 +404,11 @@ QString PlaceHarvester::readOpeningHours()
     QString hours;
     bool paneOpened = false;
     for (int pass = 0; pass < HoursPasses; ++pass) {
-        if (c.find(xp::HoursText)) {
-            hours = hoursFromLabel(c.attribute(xp::HoursText, QStringLiteral("aria-label")));
+        if (c.find(run::PlaceHoursText)) {
+            hours = hoursFromLabel(c.attribute(run::PlaceHoursText, QStringLiteral("aria-label")));
             break;
         }
-        for (const QString& button : {xp::HoursButton, xp::HoursButtonSecond}) {
+        for (const QString& button : {run::PlaceHoursButton, run::PlaceHoursButtonSecond}) {
             if (c.find(button)) {
                 c.click(button, 20);
                 c.wait(300);
@@ -435,10 +419,10 @@ QString PlaceHarvester::readOpeningHours()
         c.wait(10);
     }
     if (paneOpened) {
-        for (int close = 0; close < MaxHoursPaneCloses && c.find(xp::HoursClose); ++close)
-            c.click(xp::HoursClose, 20);
-        if (c.find(xp::HoursCloseSecond))
-            c.click(xp::HoursCloseSecond, 20);
+        for (int close = 0; close < MaxHoursPaneCloses && c.find(run::PlaceHoursClose); ++close)
+            c.click(run::PlaceHoursClose, 20);
+        if (c.find(run::PlaceHoursCloseSecond))
+            c.click(run::PlaceHoursCloseSecond, 20);
         c.wait(20);
     }
     return hours;

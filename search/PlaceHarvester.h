@@ -11,12 +11,16 @@ namespace phv::search {
 
 class SearchContext;
 
-// Result texts of harvestPlace().
-inline const QString HarvestOk = QStringLiteral("OK");
-inline const QString HarvestDuplicate = QStringLiteral("DUPLICADA");
-inline const QString HarvestFailed = QStringLiteral("FALLO");
-// The result XPath that clears the harvester's memory of the last place.
-inline const QString HarvestReset = QStringLiteral("reset");
+enum class HarvestResult {
+    Ok,        // record filled
+    Duplicate, // already in the project: do not store
+    Failed,    // the pane never showed a new place, or the run was stopped
+    NotOpened, // the result could not be opened
+};
+
+// "OK", "DUPLICADA", "FALLO" or the empty text (not opened): the result as the traces and
+// reports name it.
+QString harvestResultText(HarvestResult result);
 
 class PlaceHarvester
 {
@@ -24,16 +28,13 @@ public:
     explicit PlaceHarvester(SearchContext& context);
 
     // resultNumber: 1-based position of the result (1 gets extra settling waits).
-    // resultXPath: the clickable result item; "reset" clears the memory of the last place
-    // and returns the empty text without touching the page.
+    // resultXPath: the clickable result item.
     // alreadyOpen: the place's pane is already shown, no click is made.
     // singleClick: the click loop stops after the first click.
-    // Returns "OK" (record filled), "DUPLICADA" (already in the project: do not store),
-    // "FALLO" (the pane never showed a new place, or the run was stopped) or the empty text
-    // (the result could not be opened).
-    QString harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen, bool singleClick,
-                         PlaceRecord& record);
+    HarvestResult harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen, bool singleClick,
+                               PlaceRecord& record);
 
+    // Forgets the last place (a new run starts), without touching the page.
     void reset();
     const QString& lastName() const { return m_lastName; }
     const QString& lastAddress() const { return m_lastAddress; }
@@ -44,7 +45,7 @@ public:
 private:
     bool openResult(int resultNumber, const QString& resultXPath, bool singleClick);
     void settle(const QString& resultXPath, bool alreadyOpen);
-    QString readName(PlaceRecord& record, const QString& prefix);
+    bool readName(PlaceRecord& record, const QString& prefix);
     bool addressChanged(PlaceRecord& record, const QString& prefix);
     void readMainFields(PlaceRecord& record, const QString& prefix, const QString& resultXPath);
     void readLocation(PlaceRecord& record, const QString& prefix);

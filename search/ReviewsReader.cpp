@@ -2,30 +2,11 @@
 
 #include "common/PlaceRecord.h"
 #include "search/PlaceHarvester.h"
+#include "search/RunLocators.h"
 #include "search/SearchContext.h"
 
 namespace phv::search {
 namespace {
-
-namespace xp {
-const QString HotelDatePicker = QStringLiteral("//span[contains(@jsaction,'dateRange.startDatePickerClick')]");
-const QString ReviewItem =
-    QStringLiteral("//div[contains(@class,'fontBodyMedium') and contains(@jsan,'data-review-id')][tarn_idx]");
-const QString User = QStringLiteral("//a[contains(@href,'contrib')]/div/span");
-const QString StarImage = QStringLiteral("/div/div[3]/div[4]/div/span[@role='img'][1]");
-const QString StarText = QStringLiteral("/div[@data-review-id]/div[3]/div[4]/div/span[1]");
-const QString ExpandReview = QStringLiteral("//button[@jsaction='pane.review.expandReview']");
-const QString Comment = QStringLiteral("//div[@class='MyEned']/span[2]");
-const QString MoreReviews = QStringLiteral("//button[contains(@jsaction,'pane.rating.moreReviews')]");
-const QString LoadingOverlay =
-    QStringLiteral("//div[@class='widget-pane widget-pane-visible widget-pane-content-disabled']");
-const QString ScrollArea1 = QStringLiteral("//div[contains(@role,'main')]/div[2]");
-const QString ScrollArea2 = QStringLiteral("//div[contains(@class,'section-scrollbox')]");
-const QString ListContainer = QStringLiteral("(//div[@role='main'])[tarn_id]/div[@tabindex='-1']");
-const QString ReviewsBack = QStringLiteral("//button[@aria-label='Back' and contains(@jsaction,'touchcancel')]");
-const QString BackToList = QStringLiteral("//button[contains(@jsaction,'omnibox.back')]");
-const QString SearchButton = QStringLiteral("//button[@id='searchbox-searchbutton']");
-} // namespace xp
 
 constexpr int HotelReviewLimit = 3;
 constexpr int MaxMoreReviewsClicks = 100;
@@ -41,7 +22,7 @@ void waitForOverlay(SearchContext& c, int looks)
 {
     for (int look = 0; look < looks; ++look) {
         c.wait(100);
-        if (!c.find(xp::LoadingOverlay))
+        if (!c.find(run::ReviewsLoadingOverlay))
             return;
     }
 }
@@ -50,10 +31,10 @@ void waitForOverlay(SearchContext& c, int looks)
 bool openFullList(SearchContext& c)
 {
     for (int j = 0; j <= MaxMoreReviewsClicks; ++j) {
-        if (!c.find(xp::MoreReviews))
+        if (!c.find(run::MoreReviews))
             return true;
         c.wait(50);
-        c.click(xp::MoreReviews, 10);
+        c.click(run::MoreReviews, 10);
         c.wait(250);
         waitForOverlay(c, OverlayLooks);
         c.wait(250);
@@ -61,12 +42,12 @@ bool openFullList(SearchContext& c)
             c.waitForPageLoad();
             c.wait(250);
             if (j == BackClickAtPass) {
-                c.click(xp::ReviewsBack, 1);
+                c.click(run::ReviewsBack, 1);
                 c.waitForPageLoad();
                 c.wait(800);
                 break;
             }
-            if (!c.find(xp::LoadingOverlay))
+            if (!c.find(run::ReviewsLoadingOverlay))
                 break;
         }
     }
@@ -75,8 +56,8 @@ bool openFullList(SearchContext& c)
 
 void scrollAllAreas(SearchContext& c, const QString& container)
 {
-    c.scrollBottom(xp::ScrollArea1, 10);
-    c.scrollBottom(xp::ScrollArea2, 10);
+    c.scrollBottom(run::ReviewsScrollArea1, 10);
+    c.scrollBottom(run::ReviewsScrollArea2, 10);
     c.scrollBottom(container, 10);
 }
 
@@ -84,16 +65,16 @@ void closeFullList(SearchContext& c)
 {
     for (int attempt = 1;; ++attempt) {
         c.wait(200);
-        if (c.find(xp::ReviewsBack)) {
-            c.click(xp::ReviewsBack, 1);
+        if (c.find(run::ReviewsBack)) {
+            c.click(run::ReviewsBack, 1);
             c.wait(200);
             c.waitForPageLoad();
             c.wait(200);
             return;
         }
-        if (c.find(xp::BackToList))
+        if (c.find(run::BackButton))
             return;
-        if (c.find(xp::SearchButton) || attempt >= CloseAttempts)
+        if (c.find(run::SearchButton) || attempt >= CloseAttempts)
             return;
     }
 }
@@ -125,18 +106,15 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
     int limit = c.config().opinionesLimite;
     bool mainOnly = mainReviewsOnly;
 
-    const bool hotel = c.find(xp::HotelDatePicker);
+    const bool hotel = c.find(run::DatePicker);
     if (hotel && mainOnly) {
         limit = HotelReviewLimit;
         mainOnly = false;
     }
 
-    QString container = xp::ListContainer;
-    container.replace(QStringLiteral("tarn_id"), QStringLiteral("2"));
-    if (!c.find(container)) {
-        container = xp::ListContainer;
-        container.replace(QStringLiteral("tarn_id"), QStringLiteral("1"));
-    }
+    QString container = run::indexed(run::ReviewsListContainer, 2);
+    if (!c.find(container))
+        container = run::indexed(run::ReviewsListContainer, 1);
 
     if (!mainOnly) {
         if (!openFullList(c))
@@ -148,12 +126,11 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
 
     QString collected;
     for (int i = 1;; ++i) {
-        QString item = xp::ReviewItem;
-        item.replace(QStringLiteral("tarn_idx"), QString::number(i));
+        const QString item = run::indexed(run::ReviewItem, i);
 
         if (i > 1 && !mainOnly && !c.find(item)) {
             for (int attempt = 0; attempt < LoadMoreTries; ++attempt) {
-                if (c.find(xp::ScrollArea1)) {
+                if (c.find(run::ReviewsScrollArea1)) {
                     scrollAllAreas(c, container);
                     c.wait(50);
                     if (c.find(item))
@@ -174,19 +151,19 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
         if (!present)
             break;
 
-        const QString user = c.text(item + xp::User);
+        const QString user = c.text(item + run::ReviewUser);
         QString stars;
-        if (c.find(item + xp::StarImage))
-            stars = starsFromLabel(c.attribute(item + xp::StarImage, QStringLiteral("aria-label")));
+        if (c.find(item + run::ReviewStarImage))
+            stars = starsFromLabel(c.attribute(item + run::ReviewStarImage, QStringLiteral("aria-label")));
         else
-            stars = c.text(item + xp::StarText).trimmed();
+            stars = c.text(item + run::ReviewStarText).trimmed();
         c.wait(10);
 
-        if (c.find(item + xp::ExpandReview)) {
-            c.click(item + xp::ExpandReview, 10);
+        if (c.find(item + run::ReviewExpand)) {
+            c.click(item + run::ReviewExpand, 10);
             c.waitForPageLoad();
         }
-        const QString comment = cleanMultilineText(c.innerText(item + xp::Comment));
+        const QString comment = cleanMultilineText(c.innerText(item + run::ReviewComment));
 
         const QString before = collected;
         if (!(comment.isEmpty() && onlyWithComment))

@@ -6,6 +6,7 @@
 #include "browser/BrowserSession.h"
 #include "browser/PageScriptText.h"
 #include "browser/PageScripts.h"
+#include "common/TextUtils.h"
 
 #include <QElapsedTimer>
 
@@ -13,11 +14,11 @@ namespace phv::search {
 namespace {
 
 // The fixed waits of the element operations themselves (script wait + wait after).
-constexpr double ExistenceScriptMs = 1;
-constexpr double ElementScriptMs = 10;
-constexpr double ElementAfterMs = 50;
-constexpr double SetFocusScriptMs = 500;
-constexpr double RemoveAttributeScriptMs = 1000;
+constexpr double ExistenceScriptMs = browser::ExistenceScriptWaitMs;
+constexpr double ElementScriptMs = browser::ElementScriptWaitMs;
+constexpr double ElementAfterMs = browser::ElementWaitAfterMs;
+constexpr double SetFocusScriptMs = browser::SetFocusScriptWaitMs;
+constexpr double RemoveAttributeScriptMs = browser::SetValorScriptWaitMs;
 
 } // namespace
 
@@ -89,6 +90,25 @@ QString SearchContext::scrollBottom(const QString& locator, double waitMs)
 {
     return timed(ElementScriptMs + waitMs, 1,
                  [&] { return browser.scripts().WebGadget_ElementScrollBottom(locator, waitMs); });
+}
+
+QString SearchContext::scrollTop(const QString& locator, double waitMs)
+{
+    return timed(ElementScriptMs + waitMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementScrollTop(locator, waitMs); });
+}
+
+int SearchContext::count(const QString& locator)
+{
+    const QString value =
+        timed(ElementScriptMs + ElementAfterMs, 1, [&] { return browser.scripts().WebGadget_ElementCount(locator); });
+    return int(text::integerValue(value));
+}
+
+QString SearchContext::remove(const QString& locator)
+{
+    return timed(ElementScriptMs + ElementAfterMs, 1,
+                 [&] { return browser.scripts().WebGadget_ElementRemove(locator); });
 }
 
 void SearchContext::removeAttribute(const QString& locator, const QString& name)

@@ -7,16 +7,13 @@
 // Main thread only, like the browser it drives.
 
 #include "core/AppContext.h"
+#include "browser/BrowserSession.h"
 
 #include <QString>
 
 class DuplicateKeys;
 class FilterLists;
 class QWidget;
-
-namespace phv::browser {
-class BrowserSession;
-}
 
 namespace phv::search {
 
@@ -25,7 +22,8 @@ namespace phv::search {
 constexpr int SearchSnapshot = 0;
 constexpr int DetailSnapshot = 1;
 
-constexpr int PageLoadLimitMs = 12000;
+// The page-load limit of the browser session.
+constexpr int PageLoadLimitMs = browser::PageLoadLimitMs;
 
 class SearchContext
 {
@@ -65,6 +63,10 @@ public:
     QString click(const QString& locator, double waitMs);
     QString scriptClick(const QString& locator);
     QString scrollBottom(const QString& locator, double waitMs);
+    QString scrollTop(const QString& locator, double waitMs);
+    // How many elements the locator (an XPath or a class name) finds; 0 for none.
+    int count(const QString& locator);
+    QString remove(const QString& locator);
     void removeAttribute(const QString& locator, const QString& name);
     QString readPageHtml(int snapshotFlag);
     const QString& snapshot(int snapshotFlag) const;

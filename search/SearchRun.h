@@ -29,6 +29,8 @@ namespace phv::search {
 
 class SearchContext;
 class PlaceHarvester;
+struct RunState;
+struct RunParts;
 
 enum class RunOutcome { Finished, Stopped, NotStarted };
 
@@ -80,21 +82,16 @@ public:
     static void cancel(SearchContext& context);
 
 private:
-    struct State;
-    class Pages;
-
     bool runSearch(bool continueMode);
     bool prepareProject(bool continueMode, int& firstLocality);
     void searchLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
-    bool judgePage();
     void resumeAfterBrowserEnd();
     void renewBrowserIfEnded();
     void endOfRun();
-    void showRow(int row, bool grow);
-    QStringList headers() const;
+    RunParts parts();
 
     RunResources m_res;
-    std::unique_ptr<State> m_state;
+    std::unique_ptr<RunState> m_state;
     std::unique_ptr<email::EmailWorkers> m_emails;
 };
 

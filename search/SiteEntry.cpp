@@ -3,12 +3,12 @@
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
+#include "common/MessageIds.h"
 #include "search/SearchContext.h"
 
 namespace phv::search {
 namespace {
 
-constexpr int ZoomPercent = 33;
 constexpr int LoadingPaneChecks = 21;
 constexpr int ClickPassXPaths = 6; // the seventh consent XPath is only looked for
 
@@ -31,32 +31,6 @@ void hideBrowser(SearchContext& context, bool hide)
 }
 
 } // namespace
-
-QString consentHostStem(const QString& consentHost)
-{
-    const int lastDot = consentHost.lastIndexOf(QLatin1Char('.'));
-    return lastDot < 0 ? consentHost : consentHost.left(lastDot);
-}
-
-QStringList consentButtonXPaths(const QString& consentHost)
-{
-    const QString stem = consentHostStem(consentHost);
-    return {
-        QStringLiteral("//button[@class='widget-consent-button-later ripple-container']"),
-        QStringLiteral("//*[@id='introAgreeButton']"),
-        QStringLiteral("(//form[contains(@action,'") + consentHost + QStringLiteral("')]//input[@type='submit'])[1]"),
-        QStringLiteral("(//form[contains(@action,'") + consentHost + QStringLiteral("/s')]//input[@type='submit'])"),
-        QStringLiteral("//div[@id='introAgreeButton']"),
-        QStringLiteral("//form[contains(@action,'") + stem + QStringLiteral("')]//button"),
-        QStringLiteral("(//form[contains(@action,'") + stem + QStringLiteral("')]//button)[3]"),
-    };
-}
-
-QStringList genericConsentButtons()
-{
-    return {QStringLiteral("(//button)[1]"), QStringLiteral("(//button)[1]"), QStringLiteral("(//button)[3]"),
-            QStringLiteral("(//button)[6]")};
-}
 
 QVector<QPair<QString, QString>> consentCookieDeletions(const Endpoints& endpoints)
 {
@@ -87,8 +61,8 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
         result = navigate(context, address, &error);
         slowWait(5000);
         if (result != 1) {
-            context.trace(context.message(76) + QStringLiteral(":") + context.message(77) + QStringLiteral(": ") +
-                              error.trimmed(),
+            context.trace(context.message(msg::Error) + QStringLiteral(":") + context.message(msg::UrlUnreachable) +
+                              QStringLiteral(": ") + error.trimmed(),
                           2);
             // Even a fast entry waits here: without a wait the window could not deliver the
             // Cancel that ends these retries.
@@ -97,7 +71,7 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
         if (result == 1 || context.stopRequested())
             break;
         if (tries >= NavigationTries) {
-            context.trace(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + context.message(77) +
+            context.trace(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + context.message(msg::UrlUnreachable) +
                               QStringLiteral(", ") + QString::number(tries) + QStringLiteral(" intentos: ") + address,
                           2);
             hideBrowser(context, false);
@@ -110,7 +84,8 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
     if (!fast) {
         if (browser::BrowserHost* host = context.browser.host()) {
             QString error;
-            host->SetWebGadgetExAttribute(context.browser.handle(), browser::host::AttributeZoom, ZoomPercent, &error);
+            host->SetWebGadgetExAttribute(context.browser.handle(), browser::host::AttributeZoom, MapZoomPercent,
+                                          &error);
         }
     }
     context.wait(500);
@@ -126,7 +101,7 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
     slowWait(500);
     for (int check = 0; check < LoadingPaneChecks; ++check) {
         slowWait(500);
-        if (!context.exists(locators::LoadingPane))
+        if (!context.exists(run::LoadingPane))
             break;
     }
     enableNextPageButton(context);
@@ -179,12 +154,12 @@ void restartBrowsingWithCleanCookies(SearchContext& context)
 
 void enableNextPageButton(SearchContext& context)
 {
-    if (!context.exists(locators::NextPageButton))
+    if (!context.exists(run::NextPage))
         return;
-    if (context.attribute(locators::NextPageButton, QStringLiteral("disabled")) == QLatin1String("true"))
+    if (context.attribute(run::NextPage, QStringLiteral("disabled")) == QLatin1String("true"))
         context.nextPageFoundDisabled = true;
-    context.removeAttribute(locators::NextPageButton, QStringLiteral("disabled"));
-    context.removeAttribute(locators::NextPageButton, QStringLiteral("class"));
+    context.removeAttribute(run::NextPage, QStringLiteral("disabled"));
+    context.removeAttribute(run::NextPage, QStringLiteral("class"));
 }
 
 } // namespace phv::search

@@ -3,6 +3,8 @@
 // waiting for the map's loading pane and making the next-page button usable; and starting
 // the browsing session again without the consent cookies.
 
+#include "search/RunLocators.h"
+
 #include <QPair>
 #include <QString>
 #include <QStringList>
@@ -14,10 +16,8 @@ namespace phv::search {
 
 class SearchContext;
 
-namespace locators {
-inline const QString LoadingPane = QStringLiteral("//div[@id='loading-pane-div']");
-inline const QString NextPageButton = QStringLiteral("//button[contains(@jsaction,'paginationSection.nextPage')]");
-} // namespace locators
+// The zoom the map site is shown at while a search runs, in percent.
+constexpr int MapZoomPercent = 33;
 
 // At most this many navigation calls for one entry: an address the browser refuses is not
 // tried for ever.
@@ -43,13 +43,6 @@ void restartBrowsingWithCleanCookies(SearchContext& context);
 // known after the attribute is gone.
 void enableNextPageButton(SearchContext& context);
 
-// The consent host without its last dot-separated label ("consent.example.com" ->
-// "consent.example").
-QString consentHostStem(const QString& consentHost);
-// The seven consent XPaths, in the order they are tried.
-QStringList consentButtonXPaths(const QString& consentHost);
-// The buttons pressed blindly when asked, in order.
-QStringList genericConsentButtons();
 // The twelve cookie deletions of a restart: (origin, cookie name), origin by origin.
 QVector<QPair<QString, QString>> consentCookieDeletions(const Endpoints& endpoints);
 

@@ -1,5 +1,6 @@
 #include "workers/Coordinator.h"
 
+#include "common/MessageIds.h"
 #include "common/ProjectDataFile.h"
 #include "core/AppContext.h"
 #include "core/CurrentProject.h"
@@ -48,7 +49,7 @@ bool Coordinator::prepare()
     }
     m_runId = m_queue.openRun(folder);
     const QVector<queue::JobSpec> jobs =
-        queue::buildJobList(m_options.keywords, m_options.localities, m_context.language.message(26));
+        queue::buildJobList(m_options.keywords, m_options.localities, m_context.language.message(msg::EmptyList));
     if (m_runId == 0 || (m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) ||
         !m_queue.enqueue(m_runId, jobs) ||
         !m_queue.setRunSettings(m_runId,

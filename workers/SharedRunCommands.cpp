@@ -1,6 +1,7 @@
 #include "workers/SharedRunCommands.h"
 
 #include "browser/host/Environment.h"
+#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "common/ProgramFolder.h"
 #include "core/AppContext.h"
@@ -210,7 +211,7 @@ int runSharedBatch(int argc, char** argv)
     }
     AppContext context;
     const QStringList problems = loadProgramContext(context);
-    trace::openNew(context.language.message(15));
+    trace::openNew(context.language.message(msg::TraceCreationDate));
     for (const QString& problem : problems)
         trace::line(problem, 0);
     CoordinatorOptions options;

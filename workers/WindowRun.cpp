@@ -1,5 +1,6 @@
 #include "workers/WindowRun.h"
 
+#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "core/AppContext.h"
 #include "core/BrowsersAtOnce.h"
@@ -48,7 +49,7 @@ public:
             m_port.resultRowChanged(row, true);
         }
         m_port.setTotalText(QString::number(m_context.proyecto.fichasGrabadas));
-        m_port.setFirstColumnTitle(m_context.language.message(34) + QStringLiteral(" (") +
+        m_port.setFirstColumnTitle(m_context.language.message(msg::Name) + QStringLiteral(" (") +
                                    QString::number(lines.lineCount()) + QLatin1Char(')'));
     }
 
@@ -102,7 +103,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     const CoordinatorOutcome outcome = coordinator.run([&context] { return context.config.Cancelado != 0; });
 
     port->setCancelEnabled(false);
-    port->setStatusLine1(context.language.message(43));
+    port->setStatusLine1(context.language.message(msg::Waiting));
     // The queue's last figures stay in view beside the end-of-run message.
     port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : view.lastProgress());
     port->setStartEnabled(true);

@@ -202,24 +202,24 @@ TEST(DuplicateKey, KeyFileTasksAndReload)
     const QString file = folder + "hash.txt";
     DuplicateKeys keys;
 
-    EXPECT_EQ(keys.task("crear", folder), "OK");
+    EXPECT_TRUE(keys.create(folder));
     EXPECT_TRUE(keys.isOpen());
     EXPECT_EQ(readFile(file), "");
     EXPECT_TRUE(keys.add(kNegativeKey, false, folder));
-    EXPECT_EQ(keys.task("close", folder), "OK");
+    keys.close();
     EXPECT_FALSE(keys.isOpen());
 
     EXPECT_TRUE(keys.add(42, true, folder)) << "reopen: appended, then closed";
     EXPECT_FALSE(keys.isOpen());
     EXPECT_FALSE(keys.add(0, true, folder)) << "key 0 is never stored";
-    EXPECT_EQ(keys.task("append", folder), "OK");
+    EXPECT_TRUE(keys.openAppend(folder));
     EXPECT_TRUE(keys.add(-7, false, folder));
     keys.close();
     EXPECT_EQ(readFile(file), "-873187034\r\n42\r\n-7\r\n");
     EXPECT_EQ(keys.keys(), (QVector<int32_t>{kNegativeKey, 42, -7}));
 
     ASSERT_TRUE(writeAll(file, "  -12345  \r\n\r\n   \r\n3421780262\r\nnot a key\r\n0\r\n17"));
-    EXPECT_EQ(keys.task("volcar", folder), "OK");
+    EXPECT_TRUE(keys.load(folder));
     EXPECT_EQ(keys.keys(), (QVector<int32_t>{-12345, kNegativeKey, 17}));
     EXPECT_TRUE(keys.isDuplicate("12345", "6789"));
     EXPECT_TRUE(keys.contains(-12345));
@@ -228,10 +228,9 @@ TEST(DuplicateKey, KeyFileTasksAndReload)
     keys.close();
     EXPECT_TRUE(readFile(file).endsWith("\r\n17\r\n99\r\n")) << "a last line without its end is not merged";
 
-    EXPECT_EQ(keys.task("crear", folder), "OK");
+    EXPECT_TRUE(keys.create(folder));
     keys.close();
     EXPECT_EQ(readFile(file), "") << "crear replaces an old file";
-    EXPECT_EQ(keys.task("frobnicate", folder), "ERROR");
 }
 
 TEST(DuplicateKey, UnopenableKeyFileKeepsKeysInMemory)
@@ -240,11 +239,11 @@ TEST(DuplicateKey, UnopenableKeyFileKeepsKeysInMemory)
     const QString missing = dir.path() + "/no/such/folder/";
     DuplicateKeys keys;
     keys.add(5, false, missing);
-    EXPECT_EQ(keys.task("volcar", missing), "ERROR");
+    EXPECT_FALSE(keys.load(missing));
     EXPECT_EQ(keys.keys(), QVector<int32_t>{5}) << "the list stays as it was";
     EXPECT_FALSE(keys.add(6, true, missing));
     EXPECT_TRUE(keys.contains(6)) << "kept in memory only";
-    EXPECT_EQ(keys.task("volcar", ""), "ERROR") << "no project folder, no file";
+    EXPECT_FALSE(keys.load("")) << "no project folder, no file";
 
     int32_t key = 0;
     EXPECT_FALSE(keys.isDuplicate("", "", &key));

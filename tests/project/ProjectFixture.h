@@ -73,13 +73,13 @@ inline void buildProject(AppContext& context, const QString& folder, int records
     int written = 0;
     for (int part = 1; part <= parts; ++part) {
         const QString path = project::partPath(folder, part);
-        ASSERT_TRUE(writer.run(QStringLiteral("create"), path, headers));
+        ASSERT_TRUE(writer.create(path, headers));
         writer.setCurrentPart(path);
         for (int row = 0; row < project::RecordsPerPart && written < records; ++row, ++written) {
             const PlaceRecord record = sampleRecord(row, written);
-            ASSERT_TRUE(writer.run(QStringLiteral("write"), path, {}, &record, true));
+            ASSERT_TRUE(writer.write(record, false));
         }
-        ASSERT_TRUE(writer.run(QStringLiteral("close"), path));
+        ASSERT_TRUE(writer.close());
     }
     QFile hashes(folder + QStringLiteral("hash.txt"));
     ASSERT_TRUE(hashes.open(QIODevice::WriteOnly));

@@ -117,20 +117,20 @@ TEST_F(WriterTest, CreateWriteRewriteCloseAppendProduceThePartLayout)
     QDir().mkpath(QFileInfo(part).path());
     writer.setCurrentPart(part);
 
-    ASSERT_TRUE(writer.run(QStringLiteral("create"), QString(), headers()));
+    ASSERT_TRUE(writer.create(QString(), headers()));
     EXPECT_EQ(writer.lastResult(), QStringLiteral("ok"));
     ASSERT_TRUE(QFileInfo(part).isFile()) << "create saves the part at once";
 
     PlaceRecord first = makeRecord(0, QStringLiteral("Bar \"Pepe\" & Co\rsegunda"));
     PlaceRecord second = makeRecord(1, QStringLiteral("Café 😀"));
-    ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &first));
-    ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &second));
+    ASSERT_TRUE(writer.write(first));
+    ASSERT_TRUE(writer.write(second));
     // Saved after every record: what is on disk already holds both.
     EXPECT_EQ(rowsOf(part).size(), 4u);
 
     first.email = QStringLiteral("info@bar.example");
-    ASSERT_TRUE(writer.run(QStringLiteral("rewrite"), QString(), {}, &first));
-    ASSERT_TRUE(writer.run(QStringLiteral("close")));
+    ASSERT_TRUE(writer.rewrite(first));
+    ASSERT_TRUE(writer.close());
     EXPECT_FALSE(writer.isOpen());
 
     auto rows = rowsOf(part);
@@ -151,10 +151,10 @@ TEST_F(WriterTest, CreateWriteRewriteCloseAppendProduceThePartLayout)
     EXPECT_EQ(cells.at({2, 20}).text, QStringLiteral("0"));
 
     // Continuing the part: "append" opens it, "write" goes to the next free row.
-    ASSERT_TRUE(writer.run(QStringLiteral("append"), part));
+    ASSERT_TRUE(writer.append(part));
     PlaceRecord third = makeRecord(2, QStringLiteral("Tercero"));
-    ASSERT_TRUE(writer.run(QStringLiteral("write"), part, {}, &third));
-    ASSERT_TRUE(writer.run(QStringLiteral("close"), part));
+    ASSERT_TRUE(writer.write(third));
+    ASSERT_TRUE(writer.close());
     rows = rowsOf(part);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[4][0], QStringLiteral("Tercero"));
@@ -172,10 +172,10 @@ TEST_F(WriterTest, XlsExtensionInCapitalsWritesAnXlsBook)
 {
     TemporaryWorkbook writer;
     const QString part = home.filePath(QStringLiteral("PART.XLS"));
-    ASSERT_TRUE(writer.run(QStringLiteral("create"), part, headers()));
+    ASSERT_TRUE(writer.create(part, headers()));
     const PlaceRecord record = makeRecord(0, QStringLiteral("Ñandú"));
-    ASSERT_TRUE(writer.run(QStringLiteral("write"), part, {}, &record));
-    ASSERT_TRUE(writer.run(QStringLiteral("close"), part));
+    ASSERT_TRUE(writer.write(record));
+    ASSERT_TRUE(writer.close());
     QFile f(part);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(8).startsWith("\xD0\xCF\x11\xE0")) << "a compound file, not a zip";
@@ -192,60 +192,42 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
     const PlaceRecord record = makeRecord(0, QStringLiteral("Bar Uno"));
     const QString writeFailure = QStringLiteral("No se pudo grabar linea en ") + missing + kAdvice +
                                  QStringLiteral(" (Bar Uno, Madrid, Madrid)");
+    using Task = std::function<bool(TemporaryWorkbook&)>;
+    const Task close = [](TemporaryWorkbook& w) { return w.close(); };
     struct Case
     {
         const char* label;
         std::function<void(TemporaryWorkbook&)> prepare;
-        QString task;
-        const PlaceRecord* record;
+        Task task;
         QString result;
         QString messageStart;
         bool box;
     };
     const std::vector<Case> cases = {
-        {"unknown task",
-         {},
-         QStringLiteral("borrar"),
-         nullptr,
-         QStringLiteral("error:borrar"),
-         QStringLiteral("Valor inválido para Variable 'tarea.s' -> borrar"),
-         true},
-        {"close without a book",
-         {},
-         QStringLiteral("close"),
-         nullptr,
-         QStringLiteral("error:close"),
-         QStringLiteral("xls book id nulled"),
-         false},
+        {"close without a book", {}, close, QStringLiteral("error:close"), QStringLiteral("xls book id nulled"), false},
         {"append of a missing file",
          {},
-         QStringLiteral("append"),
-         nullptr,
+         [](TemporaryWorkbook& w) { return w.append(); },
          QStringLiteral("error:append"),
          QStringLiteral("No se pudo 'append' archivo ") + missing + kAdvice,
          true},
         {"write without a book",
          {},
-         QStringLiteral("write"),
-         &record,
+         [&](TemporaryWorkbook& w) { return w.write(record); },
          QStringLiteral("error:write"),
          writeFailure,
          false},
         {"create that cannot be saved",
          {},
-         QStringLiteral("create"),
-         nullptr,
+         [&](TemporaryWorkbook& w) { return w.create(QString(), headers()); },
          QStringLiteral("GrabarEnDisco"),
          QStringLiteral("No se pudo grabar en disco la tarea 'create'\r\n"),
          true},
-        {"write that cannot be saved",
-         [&](TemporaryWorkbook& w) { w.run(QStringLiteral("create"), missing, headers()); }, QStringLiteral("write"),
-         &record, QStringLiteral("GrabarEnDisco"), QStringLiteral("No se pudo grabar en disco la tarea 'write'\r\n"),
-         false},
-        {"close that cannot be saved",
-         [&](TemporaryWorkbook& w) { w.run(QStringLiteral("create"), missing, headers()); }, QStringLiteral("close"),
-         nullptr, QStringLiteral("error:close"), QStringLiteral("No se pudo cerrar archivo ") + missing + kAdvice,
-         true},
+        {"write that cannot be saved", [&](TemporaryWorkbook& w) { w.create(missing, headers()); },
+         [&](TemporaryWorkbook& w) { return w.write(record); }, QStringLiteral("GrabarEnDisco"),
+         QStringLiteral("No se pudo grabar en disco la tarea 'write'\r\n"), false},
+        {"close that cannot be saved", [&](TemporaryWorkbook& w) { w.create(missing, headers()); }, close,
+         QStringLiteral("error:close"), QStringLiteral("No se pudo cerrar archivo ") + missing + kAdvice, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -254,7 +236,7 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
         if (c.prepare)
             c.prepare(writer);
         boxes.clear();
-        EXPECT_FALSE(writer.run(c.task, QString(), headers(), c.record));
+        EXPECT_FALSE(c.task(writer));
         EXPECT_EQ(writer.lastResult(), c.result);
         EXPECT_TRUE(writer.lastMessage().startsWith(c.messageStart)) << writer.lastMessage().toStdString();
         const QString title = QStringLiteral("ERROR (") + c.result + QStringLiteral(") en SaveCSVTmp()");
@@ -268,8 +250,8 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
         traceText().contains(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + missing + QStringLiteral(", errorCODE: ")));
     // The record's name closes a failed save of a record.
     TemporaryWorkbook writer;
-    writer.run(QStringLiteral("create"), missing, headers());
-    writer.run(QStringLiteral("rewrite"), missing, {}, &record);
+    writer.create(missing, headers());
+    writer.rewrite(record);
     EXPECT_TRUE(writer.lastMessage().endsWith(QStringLiteral("\r\n (Bar Uno)"))) << writer.lastMessage().toStdString();
 }
 
@@ -279,9 +261,9 @@ TEST_F(WriterTest, FailedRowWriteIsRetriedTenTimesAndNamesTheLastColumn)
     int pauses = 0;
     writer.setRetryPause([&] { ++pauses; });
     const QString part = home.filePath(QStringLiteral("tmp_0001.xlsx"));
-    ASSERT_TRUE(writer.run(QStringLiteral("create"), part, headers()));
+    ASSERT_TRUE(writer.create(part, headers()));
     PlaceRecord beyond = makeRecord(phv::workbook::XlsxMaxRows, QStringLiteral("Fuera"));
-    EXPECT_FALSE(writer.run(QStringLiteral("rewrite"), part, {}, &beyond));
+    EXPECT_FALSE(writer.rewrite(beyond));
     EXPECT_EQ(writer.lastResult(), QStringLiteral("error:write"));
     EXPECT_EQ(pauses, 9);
     EXPECT_TRUE(boxes.isEmpty()) << "row writes never interrupt a run with a box";
@@ -292,8 +274,8 @@ TEST_F(WriterTest, FailedRowWriteIsRetriedTenTimesAndNamesTheLastColumn)
     // A value longer than a cell can hold is cut, and the record is still stored.
     PlaceRecord huge = makeRecord(0, QStringLiteral("Largo"));
     huge.description = QString(40000, QLatin1Char('d'));
-    ASSERT_TRUE(writer.run(QStringLiteral("rewrite"), part, {}, &huge));
-    ASSERT_TRUE(writer.run(QStringLiteral("close"), part));
+    ASSERT_TRUE(writer.rewrite(huge));
+    ASSERT_TRUE(writer.close());
     const auto rows = rowsOf(part);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2][phv::place::ColDescription].size(), phv::workbook::MaxCellTextLength);
@@ -328,11 +310,11 @@ TEST_F(WriterTest, StartingPartsCreatesTheProjectAndCountsParts)
     EXPECT_EQ(cleared, 1);
 
     const PlaceRecord record = makeRecord(0, QStringLiteral("Primero"));
-    ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &record));
+    ASSERT_TRUE(writer.write(record));
     auto rows = rowsOf(writer.currentPart());
     ASSERT_EQ(rows.size(), 3u) << "the first record of a new part goes to row 2";
     EXPECT_EQ(rows[2][0], QStringLiteral("Primero"));
-    ASSERT_TRUE(writer.run(QStringLiteral("close")));
+    ASSERT_TRUE(writer.close());
 
     ASSERT_TRUE(startWorkbookPart(context, writer, lines, false, headers()));
     EXPECT_EQ(project.xlsParteNumero, 2);
@@ -465,13 +447,13 @@ TEST(TemporaryWorkbookCrash, Child)
     TemporaryWorkbook writer;
     writer.setCurrentPart(part);
     if (QFileInfo(part).isFile())
-        ASSERT_TRUE(writer.run(QStringLiteral("append")));
+        ASSERT_TRUE(writer.append());
     else
-        ASSERT_TRUE(writer.run(QStringLiteral("create"), QString(), QStringList(24, QStringLiteral("h"))));
+        ASSERT_TRUE(writer.create(QString(), QStringList(24, QStringLiteral("h"))));
     for (int i = 0; i < 100000; ++i) {
         PlaceRecord record = makeRecord(0, QStringLiteral("record %1").arg(i));
         record.description = QString(2000, QLatin1Char('z'));
-        ASSERT_TRUE(writer.run(QStringLiteral("write"), QString(), {}, &record));
+        ASSERT_TRUE(writer.write(record));
         std::printf("saved %d\n", writer.sheet()->lastRow() - 2);
         std::fflush(stdout);
     }
@@ -525,7 +507,7 @@ TEST(TemporaryWorkbookCrash, KilledWriterLeavesAReadablePart)
     }
     // The next "append" clears what the killed saves left beside the part.
     TemporaryWorkbook writer;
-    ASSERT_TRUE(writer.run(QStringLiteral("append"), part));
+    ASSERT_TRUE(writer.append(part));
     const QStringList rest = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(rest, QStringList{QStringLiteral("tmp_0001.xlsx")});
 }

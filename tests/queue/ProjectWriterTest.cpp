@@ -288,11 +288,11 @@ protected:
         for (int i = 0; i < places.size(); ++i) {
             PlaceRecord record = placeRecord(places.at(i));
             record.rowNumber = i;
-            ASSERT_TRUE(workbook.run(QStringLiteral("write"), {}, {}, &record));
+            ASSERT_TRUE(workbook.write(record));
             ASSERT_TRUE(keys.add(record.hash, true, runContext.proyecto.rutaPROYECTO));
             ++runContext.proyecto.fichasGrabadas;
         }
-        ASSERT_TRUE(workbook.run(QStringLiteral("close")));
+        ASSERT_TRUE(workbook.close());
     }
 };
 

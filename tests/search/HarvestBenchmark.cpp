@@ -92,7 +92,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         const double before = context.prescribedWaitMs();
-        const QString result = harvester.harvestPlace(i, phv::testing::resultItem(i), false, false, record);
+        const QString result =
+            harvestResultText(harvester.harvestPlace(i, phv::testing::resultItem(i), false, false, record));
         const QString coordinates = readCoordinates(context);
         record.reviewsText = readReviews(context, true, false);
         const double wall = double(timer.nsecsElapsed()) / 1e6;

@@ -96,11 +96,11 @@ protected:
         ASSERT_TRUE(harness->openSearch("harvest"));
         harness->site->resetState();
         harvester = std::make_unique<PlaceHarvester>(*harness->context);
-        EXPECT_EQ(harvester->harvestPlace(-1, HarvestReset, false, false, record), QString());
+        harvester->reset();
     }
 
     // Harvests result `index` of the list into a fresh record.
-    QString harvest(int index)
+    HarvestResult harvest(int index)
     {
         record = PlaceRecord();
         return harvester->harvestPlace(index, resultItem(index), false, false, record);
@@ -122,7 +122,7 @@ protected:
 
 TEST_F(PlaceHarvest, ReadsEveryFieldOfAFullPlaceAndLeavesAnEmptyPlaceEmpty)
 {
-    ASSERT_EQ(harvest(1), HarvestOk);
+    ASSERT_EQ(harvest(1), HarvestResult::Ok);
     EXPECT_EQ(record.name, QStringLiteral("Casa Lucio"));
     EXPECT_EQ(record.category, QStringLiteral("Restaurante"));
     EXPECT_EQ(record.rating, QStringLiteral("4,5"));
@@ -155,7 +155,7 @@ TEST_F(PlaceHarvest, ReadsEveryFieldOfAFullPlaceAndLeavesAnEmptyPlaceEmpty)
     ASSERT_TRUE(harness->backToList(2));
     harness->app.config.loopUbicaciones = 1;
     context().currentLocality = QStringLiteral("Getafe");
-    ASSERT_EQ(harvest(2), HarvestOk);
+    ASSERT_EQ(harvest(2), HarvestResult::Ok);
     context().currentLocality.clear();
     EXPECT_EQ(record.name, QStringLiteral("Sin Datos"));
     for (int column : {phv::place::ColCategory, phv::place::ColRating, phv::place::ColReviewCount,
@@ -174,7 +174,7 @@ TEST_F(PlaceHarvest, APageWithoutThePaneContainerIsReadFromTheDocumentRoot)
     harness->site->setSwitch("paneContainer", false);
     ASSERT_TRUE(harness->openSearch("harvest"));
     ASSERT_FALSE(context().find(QStringLiteral("//div[@class='id-content-container']")));
-    ASSERT_EQ(harvest(1), HarvestOk);
+    ASSERT_EQ(harvest(1), HarvestResult::Ok);
     EXPECT_EQ(record.name, QStringLiteral("Casa Lucio"));
     EXPECT_EQ(record.reviewCount, QStringLiteral("4"));
     EXPECT_EQ(record.address, QStringLiteral("Calle Cava Baja, 35, 28005 Madrid"));
@@ -186,7 +186,7 @@ TEST_F(PlaceHarvest, SameNameIsANewPlaceOnlyWithAnotherAddress)
     harness->app.config.iframe = 0;
     harness->app.config.urlFicha = 0;
     ASSERT_TRUE(harness->backToList(3));
-    ASSERT_EQ(harvest(3), HarvestOk);
+    ASSERT_EQ(harvest(3), HarvestResult::Ok);
     EXPECT_EQ(record.address, QStringLiteral("Calle de Toledo, 12, 28005 Madrid"));
     // Hours from the hours pane behind the first button; the pane is closed again.
     EXPECT_EQ(record.openingHours, QString::fromUtf8(kExpectedHours));
@@ -194,14 +194,14 @@ TEST_F(PlaceHarvest, SameNameIsANewPlaceOnlyWithAnotherAddress)
     EXPECT_FALSE(context().exists(QStringLiteral("//div[@class='hours-pane']"), QStringLiteral("xpath")));
 
     ASSERT_TRUE(harness->backToList(4));
-    ASSERT_EQ(harvest(4), HarvestOk);
+    ASSERT_EQ(harvest(4), HarvestResult::Ok);
     EXPECT_EQ(record.name, QStringLiteral("Bar Pepe"));
     EXPECT_EQ(record.address, QStringLiteral("Calle de Atocha, 50, 28012 Madrid"));
     EXPECT_EQ(record.openingHours, QString::fromUtf8(kExpectedHours)); // the second hours button
     EXPECT_TRUE(eventually("closeHours", 2)) << "closeHours";
 
     ASSERT_TRUE(harness->backToList(5));
-    EXPECT_EQ(harvest(5), HarvestFailed);
+    EXPECT_EQ(harvest(5), HarvestResult::Failed);
     EXPECT_EQ(harness->keys.keys().size(), 2);
 }
 
@@ -215,9 +215,9 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     // The result-page loop reads the list page into the search snapshot.
     ASSERT_FALSE(context().readPageHtml(SearchSnapshot).isEmpty());
 
-    ASSERT_EQ(harvest(1), HarvestOk);
+    ASSERT_EQ(harvest(1), HarvestResult::Ok);
     ASSERT_TRUE(harness->backToList(6));
-    ASSERT_EQ(harvest(6), HarvestOk);
+    ASSERT_EQ(harvest(6), HarvestResult::Ok);
     EXPECT_EQ(record.category, QStringLiteral("Marisquería")); // the second category source
     EXPECT_EQ(record.openingHours, QString());                 // a label without "."
     const QString address =
@@ -226,7 +226,7 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4225|-3.6772"));
 
     ASSERT_TRUE(harness->backToList(7));
-    ASSERT_EQ(harvest(7), HarvestOk);
+    ASSERT_EQ(harvest(7), HarvestResult::Ok);
     EXPECT_EQ(record.reviewCount, QStringLiteral("12"));
     EXPECT_EQ(record.province, QStringLiteral("Madrid"));
     EXPECT_EQ(record.website, QString()); // on the web ignore list
@@ -238,7 +238,7 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     // Casa Lucio again, after other places: already in the project.
     ASSERT_TRUE(harness->backToList(8));
     const int keysBefore = harness->keys.keys().size();
-    EXPECT_EQ(harvest(8), HarvestDuplicate);
+    EXPECT_EQ(harvest(8), HarvestResult::Duplicate);
     EXPECT_EQ(record.hash, 0);
     EXPECT_EQ(harness->keys.keys().size(), keysBefore);
     // The key reached the project's key file when it was first added.
@@ -250,7 +250,7 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
 
 TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
 {
-    ASSERT_EQ(harvest(1), HarvestOk);
+    ASSERT_EQ(harvest(1), HarvestResult::Ok);
     const QString link = QStringLiteral("https://maps.fixture.test/l/f01");
     const QString embed = QString::fromStdString(harness->site->data().place("f01")->embedText());
     STRconfig& config = harness->app.config;
@@ -268,7 +268,7 @@ TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
     // A dialog that will not close: the page is reloaded, which also closes it.
     harness->site->setSwitch("stickyDialog", true);
     ASSERT_TRUE(harness->openSearch("harvest"));
-    ASSERT_EQ(harvest(2), HarvestOk);
+    ASSERT_EQ(harvest(2), HarvestResult::Ok);
     EXPECT_EQ(record.placeLink, QStringLiteral("https://maps.fixture.test/l/f02"));
     EXPECT_TRUE(harness->waitFor([&] { return count("dialogStuck") >= 1; }));
     EXPECT_TRUE(harness->waitFor([&] {
@@ -280,7 +280,7 @@ TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
     harness->site->setSwitch("shareForm", "action");
     harness->keys.clearKeys();
     ASSERT_TRUE(harness->openSearch("harvest"));
-    ASSERT_EQ(harvest(1), HarvestOk);
+    ASSERT_EQ(harvest(1), HarvestResult::Ok);
     EXPECT_EQ(record.placeLink, link);
     EXPECT_EQ(record.embedCode, embed);
     harness->script(QStringLiteral("document.querySelector('.actions button').remove(); 'x'"));
@@ -297,7 +297,7 @@ TEST_F(PlaceHarvest, StopRequestEndsTheSettlingLoop)
     QTimer::singleShot(1500, [&] { harness->app.config.Cancelado = 1; });
     QElapsedTimer timer;
     timer.start();
-    EXPECT_EQ(harvest(2), HarvestFailed);
+    EXPECT_EQ(harvest(2), HarvestResult::Failed);
     EXPECT_GE(timer.elapsed(), 1400);
     EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_TRUE(harness->keys.keys().isEmpty());

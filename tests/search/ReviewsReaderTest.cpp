@@ -106,7 +106,7 @@ protected:
     {
         PlaceHarvester harvester(*harness->context);
         PlaceRecord record;
-        ASSERT_EQ(harvester.harvestPlace(index, resultItem(index), false, false, record), HarvestOk);
+        ASSERT_EQ(harvester.harvestPlace(index, resultItem(index), false, false, record), HarvestResult::Ok);
     }
 
     json state() const { return harness->site->state(); }

@@ -1,0 +1,188 @@
+#include "search/PlaceStore.h"
+
+#include "core/MainWindowPort.h"
+#include "browser/BrowserSession.h"
+#include "common/DuplicateKeys.h"
+#include "common/MessageIds.h"
+#include "common/PlaceRecord.h"
+#include "email/EmailWorkers.h"
+#include "project/TemporaryWorkbook.h"
+#include "project/WorkbookParts.h"
+#include "search/CoordinatesReader.h"
+#include "search/PlaceHarvester.h"
+#include "search/ReviewsReader.h"
+#include "search/SearchContext.h"
+#include "search/SearchRun.h"
+
+namespace phv::search {
+
+void showRow(RecordLines& lines, int row, bool grow)
+{
+    if (row < 0 || row >= lines.recordCount())
+        return;
+    lines.setLine(row, phv::place::buildRecordLine(lines.records[size_t(row)]));
+    if (auto* p = mainWindowPort())
+        p->resultRowChanged(row, grow);
+}
+
+PlaceStore::PlaceStore(const RunParts& parts) : m_parts(parts), c(parts.res.context), s(parts.state) {}
+
+HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
+{
+    auto& project = c.app.proyecto;
+    auto& config = c.app.config;
+    RecordLines& lines = m_parts.res.lines;
+    if (!project.continuar)
+        ++project.fichasLeidas;
+    c.trace(c.message(msg::ExtractingPlace) + QLatin1Char(' ') + QString::number(project.fichasLeidas), 6);
+    if (auto* p = mainWindowPort())
+        p->setStatusLine2(c.message(msg::Page) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
+                          c.message(msg::Place) + QLatin1Char(' ') + QString::number(i) + QStringLiteral(", ") +
+                          c.message(msg::Read) + QLatin1Char(' ') + QString::number(project.fichasLeidas));
+    c.wait(5);
+
+    c.trace(QStringLiteral("addElement() #1"), 6);
+    PlaceRecord fresh;
+    fresh.rowNumber = s.rowCounter;
+    row = lines.appendRecord(fresh);
+    PlaceRecord& record = lines.records.back();
+    c.trace(QStringLiteral("addElement() #1B"), 6);
+    showRow(lines, row, true);
+    c.trace(QStringLiteral("mapsDatos2ListaVirtual() #1"), 6);
+
+    const QString categoryLocator = run::indexed(run::PlaceCategory, i);
+    if (c.exists(categoryLocator))
+        record.category = c.text(categoryLocator).trimmed();
+    if (auto* p = mainWindowPort())
+        p->setDuplicateMarkVisible(false);
+    c.wait(1);
+    s.placeInProgress = true;
+
+    const HarvestResult result =
+        m_parts.res.harvester.harvestPlace(i, resultXPath, s.singlePlacePage, s.linkMode, record);
+    if (result != HarvestResult::Ok)
+        return result;
+    s.consecutiveDuplicates = 0;
+    record.rowNumber = s.rowCounter;
+    const QString coordinates = readCoordinates(c);
+    record.latitude = coordinates.section(QLatin1Char('|'), 0, 0);
+    record.longitude = coordinates.section(QLatin1Char('|'), 1, 1);
+    showRow(lines, row, false);
+    if (auto* p = mainWindowPort())
+        p->setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
+                               QLatin1Char(')'));
+    if (config.opiniones && !c.stopRequested()) {
+        c.setStatusLine1(c.message(msg::ReadingReviews) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
+        c.wait(10);
+        record.reviewsText = readReviews(c, config.opinionesSoloPrincipales, config.opinionesSoloConComentario);
+        showRow(lines, row, false);
+        c.wait(0);
+    }
+    return result;
+}
+
+void PlaceStore::keep(int i, int row)
+{
+    auto& project = c.app.proyecto;
+    auto& config = c.app.config;
+    RecordLines& lines = m_parts.res.lines;
+    PlaceRecord& record = lines.records.back();
+    if (c.browser.renderProcessEnded()) {
+        // Read from a page whose render process ended part-way: not stored; the search goes
+        // on from this place in a new browser.
+        dropLastRecord(row);
+        return;
+    }
+    if (config.email && !c.stopRequested() && m_parts.emails)
+        m_parts.emails->queuePlace(record);
+    auto& writer = m_parts.res.workbook;
+    bool rowWritten = false;
+    if (!record.writtenMark && !c.stopRequested()) {
+        project.nficha = i;
+        rowWritten = writer.write(record);
+        if (rowWritten) {
+            c.keys.writePending(project.rutaPROYECTO);
+            if (m_parts.res.observer.rowWritten)
+                m_parts.res.observer.rowWritten(record);
+        }
+    }
+    // Stopped before the row reached the workbook: the place stays in progress and is
+    // neither counted nor shown as stored. The end of the run discards it with its e-mail
+    // entry and pending key, and continuing harvests it again.
+    if (!rowWritten && !record.writtenMark && c.stopRequested())
+        return;
+    if (!config.email) {
+        c.setStatusLine1(c.message(msg::SavingPlace) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
+        c.wait(10);
+        if (!c.stopRequested())
+            record.writtenMark = 1;
+        phv::place::shortenForDisplay(record, config.opiniones, config.iframe);
+        showRow(lines, row, false);
+        project.nficha = i;
+    }
+    showRow(lines, row, false);
+    ++s.rowCounter;
+    ++project.fichasGrabadas;
+    ++s.storedForLocality;
+    if (auto* p = mainWindowPort())
+        p->setTotalText(QString::number(project.fichasGrabadas));
+    if (m_parts.res.observer.placeStored)
+        m_parts.res.observer.placeStored(record, project.fichasLeidas, project.fichasGrabadas);
+    // With e-mails on the written mark comes only with the e-mail; the row is what counts.
+    s.placeInProgress = !rowWritten && !record.writtenMark;
+    if (driftEndsSearch(record))
+        s.searchGoingOn = false;
+    if (s.rowCounter >= phv::project::RecordsPerPart)
+        startNextPart();
+}
+
+void PlaceStore::reject(int row, HarvestResult result)
+{
+    // A rejected place still tells where the list has drifted to.
+    if (driftEndsSearch(m_parts.res.lines.records.back()))
+        s.searchGoingOn = false;
+    if (result == HarvestResult::Duplicate) {
+        ++s.consecutiveDuplicates;
+        ++s.totalDuplicates;
+        if (auto* p = mainWindowPort())
+            p->setDuplicateMarkVisible(true);
+        c.wait(1);
+    }
+    dropLastRecord(row);
+}
+
+void PlaceStore::dropLastRecord(int row)
+{
+    RecordLines& lines = m_parts.res.lines;
+    c.keys.dropPending();
+    lines.records.pop_back();
+    if (lines.lines.size() > row)
+        lines.lines.resize(row);
+    if (auto* p = mainWindowPort())
+        p->setResultRowCount(row);
+    s.placeInProgress = false;
+}
+
+bool PlaceStore::driftEndsSearch(const PlaceRecord& record)
+{
+    const bool localityEnds = s.localityDrift.armed() && s.localityDrift.observe(record.locality);
+    const bool provinceEnds = s.provinceDrift.armed() && s.provinceDrift.observe(record.province);
+    return localityEnds || provinceEnds;
+}
+
+// The full part is closed and the next one started; the e-mails of its places come first.
+void PlaceStore::startNextPart()
+{
+    s.rowCounter = 0;
+    if (m_parts.emails)
+        m_parts.emails->drain();
+    auto& writer = m_parts.res.workbook;
+    writer.close();
+    phv::project::startWorkbookPart(c.app, writer, m_parts.res.lines, false, phv::place::headerTexts(c.app.language),
+                                    [] {
+                                        if (auto* p = mainWindowPort())
+                                            p->rebuildResults();
+                                    });
+}
+
+} // namespace phv::search

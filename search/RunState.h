@@ -1,0 +1,58 @@
+#pragma once
+// The counters and marks of a search run, shared by its parts: the lifecycle
+// (SearchRun.cpp), the result pages (ResultPages.cpp) and the place store (PlaceStore.cpp).
+// Each part takes this state and the run's resources as arguments; none reaches into another.
+
+#include "search/LocalityDrift.h"
+#include "search/RunLocators.h"
+
+#include <QString>
+
+namespace phv::email {
+class EmailWorkers;
+}
+
+namespace phv::search {
+
+struct RunResources;
+
+struct RunState
+{
+    bool continueFlag = false;  // C
+    bool resumePending = false; // the search a continued run resumes has not begun yet
+    bool stopped = false;
+    int keywordIndex = 0;
+    // search context
+    QString keyword, placeText;
+    bool urlFlag = false;
+    bool linkMode = false;
+    QString itemLocator = run::ItemArticle;
+    LocalityDrift localityDrift, provinceDrift;
+    // counters of one search
+    int page = 0;
+    int placeIndex = 0;
+    int itemCount = 0;
+    int storedForLocality = 0;
+    int consecutiveDuplicates = 0;
+    int totalDuplicates = 0;
+    int loadingCounter = 0;
+    bool searchGoingOn = false;
+    bool placeInProgress = false;
+    bool singlePlacePage = false;
+    // New browsers opened in a row for the same page and place after its render process ended.
+    int renewals = 0;
+    int renewedPage = 0, renewedPlace = 0;
+    // across searches: rows of the results list (a new workbook part starts it at 0)
+    int rowCounter = 0;
+};
+
+// What a part of the run works on: the run's resources, its state and its e-mail workers
+// (null while "Get emails" is off).
+struct RunParts
+{
+    RunResources& res;
+    RunState& state;
+    email::EmailWorkers* emails = nullptr;
+};
+
+} // namespace phv::search
