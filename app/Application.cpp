@@ -8,6 +8,7 @@
 #include "core/CountryData.h"
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
+#include "core/ProgramContext.h"
 #include "core/ProgramParts.h"
 #include "core/ProgramState.h"
 #include "core/RunEntry.h"
@@ -135,7 +136,6 @@ Application::~Application()
         ::close(g_signalPipe[1]);
         g_signalPipe[0] = g_signalPipe[1] = -1;
     }
-    setMainWindowPort(nullptr);
 }
 
 int Application::run()
@@ -211,25 +211,18 @@ Application::StartResult Application::startUp()
     country::moveCountryDataFiles(folder);
     country::ensureCountryList(folder);
 
-    // 7. Settings, and the addresses of the map site and the update servers.
-    settings::read(m_context);
-    m_endpointProblems.clear();
-    m_context.endpoints = Endpoints::load(folder + QStringLiteral("endpoints.json"), &m_endpointProblems);
+    // 7, 9, 10. Settings, the addresses of the map site and the update servers, captions and
+    // language: the steps every form of the program takes.
+    m_endpointProblems = loadProgramContext(m_context);
+    m_locations.setTexts(LocationTexts::fromLanguage(m_context.language));
 
     // 8. The images are drawn at their scaled size when the windows are built.
     installFontSubstitutions();
 
-    // 9, 10. Captions and language.
-    m_context.language.seedControlTexts();
-    m_context.language.load(m_context.config.idiomaPrograma, folder);
-    m_locations.setTexts(LocationTexts::fromLanguage(m_context.language));
-
     // 11, 12 (the e-mail workers keep their own defaults).
     stepSetTemporaryWorkbookPath();
 
-    // 13.
-    run::restartRequest() = 0;
-    run::pageFailureCounter() = 0;
+    // 13. (The restart request and the page-failure counter live in each run.)
     responsiveWait(1500);
 
     // 14. One instance at a time.
@@ -262,7 +255,6 @@ Application::StartResult Application::startUp()
     if (!m_main)
         return StartResult::WindowFailed;
     centre(m_main.get());
-    setMainWindowPort(m_main.get());
     connect(m_main.get(), &MainWindow::commandRequested, this, &Application::dispatch);
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::requestQuit);
 
@@ -454,7 +446,6 @@ void Application::shutDown()
         choices.provinceIndex = qMax(0, m_locations.selected(LocationLevel::Province));
         choices.localityIndex = qMax(0, m_locations.selected(LocationLevel::Locality));
         settings::save(m_context, choices);
-        setMainWindowPort(nullptr);
         m_main->hide();
     } else {
         settings::save(m_context);
@@ -575,38 +566,12 @@ void Application::runSearch(bool continueMode)
                     0);
         return;
     }
-    int& restart = run::restartRequest();
-    if (!continueMode) {
-        restart = 0;
-        do {
-            run::pageFailureCounter() = 0;
-            if (restart == 1) {
-                restart = 0;
-                m_context.config.Cancelado = 0;
-                callRun(true);
-            } else {
-                restart = 0;
-                callRun(false);
-            }
-        } while (restart == 1 && !m_quitRequested);
-    } else {
-        for (;;) {
-            run::pageFailureCounter() = 0;
-            restart = 0;
-            callRun(true);
-            if (restart != 1 || m_quitRequested)
-                break;
-            m_context.config.Cancelado = 0;
-        }
+    {
+        run::ActiveRun active;
+        m_parts.search->run(m_context, *m_main, continueMode, [this] { return m_quitRequested; });
     }
     if (m_quitRequested)
         QCoreApplication::exit(0);
-}
-
-void Application::callRun(bool continueMode)
-{
-    run::ActiveRun active;
-    m_parts.search->run(m_context, *m_main, continueMode);
 }
 
 // Steps of other parts

@@ -78,7 +78,6 @@ private:
     void applyLanguageDependentTexts();
     void onTerminationSignal();
 
-    void callRun(bool continueMode);
     // Steps carried out by the other parts of the program (skipped with a trace line when
     // a part is missing).
     void stepSetTemporaryWorkbookPath();

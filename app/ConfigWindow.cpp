@@ -3,7 +3,6 @@
 #include "app/UiStyle.h"
 #include "core/AppContext.h"
 #include "core/BrowsersAtOnce.h"
-#include "core/MainWindowPort.h"
 #include "core/Wait.h"
 #include "common/ProgramFolder.h"
 
@@ -271,8 +270,8 @@ void ConfigWindow::build()
 
 void ConfigWindow::showSettingsEverywhere()
 {
-    if (MainWindowPort* port = mainWindowPort())
-        port->showSettings();
+    if (m_main)
+        m_main->showSettings();
     else
         showConfigSettings();
 }

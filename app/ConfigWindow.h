@@ -6,6 +6,7 @@
 #include "app/CaptionedControls.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
+#include "core/RunView.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -31,6 +32,9 @@ public:
     ConfigWindow(AppContext& context, LocationChoices& locations, FilterLists& filters, QWidget* parent = nullptr);
 
     void applyCaptions();
+    // The main window, which shows the settings in both windows when one changes here; alone,
+    // this window shows its own part.
+    void setMainWindow(phv::RunView* main) { m_main = main; }
 
     // Fills the program-language choice with "English" and "Spanish".
     void fillProgramLanguageChoice();
@@ -91,6 +95,7 @@ private:
     AppContext& m_context;
     LocationChoices& m_locations;
     FilterLists& m_filters;
+    phv::RunView* m_main = nullptr;
     CaptionedControls m_controls;
     QStringList m_mapLanguages;
 

@@ -61,11 +61,16 @@ MainWindow::MainWindow(AppContext& context, LocationChoices& locations, FilterLi
     recordAnchors();
 }
 
+void MainWindow::setConfigWindow(ConfigWindow* window)
+{
+    m_config = window;
+    if (m_config)
+        m_config->setMainWindow(this);
+}
+
 MainWindow::~MainWindow()
 {
     m_ticker.stop();
-    if (mainWindowPort() == this)
-        setMainWindowPort(nullptr);
 }
 
 QToolButton* MainWindow::imageButton(QWidget* parent, const QString& name, int image, int x, int y, int size)

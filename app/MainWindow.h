@@ -1,7 +1,8 @@
 #pragma once
 // The main window: keywords, harvest options, toolbar, the browser area, the virtual
-// results list and the status panel. It is the program's MainWindowPort: the search engine
-// and the project code change it only through that interface.
+// results list and the status panel. It is the program's MainWindowPort: it passes itself to
+// the steps it starts (a run sees it as its RunView), which change it only through that
+// interface.
 
 #include "app/CaptionedControls.h"
 #include "app/NewsTicker.h"
@@ -55,7 +56,8 @@ public:
     MainWindow(AppContext& context, LocationChoices& locations, FilterLists& filters, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void setConfigWindow(ConfigWindow* window) { m_config = window; }
+    // The configuration window this window shows the settings in, and which asks it to.
+    void setConfigWindow(ConfigWindow* window);
 
     // Puts every caption, tooltip and column title from the language table.
     void applyCaptions();
@@ -85,7 +87,7 @@ public:
     // Main-window part of "show settings in controls".
     void showMainSettings();
 
-    // MainWindowPort. The status, threads, total, locality and duplicate-mark setters may be
+    // MainWindowPort and RunView. The status, threads, total, locality and duplicate-mark setters may be
     // called from any thread.
     void setStatusLine1(const QString& text) override;
     void setStatusLine2(const QString& text) override;

@@ -1,12 +1,11 @@
 // placeharvest: the main program.
 #include "app/Application.h"
+#include "app/BatchMain.h"
 #include "browser/host/Environment.h"
 #include "common/ProgramFolder.h"
 #include "project/ProjectSteps.h"
-#include "search/BatchRun.h"
 #include "search/SearchEngine.h"
 #include "update/gui/ProgramUpdateSteps.h"
-#include "workers/SharedRunCommands.h"
 #include "workers/WindowRun.h"
 
 #include <QApplication>
@@ -23,12 +22,8 @@ int main(int argc, char** argv)
         if (!QFileInfo(phv::programFolder()).isDir())
             return 2;
     }
-    if (phv::workers::isWorkerCommandLine(argc, argv))
-        return phv::workers::runWorker(argc, argv);
-    if (phv::workers::isSharedBatchCommandLine(argc, argv))
-        return phv::workers::runSharedBatch(argc, argv);
-    if (phv::search::isBatchCommandLine(argc, argv))
-        return phv::search::runBatch(argc, argv);
+    if (phv::ui::isCommandWithoutWindows(argc, argv))
+        return phv::ui::runCommandWithoutWindows(argc, argv);
     // The browser engine takes its switches (sandbox as root, no background traffic) only
     // before the application object exists.
     phv::browser::prepareEnvironment();

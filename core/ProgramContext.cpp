@@ -4,6 +4,8 @@
 #include "common/RecordJson.h"
 #include "core/LocationChoices.h"
 #include "core/Settings.h"
+#include "core/Trace.h"
+#include "common/MessageIds.h"
 
 #include <QFile>
 
@@ -19,6 +21,13 @@ QStringList loadProgramContext(AppContext& context)
     QStringList problems;
     context.endpoints = Endpoints::load(folder + QStringLiteral("endpoints.json"), &problems);
     return problems;
+}
+
+void openRunTrace(const AppContext& context, const QStringList& problems)
+{
+    trace::openNew(context.language.message(msg::TraceCreationDate));
+    for (const QString& problem : problems)
+        trace::line(problem, 0);
 }
 
 QString readKeywordFile(const QString& path)

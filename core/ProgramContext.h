@@ -1,7 +1,7 @@
 #pragma once
-// The start-up steps the programs without windows share (batch runs, workers, the coordinator):
-// the settings, the map-site and update addresses and the interface language of the program
-// folder, read into one context.
+// The start-up steps every form of the program shares (the windows, batch runs, workers, the
+// coordinator): the settings, the map-site and update addresses and the interface language of
+// the program folder, read into one context.
 
 #include "core/AppContext.h"
 
@@ -14,6 +14,9 @@ namespace phv {
 // Fills `context` from the program folder; returns the problems found in "endpoints.json"
 // (the defaults stand in for what is wrong there).
 QStringList loadProgramContext(AppContext& context);
+
+// A new trace file for a windowless run, starting with the problems loadProgramContext found.
+void openRunTrace(const AppContext& context, const QStringList& problems);
 
 // The keyword file of a batch run, trimmed; empty when it is missing, unreadable or blank.
 QString readKeywordFile(const QString& path);

@@ -1,8 +1,8 @@
 #pragma once
 // The parts of the program that the windows call, made by main() and handed to Application:
 // the project steps (project/), the update steps (update/) and the search (search/, workers/).
-// The window passes itself (MainWindowPort) to the calls that show something. A part left
-// out (tests, tools) makes its steps be skipped with a trace line.
+// The window passes itself (MainWindowPort: its run view and what it owns) to the calls that
+// show something. A part left out (tests, tools) makes its steps be skipped with a trace line.
 
 #include <QString>
 
@@ -48,9 +48,11 @@ public:
     virtual bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) = 0;
     // Unloads the browser without killing its child processes.
     virtual void unloadBrowser() = 0;
-    // Start (continueMode off) or Continue: returns when the run ends, is cancelled or asks
-    // for a restart (phv::run::restartRequest()).
-    virtual void run(AppContext& context, MainWindowPort& window, bool continueMode) = 0;
+    // Start (continueMode off) or Continue: returns when the run ends or is cancelled. A run
+    // the site stopped (too many refused page turns) starts again in continue mode inside,
+    // unless quitRequested() says the program is closing.
+    virtual void run(AppContext& context, MainWindowPort& window, bool continueMode,
+                     const std::function<bool()>& quitRequested) = 0;
 };
 
 struct ProgramParts

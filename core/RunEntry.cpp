@@ -10,18 +10,6 @@ bool& activeFlag()
 }
 } // namespace
 
-int& restartRequest()
-{
-    static int value = 0;
-    return value;
-}
-
-int& pageFailureCounter()
-{
-    static int value = 0;
-    return value;
-}
-
 bool runActive()
 {
     return activeFlag();

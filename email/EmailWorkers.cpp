@@ -2,7 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
-#include "core/MainWindowPort.h"
+#include "core/RunView.h"
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "common/MessageIds.h"
@@ -171,7 +171,7 @@ QString EmailWorkers::harvestEmail(const QString& website, bool applyFilter, con
 
 void EmailWorkers::queuePlace(PlaceRecord& record)
 {
-    if (auto* port = phv::mainWindowPort())
+    if (auto* port = m_host.view)
         port->setStatusLine1(QStringLiteral("Obteniendo email de: '") + record.name + QLatin1Char('\''));
     phv::responsiveWait(10);
     m_overrunMs = m_limits.searchOverrunMs;
@@ -223,7 +223,7 @@ void EmailWorkers::drain()
                 ++running;
             }
         }
-        if (auto* port = phv::mainWindowPort())
+        if (auto* port = m_host.view)
             port->setStatusLine1(m_context.language.message(msg::EndingEmailStatus) + QStringLiteral("; ") +
                                  m_context.language.message(msg::Remaining) + QLatin1Char(' ') +
                                  QString::number(running) + QLatin1Char(' ') + m_context.language.message(msg::Of) +
@@ -352,7 +352,7 @@ void EmailWorkers::refresh(const PlaceRecord& record)
 
 void EmailWorkers::showThreads(int running)
 {
-    if (auto* port = phv::mainWindowPort())
+    if (auto* port = m_host.view)
         port->setThreadsText(QStringLiteral("Threads: ") + QString::number(running) + QLatin1Char(' ') +
                              m_context.language.message(msg::Of) + QLatin1Char(' ') +
                              QString::number(m_entries.size()));

@@ -14,6 +14,10 @@
 
 struct AppContext;
 
+namespace phv {
+class RunView;
+}
+
 namespace phv::email {
 
 struct EmailHost
@@ -24,6 +28,8 @@ struct EmailHost
     std::function<void(const PlaceRecord&)> refreshRow;
     // The e-mail ignore list text (entries each followed by CR), read when a worker starts.
     std::function<QString()> mailIgnoreList;
+    // Where the workers' progress goes (status line 1, the threads text); none in tests.
+    phv::RunView* view = nullptr;
 };
 
 struct TimeLimits

@@ -28,4 +28,12 @@ bool loadProjectToContinue(AppContext& context, RecordLines& lines)
     return loadPartIntoRecords(partFile, lines, context.config.opiniones);
 }
 
+bool projectForWindowlessRun(AppContext& context, RecordLines& lines, bool continueRun)
+{
+    if (continueRun)
+        return loadProjectToContinue(context, lines);
+    context.proyecto.xlsParteNumero = 1;
+    return true;
+}
+
 } // namespace phv::project

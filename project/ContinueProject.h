@@ -13,4 +13,10 @@ namespace phv::project {
 // is no project or it cannot be read.
 bool loadProjectToContinue(AppContext& context, RecordLines& lines);
 
+// The project a windowless run starts from: with continueRun the current project (false when
+// there is none); otherwise a new one. Without --continue no project is loaded: the part number
+// the settings kept is the last project's, and left in place it would ask to keep a project
+// this run does not hold (answered "keep" without dialogs, then nothing to continue).
+bool projectForWindowlessRun(AppContext& context, RecordLines& lines, bool continueRun);
+
 } // namespace phv::project

@@ -1,6 +1,6 @@
 #include "search/PlaceStore.h"
 
-#include "core/MainWindowPort.h"
+#include "core/RunView.h"
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
 #include "common/MessageIds.h"
@@ -16,13 +16,14 @@
 
 namespace phv::search {
 
-void showRow(RecordLines& lines, int row, bool grow)
+void showRow(RecordLines& lines, RunView& view, int row, const PlaceRecord& record, bool grow)
 {
-    if (row < 0 || row >= lines.recordCount())
+    // `row` is the record's line in the results list; in a continued run the list also holds
+    // the lines of the places stored before, which have no record in the record list.
+    if (row < 0)
         return;
-    lines.setLine(row, phv::place::buildRecordLine(lines.records[size_t(row)]));
-    if (auto* p = mainWindowPort())
-        p->resultRowChanged(row, grow);
+    lines.setLine(row, phv::place::buildRecordLine(record));
+    view.resultRowChanged(row, grow);
 }
 
 PlaceStore::PlaceStore(const RunParts& parts) : m_parts(parts), c(parts.res.context), s(parts.state) {}
@@ -35,10 +36,10 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     if (!project.continuar)
         ++project.fichasLeidas;
     c.trace(c.message(msg::ExtractingPlace) + QLatin1Char(' ') + QString::number(project.fichasLeidas), 6);
-    if (auto* p = mainWindowPort())
-        p->setStatusLine2(c.message(msg::Page) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
-                          c.message(msg::Place) + QLatin1Char(' ') + QString::number(i) + QStringLiteral(", ") +
-                          c.message(msg::Read) + QLatin1Char(' ') + QString::number(project.fichasLeidas));
+    m_parts.res.view.setStatusLine2(c.message(msg::Page) + QLatin1Char(' ') + QString::number(s.page) +
+                                    QStringLiteral(", ") + c.message(msg::Place) + QLatin1Char(' ') +
+                                    QString::number(i) + QStringLiteral(", ") + c.message(msg::Read) +
+                                    QLatin1Char(' ') + QString::number(project.fichasLeidas));
     c.wait(5);
 
     c.trace(QStringLiteral("addElement() #1"), 6);
@@ -47,14 +48,13 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     row = lines.appendRecord(fresh);
     PlaceRecord& record = lines.records.back();
     c.trace(QStringLiteral("addElement() #1B"), 6);
-    showRow(lines, row, true);
+    showRow(lines, m_parts.res.view, row, record, true);
     c.trace(QStringLiteral("mapsDatos2ListaVirtual() #1"), 6);
 
     const QString categoryLocator = run::indexed(run::PlaceCategory, i);
     if (c.exists(categoryLocator))
         record.category = c.text(categoryLocator).trimmed();
-    if (auto* p = mainWindowPort())
-        p->setDuplicateMarkVisible(false);
+    m_parts.res.view.setDuplicateMarkVisible(false);
     c.wait(1);
     s.placeInProgress = true;
 
@@ -67,15 +67,14 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     const QString coordinates = readCoordinates(c);
     record.latitude = coordinates.section(QLatin1Char('|'), 0, 0);
     record.longitude = coordinates.section(QLatin1Char('|'), 1, 1);
-    showRow(lines, row, false);
-    if (auto* p = mainWindowPort())
-        p->setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
-                               QLatin1Char(')'));
+    showRow(lines, m_parts.res.view, row, record, false);
+    m_parts.res.view.setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") +
+                                         QString::number(lines.lineCount()) + QLatin1Char(')'));
     if (config.opiniones && !c.stopRequested()) {
         c.setStatusLine1(c.message(msg::ReadingReviews) + QStringLiteral(" '") + record.name + QLatin1Char('\''));
         c.wait(10);
         record.reviewsText = readReviews(c, config.opinionesSoloPrincipales, config.opinionesSoloConComentario);
-        showRow(lines, row, false);
+        showRow(lines, m_parts.res.view, row, record, false);
         c.wait(0);
     }
     return result;
@@ -102,8 +101,7 @@ void PlaceStore::keep(int i, int row)
         rowWritten = writer.write(record);
         if (rowWritten) {
             c.keys.writePending(project.rutaPROYECTO);
-            if (m_parts.res.observer.rowWritten)
-                m_parts.res.observer.rowWritten(record);
+            m_parts.res.view.rowWritten(record);
         }
     }
     // Stopped before the row reached the workbook: the place stays in progress and is
@@ -117,17 +115,15 @@ void PlaceStore::keep(int i, int row)
         if (!c.stopRequested())
             record.writtenMark = 1;
         phv::place::shortenForDisplay(record, config.opiniones, config.iframe);
-        showRow(lines, row, false);
+        showRow(lines, m_parts.res.view, row, record, false);
         project.nficha = i;
     }
-    showRow(lines, row, false);
+    showRow(lines, m_parts.res.view, row, record, false);
     ++s.rowCounter;
     ++project.fichasGrabadas;
     ++s.storedForLocality;
-    if (auto* p = mainWindowPort())
-        p->setTotalText(QString::number(project.fichasGrabadas));
-    if (m_parts.res.observer.placeStored)
-        m_parts.res.observer.placeStored(record, project.fichasLeidas, project.fichasGrabadas);
+    m_parts.res.view.setTotalText(QString::number(project.fichasGrabadas));
+    m_parts.res.view.placeStored(record, project.fichasLeidas, project.fichasGrabadas);
     // With e-mails on the written mark comes only with the e-mail; the row is what counts.
     s.placeInProgress = !rowWritten && !record.writtenMark;
     if (driftEndsSearch(record))
@@ -144,8 +140,7 @@ void PlaceStore::reject(int row, HarvestResult result)
     if (result == HarvestResult::Duplicate) {
         ++s.consecutiveDuplicates;
         ++s.totalDuplicates;
-        if (auto* p = mainWindowPort())
-            p->setDuplicateMarkVisible(true);
+        m_parts.res.view.setDuplicateMarkVisible(true);
         c.wait(1);
     }
     dropLastRecord(row);
@@ -158,8 +153,7 @@ void PlaceStore::dropLastRecord(int row)
     lines.records.pop_back();
     if (lines.lines.size() > row)
         lines.lines.resize(row);
-    if (auto* p = mainWindowPort())
-        p->setResultRowCount(row);
+    m_parts.res.view.setResultRowCount(row);
     s.placeInProgress = false;
 }
 
@@ -179,10 +173,7 @@ void PlaceStore::startNextPart()
     auto& writer = m_parts.res.workbook;
     writer.close();
     phv::project::startWorkbookPart(c.app, writer, m_parts.res.lines, false, phv::place::headerTexts(c.app.language),
-                                    [] {
-                                        if (auto* p = mainWindowPort())
-                                            p->rebuildResults();
-                                    });
+                                    [this] { m_parts.res.view.rebuildResults(); });
 }
 
 } // namespace phv::search

@@ -12,12 +12,16 @@
 struct PlaceRecord;
 struct RecordLines;
 
+namespace phv {
+class RunView;
+}
+
 namespace phv::search {
 
 class SearchContext;
 
-// Shows record `row` in the results list (grow: the row is new).
-void showRow(RecordLines& lines, int row, bool grow);
+// Shows `record` in line `row` of the results list (grow: the row is new).
+void showRow(RecordLines& lines, RunView& view, int row, const PlaceRecord& record, bool grow);
 
 class PlaceStore
 {

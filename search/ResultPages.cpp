@@ -1,8 +1,6 @@
 #include "search/ResultPages.h"
 
 #include "core/CountdownWait.h"
-#include "core/MainWindowPort.h"
-#include "core/RunEntry.h"
 #include "browser/BrowserSession.h"
 #include "browser/host/BrowserHost.h"
 #include "common/MessageIds.h"
@@ -190,8 +188,7 @@ void ResultPages::harvest()
         if (!s.urlFlag && c.browser.host())
             c.browser.host()->SetWebGadgetExAttribute(c.browser.handle(), browser::host::AttributeZoom, MapZoomPercent,
                                                       nullptr);
-        if (m_parts.res.observer.pageStarted)
-            m_parts.res.observer.pageStarted(s.page);
+        m_parts.res.view.pageStarted(s.page);
         c.setStatusLine1(c.message(msg::PageCaps) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
                          c.message(msg::HandlingKeyword) + QStringLiteral(" '") + s.keyword + QStringLiteral(" -> ") +
                          s.placeText + QLatin1Char('\''));
@@ -464,16 +461,12 @@ void ResultPages::turnPage()
         if (changed)
             break;
         while (true) {
-            if (auto* p = mainWindowPort())
-                p->setStatusLine1(QString());
+            c.setStatusLine1(QString());
             const QString countdownText =
                 QStringLiteral("Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos");
             phv::countdownWait(
                 5000,
-                [](const QString& text) {
-                    if (auto* p = mainWindowPort())
-                        p->setStatusLine1(text);
-                },
+                [this](const QString& text) { c.setStatusLine1(text); },
                 countdownText, &config.Cancelado);
             c.remove(ErrorBar);
             c.waitForPageLoad();
@@ -486,8 +479,8 @@ void ResultPages::turnPage()
             c.wait(500);
             c.trace(QStringLiteral("Conexión a Google Maps errónea. Reintentos: ") + QString::number(retries) +
                         QStringLiteral(". GoogleReintentosGlobales: ") +
-                        QString::number(phv::run::pageFailureCounter()) +
-                        QStringLiteral(". GoogleReintentarForzado: ") + QString::number(phv::run::restartRequest()) +
+                        QString::number(s.pageFailures) +
+                        QStringLiteral(". GoogleReintentarForzado: ") + QString::number(s.restartRequested ? 1 : 0) +
                         QStringLiteral(". PaginaActual: ") + QString::number(target),
                     2);
             if (browserGone())
@@ -495,10 +488,10 @@ void ResultPages::turnPage()
             ++retries;
             if (retries > 4) {
                 s.searchGoingOn = false;
-                if (++phv::run::pageFailureCounter() >= 5) {
+                if (++s.pageFailures >= 5) {
                     config.Cancelado = 1;
-                    phv::run::restartRequest() = 1;
-                    phv::run::pageFailureCounter() = 0;
+                    s.restartRequested = true;
+                    s.pageFailures = 0;
                 }
                 return;
             }
@@ -511,7 +504,7 @@ void ResultPages::turnPage()
         c.wait(500);
     }
     if (changed)
-        phv::run::pageFailureCounter() = 0;
+        s.pageFailures = 0;
     c.waitForPageLoad();
     c.wait(250);
     while (c.exists(SearchBoxLoading1) && s.searchGoingOn && !c.stopRequested())

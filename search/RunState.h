@@ -44,6 +44,10 @@ struct RunState
     int renewedPage = 0, renewedPlace = 0;
     // across searches: rows of the results list (a new workbook part starts it at 0)
     int rowCounter = 0;
+    // Searches of this run that gave up turning a result page since a page last turned; the
+    // fifth stops the run and asks for a restart in continue mode.
+    int pageFailures = 0;
+    bool restartRequested = false;
 };
 
 // What a part of the run works on: the run's resources, its state and its e-mail workers

@@ -1,6 +1,5 @@
 #include "search/SearchContext.h"
 
-#include "core/MainWindowPort.h"
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "browser/BrowserSession.h"
@@ -166,8 +165,8 @@ void SearchContext::trace(const QString& text, int level) const
 
 void SearchContext::setStatusLine1(const QString& text) const
 {
-    if (MainWindowPort* port = mainWindowPort())
-        port->setStatusLine1(text);
+    if (view)
+        view->setStatusLine1(text);
 }
 
 } // namespace phv::search

@@ -2,11 +2,12 @@
 // What the site entry and the place readers work with: the program-wide records, the one
 // browser session, the project's duplicate keys and the ignore lists, plus the element
 // operations on the current page with their fixed waits. No window is needed: status lines
-// go to the main window only when one is registered.
+// go to the run's view when it has one.
 //
 // Main thread only, like the browser it drives.
 
 #include "core/AppContext.h"
+#include "core/RunView.h"
 #include "browser/BrowserSession.h"
 
 #include <QString>
@@ -38,6 +39,8 @@ public:
     // Where a restart of the browsing session puts the new browser (the main window's browser
     // area, or a headless area when no window is shown).
     QWidget* browserArea = nullptr;
+    // Where status line 1 goes; none in the engine's own tests.
+    RunView* view = nullptr;
     // Name of the locality being searched; empty or message 26 ("-ListaVacia-") when the
     // keyword is searched alone.
     QString currentLocality;
@@ -84,14 +87,7 @@ public:
     double prescribedWaitMs() const { return m_prescribedWaitMs; }
 
     // Where the time beyond the prescribed waits goes (for the benchmark).
-    struct Costs
-    {
-        int scripts = 0;          // page scripts run
-        double elementOpsMs = 0;  // element operations beyond their own fixed waits
-        double waitOverrunMs = 0; // fixed waits beyond their length
-        double pageLoadMs = 0;    // page-load waits
-        double pageReadsMs = 0;   // page HTML reads
-    };
+    using Costs = RunCosts;
     const Costs& costs() const { return m_costs; }
 
 private:

@@ -4,7 +4,6 @@
 #include "core/FilterLists.h"
 #include "core/MainWindowPort.h"
 #include "core/ProgramState.h"
-#include "core/RunEntry.h"
 #include "core/Trace.h"
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
@@ -36,13 +35,14 @@ DuplicateKeys& SearchEngine::keys()
     return *m_keys;
 }
 
-bool SearchEngine::startBrowser(QWidget* browserArea, std::function<void(const QString&)> statusLine1)
+bool SearchEngine::startBrowser(QWidget* browserArea, RunView* view)
 {
     m_browserArea = browserArea;
-    if (statusLine1)
-        m_statusLine1 = std::move(statusLine1);
+    if (view)
+        m_view = view;
     browser::SessionHooks hooks;
-    hooks.setStatusLine1 = m_statusLine1;
+    if (m_view)
+        hooks.setStatusLine1 = [this](const QString& text) { m_view->setStatusLine1(text); };
     hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, phv::state::useWget()); };
     browser().setHooks(hooks);
     browser().openSession(browserArea);
@@ -74,40 +74,51 @@ void SearchEngine::unloadBrowser()
 }
 
 RunOutcome SearchEngine::runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters,
-                                RunObserver observer)
+                                RunView& view)
 {
     RecordLines lines;
     LocationChoices unused; // the job names its localities
     m_app.proyecto.xlsParteNumero = 1;
-    return run(
-        false, lines, unused, filters, [keywordLine] { return keywordLine; }, std::move(observer), job);
+    return runOnce(false, {lines, unused, filters, [keywordLine] { return keywordLine; }}, view, job);
 }
 
-RunOutcome SearchEngine::run(bool continueMode, RecordLines& lines, LocationChoices& locations,
-                             const FilterLists& filters, std::function<QString()> keywordText, RunObserver observer,
-                             std::optional<JobScope> job)
+RunOutcome SearchEngine::run(bool continueMode, const RunInputs& inputs, RunView& view)
+{
+    RunOutcome outcome = runOnce(continueMode, inputs, view, {});
+    while (outcome == RunOutcome::RestartRequested) {
+        if (inputs.quitRequested && inputs.quitRequested())
+            return RunOutcome::Stopped;
+        view.runRestarting();
+        m_app.config.Cancelado = 0;
+        outcome = runOnce(true, inputs, view, {});
+    }
+    return outcome;
+}
+
+RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, RunView& view,
+                                 std::optional<JobScope> job)
 {
     if (!browserReady() && !(m_browserArea ? startBrowser(m_browserArea) : startHeadlessBrowser())) {
         phv::trace::line(QStringLiteral("PLACEHARVEST_INICIAR(): no hay navegador"), 0);
         return RunOutcome::NotStarted;
     }
+    const FilterLists& filters = inputs.filters;
     SearchContext context(m_app, browser(), *m_keys, filters);
     context.browserArea = m_browserArea;
+    context.view = &view;
     PlaceHarvester harvester(context);
     RunResources resources{context,
                            harvester,
                            phv::project::temporaryWorkbook(),
-                           lines,
-                           locations,
+                           inputs.lines,
+                           inputs.locations,
                            [&filters] { return filters.list(phv::filters::ListKind::Mail); },
-                           std::move(keywordText),
-                           std::move(observer),
+                           inputs.keywordText,
+                           view,
                            std::move(job)};
-    auto ended = resources.observer.runEnded;
     SearchRun run(std::move(resources));
     const RunOutcome outcome = run.start(continueMode);
-    if (ended)
-        ended(context);
+    view.runEnded(context.prescribedWaitMs(), context.costs());
     return outcome;
 }
 
@@ -123,8 +134,7 @@ WindowSearchSteps::~WindowSearchSteps() = default;
 
 bool WindowSearchSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)
 {
-    return engineFor(context).startBrowser(browserArea,
-                                           [&window](const QString& text) { window.setStatusLine1(text); });
+    return engineFor(context).startBrowser(browserArea, &window);
 }
 
 void WindowSearchSteps::unloadBrowser()
@@ -133,10 +143,12 @@ void WindowSearchSteps::unloadBrowser()
         m_engine->unloadBrowser();
 }
 
-void WindowSearchSteps::run(AppContext& context, MainWindowPort& window, bool continueMode)
+void WindowSearchSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
+                            const std::function<bool()>& quitRequested)
 {
-    engineFor(context).run(continueMode, window.recordLines(), window.locationChoices(), window.filterLists(),
-                           [&window] { return window.keywordText(); });
+    const RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
+                           [&window] { return window.keywordText(); }, quitRequested};
+    engineFor(context).run(continueMode, inputs, window);
 }
 
 } // namespace phv::search

@@ -1,8 +1,8 @@
 #pragma once
 // The search engine as the program uses it: it owns the browser session and the project's
-// duplicate keys, and runs searches over the record list, the locality choices and the
-// ignore lists it is given. install() plugs it into the program's start-up, run and
-// shut-down steps.
+// duplicate keys, and runs searches over the inputs its caller owns (keywords, record lines,
+// location choices, ignore lists), showing them through the caller's RunView. The window,
+// batch runs and the workers of a shared run all call it this way.
 
 #include "core/ProgramParts.h"
 #include "search/SearchRun.h"
@@ -23,6 +23,17 @@ class BrowserSession;
 
 namespace phv::search {
 
+// What a run works on, handed in by its owner (the main window, a batch run).
+struct RunInputs
+{
+    RecordLines& lines; // record list and the results list's record lines
+    LocationChoices& locations;
+    const FilterLists& filters;
+    std::function<QString()> keywordText; // one keyword per line, read at the start and the end
+    // Asked before the run starts again after the site stopped it: a closing program does not.
+    std::function<bool()> quitRequested = {};
+};
+
 class SearchEngine
 {
 public:
@@ -30,32 +41,35 @@ public:
     ~SearchEngine();
 
     // The browser inside the main window's browser area (the news page is shown); the session
-    // shows its progress through statusLine1 (kept for later starts).
-    bool startBrowser(QWidget* browserArea, std::function<void(const QString&)> statusLine1 = {});
+    // shows its progress on the view's status line 1 (kept for later starts).
+    bool startBrowser(QWidget* browserArea, RunView* view = nullptr);
     // A browser in an area that is never shown, for runs without windows.
     bool startHeadlessBrowser();
     void unloadBrowser();
     bool browserReady() const;
 
-    RunOutcome run(bool continueMode, RecordLines& lines, LocationChoices& locations, const FilterLists& filters,
-                   std::function<QString()> keywordText, RunObserver observer = {},
-                   std::optional<JobScope> job = {});
+    // Start (continueMode off) or Continue. A run the site stopped with too many refused page
+    // turns starts again in continue mode here, until it ends, is stopped or the program
+    // closes; RestartRequested is never returned.
+    RunOutcome run(bool continueMode, const RunInputs& inputs, RunView& view);
 
     // One job of a run shared by several browsers: the keyword line searched in the job's
-    // localities, into a new project in the job's folder (see JobScope).
-    RunOutcome runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters,
-                      RunObserver observer = {});
+    // localities, into a new project in the job's folder (see JobScope). The worker decides
+    // what a RestartRequested job does.
+    RunOutcome runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters, RunView& view);
 
     browser::BrowserSession& browser();
     DuplicateKeys& keys();
 
 private:
+    RunOutcome runOnce(bool continueMode, const RunInputs& inputs, RunView& view, std::optional<JobScope> job);
+
     AppContext& m_app;
     std::unique_ptr<browser::BrowserSession> m_browser;
     std::unique_ptr<DuplicateKeys> m_keys;
     std::unique_ptr<QWidget> m_headlessArea;
     QWidget* m_browserArea = nullptr;
-    std::function<void(const QString&)> m_statusLine1;
+    RunView* m_view = nullptr;
 };
 
 // Start, Continue and the browser steps of the windowed program with the window's own
@@ -67,7 +81,8 @@ public:
     ~WindowSearchSteps() override;
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
-    void run(AppContext& context, MainWindowPort& window, bool continueMode) override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode,
+             const std::function<bool()>& quitRequested) override;
 
 private:
     SearchEngine& engineFor(AppContext& context);

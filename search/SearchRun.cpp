@@ -1,9 +1,7 @@
 #include "search/SearchRun.h"
 
 #include "core/CurrentProject.h"
-#include "core/MainWindowPort.h"
 #include "core/MapSiteLanguages.h"
-#include "core/RunEntry.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "browser/BrowserSession.h"
@@ -27,7 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QThread>
 
 namespace phv::search {
 
@@ -52,16 +49,10 @@ SearchRun::SearchRun(RunResources resources) : m_res(std::move(resources)), m_st
 
 SearchRun::~SearchRun() = default;
 
-void SearchRun::cancel(SearchContext& context)
+int SearchRun::rowsShown() const
 {
-    if (auto* p = mainWindowPort()) {
-        p->setStartEnabled(false);
-        p->setContinueEnabled(false);
-        p->setCancelEnabled(false);
-        p->setStatusLine2(context.message(msg::Cancelling));
-    }
-    QThread::msleep(20);
-    context.app.config.Cancelado = 1;
+    const int rows = m_res.view.resultRowCount();
+    return rows >= 0 ? rows : m_res.lines.lineCount();
 }
 
 RunParts SearchRun::parts()
@@ -77,21 +68,17 @@ RunOutcome SearchRun::start(bool continueMode)
     if (!m_res.job)
         phv::trace::openNew(c.message(msg::TraceCreationDate)); // one trace file per run
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
-    auto* p = mainWindowPort();
-    if (p) {
-        p->setRunOptionsEnabled(false);
-        p->setStartEnabled(false);
-        p->setContinueEnabled(false);
-    }
+    RunView& view = m_res.view;
+    view.setRunOptionsEnabled(false);
+    view.setStartEnabled(false);
+    view.setContinueEnabled(false);
     config.Cancelado = 0;
-    if (p) {
-        p->setCancelEnabled(true);
-        p->setStatusLine2(QString());
-    }
+    view.setCancelEnabled(true);
+    view.setStatusLine2(QString());
     c.wait(20);
 
     bool run = true;
-    const int rows = p ? p->resultRowCount() : m_res.lines.lineCount();
+    const int rows = rowsShown();
     if (!continueMode && (rows > 0 || project.xlsParteNumero > 1)) {
         const auto answer = phv::dialogs::ask(
             {QStringLiteral("ATENCIÓN"),
@@ -105,13 +92,12 @@ RunOutcome SearchRun::start(bool continueMode)
     }
     bool started = false;
     if (run) {
-        if (!continueMode && p)
-            p->takeOptionsIntoSettings();
+        if (!continueMode)
+            view.takeOptionsIntoSettings();
         config.modo = 2;
         if (config.LimiteFichasXLocalidad < 0 || config.LimiteFichasXLocalidad > 20000)
             config.LimiteFichasXLocalidad = 0;
-        if (p)
-            p->showSettings();
+        view.showSettings();
         const QString dataFile = phv::datafile::pathFor(project);
         const QString safetyCopy = project.rutaPROYECTO + QStringLiteral("$SEG_$phv_scrap.tmp");
         if (continueMode && QFileInfo(dataFile).size() > 0)
@@ -126,21 +112,19 @@ RunOutcome SearchRun::start(bool continueMode)
     }
     c.keys.close();
     c.keys.setDeferFileWrites(false);
-    if (p) {
-        p->setCancelEnabled(false);
-    }
+    view.setCancelEnabled(false);
     c.wait(100);
     c.setStatusLine1(c.message(msg::Waiting));
-    if (p) {
-        p->setStatusLine2(QString());
-        p->setStartEnabled(true);
-        p->setContinueEnabled(m_state->stopped);
-        p->setRunOptionsEnabled(true);
-    }
+    view.setStatusLine2(QString());
+    view.setStartEnabled(true);
+    view.setContinueEnabled(m_state->stopped);
+    view.setRunOptionsEnabled(true);
     c.wait(20);
     c.trace(QStringLiteral("FIN DE PLACEHARVEST_INICIAR(), 0"), -1);
     if (!run || !started)
         return RunOutcome::NotStarted;
+    if (m_state->restartRequested)
+        return RunOutcome::RestartRequested;
     return m_state->stopped ? RunOutcome::Stopped : RunOutcome::Finished;
 }
 
@@ -157,17 +141,13 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
             return false;
         }
         firstLocality = project.LugaresEnUsoIDX;
-        m_state->rowCounter = mainWindowPort() ? mainWindowPort()->resultRowCount() : m_res.lines.lineCount();
+        m_state->rowCounter = rowsShown();
         m_res.lines.records.clear();
     } else {
         const QString folder = m_res.job ? m_res.job->projectFolder : QString();
         if (!phv::project::startWorkbookPart(
                 c.app, writer, m_res.lines, true, phv::place::headerTexts(c.app.language),
-                [] {
-                    if (auto* p = mainWindowPort())
-                        p->rebuildResults();
-                },
-                folder))
+                [this] { m_res.view.rebuildResults(); }, folder))
             return false;
         firstLocality = 0;
         m_state->rowCounter = 0;
@@ -203,12 +183,14 @@ bool SearchRun::runSearch(bool continueMode)
     if (config.email) {
         email::EmailHost host;
         host.rewriteRow = [this](PlaceRecord& record) { m_res.workbook.rewrite(record); };
-        host.refreshRow = [this](const PlaceRecord& record) { showRow(m_res.lines, record.rowNumber, false); };
+        host.refreshRow = [this](const PlaceRecord& record) {
+            showRow(m_res.lines, m_res.view, record.rowNumber, record, false);
+        };
         host.mailIgnoreList = m_res.mailIgnoreList;
+        host.view = &m_res.view;
         m_emails = std::make_unique<email::EmailWorkers>(c.app, host);
     }
-    if (auto* p = mainWindowPort())
-        p->setThreadsText(QStringLiteral("Threads: 0"));
+    m_res.view.setThreadsText(QStringLiteral("Threads: 0"));
 
     int firstLocality = 0;
     if (!prepareProject(continueMode, firstLocality))
@@ -285,8 +267,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         c.currentLocality =
             placeName(locality.province) == c.message(msg::EmptyList) ? QString() : placeName(locality.locality);
         const QString address = s.urlFlag ? addressBarForm(keyword) : search.address;
-        if (m_res.observer.searchStarted)
-            m_res.observer.searchStarted(keyword, s.placeText);
+        m_res.view.searchStarted(keyword, s.placeText);
         // An address no browser opens is a search without results, not a reason to hang.
         if (address.isEmpty() || enterMapSite(c, address, false, s.urlFlag) != 1) {
             if (!config.Cancelado)
@@ -302,9 +283,8 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         c.wait(20);
         if (!s.urlFlag)
             c.wait(500);
-        if (auto* p = mainWindowPort())
-            p->setCurrentLocality(
-                config.loopUbicaciones ? c.message(msg::CurrentZone) + QStringLiteral(": ") + s.placeText : QString());
+        m_res.view.setCurrentLocality(
+            config.loopUbicaciones ? c.message(msg::CurrentZone) + QStringLiteral(": ") + s.placeText : QString());
         if (!s.urlFlag)
             c.wait(1000);
 
@@ -386,7 +366,9 @@ void SearchRun::endOfRun()
                 m_emails->discard(last);
                 c.wait(100);
             }
-            PlaceStore(parts()).dropLastRecord(lines.recordCount() - 1);
+            // The place's line is the last one: in a continued run the list holds the lines
+            // of the places stored before as well.
+            PlaceStore(parts()).dropLastRecord(lines.lineCount() - 1);
             s.placeIndex = std::max(0, s.placeIndex - 1);
         }
     }
@@ -412,12 +394,10 @@ void SearchRun::endOfRun()
     copyInto(part, logs + stamp + QLatin1Char('_') + QFileInfo(part).fileName());
     copyInto(phv::datafile::pathFor(project), logs + stamp + QStringLiteral("_$phv_scrap.tmp"));
     c.wait(1000);
-    if (auto* p = mainWindowPort()) {
-        if (lines.recordCount() > 0)
-            p->setResultRowCount(lines.lineCount());
-        p->setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
-                               QLatin1Char(')'));
-    }
+    if (lines.recordCount() > 0)
+        m_res.view.setResultRowCount(lines.lineCount());
+    m_res.view.setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
+                                   QLatin1Char(')'));
     phv::dialogs::inform(QStringLiteral("Info"),
                          c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow));
 }

@@ -5,10 +5,11 @@
 // rewritten before every place, so a stopped or crashed run continues where it stopped.
 //
 // The run is not a thread: it runs on the main thread and keeps the window alive through
-// the responsive waits. It talks to the main window only through MainWindowPort, so it also
-// runs without windows (batch runs, tests).
+// the responsive waits. It shows what it does only through the RunView it is handed, so it
+// runs alike in the window, in batch runs and in tests.
 
 #include "core/LocationChoices.h"
+#include "core/RunView.h"
 #include "common/PlaceRecord.h"
 
 #include <QString>
@@ -32,20 +33,9 @@ class PlaceHarvester;
 struct RunState;
 struct RunParts;
 
-enum class RunOutcome { Finished, Stopped, NotStarted };
-
-// Progress a batch run prints; every member may stay empty.
-struct RunObserver
-{
-    std::function<void(const QString& keyword, const QString& placeText)> searchStarted;
-    std::function<void(int page)> pageStarted;
-    std::function<void(const PlaceRecord& record, int readCount, int storedCount)> placeStored;
-    // A place's row has just been written into the workbook: the record exactly as written.
-    std::function<void(const PlaceRecord& record)> rowWritten;
-    // After the end-of-run steps: the run's context, with the fixed waits it prescribed and
-    // where the rest of its time went.
-    std::function<void(const SearchContext& context)> runEnded;
-};
+// How a run ended. RestartRequested: the site refused to turn pages too often and the run
+// stopped itself to start again in continue mode (SearchEngine::run does that).
+enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested };
 
 // One search of a run that several browsers share (a worker's job): the run searches these
 // localities only and keeps its project in a private folder of the worker's; the program
@@ -65,7 +55,7 @@ struct RunResources
     LocationChoices& locations;
     std::function<QString()> mailIgnoreList; // for the e-mail workers
     std::function<QString()> keywordText;    // the keyword box (one keyword per line)
-    RunObserver observer;
+    RunView& view;
     std::optional<JobScope> job;
 };
 
@@ -78,9 +68,6 @@ public:
     // Start a run: the keep-project question, the run itself and the end-of-run steps.
     RunOutcome start(bool continueMode);
 
-    // The cancel handler bound to the Cancel button during a run.
-    static void cancel(SearchContext& context);
-
 private:
     bool runSearch(bool continueMode);
     bool prepareProject(bool continueMode, int& firstLocality);
@@ -89,6 +76,8 @@ private:
     void renewBrowserIfEnded();
     void endOfRun();
     RunParts parts();
+    // Rows of the results list, or the record lines where the view shows no list.
+    int rowsShown() const;
 
     RunResources m_res;
     std::unique_ptr<RunState> m_state;

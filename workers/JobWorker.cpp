@@ -3,7 +3,7 @@
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "core/AppContext.h"
-#include "core/RunEntry.h"
+#include "core/RunView.h"
 #include "core/Wait.h"
 #include "project/WorkbookParts.h"
 #include "search/SearchEngine.h"
@@ -19,6 +19,17 @@ namespace {
 // A search that gives up turning pages too often is made again, as the single-browser run
 // continues itself; the places it stored before are recognised and not stored twice.
 constexpr int kSearchAttempts = 3;
+
+// A worker shows nothing of its searches; it only takes each row as it is written.
+class RowTaker final : public RunView
+{
+public:
+    explicit RowTaker(std::function<void(const PlaceRecord&)> take) : m_take(std::move(take)) {}
+    void rowWritten(const PlaceRecord& record) override { m_take(record); }
+
+private:
+    std::function<void(const PlaceRecord&)> m_take;
+};
 constexpr int kIdlePollMs = 1000;
 } // namespace
 
@@ -171,27 +182,23 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     });
     renewal.start();
 
-    search::RunObserver observer;
-    observer.rowWritten = [&](const PlaceRecord& record) {
+    RowTaker view([&](const PlaceRecord& record) {
         if (!m_context.config.email && !m_leaseLost)
             storeRecordLine(job.ordinal, phv::place::buildRecordLine(record));
-    };
+    });
     search::JobScope scope{{entry}, m_scratch};
     search::RunOutcome outcome = search::RunOutcome::NotStarted;
     for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
-        phv::run::restartRequest() = 0;
-        phv::run::pageFailureCounter() = 0;
-        outcome = m_engine.runJob(scope, job.spec.keywordLine, m_filters, observer);
+        outcome = m_engine.runJob(scope, job.spec.keywordLine, m_filters, view);
         if (m_context.config.email && outcome != search::RunOutcome::NotStarted && !m_leaseLost)
             storeScratchParts(job.ordinal);
-        if (phv::run::restartRequest() == 0 || m_context.config.Cancelado || stopping())
+        if (outcome != search::RunOutcome::RestartRequested || m_leaseLost || stopping())
             break;
         say(QStringLiteral("job %1: the site refused to turn pages too often; searching again").arg(job.ordinal));
         if (!prepareScratch())
             break;
     }
     renewal.stop();
-    phv::run::restartRequest() = 0;
 
     if (m_leaseLost) {
         say(QStringLiteral("job %1: its lease was lost; another worker takes it").arg(job.ordinal));

@@ -5,6 +5,7 @@
 #include "common/PlaceRecord.h"
 #include "common/ProgramFolder.h"
 #include "core/AppContext.h"
+#include "core/ConsoleRunView.h"
 #include "core/CurrentProject.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
@@ -45,12 +46,6 @@ void catchStopSignals()
 {
     std::signal(SIGTERM, stopSharedRunOnSignal);
     std::signal(SIGINT, stopSharedRunOnSignal);
-}
-
-void print(const QString& line)
-{
-    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
-    std::fflush(stdout);
 }
 
 void fail(const QString& command, const QString& message)
@@ -122,21 +117,21 @@ public:
                                  .arg(counts.places)
                                  .arg(placesPerMinute, 0, 'f', 1);
         if (line != m_lastProgress)
-            print(line);
+            printLine(line);
         m_lastProgress = line;
     }
     void placesWritten(const QVector<queue::StoredPlace>& places, qint64 firstRow) override
     {
         qint64 row = firstRow;
         for (const queue::StoredPlace& place : places)
-            print(
+            printLine(
                 QStringLiteral("place: row %1: %2").arg(row++).arg(phv::place::recordFromLine(place.recordLine).name));
     }
     void workerLine(int worker, const QString& line) override
     {
-        print(QStringLiteral("worker %1: %2").arg(worker).arg(line));
+        printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line));
     }
-    void message(const QString& line) override { print(QStringLiteral("run: ") + line); }
+    void message(const QString& line) override { printLine(QStringLiteral("run: ") + line); }
 
 private:
     QString m_lastProgress;
@@ -151,7 +146,7 @@ int superviseWorkers(int argc, char** argv, int count)
     arguments.remove(at, 2);
     WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, count);
     pool.setOutput(
-        [](int worker, const QString& line) { print(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
+        [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
     pool.setRestartWanted([] { return g_stopSignal == 0; });
     catchStopSignals();
     pool.start();
@@ -210,10 +205,7 @@ int runSharedBatch(int argc, char** argv)
         return 2;
     }
     AppContext context;
-    const QStringList problems = loadProgramContext(context);
-    trace::openNew(context.language.message(msg::TraceCreationDate));
-    for (const QString& problem : problems)
-        trace::line(problem, 0);
+    openRunTrace(context, loadProgramContext(context));
     CoordinatorOptions options;
     options.keywords = readKeywordFile(arguments.keywordsFile);
     if (options.keywords.isEmpty()) {
@@ -223,12 +215,10 @@ int runSharedBatch(int argc, char** argv)
     LocationChoices locations;
     restoreLocationChoices(context, locations);
     RecordLines lines;
-    if (arguments.continueRun && !phv::project::loadProjectToContinue(context, lines)) {
+    if (!phv::project::projectForWindowlessRun(context, lines, arguments.continueRun)) {
         fail(command, QStringLiteral("there is no project to continue"));
         return 2;
     }
-    if (!arguments.continueRun)
-        context.proyecto.xlsParteNumero = 1;
     options.workers = arguments.workers;
     options.queueAddress = arguments.queue;
     options.continueRun = arguments.continueRun;
@@ -248,7 +238,7 @@ int runSharedBatch(int argc, char** argv)
         fail(command, QStringLiteral("the run could not start: ") + coordinator.lastError());
         return 2;
     }
-    print(QStringLiteral("project: ") + projectFolder);
+    printLine(QStringLiteral("project: ") + projectFolder);
     return outcome == CoordinatorOutcome::Stopped ? 3 : 0;
 }
 
@@ -283,9 +273,9 @@ int runWorker(int argc, char** argv)
         runId = queue.openRun(arguments.project);
     } else if (const auto found = queue.runWithWork()) {
         runId = found->id;
-        print(QStringLiteral("joins the run of ") + found->projectFolder);
+        printLine(QStringLiteral("joins the run of ") + found->projectFolder);
     } else if (queue.lastError().isEmpty()) {
-        print(QStringLiteral("no run has jobs left"));
+        printLine(QStringLiteral("no run has jobs left"));
         return 0;
     }
     QString error = queue.lastError();
@@ -305,7 +295,7 @@ int runWorker(int argc, char** argv)
     const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
     const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
     JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
-    worker.setOutput(print);
+    worker.setOutput(printLine);
     worker.setStopRequested([] { return g_stopSignal != 0; });
     g_cancelFlag = &context.config.Cancelado;
     catchStopSignals();
@@ -315,7 +305,7 @@ int runWorker(int argc, char** argv)
     QDir(scratch).removeRecursively();
     switch (outcome) {
     case WorkerOutcome::NoWorkLeft:
-        print(QStringLiteral("no jobs left; %1 done here").arg(worker.jobsDone()));
+        printLine(QStringLiteral("no jobs left; %1 done here").arg(worker.jobsDone()));
         return 0;
     case WorkerOutcome::Stopped:
         return 3;

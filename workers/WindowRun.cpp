@@ -121,12 +121,13 @@ void WindowRunSteps::unloadBrowser()
     m_single.unloadBrowser();
 }
 
-void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool continueMode)
+void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
+                         const std::function<bool()>& quitRequested)
 {
     if (browsersAtOnce() > 1)
         runFromWindow(context, window, continueMode);
     else
-        m_single.run(context, window, continueMode);
+        m_single.run(context, window, continueMode, quitRequested);
 }
 
 } // namespace phv::workers

@@ -25,7 +25,8 @@ public:
     explicit WindowRunSteps(phv::SearchSteps& singleBrowser) : m_single(singleBrowser) {}
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
-    void run(AppContext& context, MainWindowPort& window, bool continueMode) override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode,
+             const std::function<bool()>& quitRequested) override;
 
 private:
     phv::SearchSteps& m_single;

@@ -1,6 +1,6 @@
 // The program's spine in-process: start-up in a temporary program folder, the commands of
-// the main window, a run through the registered entry (toolbar inert, Cancel, restart) and
-// the orderly end.
+// the main window, a run through the search part handed to Application (toolbar inert,
+// Cancel, the window as the run's view) and the orderly end.
 
 #include "AppTestSupport.h"
 
@@ -102,37 +102,32 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
     EXPECT_FALSE(app.projectsWindow()->isVisible());
     EXPECT_TRUE(main->isEnabled());
 
-    // A run: the toolbar is inert, Cancel sets the stop request, a restart request runs
-    // again in continue mode.
+    // A run: the toolbar is inert, Cancel sets the stop request. The run is handed the main
+    // window as its view and asked whether the program is closing.
     QList<bool> runs;
     bool configOpenedDuringRun = false;
-    search.onRun = [&](AppContext& context, MainWindowPort&, bool continueMode) {
+    bool quittingDuringRun = true;
+    search.onRun = [&](AppContext& context, MainWindowPort& window, bool continueMode) {
         runs << continueMode;
-        MainWindowPort* port = mainWindowPort();
-        ASSERT_NE(port, nullptr);
-        port->setStartEnabled(false);
-        port->setCancelEnabled(true);
-        if (runs.size() == 1) {
-            button(app.mainWindow(), "Gadget_Principal_ButtonImageConfig")->click();
-            configOpenedDuringRun = app.configWindow()->isVisible();
-            context.config.Cancelado = 1; // the run stopped itself and asks for a restart
-            run::restartRequest() = 1;
-            return;
-        }
-        EXPECT_EQ(context.config.Cancelado, 0);
+        EXPECT_EQ(&window, static_cast<MainWindowPort*>(app.mainWindow()));
+        quittingDuringRun = search.quitRequested && search.quitRequested();
+        window.setStartEnabled(false);
+        window.setCancelEnabled(true);
+        button(app.mainWindow(), "Gadget_Principal_ButtonImageConfig")->click();
+        configOpenedDuringRun = app.configWindow()->isVisible();
         QTimer::singleShot(20, [&] { button(app.mainWindow(), "Gadget_Principal_ButtonImage_Cancelar")->click(); });
         for (int i = 0; i < 500 && !context.config.Cancelado; ++i)
             responsiveWait(100);
-        port->setCancelEnabled(false);
+        window.setCancelEnabled(false);
     };
     main->setStartEnabled(true);
     button(main, "Gadget_Principal_ButtonImage_Iniciar")->click();
-    EXPECT_EQ(runs, (QList<bool>{false, true}));
+    EXPECT_EQ(runs, (QList<bool>{false}));
     EXPECT_FALSE(configOpenedDuringRun);
+    EXPECT_FALSE(quittingDuringRun);
     EXPECT_EQ(app.context().config.Cancelado, 1);
     EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus2"))->text(),
               QStringLiteral("Cancelando..."));
-    EXPECT_EQ(run::restartRequest(), 0);
     search.onRun = nullptr;
 
     // Exit: the loop ends, shut-down saves and deletes the watchdog files.

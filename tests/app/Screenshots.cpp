@@ -37,7 +37,6 @@ int main(int argc, char** argv)
     phv::ui::MainWindow main(context, locations, filters);
     phv::ui::ConfigWindow config(context, locations, filters);
     main.setConfigWindow(&config);
-    phv::setMainWindowPort(&main);
     config.fillProgramLanguageChoice();
     config.fillMapSiteLanguageChoice(phv::mapSiteLanguages());
     config.showLocationChoices();
@@ -79,7 +78,6 @@ int main(int argc, char** argv)
     about.show();
     QApplication::processEvents();
     ok = about.grab().save(output + QStringLiteral("/about-window.png")) && ok;
-    phv::setMainWindowPort(nullptr);
     std::printf("%s\n", ok ? "screenshots written" : "a screenshot could not be written");
     return ok ? 0 : 1;
 }

@@ -62,9 +62,7 @@ struct Windows
         main = std::make_unique<MainWindow>(context, locations, filters);
         config = std::make_unique<ConfigWindow>(context, locations, filters);
         main->setConfigWindow(config.get());
-        setMainWindowPort(main.get());
     }
-    ~Windows() { setMainWindowPort(nullptr); }
 
     AppContext context;
     LocationChoices locations;
@@ -549,8 +547,7 @@ TEST(AboutWindowTest, ShowsTheVersionAndClosesOnAClick)
 TEST(MainWindowTest, StatusTextsFromAWorkerThreadArePosted)
 {
     Windows windows(QStringLiteral("English"));
-    MainWindowPort* port = mainWindowPort();
-    ASSERT_EQ(port, windows.main.get());
+    MainWindowPort* port = windows.main.get();
     std::thread worker([port] {
         port->setStatusLine1(QStringLiteral("from a worker"));
         port->setThreadsText(QStringLiteral("Threads: 3"));

@@ -4,7 +4,7 @@
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
-#include "core/MainWindowPort.h"
+#include "core/RunView.h"
 #include "email/EmailWorkers.h"
 
 #include <QDir>
@@ -21,36 +21,12 @@ using phv::email::EmailWorkers;
 
 namespace {
 
-class RecordingPort : public phv::MainWindowPort
+class RecordingView : public phv::RunView
 {
 public:
     QString threads, status1;
-    LocationChoices choices;
-    FilterLists filters;
-    RecordLines lines;
     void setStatusLine1(const QString& text) override { status1 = text; }
-    void setStatusLine2(const QString&) override {}
     void setThreadsText(const QString& text) override { threads = text; }
-    void setTotalText(const QString&) override {}
-    void setCurrentLocality(const QString&) override {}
-    void setDuplicateMarkVisible(bool) override {}
-    QString keywordText() const override { return {}; }
-    void setKeywordText(const QString&) override {}
-    void setStartEnabled(bool) override {}
-    void setContinueEnabled(bool) override {}
-    void setCancelEnabled(bool) override {}
-    void setRunOptionsEnabled(bool) override {}
-    void takeOptionsIntoSettings() override {}
-    void showSettings() override {}
-    void takeLocationChoices() override {}
-    LocationChoices& locationChoices() override { return choices; }
-    FilterLists& filterLists() override { return filters; }
-    RecordLines& recordLines() override { return lines; }
-    int resultRowCount() const override { return lines.lineCount(); }
-    void setResultRowCount(int) override {}
-    void resultRowChanged(int, bool) override {}
-    void setFirstColumnTitle(const QString&) override {}
-    void rebuildResults() override {}
 };
 
 class EmailWorkersTest : public ::testing::Test
@@ -63,9 +39,7 @@ protected:
         context.config.FiltroWebEmails = 1;
         context.config.opiniones = 1;
         context.config.iframe = 1;
-        phv::setMainWindowPort(&port);
     }
-    void TearDown() override { phv::setMainWindowPort(nullptr); }
 
     QString crawler(const QString& name, const QString& body)
     {
@@ -84,6 +58,7 @@ protected:
         host.rewriteRow = [this](PlaceRecord& record) { rewrites.append(record.name + "=" + record.email); };
         host.refreshRow = [](const PlaceRecord&) {};
         host.mailIgnoreList = [this] { return ignoreList; };
+        host.view = &port;
         auto workers = std::make_unique<EmailWorkers>(context, host);
         workers->setCrawlerProgram(crawlerPath);
         workers->setTimeLimits(limits);
@@ -115,7 +90,7 @@ protected:
 
     QTemporaryDir dir;
     AppContext context;
-    RecordingPort port;
+    RecordingView port;
     std::deque<PlaceRecord> records;
     QStringList rewrites;
     QString ignoreList = "\r";

@@ -58,8 +58,7 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     Application app({QStringLiteral("placeharvest")}, {&steps});
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
     MainWindow* main = app.mainWindow();
-    MainWindowPort* port = mainWindowPort();
-    ASSERT_NE(port, nullptr);
+    MainWindowPort* port = main;
 
     // Restored at start-up (nobody answers: the question keeps the run).
     EXPECT_EQ(port->resultRowCount(), 234);

@@ -12,8 +12,12 @@ struct TestSearchSteps final : phv::SearchSteps
     std::function<void(AppContext&, phv::MainWindowPort&, bool continueMode)> onRun;
     bool startBrowser(AppContext&, phv::MainWindowPort&, QWidget*) override { return false; }
     void unloadBrowser() override {}
-    void run(AppContext& context, phv::MainWindowPort& window, bool continueMode) override
+    // What the window passed with the last run: whether the program is closing.
+    std::function<bool()> quitRequested;
+    void run(AppContext& context, phv::MainWindowPort& window, bool continueMode,
+             const std::function<bool()>& quitting) override
     {
+        quitRequested = quitting;
         if (onRun)
             onRun(context, window, continueMode);
     }

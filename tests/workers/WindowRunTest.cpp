@@ -39,7 +39,6 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     phv::restoreLocationChoices(context, locations);
     FilterLists filters;
     phv::ui::MainWindow window(context, locations, filters);
-    phv::setMainWindowPort(&window);
     window.setKeywordText(QStringLiteral("tapas\nvinos"));
 
     QStringList progressSeen;
@@ -52,7 +51,6 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     watch.start(100);
     phv::workers::runFromWindow(context, window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"));
     watch.stop();
-    phv::setMainWindowPort(nullptr);
 
     const phv::ui::ResultsModel* model = window.resultsModel();
     QStringList names;

@@ -1,0 +1,142 @@
+#include "app/BatchMain.h"
+
+#include "core/AppContext.h"
+#include "core/ConsoleRunView.h"
+#include "core/CurrentProject.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
+#include "core/ProgramContext.h"
+#include "core/Settings.h"
+#include "core/Trace.h"
+#include "browser/host/Environment.h"
+#include "common/ProgramFolder.h"
+#include "project/ContinueProject.h"
+#include "search/SearchEngine.h"
+#include "workers/SharedRunCommands.h"
+
+#include <QApplication>
+
+#include <csignal>
+#include <cstdio>
+
+namespace phv::ui {
+
+namespace {
+
+volatile int8_t* g_stopFlag = nullptr;
+
+extern "C" void stopOnSignal(int)
+{
+    if (g_stopFlag)
+        *g_stopFlag = 1; // the run unwinds at its next wait, like after Cancel
+}
+
+void fail(const QString& message)
+{
+    std::fputs(("placeharvest --batch: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+}
+
+bool hasArgument(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
+struct Arguments
+{
+    QString keywordsFile;
+    bool continueRun = false;
+    bool ok = false;
+};
+
+Arguments parse(int argc, char** argv)
+{
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QLatin1String("--batch") && i + 1 < argc)
+            arguments.keywordsFile = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--continue"))
+            arguments.continueRun = true;
+    }
+    arguments.ok = !arguments.keywordsFile.isEmpty();
+    return arguments;
+}
+
+// "--batch" with one browser.
+int runBatch(int argc, char** argv)
+{
+    const Arguments arguments = parse(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("PLACEHARVEST_NO_DIALOGS", "1");
+    phv::browser::prepareEnvironment();
+    QApplication application(argc, argv);
+    if (!arguments.ok) {
+        fail(QStringLiteral("usage: placeharvest --batch KEYWORDS_FILE [--continue]"));
+        return 2;
+    }
+
+    AppContext context;
+    phv::openRunTrace(context, phv::loadProgramContext(context));
+    const QString keywords = phv::readKeywordFile(arguments.keywordsFile);
+    if (keywords.isEmpty()) {
+        fail(QStringLiteral("no keywords in ") + arguments.keywordsFile);
+        return 2;
+    }
+    FilterLists filters(phv::programFolder());
+    filters.loadIgnoreLists();
+    LocationChoices locations;
+    phv::restoreLocationChoices(context, locations);
+    RecordLines lines;
+    if (!phv::project::projectForWindowlessRun(context, lines, arguments.continueRun)) {
+        fail(QStringLiteral("there is no project to continue"));
+        return 2;
+    }
+
+    phv::search::SearchEngine engine(context);
+    if (!engine.startHeadlessBrowser()) {
+        fail(QStringLiteral("the browser could not be started"));
+        return 2;
+    }
+    g_stopFlag = &context.config.Cancelado;
+    std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGINT, stopOnSignal);
+
+    ConsoleRunView view;
+    const phv::search::RunInputs inputs{lines, locations, filters, [&keywords] { return keywords; }};
+    const phv::search::RunOutcome outcome = engine.run(arguments.continueRun, inputs, view);
+
+    g_stopFlag = nullptr;
+    engine.unloadBrowser();
+    const QString projectFolder = context.proyecto.rutaPROYECTO;
+    phv::settings::save(context);
+    phv::currentProject::remove();
+    phv::trace::close();
+    if (outcome == phv::search::RunOutcome::NotStarted) {
+        fail(QStringLiteral("the run could not start (see the trace in LOGS/)"));
+        return 2;
+    }
+    printLine(QStringLiteral("project: ") + projectFolder);
+    return outcome == phv::search::RunOutcome::Stopped ? 3 : 0;
+}
+
+} // namespace
+
+bool isCommandWithoutWindows(int argc, char** argv)
+{
+    return hasArgument(argc, argv, "--batch") || phv::workers::isWorkerCommandLine(argc, argv);
+}
+
+int runCommandWithoutWindows(int argc, char** argv)
+{
+    if (phv::workers::isWorkerCommandLine(argc, argv))
+        return phv::workers::runWorker(argc, argv);
+    if (phv::workers::isSharedBatchCommandLine(argc, argv))
+        return phv::workers::runSharedBatch(argc, argv);
+    return runBatch(argc, argv);
+}
+
+} // namespace phv::ui

@@ -1,0 +1,78 @@
+#pragma once
+// What a search run shows while it goes on. The engine is handed one view per run and calls
+// it for everything it shows: the main window shows the status panel, the run controls and
+// the results list; a batch run prints a line per search, page and place; a worker of a
+// shared run shows nothing. Every call has a do-nothing default, so a view overrides only
+// what it shows.
+//
+// Main thread only, like the run.
+
+#include "common/PlaceRecord.h"
+
+#include <QString>
+
+namespace phv {
+
+// Where a run's time went beyond its prescribed waits.
+struct RunCosts
+{
+    int scripts = 0;          // page scripts run
+    double elementOpsMs = 0;  // element operations beyond their own fixed waits
+    double waitOverrunMs = 0; // fixed waits beyond their length
+    double pageLoadMs = 0;    // page-load waits
+    double pageReadsMs = 0;   // page HTML reads
+};
+
+class RunView
+{
+public:
+    virtual ~RunView() = default;
+
+    // Status panel.
+    virtual void setStatusLine1(const QString&) {}
+    virtual void setStatusLine2(const QString&) {}
+    virtual void setThreadsText(const QString&) {} // e.g. "Threads: 2"
+
+    // Options area.
+    virtual void setTotalText(const QString&) {}      // places harvested
+    virtual void setCurrentLocality(const QString&) {} // current-zone label
+    virtual void setDuplicateMarkVisible(bool) {}
+
+    // Run controls. The run disables Start, Continue, the option panel, the configuration
+    // window's map-site language choice and loop-localities box while it runs. The Cancel
+    // button sets STRconfig::Cancelado (with status line 2 = message 18) while enabled.
+    virtual void setStartEnabled(bool) {}
+    virtual void setContinueEnabled(bool) {}
+    virtual void setCancelEnabled(bool) {}
+    virtual void setRunOptionsEnabled(bool) {}
+
+    // Takes the e-mails, claimed-listing and description boxes into the settings.
+    virtual void takeOptionsIntoSettings() {}
+    // Brings every control in line with the settings and rebuilds the location summary.
+    virtual void showSettings() {}
+
+    // Results list over the run's record lines (one record line per row). The lines may hold
+    // more rows than the list shows; the row count decides. A view without a list answers -1
+    // and the run counts the record lines instead.
+    virtual int resultRowCount() const { return -1; }
+    virtual void setResultRowCount(int) {}
+    // Row `row` of the record lines changed; with grow the list shows one more row.
+    virtual void resultRowChanged(int, bool) {}
+    virtual void setFirstColumnTitle(const QString&) {}
+    // Empties the list and the record lines and puts back the column titles and widths.
+    virtual void rebuildResults() {}
+
+    // Events of the run, in order.
+    virtual void searchStarted(const QString& /*keyword*/, const QString& /*placeText*/) {}
+    virtual void pageStarted(int /*page*/) {}
+    // A place's row has just been written into the workbook: the record exactly as written.
+    virtual void rowWritten(const PlaceRecord&) {}
+    virtual void placeStored(const PlaceRecord&, int /*readCount*/, int /*storedCount*/) {}
+    // The site refused to turn pages too often: the run starts again in continue mode.
+    virtual void runRestarting() {}
+    // After the end-of-run steps: the fixed waits the run prescribed and where the rest of its
+    // time went.
+    virtual void runEnded(double /*prescribedWaitMs*/, const RunCosts&) {}
+};
+
+} // namespace phv

@@ -1,0 +1,45 @@
+// The batch run's view: the lines scripts and the shared-run coordinator read, one per event.
+
+#include "core/ConsoleRunView.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using phv::ConsoleRunView;
+
+TEST(ConsoleRunView, EachEventOfARunIsOneLine)
+{
+    QStringList lines;
+    ConsoleRunView view([&lines](const QString& line) { lines << line; });
+    PlaceRecord place;
+    place.name = QStringLiteral("Bar Pepe");
+    phv::RunCosts costs;
+    costs.scripts = 12;
+    costs.elementOpsMs = 3.7;
+    costs.pageLoadMs = 250.2;
+
+    view.searchStarted(QStringLiteral("tapas"), QStringLiteral("Madrid, Spain"));
+    view.searchStarted(QStringLiteral("https://example.test/maps/search/bares"), QString());
+    view.pageStarted(2);
+    view.placeStored(place, 7, 5);
+    view.runRestarting();
+    view.runEnded(1500.9, costs);
+    // What only the window shows prints nothing.
+    view.setStatusLine1(QStringLiteral("Handling keyword"));
+    view.setTotalText(QStringLiteral("5"));
+    view.rowWritten(place);
+
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("search: tapas -> Madrid, Spain"),
+                         QStringLiteral("search: https://example.test/maps/search/bares"),
+                         QStringLiteral("page: 2"),
+                         QStringLiteral("place: read 7, stored 5: Bar Pepe"),
+                         QStringLiteral("restart: the site refused to turn pages too often; continuing the run"),
+                         QStringLiteral("waits: 1500 ms prescribed"),
+                         QStringLiteral("costs: 12 page scripts, element operations 3 ms, wait overruns 0 ms, page "
+                                        "loads 250 ms, page reads 0 ms"),
+                     }));
+    // A view without a results list tells the run to count the record lines itself.
+    EXPECT_EQ(view.resultRowCount(), -1);
+}

@@ -1,0 +1,83 @@
+// The engine in process with the main window as its run view: what the results list shows
+// across a run that is stopped and continued twice, as the user does with Cancel and Continue.
+#include "workers/SharedRunData.h"
+
+#include "app/MainWindow.h"
+#include "app/ResultsModel.h"
+#include "core/AppContext.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
+#include "core/ProgramContext.h"
+#include "search/SearchEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+using namespace phv::runtest;
+using phv::search::RunOutcome;
+
+namespace {
+
+QStringList shownNames(const phv::ui::MainWindow& window)
+{
+    const phv::ui::ResultsModel* model = window.resultsModel();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->data(model->index(row, 0)).toString();
+    return names;
+}
+
+} // namespace
+
+TEST(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice)
+{
+    RunHome home(twoByThreeData(), quickOptions(), {});
+    ASSERT_TRUE(home.ok());
+    ASSERT_TRUE(addValencia(home.path()));
+    qputenv("PLACEHARVEST_HOME", home.path().toUtf8());
+    qputenv("PLACEHARVEST_WAIT_SCALE", "0.02");
+    qputenv("PLACEHARVEST_NO_DIALOGS", "1");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+
+    AppContext context;
+    phv::loadProgramContext(context);
+    LocationChoices locations;
+    phv::restoreLocationChoices(context, locations);
+    FilterLists filters;
+    phv::ui::MainWindow window(context, locations, filters);
+    window.setKeywordText(QStringLiteral("tapas\nvinos"));
+    phv::search::SearchEngine engine(context);
+    ASSERT_TRUE(engine.startHeadlessBrowser());
+    const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
+                                        [&window] { return window.keywordText(); }};
+
+    // Cancel as soon as the project holds `places` places (often while the next one is read).
+    int stopAt = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (stopAt > 0 && context.proyecto.fichasGrabadas >= stopAt)
+            context.config.Cancelado = 1;
+    });
+    cancel.start(5);
+
+    stopAt = 6;
+    EXPECT_EQ(engine.run(false, inputs, window), RunOutcome::Stopped);
+    const int firstStop = shownNames(window).size();
+    EXPECT_GE(firstStop, 6);
+    stopAt = 13;
+    EXPECT_EQ(engine.run(true, inputs, window), RunOutcome::Stopped);
+    EXPECT_GE(shownNames(window).size(), 13);
+    stopAt = 0;
+    EXPECT_EQ(engine.run(true, inputs, window), RunOutcome::Finished);
+    cancel.stop();
+
+    // Every place once, in the run's order, each row showing its place.
+    EXPECT_EQ(shownNames(window).join('\n').toStdString(), twoByThreeNames().join('\n').toStdString());
+    EXPECT_EQ(window.resultRowCount(), 20);
+    EXPECT_EQ(context.proyecto.fichasGrabadas, 20);
+    const std::vector<PlaceRecord> records = readProject(context.proyecto.rutaPROYECTO);
+    ASSERT_EQ(records.size(), 20u);
+    engine.unloadBrowser();
+    qunsetenv("PLACEHARVEST_HOME");
+}
