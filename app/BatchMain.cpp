@@ -16,6 +16,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -34,14 +35,6 @@ extern "C" void stopOnSignal(int)
 void fail(const QString& message)
 {
     std::fputs(("placeharvest --batch: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
-}
-
-bool hasArgument(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], name) == 0)
-            return true;
-    return false;
 }
 
 struct Arguments
@@ -127,7 +120,10 @@ int runBatch(int argc, char** argv)
 
 bool isCommandWithoutWindows(int argc, char** argv)
 {
-    return hasArgument(argc, argv, "--batch") || phv::workers::isWorkerCommandLine(argc, argv);
+    const bool batch = std::any_of(argv + 1, argv + argc, [](const char* argument) {
+        return qstrcmp(argument, "--batch") == 0;
+    });
+    return batch || phv::workers::isWorkerCommandLine(argc, argv);
 }
 
 int runCommandWithoutWindows(int argc, char** argv)

@@ -1,16 +1,10 @@
 // Start in the main window with "Browsers at once" above 1: the run goes to worker processes
 // with browsers of their own, and the window shows the queue's progress in its status line and
 // the places in its results list as they reach the project, in the single-browser run's order.
-#include "SharedRunData.h"
+#include "workers/WindowOverRun.h"
 
-#include "app/MainWindow.h"
 #include "app/ResultsModel.h"
-#include "core/AppContext.h"
 #include "core/BrowsersAtOnce.h"
-#include "core/FilterLists.h"
-#include "core/LocationChoices.h"
-#include "core/MainWindowPort.h"
-#include "core/ProgramContext.h"
 #include "workers/WindowRun.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +21,11 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     ASSERT_TRUE(home.ok());
     ASSERT_TRUE(addValencia(home.path()));
     // The window and the workers it starts work in the run's program folder.
-    qputenv("PLACEHARVEST_HOME", home.path().toUtf8());
-    qputenv("PLACEHARVEST_WAIT_SCALE", "0.02");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    WindowOverRun over(home);
+    AppContext& context = over.context;
+    phv::ui::MainWindow& window = *over.window;
     ASSERT_TRUE(phv::setBrowsersAtOnce(2));
     EXPECT_EQ(phv::browsersAtOnce(), 2);
-
-    AppContext context;
-    phv::loadProgramContext(context);
-    LocationChoices locations;
-    phv::restoreLocationChoices(context, locations);
-    FilterLists filters;
-    phv::ui::MainWindow window(context, locations, filters);
-    window.setKeywordText(QStringLiteral("tapas\nvinos"));
 
     QStringList progressSeen;
     QTimer watch;
@@ -71,5 +57,4 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     ASSERT_EQ(records.size(), 20u);
     for (size_t row = 0; row < records.size(); ++row)
         EXPECT_EQ(records[row].name, names.value(int(row)));
-    qunsetenv("PLACEHARVEST_HOME");
 }

@@ -1,13 +1,8 @@
 // The engine in process with the main window as its run view: what the results list shows
 // across a run that is stopped and continued twice, as the user does with Cancel and Continue.
-#include "workers/SharedRunData.h"
+#include "workers/WindowOverRun.h"
 
-#include "app/MainWindow.h"
 #include "app/ResultsModel.h"
-#include "core/AppContext.h"
-#include "core/FilterLists.h"
-#include "core/LocationChoices.h"
-#include "core/ProgramContext.h"
 #include "search/SearchEngine.h"
 
 #include <gtest/gtest.h>
@@ -35,24 +30,15 @@ TEST(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice
     RunHome home(twoByThreeData(), quickOptions(), {});
     ASSERT_TRUE(home.ok());
     ASSERT_TRUE(addValencia(home.path()));
-    qputenv("PLACEHARVEST_HOME", home.path().toUtf8());
-    qputenv("PLACEHARVEST_WAIT_SCALE", "0.02");
-    qputenv("PLACEHARVEST_NO_DIALOGS", "1");
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-
-    AppContext context;
-    phv::loadProgramContext(context);
-    LocationChoices locations;
-    phv::restoreLocationChoices(context, locations);
-    FilterLists filters;
-    phv::ui::MainWindow window(context, locations, filters);
-    window.setKeywordText(QStringLiteral("tapas\nvinos"));
+    WindowOverRun over(home);
+    AppContext& context = over.context;
+    phv::ui::MainWindow& window = *over.window;
     phv::search::SearchEngine engine(context);
     ASSERT_TRUE(engine.startHeadlessBrowser());
     const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
                                         [&window] { return window.keywordText(); }};
 
-    // Cancel as soon as the project holds `places` places (often while the next one is read).
+    // Cancel as soon as the project holds `stopAt` places (often while the next one is read).
     int stopAt = 0;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
@@ -79,5 +65,4 @@ TEST(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice
     const std::vector<PlaceRecord> records = readProject(context.proyecto.rutaPROYECTO);
     ASSERT_EQ(records.size(), 20u);
     engine.unloadBrowser();
-    qunsetenv("PLACEHARVEST_HOME");
 }

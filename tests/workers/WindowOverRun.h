@@ -1,0 +1,39 @@
+#pragma once
+// A main window in this process over the program folder of a RunHome: settings, location
+// choices and ignore lists read from that folder as the program reads them, the keywords of
+// the shared data set ("tapas", "vinos"), quick waits and message boxes answered.
+
+#include "workers/SharedRunData.h"
+
+#include "app/MainWindow.h"
+#include "core/AppContext.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
+#include "core/ProgramContext.h"
+
+#include <memory>
+
+namespace phv::runtest {
+
+struct WindowOverRun
+{
+    explicit WindowOverRun(const RunHome& home)
+    {
+        qputenv("PLACEHARVEST_HOME", home.path().toUtf8());
+        qputenv("PLACEHARVEST_WAIT_SCALE", "0.02");
+        qputenv("PLACEHARVEST_NO_DIALOGS", "1");
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        phv::loadProgramContext(context);
+        phv::restoreLocationChoices(context, locations);
+        window = std::make_unique<phv::ui::MainWindow>(context, locations, filters);
+        window->setKeywordText(QStringLiteral("tapas\nvinos"));
+    }
+    ~WindowOverRun() { qunsetenv("PLACEHARVEST_HOME"); }
+
+    AppContext context;
+    LocationChoices locations;
+    FilterLists filters;
+    std::unique_ptr<phv::ui::MainWindow> window;
+};
+
+} // namespace phv::runtest
