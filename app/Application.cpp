@@ -19,6 +19,7 @@
 #include "core/Watchdog.h"
 #include "common/AtomicFile.h"
 #include "common/Endpoints.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/RecordJson.h"
 
@@ -236,8 +237,8 @@ Application::StartResult Application::startUp()
         if (!locked) {
             m_instanceLock.reset();
             installDialogPresenters();
-            dialogs::inform(m_context.language.message(68),
-                            QStringLiteral("Placeharvest ") + m_context.language.message(69));
+            dialogs::inform(m_context.language.message(msg::Notice),
+                            QStringLiteral("Placeharvest ") + m_context.language.message(msg::AlreadyOpen));
             return StartResult::AnotherInstance;
         }
     }
@@ -288,7 +289,7 @@ void Application::initialiseMainWindow()
     const QString folder = programFolder();
 
     // 1. Trace.
-    trace::cleanUp(60, language.message(15));
+    trace::cleanUp(60, language.message(msg::TraceCreationDate));
     trace::line(QStringLiteral("PLACEHARVEST ") + versionText() + QStringLiteral(" - inicio"), 0);
     for (const QString& problem : m_endpointProblems)
         trace::line(problem, 0);
@@ -333,8 +334,8 @@ void Application::initialiseMainWindow()
     responsiveWait(10);
     m_main->setWindowTitle(QStringLiteral("Placeharvest - ") + versionText());
     responsiveWait(10);
-    m_main->setStatusLine1(language.message(43));
-    m_main->setStatusLine2(language.message(43));
+    m_main->setStatusLine1(language.message(msg::Waiting));
+    m_main->setStatusLine2(language.message(msg::Waiting));
     m_main->setStartEnabled(false);
     m_main->setContinueEnabled(false);
     m_main->setCancelEnabled(false);
@@ -382,8 +383,8 @@ void Application::initialiseMainWindow()
 
     // 12.
     m_main->setInitialisingVisible(false);
-    m_main->setKeywordText(language.message(60));
-    m_main->setStatusLine1(language.message(43));
+    m_main->setKeywordText(language.message(msg::SampleKeyword));
+    m_main->setStatusLine1(language.message(msg::Waiting));
     m_main->setEnabled(true);
     responsiveWait(10);
 

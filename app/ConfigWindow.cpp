@@ -4,6 +4,7 @@
 #include "core/AppContext.h"
 #include "core/BrowsersAtOnce.h"
 #include "core/Wait.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 
 #include <QCheckBox>
@@ -430,7 +431,7 @@ QString ConfigWindow::locationSummary() const
     const STRconfig& config = m_context.config;
     const LanguageTable& language = m_context.language;
     if (!config.loopUbicaciones)
-        return m_loop->text().trimmed() + QStringLiteral(": ") + language.message(70);
+        return m_loop->text().trimmed() + QStringLiteral(": ") + language.message(msg::NotUsed);
     QStringList items;
     if (m_locations.selected(LocationLevel::Locality) > 1)
         items << m_locations.selectedText(LocationLevel::Locality);
@@ -439,12 +440,12 @@ QString ConfigWindow::locationSummary() const
     if (m_locations.selected(LocationLevel::Region) > 0)
         items << m_locations.selectedText(LocationLevel::Region);
     items << m_locations.countryText();
-    QString summary = language.message(61) + QLatin1Char(' ') + items.join(QStringLiteral(", "));
+    QString summary = language.message(msg::In) + QLatin1Char(' ') + items.join(QStringLiteral(", "));
     const QString mapLanguage =
         m_mapLanguages.value(static_cast<int>(config.UrlUsadaID)).section(QLatin1Char('|'), 0, 0);
-    summary += QStringLiteral("\r\n") + language.message(66) + QStringLiteral(": ") + mapLanguage;
+    summary += QStringLiteral("\r\n") + language.message(msg::MapSiteLanguage) + QStringLiteral(": ") + mapLanguage;
     if (config.LimiteFichasXLocalidad > 0)
-        summary += QStringLiteral("\r\n\r\n") + language.message(111) + QStringLiteral(": ") +
+        summary += QStringLiteral("\r\n\r\n") + language.message(msg::PlacesPerLocalityLimit) + QStringLiteral(": ") +
                    QString::number(config.LimiteFichasXLocalidad);
     return summary;
 }

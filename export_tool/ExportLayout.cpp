@@ -1,6 +1,7 @@
 #include "export_tool/ExportLayout.h"
 
 #include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 
 using namespace phv::place;
@@ -151,8 +152,8 @@ bool hasHoursText(const SourceRecord& record)
 using namespace exportrows;
 
 ExportLayout::ExportLayout(bool hoursInOneColumn, bool reviewsInOneCell, const LanguageTable& language)
-    : m_hoursInOneColumn(hoursInOneColumn), m_reviewsInOneCell(reviewsInOneCell), m_reviewsHeader(language.message(4)),
-      m_hoursHeader(language.message(5)), m_dayNames(noDayNames())
+    : m_hoursInOneColumn(hoursInOneColumn), m_reviewsInOneCell(reviewsInOneCell), m_reviewsHeader(language.message(phv::msg::ReviewsHeader)),
+      m_hoursHeader(language.message(phv::msg::HoursHeader)), m_dayNames(noDayNames())
 {}
 
 void ExportLayout::setDayNames(const QStringList& names)

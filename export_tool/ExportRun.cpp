@@ -6,6 +6,7 @@
 #include "export_tool/ProjectParts.h"
 
 #include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "common/ProjectDataFile.h"
 
 #include <QDir>
@@ -41,14 +42,14 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     ExportLog log;
     if (!parameters.functionIsValid()) {
         // Logged too, so that a wrong call leaves a trace beside the exports' logs.
-        log.open(options.programFolder, language.message(15));
+        log.open(options.programFolder, language.message(phv::msg::TraceCreationDate));
         log.line(parameterErrorLine(parameters), 0);
         if (options.printError)
             options.printError(QStringLiteral("phvexport_v2: FUNCION must be C, X, J or G. ") +
                                parameterErrorLine(parameters).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return 0;
     }
-    if (!log.open(options.programFolder, language.message(15)) && options.printError)
+    if (!log.open(options.programFolder, language.message(phv::msg::TraceCreationDate)) && options.printError)
         options.printError(QStringLiteral("phvexport_v2: cannot write the log file in ") + options.programFolder +
                            QStringLiteral("LOGS"));
 
@@ -78,7 +79,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     const QString title = language.message(kind.spreadsheet ? 93 : 50);
     const QString filters = kind.spreadsheet
                                 ? kind.filter
-                                : kind.filter + QStringLiteral(";;") + language.message(51) + QStringLiteral(" (*.*)");
+                                : kind.filter + QStringLiteral(";;") + language.message(phv::msg::AllFiles) + QStringLiteral(" (*.*)");
     QString chosen;
     if (!ui.chooseFileName(title, options.programFolder, filters, &chosen) || chosen.trimmed().isEmpty()) {
         log.line(QStringLiteral("Cancelado por el usuario"), 1);
@@ -109,7 +110,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
                  result.writtenFiles.join(QStringLiteral(", ")) + QLatin1Char(')'),
              0);
     if (result.success)
-        ui.showResult(language.message(58), result.message, false);
+        ui.showResult(language.message(phv::msg::Information), result.message, false);
     else
         ui.showResult(QStringLiteral("Error"), result.message, true);
     log.close();

@@ -6,6 +6,7 @@
 #include "export_tool/ProjectParts.h"
 
 #include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "project/workbook/StreamingSheetWriter.h"
 #include "project/workbook/WorkbookInternal.h"
 
@@ -167,7 +168,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
     ExportLog& log = *environment.log;
     const LanguageTable& language = *environment.language;
     ExportResult result;
-    result.message = language.message(65);
+    result.message = language.message(phv::msg::NoDataToExport);
 
     const SpreadsheetName name = spreadsheetOutputName(job.chosenName);
     ExportLayout layout(job.hoursInOneColumn, job.reviewsInOneCell, language);
@@ -198,7 +199,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         auto part = PartReader::openPart(job.projectFolder, partNumber, log, result.skippedParts);
         if (!part) {
             if (partNumber == 1) {
-                result.message = language.message(96);
+                result.message = language.message(phv::msg::ExcelNotRead);
                 break;
             }
             continue;
@@ -207,7 +208,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
             const bool created = books.start();
             log.line(QStringLiteral("Fin Fase2, res= ") + (created ? QStringLiteral("1") : QStringLiteral("0")));
             if (!created) {
-                result.message = language.message(94);
+                result.message = language.message(phv::msg::ExcelNotCreated);
                 break;
             }
         }
@@ -247,7 +248,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                 break;
             if (!books.hasBook()) {
                 if (!books.start()) {
-                    result.message = language.message(94);
+                    result.message = language.message(phv::msg::ExcelNotCreated);
                     savesFailed = true;
                     break;
                 }
@@ -285,10 +286,10 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         return result;
     if (savesFailed || !books.commit(&result.writtenFiles)) {
         books.discard();
-        result.message = language.message(94);
+        result.message = language.message(phv::msg::ExcelNotCreated);
         return result;
     }
     result.success = true;
-    result.message = exportparts::successMessage(language.message(95), result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(language.message(phv::msg::ExcelCreated), result.skippedParts, environment.languageName);
     return result;
 }

@@ -5,6 +5,7 @@
 #include "export_tool/ProjectParts.h"
 
 #include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -29,7 +30,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     ExportLog& log = *environment.log;
     const LanguageTable& language = *environment.language;
     ExportResult result;
-    result.message = language.message(65);
+    result.message = language.message(phv::msg::NoDataToExport);
 
     const QString fileName = textOutputName(job.chosenName, extension);
     // Written aside and renamed over the destination only on success: a failed export never
@@ -63,7 +64,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
                 log.line(QStringLiteral("Error creando Archivo: ") + fileName + QStringLiteral(" (") +
                              output.errorString() + QLatin1Char(')'),
                          1);
-                result.message = language.message(63);
+                result.message = language.message(phv::msg::CsvNotCreated);
                 return result;
             }
             created = true;
@@ -102,7 +103,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     }
 
     if (!result.skippedParts.isEmpty())
-        result.message = language.message(64) + result.skippedParts.join(QStringLiteral(", "));
+        result.message = language.message(phv::msg::FileNotRead) + result.skippedParts.join(QStringLiteral(", "));
     if (!created)
         return result;
     if (result.rowsWritten <= 0) {
@@ -115,11 +116,11 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
         log.line(QStringLiteral("Error escribiendo Archivo: ") + fileName + QStringLiteral(" (") +
                      output.errorString() + QLatin1Char(')'),
                  1);
-        result.message = language.message(63);
+        result.message = language.message(phv::msg::CsvNotCreated);
         return result;
     }
     result.writtenFiles << fileName;
     result.success = true;
-    result.message = exportparts::successMessage(language.message(62), result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(language.message(phv::msg::CsvCreated), result.skippedParts, environment.languageName);
     return result;
 }
