@@ -214,7 +214,7 @@ Application::StartResult Application::startUp()
 
     // 7, 9, 10. Settings, the addresses of the map site and the update servers, captions and
     // language: the steps every form of the program takes.
-    m_endpointProblems = loadProgramContext(m_context);
+    m_endpointProblems = readProgramFolder(m_context);
     m_locations.setTexts(LocationTexts::fromLanguage(m_context.language));
 
     // 8. The images are drawn at their scaled size when the windows are built.

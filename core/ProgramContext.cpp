@@ -14,6 +14,11 @@ namespace phv {
 QStringList loadProgramContext(AppContext& context)
 {
     applyConfigDefaults(context.config);
+    return readProgramFolder(context);
+}
+
+QStringList readProgramFolder(AppContext& context)
+{
     settings::read(context);
     const QString folder = programFolder();
     context.language.seedControlTexts();

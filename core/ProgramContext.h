@@ -11,8 +11,12 @@ class LocationChoices;
 
 namespace phv {
 
-// Fills `context` from the program folder; returns the problems found in "endpoints.json"
-// (the defaults stand in for what is wrong there).
+// Reads the settings, "endpoints.json" and the interface language of the program folder into
+// `context` (the windowed program's start-up steps 7, 9 and 10); returns the problems found in
+// "endpoints.json" (the defaults stand in for what is wrong there).
+QStringList readProgramFolder(AppContext& context);
+
+// The same over the setting defaults: how the programs without windows start.
 QStringList loadProgramContext(AppContext& context);
 
 // A new trace file for a windowless run, starting with the problems loadProgramContext found.
