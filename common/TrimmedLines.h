@@ -8,4 +8,7 @@ namespace phv {
 // each trimmed, so files of any line ends read alike. False when the file cannot be opened.
 bool readTrimmedLines(const QString& path, QStringList& lines);
 
+// The same for a text already in memory.
+QStringList trimmedLines(QByteArray content);
+
 } // namespace phv

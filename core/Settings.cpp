@@ -31,32 +31,44 @@ void takeLocationChoices(STRProyecto& project, const LocationChoices& choices)
     project.localidadID = choices.localityIndex;
 }
 
+namespace {
+
+void readLines(const QStringList& lines, STRconfig& config, STRProyecto& project)
+{
+    for (int i = 0; i < lines.size(); ++i) {
+        const bool isConfig = lines.at(i) == kConfigSection;
+        if (!isConfig && lines.at(i) != kProjectSection)
+            continue;
+        // A section line directly followed by a section line has no object of its own.
+        if (i + 1 >= lines.size() || lines.at(i + 1) == kConfigSection || lines.at(i + 1) == kProjectSection)
+            continue;
+        const QString json = lines.at(++i);
+        if (isConfig) {
+            settingsFromJson(json, config);
+        } else if (recordFromJson(json, project)) {
+            // Only a project object actually read gets the run position reset; an ignored
+            // section leaves the record alone.
+            project.nficha = 1;
+            project.pagina = 1;
+            project.continuar = 0;
+        }
+    }
+    config.webSite = 1;
+}
+
+} // namespace
+
 bool read(const QString& path, STRconfig& config, STRProyecto& project)
 {
     QStringList lines;
     const bool opened = readTrimmedLines(path, lines);
-    if (opened) {
-        for (int i = 0; i < lines.size(); ++i) {
-            const bool isConfig = lines.at(i) == kConfigSection;
-            if (!isConfig && lines.at(i) != kProjectSection)
-                continue;
-            // A section line directly followed by a section line has no object of its own.
-            if (i + 1 >= lines.size() || lines.at(i + 1) == kConfigSection || lines.at(i + 1) == kProjectSection)
-                continue;
-            const QString json = lines.at(++i);
-            if (isConfig) {
-                settingsFromJson(json, config);
-            } else if (recordFromJson(json, project)) {
-                // Only a project object actually read gets the run position reset; an ignored
-                // section leaves the record alone.
-                project.nficha = 1;
-                project.pagina = 1;
-                project.continuar = 0;
-            }
-        }
-    }
-    config.webSite = 1;
+    readLines(opened ? lines : QStringList(), config, project);
     return opened;
+}
+
+void readText(const QString& text, STRconfig& config, STRProyecto& project)
+{
+    readLines(trimmedLines(text.toUtf8()), config, project);
 }
 
 bool read(AppContext& context)

@@ -37,6 +37,8 @@ void takeLocationChoices(STRProyecto& project, const LocationChoices& choices);
 // Returns true when the file could be opened.
 bool read(const QString& path, STRconfig& config, STRProyecto& project);
 bool read(AppContext& context); // the program folder's file
+// The same from the file's text (the run settings a shared run keeps in its queue).
+void readText(const QString& text, STRconfig& config, STRProyecto& project);
 
 // The six lines (CR LF after each) as written at `savedAt`; empty when a record cannot be
 // serialised.

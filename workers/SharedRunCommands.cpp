@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QHostInfo>
-#include <QTemporaryFile>
 
 #include <csignal>
 #include <cstdio>
@@ -166,13 +165,8 @@ bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, 
         *error = queue.lastError();
         return false;
     }
-    QTemporaryFile file;
-    if (!file.open() || file.write(text->toUtf8()) < 0 || !file.flush()) {
-        *error = QStringLiteral("The run's settings cannot be kept in a temporary file");
-        return false;
-    }
     const QString language = context.config.idiomaPrograma;
-    phv::settings::read(file.fileName(), context.config, context.proyecto);
+    phv::settings::readText(*text, context.config, context.proyecto);
     if (context.config.idiomaPrograma != language)
         context.language.load(context.config.idiomaPrograma, programFolder());
     return true;
