@@ -99,7 +99,8 @@ bool JobWorker::prepareScratch()
             m_error = m_queue.lastError();
             return false;
         }
-        m_projectKeys = *keys;
+        for (int32_t key : *keys)
+            m_projectKeyText += QByteArray::number(key) + "\r\n";
         m_projectKeysRead = true;
     }
     QDir(m_scratch).removeRecursively();
@@ -112,15 +113,11 @@ bool JobWorker::prepareScratch()
         m_error = QStringLiteral("The worker's key file %1 cannot be written").arg(keyFile.fileName());
         return false;
     }
-    QByteArray text;
-    for (int32_t key : m_projectKeys)
-        text += QByteArray::number(key) + "\r\n";
-    return keyFile.write(text) == text.size();
+    return keyFile.write(m_projectKeyText) == m_projectKeyText.size();
 }
 
-bool JobWorker::storeRecordLine(int jobOrdinal, const QString& line)
+bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record, const QString& line)
 {
-    const PlaceRecord record = phv::place::recordFromLine(line);
     const int32_t key = DuplicateKeys::keyFor(record.name, record.address);
     const queue::PlaceResult result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
     if (result == queue::PlaceResult::Refused) {
@@ -143,7 +140,9 @@ void JobWorker::storeScratchParts(int jobOrdinal)
         if (!QFileInfo::exists(path))
             break;
         phv::project::readPartRecordLines(path, phv::project::FirstRecordRow, false,
-                                          [&](int, const QString& line) { return storeRecordLine(jobOrdinal, line); });
+                                          [&](int, const QString& line) {
+                                              return storePlace(jobOrdinal, phv::place::recordFromLine(line), line);
+                                          });
         if (m_leaseLost)
             break;
     }
@@ -184,7 +183,7 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
 
     RowTaker view([&](const PlaceRecord& record) {
         if (!m_context.config.email && !m_leaseLost)
-            storeRecordLine(job.ordinal, phv::place::buildRecordLine(record));
+            storePlace(job.ordinal, record, phv::place::buildRecordLine(record));
     });
     search::JobScope scope{{entry}, m_scratch};
     search::RunOutcome outcome = search::RunOutcome::NotStarted;

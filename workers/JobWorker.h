@@ -11,6 +11,7 @@
 #include <functional>
 
 struct AppContext;
+struct PlaceRecord;
 class FilterLists;
 
 namespace phv::search {
@@ -44,7 +45,8 @@ private:
     enum class JobEnd { Done, LeaseLost, Stopped, Failed };
     JobEnd work(const queue::Job& job);
     bool prepareScratch();
-    bool storeRecordLine(int jobOrdinal, const QString& line);
+    // Stores the place (its record and the record line of its row) under the job.
+    bool storePlace(int jobOrdinal, const PlaceRecord& record, const QString& line);
     void storeScratchParts(int jobOrdinal);
     void say(const QString& line) const;
     bool stopping() const { return m_stopRequested && m_stopRequested(); }
@@ -59,7 +61,7 @@ private:
     qint64 m_leaseMs;
     std::function<void(const QString&)> m_output;
     std::function<bool()> m_stopRequested;
-    QVector<int32_t> m_projectKeys;
+    QByteArray m_projectKeyText; // the continued project's keys as a key file holds them
     bool m_projectKeysRead = false;
     bool m_leaseLost = false;
     int m_storedInJob = 0;
