@@ -105,11 +105,13 @@ qint64 ProjectWriter::writeFinished()
             return -1;
         if (m_stepHook && !m_stepHook(Step::KeysWritten))
             return fail(QStringLiteral("Stopped after writing the keys")), -1;
+        const WrittenPosition before = position;
         position.cursor = PlaceCursor{places->last().jobOrdinal, places->last().placeOrdinal};
         position.written += places->size();
         counted += places->size();
         if (!keep(position))
             return -1;
+        tell(*places, before);
     }
     if (m_workbook.isOpen())
         m_workbook.close();
@@ -176,13 +178,23 @@ bool ProjectWriter::catchUp(WrittenPosition* position, int jobLimit, qint64* cou
                         .arg(places->size()));
     if (!writeKeys(*places))
         return false;
+    const WrittenPosition before = *position;
     if (!places->isEmpty())
         position->cursor = PlaceCursor{places->last().jobOrdinal, places->last().placeOrdinal};
     position->written += unrecorded;
     position->partNumber = partNumber;
     position->partRows = rows;
     *counted += unrecorded;
-    return keep(*position);
+    if (!keep(*position))
+        return false;
+    tell(*places, before);
+    return true;
+}
+
+void ProjectWriter::tell(const QVector<StoredPlace>& places, const WrittenPosition& before) const
+{
+    if (m_placesWritten && !places.isEmpty())
+        m_placesWritten(places, before.storedBefore + before.written);
 }
 
 // The keys of saved rows go to "hash.txt", each once: a key already there came from an

@@ -39,6 +39,13 @@ public:
     enum class Step { RowsSaved, KeysWritten };
     void setStepHook(std::function<bool(Step)> hook) { m_stepHook = std::move(hook); }
 
+    // Told of each batch of places once it is in the project (rows and keys saved, position
+    // kept), with the project row of its first place (from 0).
+    void setPlacesWritten(std::function<void(const QVector<StoredPlace>&, qint64 firstRow)> placesWritten)
+    {
+        m_placesWritten = std::move(placesWritten);
+    }
+
 private:
     bool fail(const QString& text);
     bool startPosition(WrittenPosition* position);
@@ -46,12 +53,14 @@ private:
     bool openPart(const WrittenPosition& position);
     bool writeKeys(const QVector<StoredPlace>& places);
     bool keep(const WrittenPosition& position);
+    void tell(const QVector<StoredPlace>& places, const WrittenPosition& before) const;
 
     JobQueue& m_queue;
     qint64 m_runId;
     AppContext& m_context;
     phv::project::TemporaryWorkbook m_workbook;
     std::function<bool(Step)> m_stepHook;
+    std::function<void(const QVector<StoredPlace>&, qint64 firstRow)> m_placesWritten;
     QString m_error;
 };
 

@@ -57,14 +57,6 @@ bool Coordinator::prepare()
         m_error = m_queue.lastError();
         return false;
     }
-    bool ok = false;
-    const auto written = m_queue.writtenPosition(m_runId, &ok);
-    if (written) {
-        m_shown = written->cursor;
-        m_shownRows = written->storedBefore + written->written;
-    } else {
-        m_shownRows = project.fichasGrabadas;
-    }
     // The data file names the project and its keywords from the start, so a crash of the
     // coordinator leaves a project that --continue finds.
     phv::datafile::write(m_context.config, project, m_options.keywords);
@@ -77,19 +69,13 @@ bool Coordinator::prepare()
 
 bool Coordinator::writeFinished()
 {
-    const int prefix = m_queue.finishedPrefix(m_runId);
-    std::optional<QVector<queue::StoredPlace>> fresh;
-    if (prefix > 0)
-        fresh = m_queue.places(m_runId, m_shown, prefix);
     queue::ProjectWriter writer(m_queue, m_runId, m_context);
+    writer.setPlacesWritten([this](const QVector<queue::StoredPlace>& places, qint64 firstRow) {
+        m_view.placesWritten(places, firstRow);
+    });
     if (writer.writeFinished() < 0) {
         m_error = writer.lastError();
         return false;
-    }
-    if (fresh && !fresh->isEmpty()) {
-        m_view.placesWritten(*fresh, m_shownRows);
-        m_shownRows += fresh->size();
-        m_shown = {fresh->constLast().jobOrdinal, fresh->constLast().placeOrdinal};
     }
     return true;
 }

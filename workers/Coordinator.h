@@ -60,8 +60,6 @@ private:
     CoordinatorOptions m_options;
     queue::JobQueue m_queue;
     qint64 m_runId = 0;
-    queue::PlaceCursor m_shown;
-    qint64 m_shownRows = 0;
     qint64 m_placesAtStart = -1;
     qint64 m_startMs = 0;
     QString m_error;
