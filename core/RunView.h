@@ -75,4 +75,10 @@ public:
     virtual void runEnded(double /*prescribedWaitMs*/, const RunCosts&) {}
 };
 
+// The run controls as a run starts: the options, Start and Continue locked, Cancel open, status
+// line 2 emptied.
+void lockRunControls(RunView& view);
+// ... and as it ends: Start and the options open again, Continue when the run can go on.
+void unlockRunControls(RunView& view, bool canContinue);
+
 } // namespace phv

@@ -69,12 +69,8 @@ RunOutcome SearchRun::start(bool continueMode)
         phv::trace::openNew(c.message(msg::TraceCreationDate)); // one trace file per run
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
     RunView& view = m_res.view;
-    view.setRunOptionsEnabled(false);
-    view.setStartEnabled(false);
-    view.setContinueEnabled(false);
     config.Cancelado = 0;
-    view.setCancelEnabled(true);
-    view.setStatusLine2(QString());
+    lockRunControls(view);
     c.wait(20);
 
     bool run = true;
@@ -116,9 +112,7 @@ RunOutcome SearchRun::start(bool continueMode)
     c.wait(100);
     c.setStatusLine1(c.message(msg::Waiting));
     view.setStatusLine2(QString());
-    view.setStartEnabled(true);
-    view.setContinueEnabled(m_state->stopped);
-    view.setRunOptionsEnabled(true);
+    unlockRunControls(view, m_state->stopped);
     c.wait(20);
     c.trace(QStringLiteral("FIN DE PLACEHARVEST_INICIAR(), 0"), -1);
     if (!run || !started)

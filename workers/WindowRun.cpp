@@ -75,12 +75,8 @@ private:
 void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram)
 {
     MainWindowPort* port = &window;
-    port->setRunOptionsEnabled(false);
-    port->setStartEnabled(false);
-    port->setContinueEnabled(false);
     context.config.Cancelado = 0;
-    port->setCancelEnabled(true);
-    port->setStatusLine2(QString());
+    lockRunControls(window);
     if (!continueMode)
         port->takeOptionsIntoSettings();
     port->showSettings();
@@ -106,9 +102,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     port->setStatusLine1(context.language.message(msg::Waiting));
     // The queue's last figures stay in view beside the end-of-run message.
     port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : view.lastProgress());
-    port->setStartEnabled(true);
-    port->setContinueEnabled(outcome == CoordinatorOutcome::Stopped);
-    port->setRunOptionsEnabled(true);
+    unlockRunControls(window, outcome == CoordinatorOutcome::Stopped);
 }
 
 bool WindowRunSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)
