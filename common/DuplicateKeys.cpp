@@ -1,4 +1,5 @@
 #include "common/DuplicateKeys.h"
+#include "common/ProjectFormat.h"
 
 #include <zlib.h>
 
@@ -21,7 +22,7 @@ int32_t DuplicateKeys::keyFor(const QString& name, const QString& address)
 
 QString DuplicateKeys::keyFilePath(const QString& projectFolder)
 {
-    return projectFolder + QStringLiteral("hash.txt");
+    return projectFolder + phv::projectformat::keyFileName();
 }
 
 bool DuplicateKeys::openFile(const QString& projectFolder, bool truncate)

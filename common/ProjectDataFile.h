@@ -3,6 +3,7 @@
 // four LF-separated lines ("[Config]", JSON, "[DATOS_PROYECTO]", JSON), no final LF.
 // Shared by the main program and the export tool, so it works on the records directly.
 
+#include "common/ProjectFormat.h"
 #include "common/Records.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ namespace phv::datafile {
 
 inline QString fileName()
 {
-    return QStringLiteral("$phv_scrap.tmp");
+    return projectformat::dataFileName();
 }
 
 // rutaPROYECTO + "$phv_scrap.tmp".

@@ -4,6 +4,8 @@
 #include "export_tool/ProjectParts.h"
 #include "export_tool/TextExport.h"
 
+#include "common/ProjectFormat.h"
+
 namespace {
 
 class CsvRecordWriter : public TextRecordWriter
@@ -35,7 +37,7 @@ QStringList headerDayNames(const QString& firstPartPath)
         return exportrows::noDayNames();
     phv::workbook::Row row;
     while (reader->next(row)) {
-        if (row.index < 2)
+        if (row.index < phv::projectformat::FirstRecordRow)
             continue;
         const SourceRecord record = exportrows::recordFromCells(row.cells, false);
         if (exportrows::hasHoursText(record))

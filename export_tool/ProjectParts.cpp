@@ -1,5 +1,6 @@
 #include "export_tool/ProjectParts.h"
 
+#include "common/ProjectFormat.h"
 #include "export_tool/ExportLog.h"
 
 #include <QDir>
@@ -10,15 +11,12 @@ namespace exportparts {
 
 QString folderWithSlash(const QString& folder)
 {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
-        return folder;
-    return folder + QLatin1Char('/');
+    return phv::projectformat::folderWithSlash(folder);
 }
 
 QString partPath(const QString& folder, int partNumber)
 {
-    return folderWithSlash(folder) + QStringLiteral("tmp_") +
-           QStringLiteral("%1").arg(partNumber, 4, 10, QLatin1Char('0')) + QStringLiteral(".xlsx");
+    return phv::projectformat::partPath(folder, partNumber);
 }
 
 int partsToExport(const QString& folder, int lastPartNumber)
@@ -26,7 +24,7 @@ int partsToExport(const QString& folder, int lastPartNumber)
     if (folder.isEmpty() || lastPartNumber <= 0)
         return 0;
     int count = 0;
-    QDirIterator it(folder, {QStringLiteral("tmp_*.xlsx")}, QDir::Files | QDir::Hidden);
+    QDirIterator it(folder, {phv::projectformat::partFilePattern()}, QDir::Files | QDir::Hidden);
     while (it.hasNext()) {
         it.next();
         ++count;

@@ -1,6 +1,6 @@
 #pragma once
-// The workbook parts of a project folder (tmp_0001.xlsx, tmp_0002.xlsx, ...) and the
-// reading of one part row by row.
+// The workbook parts of a project folder (tmp_0001.xlsx, tmp_0002.xlsx, ..., laid out as
+// common/ProjectFormat.h says) and the reading of one part row by row.
 
 #include "project/workbook/SheetRowReader.h"
 
@@ -15,7 +15,7 @@ namespace exportparts {
 // The folder with a trailing "/".
 QString folderWithSlash(const QString& folder);
 
-// folder + "tmp_" + n padded to 4 digits + ".xlsx".
+// folder + the part's file name (projectformat::partPath).
 QString partPath(const QString& folder, int partNumber);
 
 // The number of parts to export: the files matching "tmp_*.xlsx" in the folder, but no

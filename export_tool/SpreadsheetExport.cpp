@@ -7,6 +7,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
+#include "common/ProjectFormat.h"
 #include "project/workbook/StreamingSheetWriter.h"
 #include "project/workbook/WorkbookInternal.h"
 
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+using phv::projectformat::HeaderRow;
 using phv::workbook::Format;
 using phv::workbook::StreamingSheetWriter;
 
@@ -219,7 +221,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         QStringList cells;
         QVector<int> nonText;
         while (!savesFailed && part->next(rowIndex, cells, &nonText)) {
-            if (rowIndex < 1 || (rowIndex == 1 && partNumber > 1))
+            if (rowIndex < HeaderRow || (rowIndex == HeaderRow && partNumber > 1))
                 continue;
             ++rowsRead;
             if (rowIndex % 300 == 0)
@@ -232,7 +234,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                              QStringLiteral(", errorCode: not a text cell, archivo: ") + part->path(),
                          1);
             }
-            if (rowIndex == 1) {
+            if (rowIndex == HeaderRow) {
                 header = layout.spreadsheetHeader(exportrows::headerCells(cells));
                 books.writeHeader(header, rowIndex);
                 continue;

@@ -6,9 +6,12 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
+#include "common/ProjectFormat.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
+
+using phv::projectformat::HeaderRow;
 
 namespace {
 
@@ -79,7 +82,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
         QStringList cells;
         QVector<int> nonText;
         while (part->next(rowIndex, cells, &nonText)) {
-            if (rowIndex < 1 || (rowIndex == 1 && partNumber > 1))
+            if (rowIndex < HeaderRow || (rowIndex == HeaderRow && partNumber > 1))
                 continue;
             ++rowsCounted;
             if (rowIndex % 300 == 0 && environment.printLine)
@@ -87,7 +90,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
             for (int column : nonText)
                 log.line(QStringLiteral("Error en fila ") + QString::number(rowIndex) + QStringLiteral(", columna ") +
                          QString::number(column));
-            if (rowIndex == 1) {
+            if (rowIndex == HeaderRow) {
                 writer.header(exportrows::headerCells(cells), buffer);
             } else {
                 const SourceRecord record = exportrows::recordFromCells(cells, writer.mergeQuotedBreaks());

@@ -3,13 +3,13 @@
 #include "core/AppContext.h"
 #include "core/CurrentProject.h"
 #include "core/Trace.h"
-#include "core/UserDialogs.h"
 #include "core/Wait.h"
-#include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "common/ProgramFolder.h"
+#include "common/ProjectFormat.h"
 #include "common/ProjectDataFile.h"
 #include "common/RecordJson.h"
+#include "project/ProjectQuestions.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
 
@@ -35,6 +35,12 @@ QString canonicalFolder(const QString& path)
         canonical = parent.isEmpty() ? info.filePath() : parent + QLatin1Char('/') + info.fileName();
     }
     return canonical.endsWith(QLatin1Char('/')) ? canonical : canonical + QLatin1Char('/');
+}
+
+// True when both name the same folder (which must exist).
+bool isSameFolder(const QString& a, const QString& b)
+{
+    return QFileInfo::exists(b) && canonicalFolder(a) == canonicalFolder(b);
 }
 
 // True when `path` lies strictly inside `root` (both resolved).
@@ -120,43 +126,48 @@ QStringList projectFiles(const QString& projectFolder)
     return sortedCaseless(QDir(projectFolder).entryList(QDir::Files | QDir::Hidden), false);
 }
 
-bool copyProjectToName(AppContext& context, const QString& name, const ProjectHooks& hooks)
+SavePlan planSave(AppContext& context, const QString& name, const QString& keywords)
 {
-    auto& project = context.proyecto;
+    SavePlan plan;
+    plan.name = name;
+    plan.keywords = keywords;
+    plan.target = savedProjectsFolder() + name + QLatin1Char('/');
+    const STRProyecto& project = context.proyecto;
     const QString source = project.rutaPROYECTO;
-    const QString target = savedProjectsFolder() + name + QLatin1Char('/');
-    if (source.isEmpty() || !isValidProjectName(name) || !QFileInfo(phv::datafile::pathFor(project)).isFile())
-        return false;
+    const bool built =
+        !phv::datafile::isFailureText(phv::datafile::buildText(context.config, context.proyecto, keywords));
     // A project folder that holds the target (a data file lying directly in "Projects/")
     // would be copied into itself.
-    if (isInside(target, source))
+    plan.possible = built && !source.isEmpty() && isValidProjectName(name) &&
+                    QFileInfo(phv::datafile::pathFor(project)).isFile() && !isInside(plan.target, source);
+    plan.replacesAnother = plan.possible && QFileInfo::exists(plan.target) && !isSameFolder(source, plan.target);
+    return plan;
+}
+
+bool saveToPlan(AppContext& context, const SavePlan& plan, const ProjectHooks& hooks)
+{
+    if (!plan.possible)
         return false;
-    const bool sameFolder = QFileInfo::exists(target) && canonicalFolder(source) == canonicalFolder(target);
-    if (!sameFolder) {
-        if (QFileInfo::exists(target)) {
-            const auto answer = phv::dialogs::ask(
-                {context.language.message(msg::OverwriteAttention),
-                 context.language.message(msg::ProjectFolderExists) + QStringLiteral(".\r\n\r\n") +
-                     context.language.message(msg::OverwriteQuestion),
-                 phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::No});
-            if (answer != phv::dialogs::Answer::Yes)
-                return true;
-            if (!isInside(target, savedProjectsFolder()) || !QDir(target).removeRecursively())
-                return false;
-        }
+    auto& project = context.proyecto;
+    const QString source = project.rutaPROYECTO;
+    const QString& target = plan.target;
+    if (!isSameFolder(source, target)) {
+        if (QFileInfo::exists(target) &&
+            (!plan.replacesAnother || !isInside(target, savedProjectsFolder()) || !QDir(target).removeRecursively()))
+            return false;
         if (!copyFolder(source, target))
             return false;
         // A temporary project is moved, not copied.
         if (source.contains(QLatin1String("TempPRJ/")) && isInside(source, temporaryProjectsFolder())) {
             QDir folder(source);
-            folder.remove(QStringLiteral("hash.txt"));
+            folder.remove(projectformat::keyFileName());
             folder.remove(phv::datafile::fileName());
-            for (const QString& part : folder.entryList({QStringLiteral("tmp_*.xlsx")}, QDir::Files))
+            for (const QString& part : folder.entryList({projectformat::partFilePattern()}, QDir::Files))
                 folder.remove(part);
             folder.removeRecursively();
         }
         project.rutaPROYECTO = target;
-        project.idUnico = name;
+        project.idUnico = plan.name;
         if (!project.fichero.isEmpty())
             project.fichero = target + QFileInfo(project.fichero).fileName();
         // The writer follows the project to its new folder.
@@ -165,8 +176,7 @@ bool copyProjectToName(AppContext& context, const QString& name, const ProjectHo
             writer.setCurrentPart(partPath(target, project.xlsParteNumero));
     }
     QString error;
-    if (!phv::datafile::write(context.config, project, hooks.keywordText ? hooks.keywordText() : project.keywords,
-                              &error)) {
+    if (!phv::datafile::write(context.config, project, plan.keywords, &error)) {
         phv::trace::line(QStringLiteral("EXPORT_PROYECTO_TMP(): ") + error, 1);
         return false;
     }
@@ -178,39 +188,25 @@ bool copyProjectToName(AppContext& context, const QString& name, const ProjectHo
 
 bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
 {
-    QString name;
+    const QString name = askProjectName(context.language, context.proyecto.idUnico,
+                                        [](const QString& answer) {
+                                            return isValidProjectName(answer) && fileSystemAccepts(answer);
+                                        });
+    if (name.isEmpty())
+        return false;
     while (true) {
-        name = phv::dialogs::askText({context.language.message(msg::SaveProjectAs),
-                                      QStringLiteral("NOMBRE DEL PROYECTO"), context.proyecto.idUnico});
-        name = name.trimmed();
-        if (name.isEmpty())
-            return false;
-        if (isValidProjectName(name) && fileSystemAccepts(name))
-            break;
-        phv::dialogs::inform(QStringLiteral("INFO"), QStringLiteral("INVALID DIRECTORY NAME"),
-                             phv::dialogs::Icon::Warning);
-    }
-    while (true) {
-        const QString keywords = hooks.keywordText ? hooks.keywordText() : context.proyecto.keywords;
-        const bool built =
-            !phv::datafile::isFailureText(phv::datafile::buildText(context.config, context.proyecto, keywords));
-        const bool done = built && copyProjectToName(context, name, hooks);
+        const SavePlan plan =
+            planSave(context, name, hooks.keywordText ? hooks.keywordText() : context.proyecto.keywords);
+        // Declining to replace the other project ends the save with nothing changed.
+        const bool declined = plan.replacesAnother && !askReplaceProject(context.language);
+        const bool done = declined || saveToPlan(context, plan, hooks);
         phv::trace::line(QStringLiteral("EXPORT_PROYECTO_TMP() result: ") + QString::number(done ? 1 : 0) +
                              QStringLiteral("\nArchivoDestino = ") + name,
                          done ? -1 : 1);
         if (done)
             return true;
-        const auto retry =
-            phv::dialogs::ask({QStringLiteral("Error"),
-                               context.language.message(msg::ExportFailed) + QStringLiteral("\r\n\r\n") + name +
-                                   QStringLiteral("\r\n\r\n") + context.language.message(msg::RetryQuestion),
-                               phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Error, phv::dialogs::Answer::No});
-        if (retry != phv::dialogs::Answer::Yes) {
-            phv::dialogs::inform(context.language.message(msg::Information),
-                                 context.language.message(msg::OperationCancelled) + QStringLiteral("\r\n\r\n") +
-                                     context.language.message(msg::ProjectNotSaved));
+        if (!askRetrySave(context.language, name))
             return false;
-        }
     }
 }
 
@@ -250,17 +246,9 @@ bool resumeInterruptedRun(AppContext& context, bool autostart,
     const QString pointer = phv::currentProject::defaultPath();
     if (!QFileInfo::exists(pointer))
         return false;
-    if (!autostart) {
-        const LanguageTable& language = context.language;
-        const auto answer = phv::dialogs::ask(
-            {language.message(msg::RestoreAttention),
-             language.message(msg::InterruptedRun) + QStringLiteral(".\n\n") + language.message(msg::RestoreQuestion) +
-                 QStringLiteral("\n\n(") + language.message(msg::LostForever) + QLatin1Char(')'),
-             phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::Yes});
-        if (answer != phv::dialogs::Answer::Yes) {
-            phv::currentProject::remove();
-            return false;
-        }
+    if (!autostart && !askRestoreInterruptedRun(context.language)) {
+        phv::currentProject::remove();
+        return false;
     }
     QFile file(pointer);
     if (!file.open(QIODevice::ReadOnly)) {

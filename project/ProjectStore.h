@@ -35,12 +35,32 @@ struct ProjectHooks
     std::function<void()> refreshProjectLists; // the projects window, after a save
 };
 
-// Copy project to name: "done" also when the user declined to overwrite an existing
-// project (nothing is saved then).
-bool copyProjectToName(AppContext& context, const QString& name, const ProjectHooks& hooks);
+// Saving under a name goes in two halves: what the save would do, found without changing a
+// file, and then the file work, which gets the user's answers and asks nothing.
+struct SavePlan
+{
+    QString name;
+    QString target;   // savedProjectsFolder() + name + "/"
+    QString keywords; // the keyword box, for the data file
+    // The project can be saved there: a valid name, a data file to save, a target outside
+    // the project folder, and the data file's text builds.
+    bool possible = false;
+    // Another project lies at the target; it is replaced only when the user agrees.
+    bool replacesAnother = false;
+};
+// Sets project.keywords from `keywords`, as building the data file does.
+SavePlan planSave(AppContext& context, const QString& name, const QString& keywords);
 
-// Save project as: asks the name (default: the project id), copies or moves the project
-// there, offers a retry on failure. True when saved.
+// The file work of a possible plan: a temporary project is moved to the target, a saved one
+// copied (the project at the target removed first when the plan replaces one; the caller has
+// asked), the writer follows the project, the data file is written, the lists refreshed and
+// the current project file removed. Saving a project under its own name writes only the data
+// file. True when saved.
+bool saveToPlan(AppContext& context, const SavePlan& plan, const ProjectHooks& hooks);
+
+// Save project as: asks the name (default: the project id), whether to replace a project
+// saved under it, then saves; offers a retry on failure. True when saved, and also when the
+// user declined to replace the other project (nothing is saved then).
 bool saveProjectAs(AppContext& context, const ProjectHooks& hooks);
 
 struct OpenResult

@@ -6,6 +6,7 @@
 #include "core/Wait.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "common/ProjectFormat.h"
 #include "common/RecordJson.h"
 #include "project/WorkbookParts.h"
 
@@ -133,9 +134,9 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
         if (createBook(file) && (m_sheet = m_book->addSheet(QStringLiteral("sheet1")))) {
             m_format = m_book->addFormat();
             m_format->setWrap(false);
-            m_sheet->writeStr(0, 0, QStringLiteral("[DATOS_INICIO]"), m_format);
+            m_sheet->writeStr(projectformat::MarkerRow, 0, projectformat::startMarker(), m_format);
             for (int i = 0; i < headers.size(); ++i)
-                m_sheet->writeStr(1, i, headers[i], m_format);
+                m_sheet->writeStr(projectformat::HeaderRow, i, headers[i], m_format);
             m_result = QStringLiteral("ok");
             wroteData = true;
         } else {
@@ -187,7 +188,8 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
             m_result = QStringLiteral("error:write");
             m_message = failure;
         } else {
-            const int row = kind == Task::Write ? m_sheet->lastRow() : record->rowNumber + 2;
+            const int row =
+                kind == Task::Write ? m_sheet->lastRow() : projectformat::FirstRecordRow + record->rowNumber;
             for (int attempt = 1; attempt <= kWriteAttempts; ++attempt) {
                 const QString written = writeRecordRow(*record, row);
                 if (written == QLatin1String("ok")) {

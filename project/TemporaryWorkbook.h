@@ -1,6 +1,6 @@
 #pragma once
 // The temporary workbook writer: stores the records of a run, as they are harvested, in the
-// current workbook part of the project folder (see WorkbookParts.h for the layout), saving
+// current workbook part of the project folder (see common/ProjectFormat.h for the layout), saving
 // the part after every record through a temporary file and a rename, so a crash never
 // leaves a damaged part behind.
 //

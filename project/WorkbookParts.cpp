@@ -3,32 +3,12 @@
 #include "common/PlaceRecord.h"
 #include "project/workbook/SheetRowReader.h"
 
-#include <QFileInfo>
-
 namespace phv::project {
-
-QString partFileName(int partNumber)
-{
-    return QStringLiteral("tmp_") + QString::number(partNumber).rightJustified(4, QLatin1Char('0')) +
-           QStringLiteral(".xlsx");
-}
-
-QString partPath(const QString& projectFolder, int partNumber)
-{
-    QString folder = projectFolder;
-    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + partFileName(partNumber);
-}
 
 int findLastPartNumber(const QString& projectFolder, int partNumber)
 {
-    while (partNumber >= 2) {
-        const QFileInfo part(partPath(projectFolder, partNumber));
-        if (part.isFile() && part.size() >= 10)
-            break;
+    while (partNumber >= 2 && !projectformat::partIsPresent(partPath(projectFolder, partNumber)))
         --partNumber;
-    }
     return partNumber;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
-// The workbook parts of a project folder: "tmp_0001.xlsx", "tmp_0002.xlsx", ... Row 0 holds
-// "[DATOS_INICIO]", row 1 the column headers, row 2 + n the record with row number n.
-// Finding the last part, and reading a part back into record lines (project opening, the
-// export tool).
+// The workbook parts of a project folder, laid out as common/ProjectFormat.h says: finding
+// the last part, and reading a part back into record lines (project opening, the
+// coordinator's writer, the workers).
+
+#include "common/ProjectFormat.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,15 +13,11 @@ class RecordLines;
 
 namespace phv::project {
 
-// Maximum records per part; the search driver starts the next part after the 500th.
-constexpr int RecordsPerPart = 500;
-// The first record row of a part.
-constexpr int FirstRecordRow = 2;
-
-// "tmp_" + part number padded with "0" to 4 digits + ".xlsx" (5 and more digits in full).
-QString partFileName(int partNumber);
-// projectFolder (ending with "/") + partFileName(partNumber).
-QString partPath(const QString& projectFolder, int partNumber);
+// The layout's names, as project/ has always offered them.
+using projectformat::FirstRecordRow;
+using projectformat::partFileName;
+using projectformat::partPath;
+using projectformat::RecordsPerPart;
 
 // Starting at partNumber: while the part file is missing or smaller than 10 bytes and the
 // number is 2 or more, lower the number by 1. The number reached is returned even when that

@@ -4,6 +4,7 @@
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "common/ProjectDataFile.h"
+#include "project/RowStore.h"
 #include "project/WorkbookParts.h"
 
 #include <QDir>
@@ -19,7 +20,7 @@ using phv::project::RecordsPerPart;
 // A part counts as there when it holds at least the bytes findLastPartNumber asks for.
 bool partExists(const QString& path)
 {
-    return QFileInfo(path).size() >= 10;
+    return phv::projectformat::partIsPresent(path);
 }
 
 bool countRecordRows(const QString& path, int* rows, QString* error)
@@ -88,28 +89,36 @@ qint64 ProjectWriter::writeFinished()
                         m_workbook.lastMessage()),
                    -1;
         // The rows are saved once per batch; the position moves only after the save.
+        QVector<PlaceRecord> records;
+        records.reserve(places->size());
         for (const StoredPlace& place : *places) {
-            PlaceRecord record = phv::place::recordFromLine(place.recordLine);
-            record.rowNumber = position.partRows;
-            if (!m_workbook.write(record, false))
-                return fail(m_workbook.lastMessage()), -1;
-            ++position.partRows;
+            records.append(phv::place::recordFromLine(place.recordLine));
+            records.last().rowNumber = position.partRows + int(records.size()) - 1;
         }
-        if (!m_workbook.close())
+        const WrittenPosition before = position;
+        const auto stored = phv::project::storeRows(
+            m_workbook, records,
+            {[&] {
+                 if (m_stepHook && !m_stepHook(Step::RowsSaved))
+                     return fail(QStringLiteral("Stopped after saving the rows"));
+                 return writeKeys(*places);
+             },
+             [&] {
+                 if (m_stepHook && !m_stepHook(Step::KeysWritten))
+                     return fail(QStringLiteral("Stopped after writing the keys"));
+                 position.partRows += int(places->size());
+                 position.cursor = PlaceCursor{places->last().jobOrdinal, places->last().placeOrdinal};
+                 position.written += places->size();
+                 counted += places->size();
+                 return keep(position);
+             }});
+        if (stored == phv::project::StoreStep::WriteRow)
+            return fail(m_workbook.lastMessage()), -1;
+        if (stored == phv::project::StoreStep::SaveRows)
             return fail(QStringLiteral("Cannot save the workbook part ") + path + QStringLiteral(": ") +
                         m_workbook.lastMessage()),
                    -1;
-        if (m_stepHook && !m_stepHook(Step::RowsSaved))
-            return fail(QStringLiteral("Stopped after saving the rows")), -1;
-        if (!writeKeys(*places))
-            return -1;
-        if (m_stepHook && !m_stepHook(Step::KeysWritten))
-            return fail(QStringLiteral("Stopped after writing the keys")), -1;
-        const WrittenPosition before = position;
-        position.cursor = PlaceCursor{places->last().jobOrdinal, places->last().placeOrdinal};
-        position.written += places->size();
-        counted += places->size();
-        if (!keep(position))
+        if (stored != phv::project::StoreStep::Done)
             return -1;
         tell(*places, before);
     }

@@ -6,6 +6,7 @@
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "email/EmailWorkers.h"
+#include "project/RowStore.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
 #include "search/CoordinatesReader.h"
@@ -94,15 +95,22 @@ void PlaceStore::keep(int i, int row)
     }
     if (config.email && !c.stopRequested() && m_parts.emails)
         m_parts.emails->queuePlace(record);
-    auto& writer = m_parts.res.workbook;
+    // The place's position: the row in its part and the count of stored places.
+    const auto movePosition = [&] {
+        ++s.rowCounter;
+        ++project.fichasGrabadas;
+        return true;
+    };
     bool rowWritten = false;
     if (!record.writtenMark && !c.stopRequested()) {
         project.nficha = i;
-        rowWritten = writer.write(record);
-        if (rowWritten) {
+        const auto writeKey = [&] {
             c.keys.writePending(project.rutaPROYECTO);
             m_parts.res.view.rowWritten(record);
-        }
+            return true;
+        };
+        rowWritten = phv::project::storeRow(m_parts.res.workbook, record, {writeKey, movePosition}) !=
+                     phv::project::StoreStep::WriteRow;
     }
     // Stopped before the row reached the workbook: the place stays in progress and is
     // neither counted nor shown as stored. The end of the run discards it with its e-mail
@@ -119,8 +127,10 @@ void PlaceStore::keep(int i, int row)
         project.nficha = i;
     }
     showRow(lines, m_parts.res.view, row, record, false);
-    ++s.rowCounter;
-    ++project.fichasGrabadas;
+    // A row its e-mail already rewrote, or one whose save failed (it stays in the open book and
+    // the next save keeps it), still takes its place.
+    if (!rowWritten)
+        movePosition();
     ++s.storedForLocality;
     m_parts.res.view.setTotalText(QString::number(project.fichasGrabadas));
     m_parts.res.view.placeStored(record, project.fichasLeidas, project.fichasGrabadas);

@@ -1,6 +1,7 @@
 #include "export_tool/testkit/ProjectGenerator.h"
 
 #include "common/LanguageTable.h"
+#include "common/ProjectFormat.h"
 #include "common/ProjectDataFile.h"
 #include "project/workbook/Workbook.h"
 
@@ -134,9 +135,11 @@ bool writeRawPart(const QString& path, const QVector<QStringList>& rows, QString
 
 bool writePart(const QString& path, const QStringList& header, const std::vector<PlaceRecord>& records, QString* error)
 {
-    QVector<QStringList> rows;
-    rows.reserve(int(records.size()) + 2);
-    rows << QStringList{QStringLiteral("[DATOS_INICIO]")} << header;
+    namespace format = phv::projectformat;
+    QVector<QStringList> rows(format::FirstRecordRow);
+    rows.reserve(int(records.size()) + format::FirstRecordRow);
+    rows[format::MarkerRow] = QStringList{format::startMarker()};
+    rows[format::HeaderRow] = header;
     for (const PlaceRecord& record : records)
         rows << phv::place::fieldTexts(record);
     return writeRawPart(path, rows, error);
@@ -167,7 +170,7 @@ bool generateProject(const QString& folder, int recordCount, int recordsPerPart,
             records.push_back(sampleRecord(i, shape));
             records.back().rowNumber = i - first;
         }
-        const QString path = folder + QStringLiteral("/tmp_%1.xlsx").arg(part, 4, 10, QLatin1Char('0'));
+        const QString path = phv::projectformat::partPath(folder, part);
         if (!writePart(path, header, records, error))
             return false;
         if (progress)

@@ -1,0 +1,59 @@
+#include "project/ProjectQuestions.h"
+
+#include "core/UserDialogs.h"
+#include "common/LanguageTable.h"
+#include "common/MessageIds.h"
+
+namespace phv::project {
+
+QString askProjectName(const LanguageTable& language, const QString& defaultName,
+                       const std::function<bool(const QString&)>& acceptable)
+{
+    while (true) {
+        const QString name =
+            phv::dialogs::askText({language.message(msg::SaveProjectAs), QStringLiteral("NOMBRE DEL PROYECTO"),
+                                   defaultName})
+                .trimmed();
+        if (name.isEmpty() || !acceptable || acceptable(name))
+            return name;
+        phv::dialogs::inform(QStringLiteral("INFO"), QStringLiteral("INVALID DIRECTORY NAME"),
+                             phv::dialogs::Icon::Warning);
+    }
+}
+
+bool askReplaceProject(const LanguageTable& language)
+{
+    const auto answer = phv::dialogs::ask({language.message(msg::OverwriteAttention),
+                                           language.message(msg::ProjectFolderExists) + QStringLiteral(".\r\n\r\n") +
+                                               language.message(msg::OverwriteQuestion),
+                                           phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning,
+                                           phv::dialogs::Answer::No});
+    return answer == phv::dialogs::Answer::Yes;
+}
+
+bool askRetrySave(const LanguageTable& language, const QString& name)
+{
+    const auto retry = phv::dialogs::ask({QStringLiteral("Error"),
+                                          language.message(msg::ExportFailed) + QStringLiteral("\r\n\r\n") + name +
+                                              QStringLiteral("\r\n\r\n") + language.message(msg::RetryQuestion),
+                                          phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Error,
+                                          phv::dialogs::Answer::No});
+    if (retry == phv::dialogs::Answer::Yes)
+        return true;
+    phv::dialogs::inform(language.message(msg::Information), language.message(msg::OperationCancelled) +
+                                                                  QStringLiteral("\r\n\r\n") +
+                                                                  language.message(msg::ProjectNotSaved));
+    return false;
+}
+
+bool askRestoreInterruptedRun(const LanguageTable& language)
+{
+    const auto answer = phv::dialogs::ask(
+        {language.message(msg::RestoreAttention),
+         language.message(msg::InterruptedRun) + QStringLiteral(".\n\n") + language.message(msg::RestoreQuestion) +
+             QStringLiteral("\n\n(") + language.message(msg::LostForever) + QLatin1Char(')'),
+         phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning, phv::dialogs::Answer::Yes});
+    return answer == phv::dialogs::Answer::Yes;
+}
+
+} // namespace phv::project
