@@ -13,6 +13,7 @@
 #include "export_tool/testkit/ProjectGenerator.h"
 
 #include "common/LanguageTable.h"
+#include "common/ProjectFormat.h"
 #include "project/workbook/StreamingSheetWriter.h"
 #include "project/workbook/Workbook.h"
 
@@ -390,7 +391,7 @@ int main(int argc, char** argv)
     for (const QFileInfo& info : QDir(project).entryInfoList(QDir::Files))
         projectBytes += info.size();
     print(QString("  %1 parts, %2 MB on disk, %3 s")
-              .arg(QDir(project).entryList({"tmp_*.xlsx"}).size())
+              .arg(QDir(project).entryList({phv::projectformat::partFilePattern()}).size())
               .arg(projectBytes / 1048576.0, 0, 'f', 1)
               .arg(timer.elapsed() / 1000.0, 0, 'f', 1));
 
@@ -446,6 +447,6 @@ int main(int argc, char** argv)
     }
     print("");
     if (options.records >= options.part)
-        measureWriteTask(project + "tmp_0001.xlsx", root + "write_task.xlsx");
+        measureWriteTask(phv::projectformat::partPath(project, 1), root + "write_task.xlsx");
     return 0;
 }
