@@ -72,10 +72,11 @@ TEST(ProjectFormatTest, APartTooSmallToHoldAnythingCountsAsMissing)
     } cases[] = {{1, 9, false}, {2, 10, true}, {3, -1, false}, {4, -2, false}};
     for (const auto& c : cases) {
         const QString path = projectformat::partPath(folder, c.part);
-        if (c.bytes >= 0)
+        if (c.bytes >= 0) {
             ASSERT_TRUE(phv_test::writeAll(path, QByteArray(c.bytes, 'x')));
-        else if (c.bytes == -2)
+        } else if (c.bytes == -2) {
             ASSERT_TRUE(QDir().mkpath(path));
+        }
         EXPECT_EQ(projectformat::partIsPresent(path), c.present) << c.part;
     }
     // Counting down from part 4, the last present part is 2.
