@@ -1,7 +1,8 @@
 #pragma once
 // Projects as the user handles them: saving the current project under a name, opening a
 // saved or temporary one, and restoring a run that ended abnormally. Every file operation
-// stays inside the program folder's "Projects/" and "TempPRJ/".
+// stays inside the program folder's "Projects/" and "TempPRJ/". The questions are asked
+// through ProjectQuestions.h before the file work they decide; the file work asks nothing.
 
 #include <QString>
 #include <QStringList>
