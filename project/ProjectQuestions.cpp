@@ -6,6 +6,8 @@
 
 namespace phv::project {
 
+namespace {
+
 QString askProjectName(const LanguageTable& language, const QString& defaultName,
                        const std::function<bool(const QString&)>& acceptable)
 {
@@ -29,6 +31,21 @@ bool askReplaceProject(const LanguageTable& language)
                                            phv::dialogs::Buttons::YesNo, phv::dialogs::Icon::Warning,
                                            phv::dialogs::Answer::No});
     return answer == phv::dialogs::Answer::Yes;
+}
+
+} // namespace
+
+SaveAnswers askSaveAnswers(const LanguageTable& language, const QString& defaultName, const QString& knownName,
+                           const std::function<bool(const QString&)>& acceptable,
+                           const std::function<bool(const QString&)>& anotherProjectAt)
+{
+    SaveAnswers answers;
+    answers.name = knownName.isEmpty() ? askProjectName(language, defaultName, acceptable) : knownName;
+    if (answers.name.isEmpty() || !anotherProjectAt || !anotherProjectAt(answers.name))
+        return answers;
+    answers.replaceAnother = askReplaceProject(language);
+    answers.declined = !answers.replaceAnother;
+    return answers;
 }
 
 bool askRetrySave(const LanguageTable& language, const QString& name)

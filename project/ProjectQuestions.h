@@ -10,13 +10,20 @@ class LanguageTable;
 
 namespace phv::project {
 
-// Save project as: the project's name, asked until `acceptable` takes the trimmed answer
-// (each refused answer shows "INVALID DIRECTORY NAME"). Empty: cancelled.
-QString askProjectName(const LanguageTable& language, const QString& defaultName,
-                       const std::function<bool(const QString&)>& acceptable);
+// The answers that decide a save, asked before any file work.
+struct SaveAnswers
+{
+    QString name;                // empty: cancelled
+    bool replaceAnother = false; // another project lies under the name and may be replaced
+    bool declined = false;       // ... and the user declined: nothing is saved
+};
 
-// Another project is saved under the chosen name: true when it may be replaced.
-bool askReplaceProject(const LanguageTable& language);
+// Save project as: the project's name, asked until `acceptable` takes the trimmed answer (each
+// refused answer shows "INVALID DIRECTORY NAME"), or `knownName` again when it is given (a
+// retry); then, when `anotherProjectAt(name)`, whether that project may be replaced.
+SaveAnswers askSaveAnswers(const LanguageTable& language, const QString& defaultName, const QString& knownName,
+                           const std::function<bool(const QString&)>& acceptable,
+                           const std::function<bool(const QString&)>& anotherProjectAt);
 
 // The save under `name` failed: true when the user wants another attempt. Otherwise tells
 // that the project was not saved.

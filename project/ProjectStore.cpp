@@ -144,7 +144,7 @@ SavePlan planSave(AppContext& context, const QString& name, const QString& keywo
     return plan;
 }
 
-bool saveToPlan(AppContext& context, const SavePlan& plan, const ProjectHooks& hooks)
+bool saveToPlan(AppContext& context, const SavePlan& plan, bool mayReplace, const ProjectHooks& hooks)
 {
     if (!plan.possible)
         return false;
@@ -153,7 +153,8 @@ bool saveToPlan(AppContext& context, const SavePlan& plan, const ProjectHooks& h
     const QString& target = plan.target;
     if (!isSameFolder(source, target)) {
         if (QFileInfo::exists(target) &&
-            (!plan.replacesAnother || !isInside(target, savedProjectsFolder()) || !QDir(target).removeRecursively()))
+            (!plan.replacesAnother || !mayReplace || !isInside(target, savedProjectsFolder()) ||
+             !QDir(target).removeRecursively()))
             return false;
         if (!copyFolder(source, target))
             return false;
@@ -188,26 +189,26 @@ bool saveToPlan(AppContext& context, const SavePlan& plan, const ProjectHooks& h
 
 bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
 {
-    const QString name = askProjectName(context.language, context.proyecto.idUnico,
-                                        [](const QString& answer) {
-                                            return isValidProjectName(answer) && fileSystemAccepts(answer);
-                                        });
-    if (name.isEmpty())
-        return false;
-    while (true) {
-        const SavePlan plan =
-            planSave(context, name, hooks.keywordText ? hooks.keywordText() : context.proyecto.keywords);
+    QString name;
+    do {
+        const QString keywords = hooks.keywordText ? hooks.keywordText() : context.proyecto.keywords;
+        const SaveAnswers answers = askSaveAnswers(
+            context.language, context.proyecto.idUnico, name,
+            [](const QString& answer) { return isValidProjectName(answer) && fileSystemAccepts(answer); },
+            [&](const QString& answer) { return planSave(context, answer, keywords).replacesAnother; });
+        if (answers.name.isEmpty())
+            return false;
+        name = answers.name;
         // Declining to replace the other project ends the save with nothing changed.
-        const bool declined = plan.replacesAnother && !askReplaceProject(context.language);
-        const bool done = declined || saveToPlan(context, plan, hooks);
+        const bool done = answers.declined ||
+                          saveToPlan(context, planSave(context, name, keywords), answers.replaceAnother, hooks);
         phv::trace::line(QStringLiteral("EXPORT_PROYECTO_TMP() result: ") + QString::number(done ? 1 : 0) +
                              QStringLiteral("\nArchivoDestino = ") + name,
                          done ? -1 : 1);
         if (done)
             return true;
-        if (!askRetrySave(context.language, name))
-            return false;
-    }
+    } while (askRetrySave(context.language, name));
+    return false;
 }
 
 OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordLines& lines, TemporaryWorkbook& writer,

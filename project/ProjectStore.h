@@ -53,15 +53,15 @@ struct SavePlan
 SavePlan planSave(AppContext& context, const QString& name, const QString& keywords);
 
 // The file work of a possible plan: a temporary project is moved to the target, a saved one
-// copied (the project at the target removed first when the plan replaces one; the caller has
-// asked), the writer follows the project, the data file is written, the lists refreshed and
-// the current project file removed. Saving a project under its own name writes only the data
-// file. True when saved.
-bool saveToPlan(AppContext& context, const SavePlan& plan, const ProjectHooks& hooks);
+// copied (the project at the target removed first when the plan replaces one and
+// `mayReplace`; otherwise a project there fails the save), the writer follows the project,
+// the data file is written, the lists refreshed and the current project file removed. Saving
+// a project under its own name writes only the data file. True when saved.
+bool saveToPlan(AppContext& context, const SavePlan& plan, bool mayReplace, const ProjectHooks& hooks);
 
-// Save project as: asks the name (default: the project id), whether to replace a project
-// saved under it, then saves; offers a retry on failure. True when saved, and also when the
-// user declined to replace the other project (nothing is saved then).
+// Save project as: first the questions (the name, default the project id, and whether to
+// replace a project saved under it), then the file work; offers a retry on failure. True when
+// saved, and also when the user declined to replace the other project (nothing is saved then).
 bool saveProjectAs(AppContext& context, const ProjectHooks& hooks);
 
 struct OpenResult

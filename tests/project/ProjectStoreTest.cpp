@@ -1,6 +1,6 @@
 // Saving a project under a name (move, copy, same name, overwrite question, retry frame,
-// refused names), the project lists, opening a project back into the record list, and
-// restoring an interrupted run at start-up.
+// refused names, planning apart from the file work), the project lists, opening a project
+// back into the record list, and restoring an interrupted run at start-up.
 
 #include "ProjectFixture.h"
 
@@ -163,6 +163,39 @@ TEST_F(ProjectStoreTest, AnExistingTargetIsReplacedOnlyAfterYes)
     EXPECT_EQ(storedProject(target).idUnico, QStringLiteral("Destino"));
     EXPECT_EQ(boxes.count(overwriteQuestion()), 2);
     EXPECT_EQ(boxes.count(QStringLiteral("Error")), 0);
+}
+
+TEST_F(ProjectStoreTest, PlanningChangesNoFileAndTheFileWorkReplacesOnlyWhatTheUserAllowed)
+{
+    AppContext other;
+    test::prepareContext(other);
+    const QString target = savedFolder(QStringLiteral("Destino"));
+    test::buildProject(other, target, 1);
+    const QString source = temporaryFolder();
+    test::buildProject(context, source, 2);
+    const auto sourceBefore = test::folderDigest(source);
+    const auto targetBefore = test::folderDigest(target);
+
+    const SavePlan plan = planSave(context, QStringLiteral("Destino"), keywords);
+    EXPECT_TRUE(plan.possible);
+    EXPECT_TRUE(plan.replacesAnother);
+    EXPECT_EQ(plan.target, target);
+    EXPECT_FALSE(planSave(context, QStringLiteral("Libre"), keywords).replacesAnother);
+    EXPECT_FALSE(planSave(context, QStringLiteral("a/b"), keywords).possible);
+    EXPECT_EQ(test::folderDigest(source), sourceBefore);
+    EXPECT_EQ(test::folderDigest(target), targetBefore);
+    EXPECT_FALSE(QFileInfo::exists(savedFolder(QStringLiteral("Libre"))));
+
+    // Without the user's leave the other project stays, and nothing is asked on the way.
+    EXPECT_FALSE(saveToPlan(context, plan, false, hooks));
+    EXPECT_EQ(test::folderDigest(source), sourceBefore);
+    EXPECT_EQ(test::folderDigest(target), targetBefore);
+    EXPECT_EQ(context.proyecto.rutaPROYECTO, source);
+
+    EXPECT_TRUE(saveToPlan(context, plan, true, hooks));
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(withoutDataFile(test::folderDigest(target)), withoutDataFile(sourceBefore));
+    EXPECT_TRUE(boxes.lines.isEmpty()) << boxes.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ProjectStoreTest, ProjectNamesThatCouldLeaveProjectsOrBreakTheFileSystemAreRefused)
