@@ -37,6 +37,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <sys/socket.h>
@@ -228,14 +229,15 @@ Application::StartResult Application::startUp()
 
     // 14. One instance at a time.
     const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || state::autostartMode();
-    m_instanceLock = std::make_unique<QLockFile>(folder + QStringLiteral("placeharvest.lock"));
-    m_instanceLock->setStaleLockTime(0);
-    const bool locked = m_instanceLock->tryLock(0);
+    m_instanceLock = std::make_unique<ProgramFolderLock>(folder);
+    const bool locked = m_instanceLock->tryLock();
     // A restarted copy ("autoinicio", "-update") runs even when the lock is held, but takes
     // the lock when it is free so that a later manual start is still kept out.
     if (!skipInstanceCheck) {
         if (!locked) {
+            const QString inUse = m_instanceLock->inUseText();
             m_instanceLock.reset();
+            std::fprintf(stderr, "placeharvest: %s\n", inUse.toLocal8Bit().constData());
             installDialogPresenters();
             dialogs::inform(m_context.language.message(msg::Notice),
                             QStringLiteral("Placeharvest ") + m_context.language.message(msg::AlreadyOpen));

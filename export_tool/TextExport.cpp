@@ -25,12 +25,14 @@ QString textOutputName(const QString& chosenName, const QString& extension)
 }
 
 ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment, const QString& extension,
-                           TextRecordWriter& writer)
+                           TextRecordWriter& writer, const TextExportTexts& texts)
 {
     ExportLog& log = *environment.log;
     const LanguageTable& language = *environment.language;
     ExportResult result;
     result.message = language.message(phv::msg::NoDataToExport);
+    const QString notCreated = texts.notCreated.isEmpty() ? language.message(phv::msg::CsvNotCreated) : texts.notCreated;
+    const QString created = texts.created.isEmpty() ? language.message(phv::msg::CsvCreated) : texts.created;
 
     const QString fileName = textOutputName(job.chosenName, extension);
     // Written aside and renamed over the destination only on success: a failed export never
@@ -64,7 +66,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
                 log.line(QStringLiteral("Error creando Archivo: ") + fileName + QStringLiteral(" (") +
                              output.errorString() + QLatin1Char(')'),
                          1);
-                result.message = language.message(phv::msg::CsvNotCreated);
+                result.message = notCreated;
                 return result;
             }
             created = true;
@@ -116,11 +118,11 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
         log.line(QStringLiteral("Error escribiendo Archivo: ") + fileName + QStringLiteral(" (") +
                      output.errorString() + QLatin1Char(')'),
                  1);
-        result.message = language.message(phv::msg::CsvNotCreated);
+        result.message = notCreated;
         return result;
     }
     result.writtenFiles << fileName;
     result.success = true;
-    result.message = exportparts::successMessage(language.message(phv::msg::CsvCreated), result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(created, result.skippedParts, environment.languageName);
     return result;
 }
