@@ -31,6 +31,9 @@ public:
                               .arg(counts.places)
                               .arg(placesPerMinute, 0, 'f', 1));
         m_port.setStatusLine1(m_lastProgress);
+        // "Total cards extracted" counts the project's places, as in a single-browser run (a
+        // new project starts from 0).
+        m_port.setTotalText(QString::number(m_context.proyecto.fichasGrabadas));
     }
 
     const QString& lastProgress() const { return m_lastProgress; }
@@ -91,6 +94,8 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     if (!options.continueRun) {
         context.proyecto.xlsParteNumero = 1;
         port->rebuildResults();
+        context.proyecto.fichasGrabadas = 0; // the new project's, before its first place
+        port->setTotalText(QStringLiteral("0"));
     }
     context.proyecto.keywords = options.keywords;
 
