@@ -466,7 +466,7 @@ void Application::tick()
     watchdog::writeHeartbeat(programFolder());
     // A restarted copy takes the one-instance lock as soon as the copy before it is gone.
     if (m_instanceLock && !m_instanceLock->isLocked() && !m_shutDownDone)
-        m_instanceLock->tryLock(0);
+        m_instanceLock->tryLock();
 }
 
 void Application::dispatch(MainWindow::Command command)

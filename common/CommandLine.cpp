@@ -63,6 +63,22 @@ QString optionLabel(const OptionSpec& option)
     return label;
 }
 
+// The words of `paragraph` in lines of at most `width` characters (a longer word alone).
+QStringList wrapped(const QString& paragraph, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && line.size() + 1 + word.size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    lines << line;
+    return lines;
+}
+
 void write(std::FILE* stream, const QString& text)
 {
     const QByteArray bytes = text.toLocal8Bit();
@@ -147,7 +163,8 @@ QString usageText(const ProgramSpec& spec)
 {
     QString text = spec.program + QStringLiteral(": ") + spec.summary + QStringLiteral("\n\nUsage:\n");
     for (const QString& form : spec.synopsis)
-        text += QStringLiteral("  ") + spec.program + QLatin1Char(' ') + form + QLatin1Char('\n');
+        text += QStringLiteral("  ") + spec.program + (form.isEmpty() ? QString() : QStringLiteral(" ") + form) +
+                QLatin1Char('\n');
     text += QStringLiteral("\nOptions:\n");
     QVector<OptionSpec> options = spec.options;
     options.append({QStringLiteral("--help"), ArgumentKind::Switch, {}, QStringLiteral("print this text and end"),
@@ -155,9 +172,12 @@ QString usageText(const ProgramSpec& spec)
     options.append({QStringLiteral("--version"), ArgumentKind::Switch, {},
                     QStringLiteral("print the version (and the build's commit) and end"), {}});
     constexpr int kColumn = 28;
+    constexpr int kWidth = 80;
     for (const OptionSpec& option : options) {
         const QString label = QStringLiteral("  ") + optionLabel(option);
-        const QStringList helpLines = option.help.split(QLatin1Char('\n'));
+        QStringList helpLines;
+        for (const QString& paragraph : option.help.split(QLatin1Char('\n')))
+            helpLines << wrapped(paragraph, kWidth - kColumn);
         text += label;
         if (label.size() + 2 > kColumn)
             text += QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '));
@@ -165,8 +185,11 @@ QString usageText(const ProgramSpec& spec)
             text += QString(kColumn - label.size(), QLatin1Char(' '));
         text += helpLines.join(QLatin1Char('\n') + QString(kColumn, QLatin1Char(' '))) + QLatin1Char('\n');
     }
-    if (!spec.epilogue.isEmpty())
-        text += QLatin1Char('\n') + spec.epilogue + (spec.epilogue.endsWith(QLatin1Char('\n')) ? "" : "\n");
+    // The epilogue's paragraphs, wrapped like the options.
+    for (const QString& paragraph : spec.epilogue.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
+        text += QLatin1Char('\n') + wrapped(QString(paragraph).replace(QLatin1Char('\n'), QLatin1Char(' ')), kWidth)
+                                        .join(QLatin1Char('\n')) +
+                QLatin1Char('\n');
     return text;
 }
 

@@ -25,26 +25,26 @@ ProgramSpec makeMainProgramSpec()
     using K = ArgumentKind;
     spec.options = {
         option("autoinicio", K::Word, "",
-               "as the first parameter: open the window and continue the current project's\n"
+               "as the first parameter: open the window and continue the current project's "
                "run at once, without the one-copy check (how the watchdog restarts the program)"),
         option("-update", K::Word, "", "as the first parameter: the start after an update; skips the one-copy check"),
         option("--batch", K::Value, "KEYWORDS_FILE",
-               "run without windows; keywords from the file (one a line), every other\n"
-               "setting from placeharvest.cfg; progress on standard output, the project\n"
+               "run without windows; keywords from the file (one a line), every other "
+               "setting from placeharvest.cfg; progress on standard output, the project "
                "folder on the last line"),
         option("--continue", K::Switch, "",
-               "with --batch: continue the project of currentprj.txt (left by a crash),\n"
+               "with --batch: continue the project of currentprj.txt (left by a crash), "
                "else the project of placeharvest.cfg"),
         option("--workers", K::Value, "N",
-               "with --batch: share the run among N browsers, each in a worker process\n"
-               "(1 to 32; 1 without --queue is the single-browser run); with --worker: start\n"
+               "with --batch: share the run among N browsers, each in a worker process "
+               "(1 to 32; 1 without --queue is the single-browser run); with --worker: start "
                "N workers on this machine"),
         option("--queue", K::Value, "ADDRESS",
-               "the job queue of a shared run: \"sqlite\" (jobs.sqlite in the project folder,\n"
-               "the default) or postgresql://USER@HOST:PORT/DB (password from PGPASSWORD or\n"
+               "the job queue of a shared run: \"sqlite\" (jobs.sqlite in the project folder, "
+               "the default) or postgresql://USER@HOST:PORT/DB (password from PGPASSWORD or "
                "~/.pgpass)"),
         option("--worker", K::Switch, "",
-               "take the jobs of a shared run until none is left; with a PostgreSQL --queue\n"
+               "take the jobs of a shared run until none is left; with a PostgreSQL --queue "
                "and no --project it joins the oldest run that has jobs left"),
         option("--project", K::Value, "FOLDER", "with --worker: the project folder of the run to work for"),
     };
@@ -55,8 +55,8 @@ ProgramSpec makeMainProgramSpec()
         "folder another of them holds is refused.\n"
         "\n"
         "Exit status: 0 the run ended (or the window was closed), 3 a batch run or a worker was\n"
-        "stopped (SIGTERM, SIGINT), 2 a bad command line, no display, the program folder in use\n"
-        "or a run that could not start.\n"
+        "stopped (SIGTERM, SIGINT), 2 a bad command line, no display for the window, a batch run\n"
+        "or coordinator on a program folder in use, or a run that could not start.\n"
         "\n"
         "Environment: PLACEHARVEST_HOME (the program folder), XDG_DATA_HOME, PLACEHARVEST_WAIT_SCALE,\n"
         "PLACEHARVEST_NO_DIALOGS, PLACEHARVEST_LEASE_SECONDS, PLACEHARVEST_WATCHDOG_STALE_SECONDS,\n"
@@ -78,18 +78,18 @@ ProgramSpec makeExportToolSpec()
     using K = ArgumentKind;
     spec.options = {
         option("IDIOMA", K::KeyValue, "<language>",
-               "must come first: english, spanish or the name of a .lang file in the\nprogram folder"),
+               "must come first: english, spanish or the name of a .lang file in the program folder"),
         option("FUNCION", K::KeyValue, "<C|X|J|G>",
                "C: CSV (TAB separated, quoted fields)\n"
                "X: spreadsheet: XLSX, or XLS for a name ending in .xls\n"
                "J: JSON Lines (.jsonl): one JSON object per place\n"
                "G: GeoJSON (.geojson): the places with coordinates"),
         option("RUTAPROYECTO", K::KeyValue, "<folder/>",
-               "project folder holding $phv_scrap.tmp and tmp_0001.xlsx ...; may be\nenclosed in double quotes"),
+               "project folder holding $phv_scrap.tmp and tmp_0001.xlsx ...; may be enclosed in double quotes"),
         option("HORARIOEN1COL", K::KeyValue, "<0|1>", "1: opening hours in one column; 0: one column per weekday"),
         option("OPINIONESEN1FILA", K::KeyValue, "<0|1>", "1: all reviews of a place in one cell; 0: one row per review"),
         option("SALIDA", K::KeyValue, "<file>",
-               "write to this file without asking: no file dialog and no message box;\n"
+               "write to this file without asking: no file dialog and no message box; "
                "the final message is printed as the last line"),
     };
     spec.unknownKeysIgnored = true;
@@ -144,6 +144,7 @@ ProgramSpec makeWatchdogSpec()
         "leaves at once.\n"
         "\n"
         "Exit status: 0; 2 a bad command line.\n"
+        "\n"
         "Environment: PLACEHARVEST_HOME, PLACEHARVEST_WATCHDOG_STALE_SECONDS (default 60).");
     return spec;
 }

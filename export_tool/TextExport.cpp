@@ -32,7 +32,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     ExportResult result;
     result.message = language.message(phv::msg::NoDataToExport);
     const QString notCreated = texts.notCreated.isEmpty() ? language.message(phv::msg::CsvNotCreated) : texts.notCreated;
-    const QString created = texts.created.isEmpty() ? language.message(phv::msg::CsvCreated) : texts.created;
+    const QString createdText = texts.created.isEmpty() ? language.message(phv::msg::CsvCreated) : texts.created;
 
     const QString fileName = textOutputName(job.chosenName, extension);
     // Written aside and renamed over the destination only on success: a failed export never
@@ -123,6 +123,6 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     }
     result.writtenFiles << fileName;
     result.success = true;
-    result.message = exportparts::successMessage(created, result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(createdText, result.skippedParts, environment.languageName);
     return result;
 }

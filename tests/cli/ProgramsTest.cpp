@@ -34,7 +34,7 @@ const Program Programs[] = {
     {"phvcentinela.dat", "phvcentinela.dat", "packaging/placeharvest.1"},
 };
 
-struct Run
+struct ProgramRun
 {
     int code = -1;
     bool normalExit = false;
@@ -52,12 +52,12 @@ QProcessEnvironment environmentFor(const QString& home)
     return env;
 }
 
-Run run(const QString& file, const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
+ProgramRun run(const QString& file, const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.start(Dist + file, arguments);
-    Run result;
+    ProgramRun result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished(5000);
@@ -140,7 +140,7 @@ TEST(ProgramsTest, AnswerHelpVersionAndBadLines)
     const QProcessEnvironment env = environmentFor(home.path());
     for (const Program& program : Programs) {
         SCOPED_TRACE(program.file.toStdString());
-        const Run help = run(program.file, {"--help"}, env);
+        const ProgramRun help = run(program.file, {"--help"}, env);
         EXPECT_TRUE(help.normalExit);
         EXPECT_EQ(help.code, 0);
         EXPECT_TRUE(help.out.startsWith(program.name + ": ")) << help.out.toStdString();
@@ -148,12 +148,12 @@ TEST(ProgramsTest, AnswerHelpVersionAndBadLines)
         EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
         EXPECT_EQ(run(program.file, {"-h"}, env).out, help.out);
 
-        const Run version = run(program.file, {"--version"}, env);
+        const ProgramRun version = run(program.file, {"--version"}, env);
         EXPECT_EQ(version.code, 0);
         EXPECT_TRUE(version.out.startsWith(program.name + " 2.9p")) << version.out.toStdString();
         EXPECT_EQ(version.out.count('\n'), 1);
 
-        const Run unknown = run(program.file, {"--no-such-option"}, env);
+        const ProgramRun unknown = run(program.file, {"--no-such-option"}, env);
         EXPECT_TRUE(unknown.normalExit);
         EXPECT_EQ(unknown.code, 2);
         EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
@@ -161,10 +161,10 @@ TEST(ProgramsTest, AnswerHelpVersionAndBadLines)
         EXPECT_TRUE(unknown.err.contains(help.out)) << "the usage follows the error line";
     }
     // A missing value, and a bad one.
-    const Run missing = run("placeharvest", {"--batch"}, env);
+    const ProgramRun missing = run("placeharvest", {"--batch"}, env);
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.err.section('\n', 0, 0).contains("--batch needs a value")) << missing.err.toStdString();
-    const Run bad = run("placeharvest", {"--batch", home.path("kw.txt"), "--workers", "99"}, env);
+    const ProgramRun bad = run("placeharvest", {"--batch", home.path("kw.txt"), "--workers", "99"}, env);
     EXPECT_EQ(bad.code, 2);
     EXPECT_TRUE(bad.err.section('\n', 0, 0).contains("--workers takes a number from 1 to 32")) << bad.err.toStdString();
     // Nothing was started on the way: no trace, no settings.
@@ -179,7 +179,7 @@ TEST(ProgramsTest, TheWindowWithoutADisplaySaysSoInsteadOfAborting)
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
     for (const QStringList& arguments : {QStringList{}, QStringList{"autoinicio"}}) {
-        const Run window = run("placeharvest", arguments, env);
+        const ProgramRun window = run("placeharvest", arguments, env);
         EXPECT_TRUE(window.normalExit) << "no abort";
         EXPECT_EQ(window.code, 2);
         EXPECT_TRUE(window.err.contains("needs a display")) << window.err.toStdString();
@@ -245,6 +245,7 @@ TEST(ProgramsTest, AWindowKeepsBatchRunsAndCoordinatorsOut)
     QProcess window;
     window.setProcessEnvironment(env);
     window.start(Dist + "placeharvest", QStringList{});
+    ASSERT_TRUE(window.waitForStarted(10000));
     ASSERT_TRUE(waitFor([&] {
         return window.state() == QProcess::Running && QFile::exists(home.path("$autoInicio")) &&
                QFile::exists(home.path("LOGS"));
@@ -253,13 +254,13 @@ TEST(ProgramsTest, AWindowKeepsBatchRunsAndCoordinatorsOut)
     const QString inUse = QStringLiteral("the program folder %1 is in use").arg(home.path());
     for (const QStringList& arguments :
          {QStringList{"--batch", home.path("kw.txt")}, QStringList{"--batch", home.path("kw.txt"), "--workers", "2"}}) {
-        const Run refused = run("placeharvest", arguments, env);
+        const ProgramRun refused = run("placeharvest", arguments, env);
         EXPECT_EQ(refused.code, 2) << arguments.join(' ').toStdString();
         EXPECT_TRUE(refused.err.contains(inUse)) << refused.err.toStdString();
         EXPECT_TRUE(refused.err.contains(QString::number(window.processId()))) << "names the holder";
         EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
     }
-    const Run worker = run("placeharvest", {"--worker", "--project", home.path("Projects/none/")}, env);
+    const ProgramRun worker = run("placeharvest", {"--worker", "--project", home.path("Projects/none/")}, env);
     EXPECT_TRUE(worker.normalExit);
     EXPECT_FALSE(worker.err.contains("in use")) << worker.err.toStdString();
 
@@ -287,7 +288,7 @@ TEST(ProgramsTest, ABatchRunKeepsTheWindowOutUntilItDies)
     // Held still while the window tries.
     ::kill(pid_t(batch.processId()), SIGSTOP);
 
-    const Run refused = run("placeharvest", {}, env);
+    const ProgramRun refused = run("placeharvest", {}, env);
     EXPECT_TRUE(refused.normalExit);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("the program folder %1 is in use").arg(home.path())))
         << refused.err.toStdString();
@@ -301,6 +302,7 @@ TEST(ProgramsTest, ABatchRunKeepsTheWindowOutUntilItDies)
     QProcess window;
     window.setProcessEnvironment(env);
     window.start(Dist + "placeharvest", QStringList{});
+    ASSERT_TRUE(window.waitForStarted(10000));
     EXPECT_TRUE(waitFor([&] {
         return window.state() == QProcess::Running && QFile::exists(home.path("$autoInicio")) &&
                QFile::exists(home.path("LOGS"));
