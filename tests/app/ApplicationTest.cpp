@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
