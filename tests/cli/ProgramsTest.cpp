@@ -310,3 +310,40 @@ TEST(ProgramsTest, ABatchRunKeepsTheWindowOutUntilItDies)
     window.terminate();
     EXPECT_TRUE(window.waitForFinished(30000));
 }
+
+// What a user reads before running anything: the package description and the desktop entry
+// name every export format, the entry sits in one main menu category, and the copyright file
+// gives the program's own licence.
+TEST(ProgramsTest, PackageTextsNameEveryFormatAndOneMainCategory)
+{
+    const QString desktop = readText(Source + "packaging/placeharvest.desktop");
+    const QString packaging = readText(Source + "packaging/CMakeLists.txt");
+    const QString description =
+        packaging.section(QStringLiteral("set(CPACK_PACKAGE_DESCRIPTION\n"), 1).section(QStringLiteral("\")"), 0, 0);
+    ASSERT_FALSE(description.isEmpty());
+    QStringList comments;
+    for (const QString& line : desktop.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Comment")))
+            comments << line;
+    ASSERT_EQ(comments.size(), 2) << "English and Spanish";
+    for (const QString& text : QStringList(comments) << QString(description).simplified())
+        for (const char* format : {"CSV", "XLSX", "XLS,", "JSON Lines", "GeoJSON"})
+            EXPECT_TRUE(text.contains(QLatin1String(format))) << text.toStdString() << " leaves out " << format;
+
+    // The main categories of the desktop menu specification.
+    const QSet<QString> mainCategories{"AudioVideo", "Audio",   "Video",    "Development", "Education",
+                                       "Game",       "Graphics", "Network",  "Office",      "Science",
+                                       "Settings",   "System",   "Utility"};
+    const QRegularExpressionMatch categories =
+        QRegularExpression(QStringLiteral("^Categories=(.*)$"), QRegularExpression::MultilineOption).match(desktop);
+    ASSERT_TRUE(categories.hasMatch());
+    int main = 0;
+    for (const QString& category : categories.captured(1).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        main += mainCategories.contains(category) ? 1 : 0;
+    EXPECT_EQ(main, 1) << categories.captured(0).toStdString();
+
+    const QString copyright = readText(Source + "packaging/copyright");
+    EXPECT_TRUE(copyright.contains(QStringLiteral("Files: *\nCopyright: ")));
+    EXPECT_TRUE(copyright.contains(QStringLiteral("\nLicense: MIT\n Permission is hereby granted")));
+    EXPECT_TRUE(readText(Source + "README.md").contains(QStringLiteral("under the MIT licence")));
+}
