@@ -167,10 +167,16 @@ QString usageText(const ProgramSpec& spec)
                 QLatin1Char('\n');
     text += QStringLiteral("\nOptions:\n");
     QVector<OptionSpec> options = spec.options;
-    options.append({QStringLiteral("--help"), ArgumentKind::Switch, {}, QStringLiteral("print this text and end"),
+    options.append({QStringLiteral("--help"),
+                    ArgumentKind::Switch,
+                    {},
+                    QStringLiteral("print this text and end"),
                     QStringLiteral("-h")});
-    options.append({QStringLiteral("--version"), ArgumentKind::Switch, {},
-                    QStringLiteral("print the version (and the build's commit) and end"), {}});
+    options.append({QStringLiteral("--version"),
+                    ArgumentKind::Switch,
+                    {},
+                    QStringLiteral("print the version (and the build's commit) and end"),
+                    {}});
     constexpr int kColumn = 28;
     constexpr int kWidth = 80;
     for (const OptionSpec& option : options) {
@@ -187,9 +193,10 @@ QString usageText(const ProgramSpec& spec)
     }
     // The epilogue's paragraphs, wrapped like the options.
     for (const QString& paragraph : spec.epilogue.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
-        text += QLatin1Char('\n') + wrapped(QString(paragraph).replace(QLatin1Char('\n'), QLatin1Char(' ')), kWidth)
-                                        .join(QLatin1Char('\n')) +
-                QLatin1Char('\n');
+        text +=
+            QLatin1Char('\n') +
+            wrapped(QString(paragraph).replace(QLatin1Char('\n'), QLatin1Char(' ')), kWidth).join(QLatin1Char('\n')) +
+            QLatin1Char('\n');
     return text;
 }
 

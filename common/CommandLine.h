@@ -29,11 +29,11 @@ struct OptionSpec
 
 struct ProgramSpec
 {
-    QString program;       // as the user types it
-    QString summary;       // one line
-    QStringList synopsis;  // the forms, after the program's name
+    QString program;      // as the user types it
+    QString summary;      // one line
+    QStringList synopsis; // the forms, after the program's name
     QVector<OptionSpec> options;
-    QString epilogue;      // exit codes, environment, files
+    QString epilogue;                // exit codes, environment, files
     bool unknownKeysIgnored = false; // KEY=VALUE with another key: kept in `others`
     bool barePositionals = false;    // other arguments without a leading "-" are kept in `others`
 };

@@ -4,8 +4,7 @@ namespace phv::cli {
 
 namespace {
 
-OptionSpec option(const char* name, ArgumentKind kind, const char* valueName, const char* help,
-                  const char* alias = "")
+OptionSpec option(const char* name, ArgumentKind kind, const char* valueName, const char* help, const char* alias = "")
 {
     return {QString::fromUtf8(name), kind, QString::fromUtf8(valueName), QString::fromUtf8(help),
             QString::fromUtf8(alias)};
@@ -48,20 +47,20 @@ ProgramSpec makeMainProgramSpec()
                "and no --project it joins the oldest run that has jobs left"),
         option("--project", K::Value, "FOLDER", "with --worker: the project folder of the run to work for"),
     };
-    spec.epilogue = QStringLiteral(
-        "Without --batch or --worker the program opens its main window, which needs a display\n"
-        "(DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM such as offscreen).\n"
-        "One process per program folder: a window, a batch run or a coordinator started on a\n"
-        "folder another of them holds is refused.\n"
-        "\n"
-        "Exit status: 0 the run ended (or the window was closed), 3 a batch run or a worker was\n"
-        "stopped (SIGTERM, SIGINT), 2 a bad command line, no display for the window, a batch run\n"
-        "or coordinator on a program folder in use, or a run that could not start.\n"
-        "\n"
-        "Environment: PLACEHARVEST_HOME (the program folder), XDG_DATA_HOME, PLACEHARVEST_WAIT_SCALE,\n"
-        "PLACEHARVEST_NO_DIALOGS, PLACEHARVEST_LEASE_SECONDS, PLACEHARVEST_WATCHDOG_STALE_SECONDS,\n"
-        "PGPASSWORD, QT_QPA_PLATFORM, QTWEBENGINE_CHROMIUM_FLAGS, QTWEBENGINE_DISABLE_SANDBOX.\n"
-        "See placeharvest(1).");
+    spec.epilogue =
+        QStringLiteral("Without --batch or --worker the program opens its main window, which needs a display\n"
+                       "(DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM such as offscreen).\n"
+                       "One process per program folder: a window, a batch run or a coordinator started on a\n"
+                       "folder another of them holds is refused.\n"
+                       "\n"
+                       "Exit status: 0 the run ended (or the window was closed), 3 a batch run or a worker was\n"
+                       "stopped (SIGTERM, SIGINT), 2 a bad command line, no display for the window, a batch run\n"
+                       "or coordinator on a program folder in use, or a run that could not start.\n"
+                       "\n"
+                       "Environment: PLACEHARVEST_HOME (the program folder), XDG_DATA_HOME, PLACEHARVEST_WAIT_SCALE,\n"
+                       "PLACEHARVEST_NO_DIALOGS, PLACEHARVEST_LEASE_SECONDS, PLACEHARVEST_WATCHDOG_STALE_SECONDS,\n"
+                       "PGPASSWORD, QT_QPA_PLATFORM, QTWEBENGINE_CHROMIUM_FLAGS, QTWEBENGINE_DISABLE_SANDBOX.\n"
+                       "See placeharvest(1).");
     return spec;
 }
 
@@ -87,7 +86,8 @@ ProgramSpec makeExportToolSpec()
         option("RUTAPROYECTO", K::KeyValue, "<folder/>",
                "project folder holding $phv_scrap.tmp and tmp_0001.xlsx ...; may be enclosed in double quotes"),
         option("HORARIOEN1COL", K::KeyValue, "<0|1>", "1: opening hours in one column; 0: one column per weekday"),
-        option("OPINIONESEN1FILA", K::KeyValue, "<0|1>", "1: all reviews of a place in one cell; 0: one row per review"),
+        option("OPINIONESEN1FILA", K::KeyValue, "<0|1>",
+               "1: all reviews of a place in one cell; 0: one row per review"),
         option("SALIDA", K::KeyValue, "<file>",
                "write to this file without asking: no file dialog and no message box; "
                "the final message is printed as the last line"),
@@ -95,15 +95,15 @@ ProgramSpec makeExportToolSpec()
     spec.unknownKeysIgnored = true;
     // The first parameter gives the language even without a key.
     spec.barePositionals = true;
-    spec.epilogue = QStringLiteral(
-        "Other KEY=VALUE parameters are ignored. Without SALIDA the tool asks for the file in a\n"
-        "save dialog, which needs a display.\n"
-        "\n"
-        "Exit status: 1 the file was written (or the save dialog was cancelled), 0 the export\n"
-        "failed or FUNCION was none of C, X, J, G; 2 an unknown option.\n"
-        "\n"
-        "Environment: PLACEHARVEST_HOME (the program folder), PLACEHARVEST_NO_DIALOGS.\n"
-        "Files: LOGS/LOGS_EXPORT_<time>.TPlogs in the program folder. See phvexport_v2(1).");
+    spec.epilogue =
+        QStringLiteral("Other KEY=VALUE parameters are ignored. Without SALIDA the tool asks for the file in a\n"
+                       "save dialog, which needs a display.\n"
+                       "\n"
+                       "Exit status: 1 the file was written (or the save dialog was cancelled), 0 the export\n"
+                       "failed or FUNCION was none of C, X, J, G; 2 an unknown option.\n"
+                       "\n"
+                       "Environment: PLACEHARVEST_HOME (the program folder), PLACEHARVEST_NO_DIALOGS.\n"
+                       "Files: LOGS/LOGS_EXPORT_<time>.TPlogs in the program folder. See phvexport_v2(1).");
     return spec;
 }
 
@@ -112,7 +112,8 @@ ProgramSpec makeMailfetchSpec()
     ProgramSpec spec;
     spec.program = QStringLiteral("mailfetch.dat");
     spec.summary = QStringLiteral("print the e-mail addresses found on a place's web site");
-    spec.synopsis = {QStringLiteral("URLBASE=<url> [MAXPAGINAS=<pages>] [TIMEOUT=<ms>] [DEADLINE=<ms>] [FILTRO=<0|1>]")};
+    spec.synopsis = {
+        QStringLiteral("URLBASE=<url> [MAXPAGINAS=<pages>] [TIMEOUT=<ms>] [DEADLINE=<ms>] [FILTRO=<0|1>]")};
     using K = ArgumentKind;
     spec.options = {
         option("URLBASE", K::KeyValue, "<url>", "the site to crawl (needed)"),
@@ -121,13 +122,13 @@ ProgramSpec makeMailfetchSpec()
         option("DEADLINE", K::KeyValue, "<ms>", "the caller ends the crawler then: the crawl ends before"),
         option("FILTRO", K::KeyValue, "<0|1>", "0 leaves out the program folder's mailstoignore.txt (default 1)"),
     };
-    spec.epilogue = QStringLiteral(
-        "The parameters may also come as one text. Each address is printed as soon as it is found,\n"
-        "the first alone on its line and every further one after \"; \" on a line of its own, so\n"
-        "that the lines joined give one line. The crawl ends within TIMEOUT and DEADLINE,\n"
-        "whichever is shorter.\n"
-        "\n"
-        "Exit status: 0 the crawl ended, 2 a bad command line.");
+    spec.epilogue =
+        QStringLiteral("The parameters may also come as one text. Each address is printed as soon as it is found,\n"
+                       "the first alone on its line and every further one after \"; \" on a line of its own, so\n"
+                       "that the lines joined give one line. The crawl ends within TIMEOUT and DEADLINE,\n"
+                       "whichever is shorter.\n"
+                       "\n"
+                       "Exit status: 0 the crawl ended, 2 a bad command line.");
     return spec;
 }
 
@@ -137,15 +138,15 @@ ProgramSpec makeWatchdogSpec()
     spec.program = QStringLiteral("phvcentinela.dat");
     spec.summary = QStringLiteral("the watchdog: restarts placeharvest after it died during a run");
     spec.synopsis = {QString()};
-    spec.epilogue = QStringLiteral(
-        "Started by placeharvest without arguments once its window is up. It watches the program\n"
-        "folder's heartbeat file $autoInicio and, when it falls silent while currentprj.txt names a\n"
-        "project, starts \"placeharvest autoinicio\". One watchdog per program folder: a second one\n"
-        "leaves at once.\n"
-        "\n"
-        "Exit status: 0; 2 a bad command line.\n"
-        "\n"
-        "Environment: PLACEHARVEST_HOME, PLACEHARVEST_WATCHDOG_STALE_SECONDS (default 60).");
+    spec.epilogue =
+        QStringLiteral("Started by placeharvest without arguments once its window is up. It watches the program\n"
+                       "folder's heartbeat file $autoInicio and, when it falls silent while currentprj.txt names a\n"
+                       "project, starts \"placeharvest autoinicio\". One watchdog per program folder: a second one\n"
+                       "leaves at once.\n"
+                       "\n"
+                       "Exit status: 0; 2 a bad command line.\n"
+                       "\n"
+                       "Environment: PLACEHARVEST_HOME, PLACEHARVEST_WATCHDOG_STALE_SECONDS (default 60).");
     return spec;
 }
 
@@ -212,7 +213,8 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
         return refuse(QStringLiteral("--batch and --worker do not go together"));
     const bool windowWord = parsed.isSet(QStringLiteral("autoinicio")) || parsed.isSet(QStringLiteral("-update"));
     if ((batch || worker) && windowWord)
-        return refuse(QStringLiteral("autoinicio and -update start the window; they do not go with --batch or --worker"));
+        return refuse(
+            QStringLiteral("autoinicio and -update start the window; they do not go with --batch or --worker"));
     if (!batch && !worker) {
         for (const char* name : {"--continue", "--workers", "--queue", "--project"})
             if (parsed.isSet(QString::fromLatin1(name)))

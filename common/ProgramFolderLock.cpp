@@ -35,8 +35,12 @@ bool ProgramFolderLock::tryLock()
             ::close(fd);
             return false;
         }
-        struct stat held {};
-        struct stat named {};
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
         if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 && held.st_ino == named.st_ino &&
             held.st_dev == named.st_dev) {
             m_fd = fd;

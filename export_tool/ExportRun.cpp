@@ -32,11 +32,17 @@ ExportKind exportKind(const QString& function, const QString& languageName)
     if (function == QLatin1String("X"))
         return {QStringLiteral("Disco_XLS_EXPORT()"), QStringLiteral("XLSX (*.xlsx);;XLS (*.xls)"), true, {}, {}};
     if (function == QLatin1String("J"))
-        return {QStringLiteral("Disco_JSONL_EXPORT()"), QStringLiteral("JSON Lines (*.jsonl)"), false,
-                own(Text::SaveJsonLinesTitle), {own(Text::JsonLinesCreated), own(Text::JsonLinesNotCreated)}};
+        return {QStringLiteral("Disco_JSONL_EXPORT()"),
+                QStringLiteral("JSON Lines (*.jsonl)"),
+                false,
+                own(Text::SaveJsonLinesTitle),
+                {own(Text::JsonLinesCreated), own(Text::JsonLinesNotCreated)}};
     if (function == QLatin1String("G"))
-        return {QStringLiteral("Disco_GEOJSON_EXPORT()"), QStringLiteral("GeoJSON (*.geojson)"), false,
-                own(Text::SaveGeoJsonTitle), {own(Text::GeoJsonCreated), own(Text::GeoJsonNotCreated)}};
+        return {QStringLiteral("Disco_GEOJSON_EXPORT()"),
+                QStringLiteral("GeoJSON (*.geojson)"),
+                false,
+                own(Text::SaveGeoJsonTitle),
+                {own(Text::GeoJsonCreated), own(Text::GeoJsonNotCreated)}};
     return {QStringLiteral("Disco_CSV_EXPORT()"), QStringLiteral("CSV (*.csv)"), false, {}, {}};
 }
 

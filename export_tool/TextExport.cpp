@@ -31,7 +31,8 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     const LanguageTable& language = *environment.language;
     ExportResult result;
     result.message = language.message(phv::msg::NoDataToExport);
-    const QString notCreated = texts.notCreated.isEmpty() ? language.message(phv::msg::CsvNotCreated) : texts.notCreated;
+    const QString notCreated =
+        texts.notCreated.isEmpty() ? language.message(phv::msg::CsvNotCreated) : texts.notCreated;
     const QString createdText = texts.created.isEmpty() ? language.message(phv::msg::CsvCreated) : texts.created;
 
     const QString fileName = textOutputName(job.chosenName, extension);

@@ -43,12 +43,22 @@ TEST(MainCommandLineTest, ReadsEveryFormTheProgramsUse)
         {{"--batch", "kw.txt", "--workers=32", "--continue"}, Mode::SharedBatch, "kw.txt", true, 32, {}, {}},
         {{"--batch", "kw.txt", "--queue", "sqlite"}, Mode::SharedBatch, "kw.txt", false, 1, "sqlite", {}},
         {{"--batch", "kw.txt", "--workers", "4", "--queue", "postgresql://u@127.0.0.1:5432/db"},
-         Mode::SharedBatch, "kw.txt", false, 4, "postgresql://u@127.0.0.1:5432/db", {}},
+         Mode::SharedBatch,
+         "kw.txt",
+         false,
+         4,
+         "postgresql://u@127.0.0.1:5432/db",
+         {}},
         // What the coordinator starts its workers with.
         {{"--worker", "--project", "/home/u/Projects/bars/"}, Mode::Worker, {}, false, 1, {}, "/home/u/Projects/bars/"},
         {{"--worker", "--project", "/p/", "--queue", "sqlite"}, Mode::Worker, {}, false, 1, "sqlite", "/p/"},
-        {{"--worker", "--queue", "postgresql://u@h/db", "--workers", "4"}, Mode::Worker, {}, false, 4,
-         "postgresql://u@h/db", {}},
+        {{"--worker", "--queue", "postgresql://u@h/db", "--workers", "4"},
+         Mode::Worker,
+         {},
+         false,
+         4,
+         "postgresql://u@h/db",
+         {}},
     };
     for (const MainCase& c : cases) {
         const MainCommandLine line = parseMainCommandLine(c.arguments);
@@ -120,7 +130,8 @@ TEST(MainCommandLineTest, RefusesBadLinesNamingTheFault)
 
 TEST(MainCommandLineTest, HelpAndVersionWinOverTheRest)
 {
-    for (const QStringList& arguments : {QStringList{"--help"}, QStringList{"-h"}, QStringList{"--batch", "kw", "-h"}}) {
+    for (const QStringList& arguments :
+         {QStringList{"--help"}, QStringList{"-h"}, QStringList{"--batch", "kw", "-h"}}) {
         const MainCommandLine line = parseMainCommandLine(arguments);
         EXPECT_TRUE(line.parsed.help) << joined(arguments);
         EXPECT_TRUE(line.parsed.error.isEmpty()) << joined(arguments);
@@ -178,8 +189,8 @@ TEST(UsageTextTest, NamesEveryOption)
         const QString usage = usageText(*spec);
         for (const OptionSpec& option : spec->options) {
             const QString shown = option.kind == ArgumentKind::KeyValue ? option.name + QLatin1Char('=') : option.name;
-            EXPECT_TRUE(usage.contains(QRegularExpression(QStringLiteral("\\n  (\\S+, )?") +
-                                                          QRegularExpression::escape(shown))))
+            EXPECT_TRUE(usage.contains(
+                QRegularExpression(QStringLiteral("\\n  (\\S+, )?") + QRegularExpression::escape(shown))))
                 << spec->program.toStdString() << " " << shown.toStdString();
         }
         EXPECT_TRUE(usage.contains("  -h, --help")) << spec->program.toStdString();

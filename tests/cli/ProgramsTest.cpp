@@ -157,7 +157,8 @@ TEST(ProgramsTest, AnswerHelpVersionAndBadLines)
         EXPECT_TRUE(unknown.normalExit);
         EXPECT_EQ(unknown.code, 2);
         EXPECT_TRUE(unknown.out.isEmpty()) << unknown.out.toStdString();
-        EXPECT_TRUE(unknown.err.section('\n', 0, 0).contains("unknown option --no-such-option")) << unknown.err.toStdString();
+        EXPECT_TRUE(unknown.err.section('\n', 0, 0).contains("unknown option --no-such-option"))
+            << unknown.err.toStdString();
         EXPECT_TRUE(unknown.err.contains(help.out)) << "the usage follows the error line";
     }
     // A missing value, and a bad one.
@@ -213,8 +214,8 @@ TEST(ProgramsTest, ManualPagesNameEveryOptionOfHelp)
             QRegularExpression(QStringLiteral("\\\\-\\\\-([a-z][a-z-]*)")).globalMatch(page);
         while (options.hasNext()) {
             const QString option = QStringLiteral("--") + options.next().captured(1);
-            EXPECT_TRUE(it.value().contains(option)) << it.key().toStdString() << " names " << option.toStdString()
-                                                     << ", which no --help knows";
+            EXPECT_TRUE(it.value().contains(option))
+                << it.key().toStdString() << " names " << option.toStdString() << ", which no --help knows";
         }
     }
 }
@@ -282,9 +283,8 @@ TEST(ProgramsTest, ABatchRunKeepsTheWindowOutUntilItDies)
     batch.start(Dist + "placeharvest", {"--batch", home.path("kw.txt")});
     ASSERT_TRUE(batch.waitForStarted(10000));
     const QByteArray pid = QByteArray::number(batch.processId());
-    ASSERT_TRUE(waitFor([&] {
-        return home.read(phv::ProgramFolderLock::fileName()).split('\n').value(0) == pid;
-    })) << batch.readAllStandardError().constData();
+    ASSERT_TRUE(waitFor([&] { return home.read(phv::ProgramFolderLock::fileName()).split('\n').value(0) == pid; }))
+        << batch.readAllStandardError().constData();
     // Held still while the window tries.
     ::kill(pid_t(batch.processId()), SIGSTOP);
 
@@ -331,8 +331,8 @@ TEST(ProgramsTest, PackageTextsNameEveryFormatAndOneMainCategory)
             EXPECT_TRUE(text.contains(QLatin1String(format))) << text.toStdString() << " leaves out " << format;
 
     // The main categories of the desktop menu specification.
-    const QSet<QString> mainCategories{"AudioVideo", "Audio",   "Video",    "Development", "Education",
-                                       "Game",       "Graphics", "Network",  "Office",      "Science",
+    const QSet<QString> mainCategories{"AudioVideo", "Audio",    "Video",   "Development", "Education",
+                                       "Game",       "Graphics", "Network", "Office",      "Science",
                                        "Settings",   "System",   "Utility"};
     const QRegularExpressionMatch categories =
         QRegularExpression(QStringLiteral("^Categories=(.*)$"), QRegularExpression::MultilineOption).match(desktop);
