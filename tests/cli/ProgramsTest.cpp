@@ -326,7 +326,8 @@ TEST(ProgramsTest, PackageTextsNameEveryFormatAndOneMainCategory)
         if (line.startsWith(QLatin1String("Comment")))
             comments << line;
     ASSERT_EQ(comments.size(), 2) << "English and Spanish";
-    for (const QString& text : QStringList(comments) << QString(description).simplified())
+    const QStringList texts = comments + QStringList{description.simplified()};
+    for (const QString& text : texts)
         for (const char* format : {"CSV", "XLSX", "XLS,", "JSON Lines", "GeoJSON"})
             EXPECT_TRUE(text.contains(QLatin1String(format))) << text.toStdString() << " leaves out " << format;
 
