@@ -229,11 +229,12 @@ Application::StartResult Application::startUp()
 
     // 14. One instance at a time.
     const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || state::autostartMode();
-    m_instanceLock = std::make_unique<ProgramFolderLock>(folder);
+    m_instanceLock = std::make_unique<ProgramFolderLock>(folder, ProgramFolderLock::Holder::Window);
     const bool locked = m_instanceLock->tryLock();
-    // A restarted copy ("autoinicio", "-update") runs even when the lock is held, but takes
-    // the lock when it is free so that a later manual start is still kept out.
-    if (!skipInstanceCheck) {
+    // A restarted copy ("autoinicio", "-update") runs even when a window holds the lock, but
+    // takes the lock when it is free so that a later manual start is still kept out. A batch
+    // run or a coordinator on the folder keeps every window out.
+    if (!skipInstanceCheck || !m_instanceLock->heldByWindow()) {
         if (!locked) {
             const QString inUse = m_instanceLock->inUseText();
             m_instanceLock.reset();

@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         phv::ui::sendQtDiagnosticsToTrace(commandLine.mode != Mode::Worker);
         // A batch run and a coordinator own the folder's settings and projects as the window
         // does; the workers are the coordinator's own and come in.
-        phv::ProgramFolderLock lock(phv::programFolder());
+        phv::ProgramFolderLock lock(phv::programFolder(), phv::ProgramFolderLock::Holder::Run);
         if (commandLine.mode != Mode::Worker && !lock.tryLock()) {
             complain(lock.inUseText() + QStringLiteral("; close it or wait for its run to end"));
             return 2;

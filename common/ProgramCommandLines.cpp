@@ -25,8 +25,9 @@ ProgramSpec makeMainProgramSpec()
     spec.options = {
         option("autoinicio", K::Word, "",
                "as the first parameter: open the window and continue the current project's "
-               "run at once, without the one-copy check (how the watchdog restarts the program)"),
-        option("-update", K::Word, "", "as the first parameter: the start after an update; skips the one-copy check"),
+               "run at once, beside a window holding the folder (how the watchdog restarts the program)"),
+        option("-update", K::Word, "",
+               "as the first parameter: the start after an update; may run beside a window holding the folder"),
         option("--batch", K::Value, "KEYWORDS_FILE",
                "run without windows; keywords from the file (one a line), every other "
                "setting from placeharvest.cfg; progress on standard output, the project "

@@ -11,8 +11,17 @@
 
 namespace phv {
 
-ProgramFolderLock::ProgramFolderLock(const QString& programFolder)
-    : m_folder(programFolder), m_path(programFolder + fileName())
+namespace {
+
+const char* holderWord(ProgramFolderLock::Holder holder)
+{
+    return holder == ProgramFolderLock::Holder::Window ? "window" : "run";
+}
+
+} // namespace
+
+ProgramFolderLock::ProgramFolderLock(const QString& programFolder, Holder holder)
+    : m_folder(programFolder), m_path(programFolder + fileName()), m_holder(holder)
 {}
 
 ProgramFolderLock::~ProgramFolderLock()
@@ -46,7 +55,7 @@ bool ProgramFolderLock::tryLock()
             m_fd = fd;
             // Who holds it, for the refusal of the next one.
             const QByteArray who = QByteArray::number(qint64(::getpid())) + "\nplaceharvest\n" +
-                                   QSysInfo::machineHostName().toUtf8() + '\n';
+                                   QSysInfo::machineHostName().toUtf8() + '\n' + holderWord(m_holder) + '\n';
             if (::ftruncate(fd, 0) == 0 && ::write(fd, who.constData(), size_t(who.size())) < 0)
                 ::ftruncate(fd, 0);
             return true;
@@ -75,6 +84,15 @@ QString ProgramFolderLock::inUseText() const
             text += QStringLiteral(" (process %1)").arg(pid);
     }
     return text;
+}
+
+bool ProgramFolderLock::heldByWindow() const
+{
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    return lines.value(3) == holderWord(Holder::Window);
 }
 
 } // namespace phv

@@ -12,7 +12,11 @@ namespace phv {
 class ProgramFolderLock
 {
 public:
-    explicit ProgramFolderLock(const QString& programFolder);
+    // Who holds it: the window, or a run without windows (a batch run, a coordinator). The
+    // window's own restarts ("autoinicio", "-update") may run beside a window, never beside a run.
+    enum class Holder { Window, Run };
+
+    ProgramFolderLock(const QString& programFolder, Holder holder);
     ~ProgramFolderLock();
     ProgramFolderLock(const ProgramFolderLock&) = delete;
     ProgramFolderLock& operator=(const ProgramFolderLock&) = delete;
@@ -24,12 +28,15 @@ public:
 
     // "the program folder F is in use by another Placeharvest (process P)": for the refusal.
     QString inUseText() const;
+    // True when the holder named in the file is a window.
+    bool heldByWindow() const;
 
     static QString fileName() { return QStringLiteral("placeharvest.lock"); }
 
 private:
     QString m_folder;
     QString m_path;
+    Holder m_holder;
     int m_fd = -1;
 };
 

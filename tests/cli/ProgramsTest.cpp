@@ -288,11 +288,14 @@ TEST(ProgramsTest, ABatchRunKeepsTheWindowOutUntilItDies)
     // Held still while the window tries.
     ::kill(pid_t(batch.processId()), SIGSTOP);
 
-    const ProgramRun refused = run("placeharvest", {}, env);
-    EXPECT_TRUE(refused.normalExit);
-    EXPECT_TRUE(refused.err.contains(QStringLiteral("the program folder %1 is in use").arg(home.path())))
-        << refused.err.toStdString();
-    EXPECT_FALSE(QFile::exists(home.path("$autoInicio"))) << "the refused window wrote no heartbeat";
+    // The window's own restarts skip the check against a window only, not against a run.
+    for (const QStringList& arguments : {QStringList{}, QStringList{"autoinicio"}, QStringList{"-update"}}) {
+        const ProgramRun refused = run("placeharvest", arguments, env);
+        EXPECT_TRUE(refused.normalExit);
+        EXPECT_TRUE(refused.err.contains(QStringLiteral("the program folder %1 is in use").arg(home.path())))
+            << arguments.join(' ').toStdString() << ": " << refused.err.toStdString();
+        EXPECT_FALSE(QFile::exists(home.path("$autoInicio"))) << "the refused window wrote no heartbeat";
+    }
 
     ::kill(pid_t(batch.processId()), SIGKILL);
     ::kill(pid_t(batch.processId()), SIGCONT);
