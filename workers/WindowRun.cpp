@@ -6,6 +6,7 @@
 #include "core/BrowsersAtOnce.h"
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
+#include "core/UserDialogs.h"
 #include "project/WorkbookParts.h"
 #include "workers/Coordinator.h"
 
@@ -108,6 +109,11 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     // The queue's last figures stay in view beside the end-of-run message.
     port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : view.lastProgress());
     unlockRunControls(window, outcome == CoordinatorOutcome::Stopped);
+    // The end of a run that started says so, as with one browser.
+    if (outcome != CoordinatorOutcome::NotStarted)
+        phv::dialogs::inform(QStringLiteral("Info"), context.language.message(msg::ProcessEnd) +
+                                                         QStringLiteral("\r\n\r\n") +
+                                                         context.language.message(msg::ExportNow));
 }
 
 bool WindowRunSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)

@@ -4,7 +4,9 @@
 #include "workers/WindowOverRun.h"
 
 #include "app/ResultsModel.h"
+#include "common/MessageIds.h"
 #include "core/BrowsersAtOnce.h"
+#include "core/UserDialogs.h"
 #include "workers/WindowRun.h"
 
 #include <gtest/gtest.h>
@@ -61,9 +63,21 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
         if (cancel->isEnabled())
             insertedWhileRunning += last - first + 1;
     });
+    // The end of the run is announced as with one browser, once the controls are back.
+    QStringList boxes;
+    phv::dialogs::setTraceSink([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("[message] Info: ")) && cancel->isEnabled())
+            boxes << QStringLiteral("while running: ") + line;
+        else if (line.startsWith(QStringLiteral("[message] Info: ")))
+            boxes << line;
+    });
     watch.start(100);
     phv::workers::runFromWindow(context, window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"));
     watch.stop();
+    phv::dialogs::setTraceSink({});
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_EQ(boxes.first(), QStringLiteral("[message] Info: ") + context.language.message(phv::msg::ProcessEnd) +
+                                 QStringLiteral("\r\n\r\n") + context.language.message(phv::msg::ExportNow));
 
     EXPECT_EQ(insertedWhileRunning, 20);
     EXPECT_TRUE(outOfStep.isEmpty()) << outOfStep.join('\n').toStdString();
