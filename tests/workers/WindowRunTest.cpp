@@ -82,7 +82,8 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     EXPECT_EQ(insertedWhileRunning, 20);
     EXPECT_TRUE(outOfStep.isEmpty()) << outOfStep.join('\n').toStdString();
     ASSERT_FALSE(totalsSeen.isEmpty());
-    EXPECT_EQ(totalsSeen.first(), QStringLiteral("0")) << "a new run counts from 0: " << totalsSeen.join(' ').toStdString();
+    EXPECT_EQ(totalsSeen.first(), QStringLiteral("0"))
+        << "a new run counts from 0: " << totalsSeen.join(' ').toStdString();
     EXPECT_EQ(total->text(), QStringLiteral("20"));
 
     QStringList names;
