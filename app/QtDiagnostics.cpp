@@ -39,7 +39,13 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
                                       ? QStringLiteral(" ") + QLatin1String(context.category)
                                       : QString())
                              .arg(text);
-    phv::trace::line(line, -1);
+    // A warning raised while the trace itself writes (a full disk) must not come back to it.
+    thread_local bool inTrace = false;
+    if (!inTrace) {
+        inTrace = true;
+        phv::trace::line(line, -1);
+        inTrace = false;
+    }
     const bool serious = type == QtCriticalMsg || type == QtFatalMsg;
     if (serious || (type == QtWarningMsg && g_warningsToStandardError)) {
         const QByteArray bytes = (line + QLatin1Char('\n')).toLocal8Bit();
