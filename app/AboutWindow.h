@@ -13,7 +13,7 @@ class AboutWindow : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr const char* VersionText = "v2.9p (32 bits)";
+    static constexpr const char* VersionText = QT_POINTER_SIZE == 8 ? "v2.9p (64 bits)" : "v2.9p (32 bits)";
 
     AboutWindow(AppContext& context, QWidget* parent = nullptr);
 

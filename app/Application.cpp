@@ -37,6 +37,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <optional>
 #include <sys/socket.h>
@@ -228,14 +229,16 @@ Application::StartResult Application::startUp()
 
     // 14. One instance at a time.
     const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || state::autostartMode();
-    m_instanceLock = std::make_unique<QLockFile>(folder + QStringLiteral("placeharvest.lock"));
-    m_instanceLock->setStaleLockTime(0);
-    const bool locked = m_instanceLock->tryLock(0);
-    // A restarted copy ("autoinicio", "-update") runs even when the lock is held, but takes
-    // the lock when it is free so that a later manual start is still kept out.
-    if (!skipInstanceCheck) {
+    m_instanceLock = std::make_unique<ProgramFolderLock>(folder, ProgramFolderLock::Holder::Window);
+    const bool locked = m_instanceLock->tryLock();
+    // A restarted copy ("autoinicio", "-update") runs even when a window holds the lock, but
+    // takes the lock when it is free so that a later manual start is still kept out. A batch
+    // run or a coordinator on the folder keeps every window out.
+    if (!skipInstanceCheck || !m_instanceLock->heldByWindow()) {
         if (!locked) {
+            const QString inUse = m_instanceLock->inUseText();
             m_instanceLock.reset();
+            std::fprintf(stderr, "placeharvest: %s\n", inUse.toLocal8Bit().constData());
             installDialogPresenters();
             dialogs::inform(m_context.language.message(msg::Notice),
                             QStringLiteral("Placeharvest ") + m_context.language.message(msg::AlreadyOpen));
@@ -464,7 +467,7 @@ void Application::tick()
     watchdog::writeHeartbeat(programFolder());
     // A restarted copy takes the one-instance lock as soon as the copy before it is gone.
     if (m_instanceLock && !m_instanceLock->isLocked() && !m_shutDownDone)
-        m_instanceLock->tryLock(0);
+        m_instanceLock->tryLock();
 }
 
 void Application::dispatch(MainWindow::Command command)

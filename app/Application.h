@@ -4,12 +4,12 @@
 // on SIGTERM and SIGINT).
 
 #include "app/MainWindow.h"
+#include "common/ProgramFolderLock.h"
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
 #include "core/ProgramParts.h"
 
-#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
@@ -29,7 +29,8 @@ class Application : public QObject
     Q_OBJECT
 public:
     static constexpr const char* Version = "2.9p";
-    static constexpr const char* VersionLong = "v2.9p (32 bits)";
+    // "v2.9p (64 bits)" on a 64-bit build: the word size of this build, not of the original one.
+    static constexpr const char* VersionLong = QT_POINTER_SIZE == 8 ? "v2.9p (64 bits)" : "v2.9p (32 bits)";
 
     // `arguments` as QCoreApplication::arguments() gives them (program first); `parts` the
     // project, update and search steps main() made (a missing one is skipped).
@@ -97,7 +98,7 @@ private:
     AppContext m_context;
     LocationChoices m_locations;
     FilterLists m_filters;
-    std::unique_ptr<QLockFile> m_instanceLock;
+    std::unique_ptr<ProgramFolderLock> m_instanceLock;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<ConfigWindow> m_config;
     std::unique_ptr<ProjectsWindow> m_projects;

@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "browser/host/Environment.h"
+#include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
 #include "project/ContinueProject.h"
 #include "search/SearchEngine.h"
@@ -46,15 +47,11 @@ struct Arguments
 
 Arguments parse(int argc, char** argv)
 {
+    const phv::cli::MainCommandLine line = phv::cli::parseMainCommandLine(phv::cli::argumentsOf(argc, argv));
     Arguments arguments;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (argument == QLatin1String("--batch") && i + 1 < argc)
-            arguments.keywordsFile = QString::fromLocal8Bit(argv[++i]);
-        else if (argument == QLatin1String("--continue"))
-            arguments.continueRun = true;
-    }
-    arguments.ok = !arguments.keywordsFile.isEmpty();
+    arguments.keywordsFile = line.keywordsFile;
+    arguments.continueRun = line.continueRun;
+    arguments.ok = line.parsed.error.isEmpty() && !arguments.keywordsFile.isEmpty();
     return arguments;
 }
 
@@ -120,10 +117,8 @@ int runBatch(int argc, char** argv)
 
 bool isCommandWithoutWindows(int argc, char** argv)
 {
-    const bool batch = std::any_of(argv + 1, argv + argc, [](const char* argument) {
-        return qstrcmp(argument, "--batch") == 0;
-    });
-    return batch || phv::workers::isWorkerCommandLine(argc, argv);
+    return phv::cli::parseMainCommandLine(phv::cli::argumentsOf(argc, argv)).mode !=
+           phv::cli::MainCommandLine::Mode::Window;
 }
 
 int runCommandWithoutWindows(int argc, char** argv)

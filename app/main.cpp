@@ -1,8 +1,11 @@
 // placeharvest: the main program.
 #include "app/Application.h"
 #include "app/BatchMain.h"
+#include "app/QtDiagnostics.h"
 #include "browser/host/Environment.h"
+#include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
+#include "common/ProgramFolderLock.h"
 #include "project/ProjectSteps.h"
 #include "search/SearchEngine.h"
 #include "update/gui/ProgramUpdateSteps.h"
@@ -13,17 +16,49 @@
 
 #include <cstdio>
 
+namespace {
+
+void complain(const QString& text)
+{
+    std::fputs(("placeharvest: " + text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    using Mode = phv::cli::MainCommandLine::Mode;
+    // The command line is judged before anything is touched: --help on a machine without a
+    // display or a program folder still answers.
+    const phv::cli::MainCommandLine commandLine = phv::cli::parseMainCommandLine(phv::cli::argumentsOf(argc, argv));
+    const int early = phv::cli::answerEarly(phv::cli::mainProgramSpec(), commandLine.parsed);
+    if (early >= 0)
+        return early;
+    // Without a display Qt would abort while making the application object.
+    if (commandLine.mode == Mode::Window && !phv::cli::displayAvailable()) {
+        complain(QStringLiteral("the window needs a display (DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM such as "
+                                "offscreen); without one run it with --batch KEYWORDS_FILE (see --help)"));
+        return 2;
+    }
+
     // An installed program keeps its user data in the user's folder: fill it on first start.
     QString folderError;
     if (!phv::prepareProgramFolder(&folderError)) {
-        std::fprintf(stderr, "placeharvest: %s\n", folderError.toLocal8Bit().constData());
+        complain(folderError);
         if (!QFileInfo(phv::programFolder()).isDir())
             return 2;
     }
-    if (phv::ui::isCommandWithoutWindows(argc, argv))
+    if (commandLine.mode != Mode::Window) {
+        phv::ui::sendQtDiagnosticsToTrace(commandLine.mode != Mode::Worker);
+        // A batch run and a coordinator own the folder's settings and projects as the window
+        // does; the workers are the coordinator's own and come in.
+        phv::ProgramFolderLock lock(phv::programFolder(), phv::ProgramFolderLock::Holder::Run);
+        if (commandLine.mode != Mode::Worker && !lock.tryLock()) {
+            complain(lock.inUseText() + QStringLiteral("; close it or wait for its run to end"));
+            return 2;
+        }
         return phv::ui::runCommandWithoutWindows(argc, argv);
+    }
     // The browser engine takes its switches (sandbox as root, no background traffic) only
     // before the application object exists.
     phv::browser::prepareEnvironment();

@@ -1,5 +1,7 @@
 #include "export_tool/ExportParameters.h"
 
+#include "common/ProgramCommandLines.h"
+
 namespace {
 
 QString withoutEnclosingQuotes(const QString& text)
@@ -87,26 +89,5 @@ QString parameterErrorLine(const ExportParameters& parameters)
 
 QString exportUsageText()
 {
-    return QStringLiteral(
-        "phvexport_v2: exports the records of a Placeharvest project to CSV, XLSX, XLS, JSON Lines or\n"
-        "GeoJSON.\n"
-        "\n"
-        "Usage: phvexport_v2.dat IDIOMA=<language> FUNCION=<C|X|J|G> RUTAPROYECTO=<folder/>\n"
-        "                        HORARIOEN1COL=<0|1> OPINIONESEN1FILA=<0|1> [SALIDA=<file>]\n"
-        "\n"
-        "  IDIOMA=<language>      must come first: english, spanish or the name of a .lang file\n"
-        "                         in the program folder\n"
-        "  FUNCION=C              CSV export (TAB separated, quoted fields)\n"
-        "  FUNCION=X              spreadsheet export: XLSX, or XLS for a name ending in .xls\n"
-        "  FUNCION=J              JSON Lines export (.jsonl): one JSON object per place\n"
-        "  FUNCION=G              GeoJSON export (.geojson): the places with coordinates\n"
-        "  RUTAPROYECTO=<folder/> project folder holding $phv_scrap.tmp and tmp_0001.xlsx ...;\n"
-        "                         may be enclosed in double quotes\n"
-        "  HORARIOEN1COL=1        opening hours in one column; 0 = one column per weekday\n"
-        "  OPINIONESEN1FILA=1     all reviews of a place in one cell; 0 = one row per review\n"
-        "  SALIDA=<file>          write to this file without asking: no file dialog and no\n"
-        "                         message box; the final message is printed as the last line\n"
-        "  --help                 print this text\n"
-        "\n"
-        "Exit code: 1 when the file was written (or the dialog was cancelled), 0 on failure.\n");
+    return phv::cli::usageText(phv::cli::exportToolSpec());
 }

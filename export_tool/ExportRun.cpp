@@ -7,6 +7,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
+#include "common/OwnMessages.h"
 #include "common/ProjectDataFile.h"
 
 #include <QDir>
@@ -19,17 +20,30 @@ struct ExportKind
     QString logLabel;
     QString filter; // the type's own filter of the save dialog
     bool spreadsheet = false;
+    // The formats the message table has no texts for: our own (empty: the table's).
+    QString title;
+    TextExportTexts texts;
 };
 
-ExportKind exportKind(const QString& function)
+ExportKind exportKind(const QString& function, const QString& languageName)
 {
+    using phv::own::Text;
+    const auto own = [&languageName](Text which) { return phv::own::text(which, languageName); };
     if (function == QLatin1String("X"))
-        return {QStringLiteral("Disco_XLS_EXPORT()"), QStringLiteral("XLSX (*.xlsx);;XLS (*.xls)"), true};
+        return {QStringLiteral("Disco_XLS_EXPORT()"), QStringLiteral("XLSX (*.xlsx);;XLS (*.xls)"), true, {}, {}};
     if (function == QLatin1String("J"))
-        return {QStringLiteral("Disco_JSONL_EXPORT()"), QStringLiteral("JSON Lines (*.jsonl)")};
+        return {QStringLiteral("Disco_JSONL_EXPORT()"),
+                QStringLiteral("JSON Lines (*.jsonl)"),
+                false,
+                own(Text::SaveJsonLinesTitle),
+                {own(Text::JsonLinesCreated), own(Text::JsonLinesNotCreated)}};
     if (function == QLatin1String("G"))
-        return {QStringLiteral("Disco_GEOJSON_EXPORT()"), QStringLiteral("GeoJSON (*.geojson)")};
-    return {QStringLiteral("Disco_CSV_EXPORT()"), QStringLiteral("CSV (*.csv)")};
+        return {QStringLiteral("Disco_GEOJSON_EXPORT()"),
+                QStringLiteral("GeoJSON (*.geojson)"),
+                false,
+                own(Text::SaveGeoJsonTitle),
+                {own(Text::GeoJsonCreated), own(Text::GeoJsonNotCreated)}};
+    return {QStringLiteral("Disco_CSV_EXPORT()"), QStringLiteral("CSV (*.csv)"), false, {}, {}};
 }
 
 } // namespace
@@ -74,9 +88,9 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
                  QStringLiteral(" (xlsParteNumero=") + QString::number(project.xlsParteNumero) + QLatin1Char(')'),
              1);
 
-    const ExportKind kind = exportKind(parameters.function);
+    const ExportKind kind = exportKind(parameters.function, parameters.language);
     log.line(kind.logLabel);
-    const QString title = language.message(kind.spreadsheet ? 93 : 50);
+    const QString title = kind.title.isEmpty() ? language.message(kind.spreadsheet ? 93 : 50) : kind.title;
     const QString filters = kind.spreadsheet
                                 ? kind.filter
                                 : kind.filter + QStringLiteral(";;") + language.message(phv::msg::AllFiles) + QStringLiteral(" (*.*)");
@@ -101,7 +115,8 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     } else {
         const bool geo = parameters.function == QLatin1String("G");
         JsonRecordWriter writer(geo ? JsonRecordWriter::GeoJson : JsonRecordWriter::JsonLines, log);
-        result = runTextExport(job, environment, geo ? QStringLiteral("geojson") : QStringLiteral("jsonl"), writer);
+        result = runTextExport(job, environment, geo ? QStringLiteral("geojson") : QStringLiteral("jsonl"), writer,
+                               kind.texts);
     }
 
     log.line(QStringLiteral("Resultado: ") + (result.success ? QStringLiteral("1 ") : QStringLiteral("0 ")) +

@@ -28,12 +28,15 @@ QString textOutputName(const QString& chosenName, const QString& extension)
 }
 
 ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment, const QString& extension,
-                           TextRecordWriter& writer)
+                           TextRecordWriter& writer, const TextExportTexts& texts)
 {
     ExportLog& log = *environment.log;
     const LanguageTable& language = *environment.language;
     ExportResult result;
     result.message = language.message(phv::msg::NoDataToExport);
+    const QString notCreated =
+        texts.notCreated.isEmpty() ? language.message(phv::msg::CsvNotCreated) : texts.notCreated;
+    const QString createdText = texts.created.isEmpty() ? language.message(phv::msg::CsvCreated) : texts.created;
 
     const QString fileName = textOutputName(job.chosenName, extension);
     // Written aside and renamed over the destination only on success: a failed export never
@@ -67,7 +70,7 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
                 log.line(QStringLiteral("Error creando Archivo: ") + fileName + QStringLiteral(" (") +
                              output.errorString() + QLatin1Char(')'),
                          1);
-                result.message = language.message(phv::msg::CsvNotCreated);
+                result.message = notCreated;
                 return result;
             }
             created = true;
@@ -119,11 +122,11 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
         log.line(QStringLiteral("Error escribiendo Archivo: ") + fileName + QStringLiteral(" (") +
                      output.errorString() + QLatin1Char(')'),
                  1);
-        result.message = language.message(phv::msg::CsvNotCreated);
+        result.message = notCreated;
         return result;
     }
     result.writtenFiles << fileName;
     result.success = true;
-    result.message = exportparts::successMessage(language.message(phv::msg::CsvCreated), result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(createdText, result.skippedParts, environment.languageName);
     return result;
 }

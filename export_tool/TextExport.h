@@ -33,7 +33,13 @@ public:
 // `extension` (so "OUT.CSV" becomes "OUT.CSV.csv").
 QString textOutputName(const QString& chosenName, const QString& extension);
 
-// Succeeds when the file was created and at least one record went into it; the messages are
-// those of the CSV export.
+// The result messages of a text export; empty: those of the CSV export.
+struct TextExportTexts
+{
+    QString created;
+    QString notCreated;
+};
+
+// Succeeds when the file was created and at least one record went into it.
 ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment, const QString& extension,
-                           TextRecordWriter& writer);
+                           TextRecordWriter& writer, const TextExportTexts& texts = {});

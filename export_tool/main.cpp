@@ -1,10 +1,12 @@
-// phvexport_v2: exports a project to CSV, XLSX or XLS. Run by the main program with
-// KEY=VALUE parameters; SALIDA=<file> runs it without any window (scripts and tests).
+// phvexport_v2: exports a project to CSV, XLSX, XLS, JSON Lines or GeoJSON. Run by the main
+// program with KEY=VALUE parameters; SALIDA=<file> runs it without any window (scripts and
+// tests). --help, -h and --version answer at once; any other "-" argument is refused.
 
 #include "export_tool/ExportRun.h"
 #include "export_tool/FreeMemory.h"
 #include "export_tool/SaveDialog.h"
 
+#include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
 
 #include <QApplication>
@@ -36,20 +38,17 @@ bool displayAvailable()
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
 }
 
-QStringList argumentsOf(int argc, char** argv)
-{
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
-    return arguments;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const ExportParameters parameters = parseExportParameters(argumentsOf(argc, argv));
-    if (parameters.helpRequested || argc < 2) {
+    const QStringList arguments = phv::cli::argumentsOf(argc, argv);
+    const int early = phv::cli::answerEarly(phv::cli::exportToolSpec(),
+                                            phv::cli::parse(phv::cli::exportToolSpec(), arguments));
+    if (early >= 0)
+        return early;
+    const ExportParameters parameters = parseExportParameters(arguments);
+    if (argc < 2) {
         printLine(exportUsageText());
         return 0;
     }

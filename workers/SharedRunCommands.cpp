@@ -3,6 +3,7 @@
 #include "browser/host/Environment.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
+#include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
 #include "core/AppContext.h"
 #include "core/ConsoleRunView.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QHostInfo>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -52,14 +54,6 @@ void fail(const QString& command, const QString& message)
     std::fputs((command + QStringLiteral(": ") + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-bool hasArgument(int argc, char** argv, const char* name)
-{
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], name) == 0)
-            return true;
-    return false;
-}
-
 struct Arguments
 {
     QString keywordsFile;
@@ -71,33 +65,18 @@ struct Arguments
     QString error;
 };
 
-constexpr int kMostWorkers = 32;
-
+// The command line as the program's shared parser reads it (common/ProgramCommandLines.h).
 Arguments parse(int argc, char** argv)
 {
+    const cli::MainCommandLine line = cli::parseMainCommandLine(cli::argumentsOf(argc, argv));
     Arguments arguments;
-    for (int i = 1; i < argc; ++i) {
-        const QString argument = QString::fromLocal8Bit(argv[i]);
-        const bool hasValue = i + 1 < argc;
-        if (argument == QLatin1String("--batch") && hasValue) {
-            arguments.keywordsFile = QString::fromLocal8Bit(argv[++i]);
-        } else if (argument == QLatin1String("--queue") && hasValue) {
-            arguments.queue = QString::fromLocal8Bit(argv[++i]);
-        } else if (argument == QLatin1String("--project") && hasValue) {
-            arguments.project = QString::fromLocal8Bit(argv[++i]);
-        } else if (argument == QLatin1String("--workers") && hasValue) {
-            bool ok = false;
-            arguments.workers = QString::fromLocal8Bit(argv[++i]).toInt(&ok);
-            arguments.workersGiven = true;
-            if (!ok || arguments.workers < 1 || arguments.workers > kMostWorkers)
-                arguments.error = QStringLiteral("--workers takes a number from 1 to %1").arg(kMostWorkers);
-        } else if (argument == QLatin1String("--continue")) {
-            arguments.continueRun = true;
-        } else if (argument == QLatin1String("--workers") || argument == QLatin1String("--queue") ||
-                   argument == QLatin1String("--project") || argument == QLatin1String("--batch")) {
-            arguments.error = argument + QStringLiteral(" needs a value");
-        }
-    }
+    arguments.keywordsFile = line.keywordsFile;
+    arguments.queue = line.queue;
+    arguments.project = line.project;
+    arguments.workers = line.workers;
+    arguments.workersGiven = line.workersGiven;
+    arguments.continueRun = line.continueRun;
+    arguments.error = line.parsed.error;
     return arguments;
 }
 
@@ -141,8 +120,11 @@ int superviseWorkers(int argc, char** argv, int count)
 {
     QCoreApplication application(argc, argv);
     QStringList arguments = QCoreApplication::arguments().mid(1);
+    // Each worker is one: "--workers N" (or "--workers=N") stays with the supervisor.
     const int at = int(arguments.indexOf(QStringLiteral("--workers")));
-    arguments.remove(at, 2);
+    if (at >= 0)
+        arguments.remove(at, std::min<int>(2, int(arguments.size()) - at));
+    arguments.removeIf([](const QString& argument) { return argument.startsWith(QLatin1String("--workers=")); });
     WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, count);
     pool.setOutput(
         [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
@@ -176,15 +158,12 @@ bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, 
 
 bool isSharedBatchCommandLine(int argc, char** argv)
 {
-    if (!hasArgument(argc, argv, "--batch"))
-        return false;
-    const Arguments arguments = parse(argc, argv);
-    return !arguments.queue.isEmpty() || arguments.workers != 1 || !arguments.error.isEmpty();
+    return cli::parseMainCommandLine(cli::argumentsOf(argc, argv)).mode == cli::MainCommandLine::Mode::SharedBatch;
 }
 
 bool isWorkerCommandLine(int argc, char** argv)
 {
-    return hasArgument(argc, argv, "--worker");
+    return cli::parseMainCommandLine(cli::argumentsOf(argc, argv)).mode == cli::MainCommandLine::Mode::Worker;
 }
 
 int runSharedBatch(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include "core/BrowsersAtOnce.h"
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
+#include "core/UserDialogs.h"
 #include "project/WorkbookParts.h"
 #include "workers/Coordinator.h"
 
@@ -31,6 +32,9 @@ public:
                               .arg(counts.places)
                               .arg(placesPerMinute, 0, 'f', 1));
         m_port.setStatusLine1(m_lastProgress);
+        // "Total cards extracted" counts the project's places, as in a single-browser run (a
+        // new project starts from 0).
+        m_port.setTotalText(QString::number(m_context.proyecto.fichasGrabadas));
     }
 
     const QString& lastProgress() const { return m_lastProgress; }
@@ -91,6 +95,8 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     if (!options.continueRun) {
         context.proyecto.xlsParteNumero = 1;
         port->rebuildResults();
+        context.proyecto.fichasGrabadas = 0; // the new project's, before its first place
+        port->setTotalText(QStringLiteral("0"));
     }
     context.proyecto.keywords = options.keywords;
 
@@ -103,6 +109,11 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     // The queue's last figures stay in view beside the end-of-run message.
     port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : view.lastProgress());
     unlockRunControls(window, outcome == CoordinatorOutcome::Stopped);
+    // The end of a run that started says so, as with one browser.
+    if (outcome != CoordinatorOutcome::NotStarted)
+        phv::dialogs::inform(QStringLiteral("Info"), context.language.message(msg::ProcessEnd) +
+                                                         QStringLiteral("\r\n\r\n") +
+                                                         context.language.message(msg::ExportNow));
 }
 
 bool WindowRunSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)

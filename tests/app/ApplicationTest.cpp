@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
+#include <QLockFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,7 +70,7 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->isVisible());
     EXPECT_TRUE(main->isEnabled());
-    EXPECT_EQ(main->windowTitle(), QStringLiteral("Placeharvest - v2.9p (32 bits)"));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Placeharvest - v2.9p (%1 bits)").arg(QT_POINTER_SIZE * 8));
     auto* status1 = main->findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus1"));
     EXPECT_EQ(status1->text(), QStringLiteral("A la espera")); // the language of the settings file
     EXPECT_EQ(main->keywordText(), QStringLiteral("Academias"));

@@ -41,7 +41,7 @@ int main(int argc, char** argv)
     config.fillMapSiteLanguageChoice(phv::mapSiteLanguages());
     config.showLocationChoices();
     config.showFilterLists();
-    main.setWindowTitle(QStringLiteral("Placeharvest - v2.9p (32 bits)"));
+    main.setWindowTitle(QStringLiteral("Placeharvest - v2.9p (%1 bits)").arg(QT_POINTER_SIZE * 8));
     main.setKeywordText(context.language.message(60) + QStringLiteral("\nBakeries\nBookshops"));
     main.setStatusLine1(context.language.message(43));
     main.setStatusLine2(QString());

@@ -528,7 +528,7 @@ TEST(AboutWindowTest, ShowsTheVersionAndClosesOnAClick)
     EXPECT_EQ(about.size(), QSize(sx(380), sy(260)));
     auto* version = about.findChild<QLabel*>(QStringLiteral("Gadget_About_TextVersion"));
     ASSERT_NE(version, nullptr);
-    EXPECT_EQ(version->text(), QStringLiteral("v2.9p (32 bits)"));
+    EXPECT_EQ(version->text(), QStringLiteral("v2.9p (%1 bits)").arg(QT_POINTER_SIZE * 8));
     EXPECT_FALSE(about.findChild<QWidget*>(QStringLiteral("Gadget_About_TextAux"))->isVisibleTo(&about));
     bool closedByClick = false;
     QTimer::singleShot(50, [&] {

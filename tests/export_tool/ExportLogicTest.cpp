@@ -349,11 +349,25 @@ TEST_F(ExportRunTest, CancelledDialogWritesAndShowsNothing)
     EXPECT_TRUE(ui.shown.isEmpty());
     EXPECT_FALSE(QFile::exists(ui.name));
 
-    for (const QString& function : {QStringLiteral("J"), QStringLiteral("G")}) {
-        EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=english", "FUNCION=" + function}), ui, m_options), 1);
-        EXPECT_EQ(ui.title, "Save content to CSV file");
-        EXPECT_EQ(ui.filtersSeen,
-                  function == "J" ? "JSON Lines (*.jsonl);;All (*.*)" : "GeoJSON (*.geojson);;All (*.*)");
+    // The dialog names the format chosen, in the tool's language.
+    const struct
+    {
+        const char* function;
+        const char* language;
+        const char* title;
+        const char* filters;
+    } dialogs[] = {
+        {"J", "english", "Save content to JSON Lines file", "JSON Lines (*.jsonl);;All (*.*)"},
+        {"G", "english", "Save content to GeoJSON file", "GeoJSON (*.geojson);;All (*.*)"},
+        {"J", "spanish", "Grabar contenido a archivo JSON Lines", "JSON Lines (*.jsonl);;Todos (*.*)"},
+        {"G", "spanish", "Grabar contenido a archivo GeoJSON", "GeoJSON (*.geojson);;Todos (*.*)"},
+    };
+    for (const auto& dialog : dialogs) {
+        const QStringList arguments{QStringLiteral("IDIOMA=") + dialog.language,
+                                    QStringLiteral("FUNCION=") + dialog.function};
+        EXPECT_EQ(runExportTool(parseExportParameters(arguments), ui, m_options), 1);
+        EXPECT_EQ(ui.title, dialog.title);
+        EXPECT_EQ(ui.filtersSeen, dialog.filters);
     }
 
     ui.cancel = false;

@@ -664,10 +664,10 @@ TEST_F(ExportToolTest, JsonLinesAndGeoJsonAsOtherReadersSeeThem)
     // The layout flags do not change these formats.
     const ToolRun lines = exportTo("J", m_dir.path() + "/places", 0, 0);
     EXPECT_EQ(lines.exitCode, 1) << lines.err.toStdString();
-    EXPECT_EQ(lines.lastLine(), "Archivo CSV creado correctamente");
+    EXPECT_EQ(lines.lastLine(), "Archivo JSON Lines creado correctamente");
     const ToolRun geo = exportTo("G", m_dir.path() + "/places.geojson");
     EXPECT_EQ(geo.exitCode, 1) << geo.err.toStdString();
-    EXPECT_EQ(geo.lastLine(), "Archivo CSV creado correctamente");
+    EXPECT_EQ(geo.lastLine(), "Archivo GeoJSON creado correctamente");
     EXPECT_TRUE(logText().contains("Sin coordenadas, no va al GeoJSON: fila 3, Sin sitio"));
 
     const QString script = R"(

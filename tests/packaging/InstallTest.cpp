@@ -177,6 +177,7 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
 
     // What the package put in place.
     EXPECT_EQ(QFileInfo(QStringLiteral("/usr/bin/placeharvest")).symLinkTarget(), InstallDir + "/placeharvest");
+    EXPECT_EQ(QFileInfo(QStringLiteral("/usr/bin/phvexport_v2")).symLinkTarget(), InstallDir + "/phvexport_v2.dat");
     for (const char* file :
          {"placeharvest", "phvexport_v2.dat", "mailfetch.dat", "phvcentinela.dat", "phvpackage.txt", "paises/FR.dat"})
         EXPECT_TRUE(QFileInfo::exists(InstallDir + QLatin1Char('/') + QLatin1String(file))) << file;

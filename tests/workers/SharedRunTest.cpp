@@ -120,6 +120,13 @@ TEST_F(SharedRun, ThreeWorkersStoreWhatOneBrowserStoresInItsOrder)
     EXPECT_GE(workersWithJobs.size(), 2) << result.lines.join('\n').toStdString();
     EXPECT_EQ(result.linesStartingWith(QStringLiteral("place: row ")).size(), 20);
     expectSameProject(result.projectFolder(), expected);
+    // Standard output carries the run's own lines only: Qt's diagnostics of the coordinator and
+    // of its workers (the browser engine's start-up report among them) stay off it.
+    const QRegularExpression ownLine(QStringLiteral(
+        "^(progress: .+|place: row \\d+: .+|run: .+|project: .+|worker \\d+: (started \\(pid \\d+\\)|job \\d+: .+ -> "
+        ".+|job \\d+ done: \\d+ places|no jobs left; \\d+ done here|ended \\(\\d+\\)))$"));
+    for (const QString& line : result.lines)
+        EXPECT_TRUE(ownLine.match(line).hasMatch()) << line.toStdString();
 }
 
 // With e-mails the crawler's answer rewrites a place's row after it was written: the queue gets

@@ -4,7 +4,9 @@
 #include "workers/WindowOverRun.h"
 
 #include "app/ResultsModel.h"
+#include "common/MessageIds.h"
 #include "core/BrowsersAtOnce.h"
+#include "core/UserDialogs.h"
 #include "workers/WindowRun.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +29,63 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     ASSERT_TRUE(phv::setBrowsersAtOnce(2));
     EXPECT_EQ(phv::browsersAtOnce(), 2);
 
+    // The counter of an earlier run is in view when Start is pressed.
+    context.proyecto.fichasGrabadas = 7;
+    auto* total = window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextTotalFichasExtraidas"));
+    auto* cancel = window.findChild<QToolButton*>(QStringLiteral("Gadget_Principal_ButtonImage_Cancelar"));
+    ASSERT_NE(total, nullptr);
+    ASSERT_NE(cancel, nullptr);
+    total->setText(QStringLiteral("7"));
+
+    const phv::ui::ResultsModel* model = window.resultsModel();
     QStringList progressSeen;
+    QStringList totalsSeen;
+    QStringList outOfStep;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         const QString text = window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus1"))->text();
         if (text.startsWith(QStringLiteral("Searches done")) && !progressSeen.contains(text))
             progressSeen.append(text);
+        if (!cancel->isEnabled())
+            return;
+        if (totalsSeen.value(totalsSeen.size() - 1) != total->text())
+            totalsSeen.append(total->text());
+        // The list holds every place written so far, and the counter says so.
+        if (model->rowCount() != context.proyecto.fichasGrabadas || total->text() != QString::number(model->rowCount()))
+            outOfStep << QStringLiteral("rows %1, total %2, written %3")
+                             .arg(model->rowCount())
+                             .arg(total->text())
+                             .arg(context.proyecto.fichasGrabadas);
+    });
+    // Each place shows up while the run is going, not after it.
+    int insertedWhileRunning = 0;
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first, int last) {
+        if (cancel->isEnabled())
+            insertedWhileRunning += last - first + 1;
+    });
+    // The end of the run is announced as with one browser, once the controls are back.
+    QStringList boxes;
+    phv::dialogs::setTraceSink([&](const QString& line) {
+        if (line.startsWith(QStringLiteral("[message] Info: ")) && cancel->isEnabled())
+            boxes << QStringLiteral("while running: ") + line;
+        else if (line.startsWith(QStringLiteral("[message] Info: ")))
+            boxes << line;
     });
     watch.start(100);
     phv::workers::runFromWindow(context, window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"));
     watch.stop();
+    phv::dialogs::setTraceSink({});
+    ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
+    EXPECT_EQ(boxes.first(), QStringLiteral("[message] Info: ") + context.language.message(phv::msg::ProcessEnd) +
+                                 QStringLiteral("\r\n\r\n") + context.language.message(phv::msg::ExportNow));
 
-    const phv::ui::ResultsModel* model = window.resultsModel();
+    EXPECT_EQ(insertedWhileRunning, 20);
+    EXPECT_TRUE(outOfStep.isEmpty()) << outOfStep.join('\n').toStdString();
+    ASSERT_FALSE(totalsSeen.isEmpty());
+    EXPECT_EQ(totalsSeen.first(), QStringLiteral("0"))
+        << "a new run counts from 0: " << totalsSeen.join(' ').toStdString();
+    EXPECT_EQ(total->text(), QStringLiteral("20"));
+
     QStringList names;
     for (int row = 0; row < model->rowCount(); ++row)
         names << model->data(model->index(row, 0)).toString();

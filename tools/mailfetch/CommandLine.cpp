@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "common/ProgramCommandLines.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -8,31 +10,26 @@ namespace mailfetch {
 
 QString usageText()
 {
-    return QStringLiteral(
-        "usage: mailfetch.dat URLBASE=<url> [MAXPAGINAS=<pages, default 30>] "
-        "[TIMEOUT=<milliseconds, default 50000>] [DEADLINE=<milliseconds>] [FILTRO=<0|1, default 1>]\n"
-        "Prints each e-mail address found on the site as soon as it is found, the first alone on its line\n"
-        "and every further one after \"; \" on a line of its own, so that the lines joined give one line.\n"
-        "The crawl ends within TIMEOUT and DEADLINE, whichever is shorter. FILTRO=0 leaves out the\n"
-        "program folder's mailstoignore.txt.\n");
+    return phv::cli::usageText(phv::cli::mailfetchSpec());
 }
 
 QString parseCommandLine(const QStringList& arguments, Options& options)
 {
+    // The main program may pass the whole line as one argument.
     const QStringList tokens =
         arguments.join(QLatin1Char(' ')).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    if (tokens.contains(QLatin1String("--help")) || tokens.contains(QLatin1String("-h"))) {
-        options.help = true;
+    const phv::cli::ParsedLine line = phv::cli::parse(phv::cli::mailfetchSpec(), tokens);
+    options.help = line.help;
+    options.version = line.version;
+    if (!line.error.isEmpty())
+        return QStringLiteral("mailfetch: ") + line.error;
+    if (line.help || line.version)
         return QString();
-    }
     qint64 timeout = options.limits.budgetMs;
     qint64 deadline = 0;
-    for (const QString& token : tokens) {
-        const qsizetype equals = token.indexOf(QLatin1Char('='));
-        if (equals <= 0)
-            return QStringLiteral("mailfetch: unexpected argument \"%1\" (expected KEY=value)").arg(token);
-        const QString key = token.left(equals).toUpper();
-        const QString value = token.mid(equals + 1);
+    for (auto it = line.values.constBegin(); it != line.values.constEnd(); ++it) {
+        const QString& key = it.key();
+        const QString& value = it.value();
         bool ok = true;
         if (key == QLatin1String("URLBASE")) {
             options.urlBase = value;
@@ -46,12 +43,9 @@ QString parseCommandLine(const QStringList& arguments, Options& options)
             deadline = value.toLongLong(&ok);
             ok = ok && deadline > 0;
         } else if (key == QLatin1String("FILTRO")) {
-            ok = value == QLatin1String("0") || value == QLatin1String("1");
-            options.applyIgnoreList = value == QLatin1String("1");
-            if (!ok)
+            if (value != QLatin1String("0") && value != QLatin1String("1"))
                 return QStringLiteral("mailfetch: FILTRO needs 0 or 1, got \"%1\"").arg(value);
-        } else {
-            return QStringLiteral("mailfetch: unknown parameter \"%1\"").arg(key);
+            options.applyIgnoreList = value == QLatin1String("1");
         }
         if (!ok)
             return QStringLiteral("mailfetch: %1 needs a positive whole number, got \"%2\"").arg(key, value);

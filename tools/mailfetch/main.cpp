@@ -6,6 +6,7 @@
 #include "IgnoreList.h"
 #include "SiteCrawler.h"
 
+#include "common/CommandLine.h"
 #include "common/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -61,8 +62,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     mailfetch::Options options;
     const QString error = mailfetch::parseCommandLine(app.arguments().mid(1), options);
-    if (options.help) {
-        std::fputs(mailfetch::usageText().toUtf8().constData(), stdout);
+    if (options.help || options.version) {
+        const QString text = options.help ? mailfetch::usageText()
+                                          : phv::cli::versionText(QStringLiteral("mailfetch.dat")) + QLatin1Char('\n');
+        std::fputs(text.toUtf8().constData(), stdout);
         return 0;
     }
     if (!error.isEmpty()) {

@@ -3,6 +3,7 @@
 // program folder: a second one started while the first runs leaves at once.
 #include "tools/phvcentinela/Sentinel.h"
 
+#include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,10 @@
 
 int main(int argc, char** argv)
 {
+    const phv::cli::ProgramSpec& spec = phv::cli::watchdogSpec();
+    const int early = phv::cli::answerEarly(spec, phv::cli::parse(spec, phv::cli::argumentsOf(argc, argv)));
+    if (early >= 0)
+        return early;
     QCoreApplication app(argc, argv);
     const QString folder = phv::programFolder();
 

@@ -1,0 +1,32 @@
+#include "common/OwnMessages.h"
+
+namespace phv::own {
+
+namespace {
+
+struct Pair
+{
+    const char* english;
+    const char* spanish;
+};
+
+// In the order of Text.
+const Pair kTexts[] = {
+    {"JSON Lines file created successfully", "Archivo JSON Lines creado correctamente"},
+    {"JSON Lines file could not be created", "No se pudo crear archivo JSON Lines"},
+    {"GeoJSON file created successfully", "Archivo GeoJSON creado correctamente"},
+    {"GeoJSON file could not be created", "No se pudo crear archivo GeoJSON"},
+    {"Save content to JSON Lines file", "Grabar contenido a archivo JSON Lines"},
+    {"Save content to GeoJSON file", "Grabar contenido a archivo GeoJSON"},
+};
+
+} // namespace
+
+QString text(Text which, const QString& languageName)
+{
+    const Pair& pair = kTexts[int(which)];
+    const bool spanish = languageName.trimmed().compare(QLatin1String("spanish"), Qt::CaseInsensitive) == 0;
+    return QString::fromUtf8(spanish ? pair.spanish : pair.english);
+}
+
+} // namespace phv::own

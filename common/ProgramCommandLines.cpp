@@ -1,0 +1,249 @@
+#include "common/ProgramCommandLines.h"
+
+namespace phv::cli {
+
+namespace {
+
+OptionSpec option(const char* name, ArgumentKind kind, const char* valueName, const char* help, const char* alias = "")
+{
+    return {QString::fromUtf8(name), kind, QString::fromUtf8(valueName), QString::fromUtf8(help),
+            QString::fromUtf8(alias)};
+}
+
+ProgramSpec makeMainProgramSpec()
+{
+    ProgramSpec spec;
+    spec.program = QStringLiteral("placeharvest");
+    spec.summary = QStringLiteral("harvest business listings from the map web site");
+    spec.synopsis = {
+        QStringLiteral("[autoinicio | -update]"),
+        QStringLiteral("--batch KEYWORDS_FILE [--continue]"),
+        QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue]"),
+        QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N]"),
+    };
+    using K = ArgumentKind;
+    spec.options = {
+        option("autoinicio", K::Word, "",
+               "as the first parameter: open the window and continue the current project's "
+               "run at once, beside a window holding the folder (how the watchdog restarts the program)"),
+        option("-update", K::Word, "",
+               "as the first parameter: the start after an update; may run beside a window holding the folder"),
+        option("--batch", K::Value, "KEYWORDS_FILE",
+               "run without windows; keywords from the file (one a line), every other "
+               "setting from placeharvest.cfg; progress on standard output, the project "
+               "folder on the last line"),
+        option("--continue", K::Switch, "",
+               "with --batch: continue the project of currentprj.txt (left by a crash), "
+               "else the project of placeharvest.cfg"),
+        option("--workers", K::Value, "N",
+               "with --batch: share the run among N browsers, each in a worker process "
+               "(1 to 32; 1 without --queue is the single-browser run); with --worker: start "
+               "N workers on this machine"),
+        option("--queue", K::Value, "ADDRESS",
+               "the job queue of a shared run: \"sqlite\" (jobs.sqlite in the project folder, "
+               "the default) or postgresql://USER@HOST:PORT/DB (password from PGPASSWORD or "
+               "~/.pgpass)"),
+        option("--worker", K::Switch, "",
+               "take the jobs of a shared run until none is left; with a PostgreSQL --queue "
+               "and no --project it joins the oldest run that has jobs left"),
+        option("--project", K::Value, "FOLDER", "with --worker: the project folder of the run to work for"),
+    };
+    spec.epilogue =
+        QStringLiteral("Without --batch or --worker the program opens its main window, which needs a display\n"
+                       "(DISPLAY or WAYLAND_DISPLAY, or QT_QPA_PLATFORM such as offscreen).\n"
+                       "One process per program folder: a window, a batch run or a coordinator started on a\n"
+                       "folder another of them holds is refused.\n"
+                       "\n"
+                       "Exit status: 0 the run ended (or the window was closed), 3 a batch run or a worker was\n"
+                       "stopped (SIGTERM, SIGINT), 2 a bad command line, no display for the window, a batch run\n"
+                       "or coordinator on a program folder in use, or a run that could not start.\n"
+                       "\n"
+                       "Environment: PLACEHARVEST_HOME (the program folder), XDG_DATA_HOME, PLACEHARVEST_WAIT_SCALE,\n"
+                       "PLACEHARVEST_NO_DIALOGS, PLACEHARVEST_LEASE_SECONDS, PLACEHARVEST_WATCHDOG_STALE_SECONDS,\n"
+                       "PGPASSWORD, QT_QPA_PLATFORM, QTWEBENGINE_CHROMIUM_FLAGS, QTWEBENGINE_DISABLE_SANDBOX.\n"
+                       "See placeharvest(1).");
+    return spec;
+}
+
+ProgramSpec makeExportToolSpec()
+{
+    ProgramSpec spec;
+    spec.program = QStringLiteral("phvexport_v2");
+    spec.summary =
+        QStringLiteral("export the records of a Placeharvest project to CSV, XLSX, XLS, JSON Lines or GeoJSON");
+    spec.synopsis = {
+        QStringLiteral("IDIOMA=<language> FUNCION=<C|X|J|G> RUTAPROYECTO=<folder/>\n"
+                       "      HORARIOEN1COL=<0|1> OPINIONESEN1FILA=<0|1> [SALIDA=<file>]"),
+    };
+    using K = ArgumentKind;
+    spec.options = {
+        option("IDIOMA", K::KeyValue, "<language>",
+               "must come first: english, spanish or the name of a .lang file in the program folder"),
+        option("FUNCION", K::KeyValue, "<C|X|J|G>",
+               "C: CSV (TAB separated, quoted fields)\n"
+               "X: spreadsheet: XLSX, or XLS for a name ending in .xls\n"
+               "J: JSON Lines (.jsonl): one JSON object per place\n"
+               "G: GeoJSON (.geojson): the places with coordinates"),
+        option("RUTAPROYECTO", K::KeyValue, "<folder/>",
+               "project folder holding $phv_scrap.tmp and tmp_0001.xlsx ...; may be enclosed in double quotes"),
+        option("HORARIOEN1COL", K::KeyValue, "<0|1>", "1: opening hours in one column; 0: one column per weekday"),
+        option("OPINIONESEN1FILA", K::KeyValue, "<0|1>",
+               "1: all reviews of a place in one cell; 0: one row per review"),
+        option("SALIDA", K::KeyValue, "<file>",
+               "write to this file without asking: no file dialog and no message box; "
+               "the final message is printed as the last line"),
+    };
+    spec.unknownKeysIgnored = true;
+    // The first parameter gives the language even without a key.
+    spec.barePositionals = true;
+    spec.epilogue =
+        QStringLiteral("Other KEY=VALUE parameters are ignored. Without SALIDA the tool asks for the file in a\n"
+                       "save dialog, which needs a display.\n"
+                       "\n"
+                       "Exit status: 1 the file was written (or the save dialog was cancelled), 0 the export\n"
+                       "failed or FUNCION was none of C, X, J, G; 2 an unknown option.\n"
+                       "\n"
+                       "Environment: PLACEHARVEST_HOME (the program folder), PLACEHARVEST_NO_DIALOGS.\n"
+                       "Files: LOGS/LOGS_EXPORT_<time>.TPlogs in the program folder. See phvexport_v2(1).");
+    return spec;
+}
+
+ProgramSpec makeMailfetchSpec()
+{
+    ProgramSpec spec;
+    spec.program = QStringLiteral("mailfetch.dat");
+    spec.summary = QStringLiteral("print the e-mail addresses found on a place's web site");
+    spec.synopsis = {
+        QStringLiteral("URLBASE=<url> [MAXPAGINAS=<pages>] [TIMEOUT=<ms>] [DEADLINE=<ms>] [FILTRO=<0|1>]")};
+    using K = ArgumentKind;
+    spec.options = {
+        option("URLBASE", K::KeyValue, "<url>", "the site to crawl (needed)"),
+        option("MAXPAGINAS", K::KeyValue, "<pages>", "most pages read (default 30)"),
+        option("TIMEOUT", K::KeyValue, "<ms>", "time for the whole crawl in milliseconds (default 50000)"),
+        option("DEADLINE", K::KeyValue, "<ms>", "the caller ends the crawler then: the crawl ends before"),
+        option("FILTRO", K::KeyValue, "<0|1>", "0 leaves out the program folder's mailstoignore.txt (default 1)"),
+    };
+    spec.epilogue =
+        QStringLiteral("The parameters may also come as one text. Each address is printed as soon as it is found,\n"
+                       "the first alone on its line and every further one after \"; \" on a line of its own, so\n"
+                       "that the lines joined give one line. The crawl ends within TIMEOUT and DEADLINE,\n"
+                       "whichever is shorter.\n"
+                       "\n"
+                       "Exit status: 0 the crawl ended, 2 a bad command line.");
+    return spec;
+}
+
+ProgramSpec makeWatchdogSpec()
+{
+    ProgramSpec spec;
+    spec.program = QStringLiteral("phvcentinela.dat");
+    spec.summary = QStringLiteral("the watchdog: restarts placeharvest after it died during a run");
+    spec.synopsis = {QString()};
+    spec.epilogue =
+        QStringLiteral("Started by placeharvest without arguments once its window is up. It watches the program\n"
+                       "folder's heartbeat file $autoInicio and, when it falls silent while currentprj.txt names a\n"
+                       "project, starts \"placeharvest autoinicio\". One watchdog per program folder: a second one\n"
+                       "leaves at once.\n"
+                       "\n"
+                       "Exit status: 0; 2 a bad command line.\n"
+                       "\n"
+                       "Environment: PLACEHARVEST_HOME, PLACEHARVEST_WATCHDOG_STALE_SECONDS (default 60).");
+    return spec;
+}
+
+} // namespace
+
+const ProgramSpec& mainProgramSpec()
+{
+    static const ProgramSpec spec = makeMainProgramSpec();
+    return spec;
+}
+
+const ProgramSpec& exportToolSpec()
+{
+    static const ProgramSpec spec = makeExportToolSpec();
+    return spec;
+}
+
+const ProgramSpec& mailfetchSpec()
+{
+    static const ProgramSpec spec = makeMailfetchSpec();
+    return spec;
+}
+
+const ProgramSpec& watchdogSpec()
+{
+    static const ProgramSpec spec = makeWatchdogSpec();
+    return spec;
+}
+
+MainCommandLine parseMainCommandLine(const QStringList& arguments)
+{
+    MainCommandLine line;
+    line.parsed = parse(mainProgramSpec(), arguments);
+    ParsedLine& parsed = line.parsed;
+    const QString first = arguments.value(0).toLower();
+    line.autostart = first == QLatin1String("autoinicio");
+    line.afterUpdate = first == QLatin1String("-update");
+    line.keywordsFile = parsed.value(QStringLiteral("--batch"));
+    line.continueRun = parsed.isSet(QStringLiteral("--continue"));
+    line.queue = parsed.value(QStringLiteral("--queue"));
+    line.project = parsed.value(QStringLiteral("--project"));
+    if (!parsed.error.isEmpty())
+        return line;
+
+    const bool batch = parsed.isSet(QStringLiteral("--batch"));
+    const bool worker = parsed.isSet(QStringLiteral("--worker"));
+    auto refuse = [&](const QString& error) {
+        parsed.error = error;
+        return line;
+    };
+    if (parsed.isSet(QStringLiteral("--workers"))) {
+        bool ok = false;
+        line.workers = parsed.value(QStringLiteral("--workers")).toInt(&ok);
+        line.workersGiven = true;
+        if (!ok || line.workers < 1 || line.workers > kMostWorkers)
+            return refuse(QStringLiteral("--workers takes a number from 1 to %1, not \"%2\"")
+                              .arg(kMostWorkers)
+                              .arg(parsed.value(QStringLiteral("--workers"))));
+    }
+    for (const char* name : {"--batch", "--queue", "--project"})
+        if (parsed.isSet(QString::fromLatin1(name)) && parsed.value(QString::fromLatin1(name)).trimmed().isEmpty())
+            return refuse(QStringLiteral("option %1 needs a value").arg(QString::fromLatin1(name)));
+    if (batch && worker)
+        return refuse(QStringLiteral("--batch and --worker do not go together"));
+    const bool windowWord = parsed.isSet(QStringLiteral("autoinicio")) || parsed.isSet(QStringLiteral("-update"));
+    if ((batch || worker) && windowWord)
+        return refuse(
+            QStringLiteral("autoinicio and -update start the window; they do not go with --batch or --worker"));
+    if (!batch && !worker) {
+        for (const char* name : {"--continue", "--workers", "--queue", "--project"})
+            if (parsed.isSet(QString::fromLatin1(name)))
+                return refuse(QStringLiteral("option %1 needs --batch or --worker").arg(QString::fromLatin1(name)));
+        if (windowWord && !line.autostart && !line.afterUpdate)
+            return refuse(QStringLiteral("autoinicio or -update must be the first parameter"));
+        line.mode = MainCommandLine::Mode::Window;
+        return line;
+    }
+    if (batch) {
+        if (parsed.isSet(QStringLiteral("--project")))
+            return refuse(QStringLiteral("option --project goes with --worker, not --batch"));
+        line.mode = !line.queue.isEmpty() || line.workers != 1 ? MainCommandLine::Mode::SharedBatch
+                                                               : MainCommandLine::Mode::Batch;
+        return line;
+    }
+    if (line.continueRun)
+        return refuse(QStringLiteral("option --continue goes with --batch, not --worker"));
+    if (line.queue.isEmpty() && line.project.isEmpty())
+        return refuse(QStringLiteral("--worker needs --project FOLDER or --queue ADDRESS"));
+    line.mode = MainCommandLine::Mode::Worker;
+    return line;
+}
+
+bool displayAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+} // namespace phv::cli

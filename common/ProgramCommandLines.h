@@ -1,0 +1,40 @@
+#pragma once
+// The command lines of our programs, as tables for the shared parser (common/CommandLine.h):
+// placeharvest, the export tool phvexport_v2.dat, the e-mail crawler mailfetch.dat and the
+// watchdog phvcentinela.dat. --help prints them; the manual pages are checked against them.
+
+#include "common/CommandLine.h"
+
+namespace phv::cli {
+
+const ProgramSpec& mainProgramSpec();
+const ProgramSpec& exportToolSpec();
+const ProgramSpec& mailfetchSpec();
+const ProgramSpec& watchdogSpec();
+
+// The largest --workers.
+constexpr int kMostWorkers = 32;
+
+// What a placeharvest command line asks for.
+struct MainCommandLine
+{
+    enum class Mode { Window, Batch, SharedBatch, Worker };
+    Mode mode = Mode::Window;
+    bool autostart = false;   // first parameter "autoinicio" (any case)
+    bool afterUpdate = false; // first parameter "-update"
+    QString keywordsFile;
+    bool continueRun = false;
+    int workers = 1;
+    bool workersGiven = false;
+    QString queue;
+    QString project;
+    ParsedLine parsed; // help, version and the error live here
+};
+
+MainCommandLine parseMainCommandLine(const QStringList& arguments);
+
+// The window needs a display: a Wayland or X display, or a Qt platform named outright
+// (offscreen, minimal...).
+bool displayAvailable();
+
+} // namespace phv::cli

@@ -1,0 +1,199 @@
+// The shared parser with the tables of our programs: every option, bad values, and the
+// command lines other programs (the window's own restarts, the coordinator, the main
+// program's export) already send, unchanged.
+#include "common/CommandLine.h"
+#include "common/ProgramCommandLines.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+using namespace phv::cli;
+using Mode = MainCommandLine::Mode;
+
+namespace {
+
+struct MainCase
+{
+    QStringList arguments;
+    Mode mode;
+    QString keywords;
+    bool continueRun;
+    int workers;
+    QString queue;
+    QString project;
+};
+
+std::string joined(const QStringList& arguments)
+{
+    return arguments.join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace
+
+TEST(MainCommandLineTest, ReadsEveryFormTheProgramsUse)
+{
+    const MainCase cases[] = {
+        {{}, Mode::Window, {}, false, 1, {}, {}},
+        {{"--batch", "kw.txt"}, Mode::Batch, "kw.txt", false, 1, {}, {}},
+        {{"--batch", "kw.txt", "--continue"}, Mode::Batch, "kw.txt", true, 1, {}, {}},
+        {{"--continue", "--batch=my keywords.txt"}, Mode::Batch, "my keywords.txt", true, 1, {}, {}},
+        {{"--batch", "kw.txt", "--workers", "1"}, Mode::Batch, "kw.txt", false, 1, {}, {}},
+        {{"--batch", "kw.txt", "--workers", "4"}, Mode::SharedBatch, "kw.txt", false, 4, {}, {}},
+        {{"--batch", "kw.txt", "--workers=32", "--continue"}, Mode::SharedBatch, "kw.txt", true, 32, {}, {}},
+        {{"--batch", "kw.txt", "--queue", "sqlite"}, Mode::SharedBatch, "kw.txt", false, 1, "sqlite", {}},
+        {{"--batch", "kw.txt", "--workers", "4", "--queue", "postgresql://u@127.0.0.1:5432/db"},
+         Mode::SharedBatch,
+         "kw.txt",
+         false,
+         4,
+         "postgresql://u@127.0.0.1:5432/db",
+         {}},
+        // What the coordinator starts its workers with.
+        {{"--worker", "--project", "/home/u/Projects/bars/"}, Mode::Worker, {}, false, 1, {}, "/home/u/Projects/bars/"},
+        {{"--worker", "--project", "/p/", "--queue", "sqlite"}, Mode::Worker, {}, false, 1, "sqlite", "/p/"},
+        {{"--worker", "--queue", "postgresql://u@h/db", "--workers", "4"},
+         Mode::Worker,
+         {},
+         false,
+         4,
+         "postgresql://u@h/db",
+         {}},
+    };
+    for (const MainCase& c : cases) {
+        const MainCommandLine line = parseMainCommandLine(c.arguments);
+        EXPECT_TRUE(line.parsed.error.isEmpty()) << joined(c.arguments) << ": " << line.parsed.error.toStdString();
+        EXPECT_EQ(line.mode, c.mode) << joined(c.arguments);
+        EXPECT_EQ(line.keywordsFile, c.keywords) << joined(c.arguments);
+        EXPECT_EQ(line.continueRun, c.continueRun) << joined(c.arguments);
+        EXPECT_EQ(line.workers, c.workers) << joined(c.arguments);
+        EXPECT_EQ(line.queue, c.queue) << joined(c.arguments);
+        EXPECT_EQ(line.project, c.project) << joined(c.arguments);
+        EXPECT_FALSE(line.parsed.help || line.parsed.version) << joined(c.arguments);
+    }
+}
+
+TEST(MainCommandLineTest, TheRestartWordsCountOnlyFirst)
+{
+    // The watchdog's restart and the restart after an update.
+    for (const QString& word : {QStringLiteral("autoinicio"), QStringLiteral("AutoInicio")}) {
+        const MainCommandLine line = parseMainCommandLine({word});
+        EXPECT_TRUE(line.parsed.error.isEmpty()) << line.parsed.error.toStdString();
+        EXPECT_EQ(line.mode, Mode::Window);
+        EXPECT_TRUE(line.autostart);
+        EXPECT_FALSE(line.afterUpdate);
+    }
+    const MainCommandLine update = parseMainCommandLine({"-update"});
+    EXPECT_TRUE(update.parsed.error.isEmpty());
+    EXPECT_TRUE(update.afterUpdate);
+    EXPECT_FALSE(update.autostart);
+    EXPECT_FALSE(parseMainCommandLine({"-update", "autoinicio"}).autostart);
+}
+
+TEST(MainCommandLineTest, RefusesBadLinesNamingTheFault)
+{
+    const struct
+    {
+        QStringList arguments;
+        const char* named; // the error names this
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"--batch"}, "--batch needs a value"},
+        {{"--batch", "--continue"}, "--batch needs a value"},
+        {{"--batch="}, "--batch needs a value"},
+        {{"--batch", "kw", "--workers"}, "--workers needs a value"},
+        {{"--batch", "kw", "--workers", "0"}, "--workers takes a number from 1 to 32"},
+        {{"--batch", "kw", "--workers", "33"}, "--workers takes a number from 1 to 32"},
+        {{"--batch", "kw", "--workers", "four"}, "not \"four\""},
+        {{"--batch", "kw", "--queue"}, "--queue needs a value"},
+        {{"--batch", "kw", "--continue=yes"}, "--continue takes no value"},
+        {{"--batch", "kw", "--worker"}, "--batch and --worker"},
+        {{"--batch", "kw", "--project", "/p/"}, "--project goes with --worker"},
+        {{"--worker"}, "--worker needs --project FOLDER or --queue ADDRESS"},
+        {{"--worker", "--project", "/p/", "--continue"}, "--continue goes with --batch"},
+        {{"--continue"}, "--continue needs --batch or --worker"},
+        {{"--workers", "4"}, "--workers needs --batch or --worker"},
+        {{"--queue", "sqlite"}, "--queue needs --batch or --worker"},
+        {{"autoinicio", "--batch", "kw"}, "do not go with --batch"},
+        {{"--help-me"}, "unknown option --help-me"},
+        {{"stray"}, "unexpected argument stray"},
+        {{"--batch", "kw", "stray"}, "unexpected argument stray"},
+    };
+    for (const auto& c : cases) {
+        const MainCommandLine line = parseMainCommandLine(c.arguments);
+        EXPECT_TRUE(line.parsed.error.contains(QLatin1String(c.named)))
+            << joined(c.arguments) << ": \"" << line.parsed.error.toStdString() << "\"";
+        EXPECT_FALSE(line.parsed.error.contains(QLatin1Char('\n'))) << "one line: " << joined(c.arguments);
+    }
+}
+
+TEST(MainCommandLineTest, HelpAndVersionWinOverTheRest)
+{
+    for (const QStringList& arguments :
+         {QStringList{"--help"}, QStringList{"-h"}, QStringList{"--batch", "kw", "-h"}}) {
+        const MainCommandLine line = parseMainCommandLine(arguments);
+        EXPECT_TRUE(line.parsed.help) << joined(arguments);
+        EXPECT_TRUE(line.parsed.error.isEmpty()) << joined(arguments);
+    }
+    EXPECT_TRUE(parseMainCommandLine({"--version"}).parsed.version);
+    EXPECT_TRUE(versionText("placeharvest").startsWith("placeharvest 2.9p"));
+    if (!buildCommit().isEmpty()) {
+        EXPECT_TRUE(versionText("placeharvest").contains(buildCommit()));
+    }
+}
+
+// The main program's export button sends this line; scripts add SALIDA. Other keys are
+// ignored, and a folder with blanks may arrive split in two.
+TEST(ExportToolCommandLineTest, KeepsTheKeyValueLineAndRefusesUnknownOptions)
+{
+    const QStringList accepted[] = {
+        {"IDIOMA=spanish", "FUNCION=C", "RUTAPROYECTO=\"/home/u/Projects/my bars/\"", "HORARIOEN1COL=0",
+         "OPINIONESEN1FILA=1"},
+        {"IDIOMA=english", "FUNCION=G", "RUTAPROYECTO=/p/", "HORARIOEN1COL=1", "OPINIONESEN1FILA=0", "SALIDA=/tmp/x"},
+        {"idioma=english", "funcion=J", "OTRA=1"},
+        {"english", "FUNCION=X"},
+        {"IDIOMA=spanish", "RUTAPROYECTO=\"/home/u/my", "bars/\"", "FUNCION=c"},
+    };
+    for (const QStringList& arguments : accepted) {
+        const ParsedLine line = parse(exportToolSpec(), arguments);
+        EXPECT_TRUE(line.error.isEmpty()) << joined(arguments) << ": " << line.error.toStdString();
+    }
+    const ParsedLine spec = parse(exportToolSpec(), accepted[0]);
+    EXPECT_EQ(spec.value("FUNCION"), "C");
+    EXPECT_EQ(spec.value("RUTAPROYECTO"), "\"/home/u/Projects/my bars/\"");
+    for (const QStringList& arguments : {QStringList{"--bogus"}, QStringList{"IDIOMA=english", "-x"}}) {
+        const ParsedLine line = parse(exportToolSpec(), arguments);
+        EXPECT_TRUE(line.error.startsWith("unknown option")) << joined(arguments);
+    }
+    EXPECT_TRUE(parse(exportToolSpec(), {"IDIOMA=x", "--help"}).help);
+}
+
+TEST(HelperCommandLineTest, TheCrawlerAndTheWatchdog)
+{
+    EXPECT_TRUE(parse(mailfetchSpec(), {"URLBASE=http://127.0.0.1/", "maxpaginas=3"}).error.isEmpty());
+    EXPECT_EQ(parse(mailfetchSpec(), {"urlbase=http://x/"}).value("URLBASE"), "http://x/");
+    EXPECT_TRUE(parse(mailfetchSpec(), {"COLOR=red"}).error.contains("unknown parameter COLOR"));
+    EXPECT_TRUE(parse(mailfetchSpec(), {"--bogus"}).error.contains("unknown option --bogus"));
+    EXPECT_TRUE(parse(mailfetchSpec(), {"--version"}).version);
+
+    EXPECT_TRUE(parse(watchdogSpec(), {}).error.isEmpty());
+    EXPECT_TRUE(parse(watchdogSpec(), {"now"}).error.contains("unexpected argument now"));
+    EXPECT_TRUE(parse(watchdogSpec(), {"-h"}).help);
+}
+
+// --help names every option of the table (and the two every program has).
+TEST(UsageTextTest, NamesEveryOption)
+{
+    for (const ProgramSpec* spec : {&mainProgramSpec(), &exportToolSpec(), &mailfetchSpec(), &watchdogSpec()}) {
+        const QString usage = usageText(*spec);
+        for (const OptionSpec& option : spec->options) {
+            const QString shown = option.kind == ArgumentKind::KeyValue ? option.name + QLatin1Char('=') : option.name;
+            EXPECT_TRUE(usage.contains(
+                QRegularExpression(QStringLiteral("\\n  (\\S+, )?") + QRegularExpression::escape(shown))))
+                << spec->program.toStdString() << " " << shown.toStdString();
+        }
+        EXPECT_TRUE(usage.contains("  -h, --help")) << spec->program.toStdString();
+        EXPECT_TRUE(usage.contains("  --version")) << spec->program.toStdString();
+    }
+}
