@@ -7,12 +7,24 @@
 #include "core/Trace.h"
 #include "common/MessageIds.h"
 
+#include "core/CountryData.h"
+
+#include <QDir>
 #include <QFile>
 
 namespace phv {
 
+void prepareProgramFolderData(const QString& programFolder)
+{
+    QDir().mkpath(programFolder + QStringLiteral("Projects"));
+    QDir().mkpath(programFolder + QStringLiteral("TempPRJ"));
+    country::moveCountryDataFiles(programFolder);
+    country::ensureCountryList(programFolder);
+}
+
 QStringList loadProgramContext(AppContext& context)
 {
+    prepareProgramFolderData(programFolder());
     applyConfigDefaults(context.config);
     return readProgramFolder(context);
 }

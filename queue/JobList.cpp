@@ -61,4 +61,12 @@ bool localityEntryFromText(const QString& text, LocalityEntry* entry)
     return true;
 }
 
+QString jobTitle(const JobSpec& job)
+{
+    LocalityEntry entry;
+    if (!localityEntryFromText(job.locality, &entry))
+        return job.keywordLine;
+    return job.keywordLine + QStringLiteral(" -> ") + (entry.locality.isEmpty() ? entry.province : entry.locality);
+}
+
 } // namespace phv::queue
