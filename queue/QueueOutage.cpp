@@ -23,6 +23,11 @@ QueueOutage::QueueOutage(JobQueue& queue, qint64 runId, qint64 leaseMs, Say say,
     : m_queue(queue), m_runId(runId), m_leaseMs(leaseMs), m_say(std::move(say)), m_limitMs(limitMs)
 {}
 
+qint64 QueueOutage::longestPauseMs() const
+{
+    return std::min(std::max(kFirstPauseMs, m_limitMs / 20), kLongestPauseMs);
+}
+
 bool QueueOutage::noteFailure()
 {
     if (!m_queue.connectionLost())
@@ -47,9 +52,10 @@ bool QueueOutage::tryAgain()
     if (m_sinceAttempt.elapsed() < m_pauseMs)
         return false;
     m_sinceAttempt.start();
-    m_pauseMs = std::min({m_pauseMs * 2, std::max(kFirstPauseMs, m_limitMs / 20), kLongestPauseMs});
-    // Back only when a statement goes through: the leases of the time away are given back first.
-    if (!m_queue.reopen() || (m_runId > 0 && m_queue.refreshLeases(m_runId, m_leaseMs) < 0))
+    m_pauseMs = std::min(m_pauseMs * 2, longestPauseMs());
+    // Back only when a statement goes through: the leases of the time away are given back first,
+    // with room for every other worker to notice the queue is back (its longest pause).
+    if (!m_queue.reopen() || (m_runId > 0 && m_queue.refreshLeases(m_runId, m_leaseMs + longestPauseMs()) < 0))
         return false;
     m_active = false;
     if (m_say)

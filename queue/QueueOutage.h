@@ -2,8 +2,8 @@
 // Riding out a job queue whose database went away (restarted, network lost): the failure is
 // reported once with the driver's reason, the connection is opened again after growing pauses
 // (1 s, 2 s, 4 s ... up to a twentieth of the limit, at most 30 s), and once it is back every
-// lease of the run gets a full lease again, so nobody's work counts as failed for the time the
-// database was away. Past the limit (outageLimitMs()) the caller gives up: a coordinator stops
+// lease of the run gets a full lease again (plus the longest pause, the time the other workers
+// may need to notice), so nobody's work counts as failed for the time the database was away. Past the limit (outageLimitMs()) the caller gives up: a coordinator stops
 // the run as a stopped run, which --continue resumes.
 
 #include "queue/JobQueue.h"
@@ -29,6 +29,8 @@ public:
     qint64 elapsedMs() const { return m_active ? m_since.elapsed() : 0; }
     bool overLimit() const { return m_active && m_since.elapsed() > m_limitMs; }
     qint64 limitMs() const { return m_limitMs; }
+    // The longest pause between two attempts: a twentieth of the limit, 1 s to 30 s.
+    qint64 longestPauseMs() const;
 
     // After a failed queue call: true when the database could not be reached (the outage starts,
     // reported once, or goes on); false for any other failure, which the caller handles.

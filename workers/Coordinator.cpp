@@ -10,15 +10,13 @@
 #include "project/TemporaryWorkbook.h"
 #include "queue/ProjectWriter.h"
 #include "queue/QueueOutage.h"
+#include "workers/ProcessAlive.h"
 #include "workers/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QHostInfo>
-
-#include <cerrno>
-#include <csignal>
 
 namespace phv::workers {
 
@@ -62,7 +60,7 @@ bool ownerIsDeadHere(const QString& owner)
     const qint64 pid = owner.section(QLatin1Char('/'), -1).toLongLong(&ok);
     if (host != QHostInfo::localHostName() || !ok || pid <= 0)
         return false;
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    return !processRuns(pid);
 }
 
 void CoordinatorView::searchesGivenUp(const QStringList& searches)

@@ -1,5 +1,6 @@
 #include "workers/WorkerPool.h"
 
+#include "workers/ProcessAlive.h"
 #include "workers/RestartBudget.h"
 
 #include <QCoreApplication>
@@ -169,7 +170,7 @@ int WorkerPool::removeDeadScratchFolders(const QString& root)
         const qint64 pid = name.toLongLong(&ok);
         if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
             continue;
-        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+        if (processRuns(pid))
             continue;
         if (QDir(folder.filePath(name)).removeRecursively())
             ++removed;
