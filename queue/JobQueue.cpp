@@ -183,7 +183,9 @@ QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok
             query.addBindValue(value);
         done = query.exec();
     }
-    if (!done) {
+    if (done) {
+        m_connectionLost = false;
+    } else {
         const QSqlError error = query.lastError();
         const QString reason = error.text().trimmed().isEmpty() ? QStringLiteral("no reason given by the driver")
                                                                 : error.text().trimmed();

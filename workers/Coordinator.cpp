@@ -121,7 +121,7 @@ bool Coordinator::prepare()
         }
     }
     const QString folder = project.rutaPROYECTO;
-    if (!openQueueAndRun(folder, int(jobs.size())) && m_error.isEmpty())
+    if (!openQueueAndRun(folder, jobs) && m_error.isEmpty())
         m_error = m_queue.lastError();
     if (!m_error.isEmpty()) {
         if (m_holdsRun)
@@ -144,7 +144,7 @@ bool Coordinator::prepare()
     return true;
 }
 
-bool Coordinator::openQueueAndRun(const QString& folder, int jobCount)
+bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::JobSpec>& jobs)
 {
     if (!m_queue.isOpen() && !m_queue.open(m_options.queueAddress, folder))
         return false;
@@ -165,9 +165,6 @@ bool Coordinator::openQueueAndRun(const QString& folder, int jobCount)
         }
     }
     m_holdsRun = true;
-    const QVector<queue::JobSpec> jobs =
-        queue::buildJobList(m_options.keywords, m_options.localities, m_context.language.message(msg::EmptyList));
-    Q_ASSERT(jobs.size() == jobCount);
     if ((m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) || !m_queue.enqueue(m_runId, jobs))
         return false;
     if (m_options.continueRun) {

@@ -65,7 +65,7 @@ public:
 
 private:
     bool prepare();
-    bool openQueueAndRun(const QString& folder, int jobCount);
+    bool openQueueAndRun(const QString& folder, const QVector<queue::JobSpec>& jobs);
     bool writeFinished();
     void showProgress(const queue::QueueCounts& counts);
     // One second of queue work: expire, count, write, keep the run. False when the queue failed.

@@ -136,9 +136,10 @@ public:
     {
         for (const QString& search : searches)
             printLine(QStringLiteral("given up: ") + search);
-        printLine(QStringLiteral("run: %1 searches given up, their places may be missing; --continue tries them "
-                                 "again")
-                      .arg(searches.size()));
+        printLine(QStringLiteral("run: %1 given up, %2 places may be missing; --continue tries %3 again")
+                      .arg(searches.size() == 1 ? QStringLiteral("1 search") : QStringLiteral("%1 searches").arg(searches.size()),
+                           searches.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"),
+                           searches.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
     }
 
 private:
