@@ -187,8 +187,9 @@ QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok
         m_connectionLost = false;
     } else {
         const QSqlError error = query.lastError();
-        const QString reason = error.text().trimmed().isEmpty() ? QStringLiteral("no reason given by the driver")
-                                                                : error.text().trimmed();
+        // One line: the report is a console line and a status line.
+        const QString reason = error.text().simplified().isEmpty() ? QStringLiteral("no reason given by the driver")
+                                                                   : error.text().simplified();
         m_connectionLost = isPostgresql() && isConnectionFailure(error);
         if (m_connectionLost)
             fail(QStringLiteral("The job queue %1 cannot be reached").arg(m_address.displayText()), reason);
@@ -260,7 +261,7 @@ bool JobQueue::open(const QString& address, const QString& projectFolder)
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
         }
         if (!db.open()) {
-            const QString detail = db.lastError().text().trimmed();
+            const QString detail = db.lastError().text().simplified();
             db = QSqlDatabase();
             close();
             m_connectionLost = isPostgresql() && !isLastingOpenFailure(detail);

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
 
 namespace phv::workers {
@@ -234,7 +235,9 @@ void Coordinator::reportGivenUp()
         return;
     QStringList names;
     for (const queue::Job& job : *givenUp)
-        names << QStringLiteral("job %1: %2").arg(job.ordinal).arg(queue::jobTitle(job.spec));
+        names << QStringLiteral("job %1: %2")
+                     .arg(job.ordinal)
+                     .arg(queue::jobTitle(job.spec, m_context.language.message(msg::EmptyList)));
     m_view.searchesGivenUp(names);
 }
 

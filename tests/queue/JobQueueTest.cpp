@@ -423,7 +423,7 @@ TEST_P(JobQueueTest, GivenUpJobsAreTriedAgainInPlaceOrAfterTheJobsTheProjectHasA
     const auto givenUp = m_queue->jobsInState(m_run, JobState::GivenUp);
     ASSERT_TRUE(givenUp) << error();
     ASSERT_EQ(givenUp->size(), 2);
-    EXPECT_EQ(jobTitle(givenUp->at(0).spec), "keyword 0") << "a locality that is no entry names the keyword only";
+    EXPECT_EQ(jobTitle(givenUp->at(0).spec), "keyword 0") << "an entry that names no place: the keyword alone";
 
     ASSERT_EQ(m_queue->retryGivenUp(m_run), 2) << error();
     EXPECT_TRUE(m_queue->jobsInState(m_run, JobState::GivenUp)->isEmpty());
@@ -618,16 +618,15 @@ TEST(JobQueuePostgres, ALostDatabaseIsReportedOnceAndTheQueueGoesOnWhenItIsBack)
         EXPECT_TRUE(outage.noteFailure());
         EXPECT_FALSE(outage.tryAgain());
     }
-    ASSERT_EQ(said.size(), 1) << said.join('
-').toStdString();
-    EXPECT_TRUE(said[0].contains(address + ": ")) << said[0].toStdString();
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains(address + " cannot be reached: ")) << said[0].toStdString();
+    EXPECT_FALSE(said[0].contains('\n')) << "one line, with the driver's reason";
     EXPECT_FALSE(said[0].contains(phv_test::PostgresServer::password())) << said[0].toStdString();
     std::this_thread::sleep_for(std::chrono::milliseconds(1600)); // the worker's lease runs out meanwhile
     ASSERT_TRUE(server.startAgain(&error)) << error.toStdString();
 
     ASSERT_TRUE(outage.waitUntilBack({})) << queue.lastError().toStdString();
-    ASSERT_EQ(said.size(), 2) << said.join('
-').toStdString();
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
     EXPECT_TRUE(said[1].contains("reachable again")) << said[1].toStdString();
     EXPECT_FALSE(queue.connectionLost());
     EXPECT_EQ(queue.expireLeases(run), 0) << "the time away counts against no lease";
@@ -654,8 +653,7 @@ TEST(JobQueueOutage, AQueueAwayPastTheLimitIsGivenUpAndAWaitEndsOnStop)
     EXPECT_FALSE(outage.overLimit());
     EXPECT_FALSE(outage.waitUntilBack({}));
     EXPECT_TRUE(outage.overLimit());
-    ASSERT_EQ(said.size(), 2) << said.join('
-').toStdString();
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
     EXPECT_TRUE(said[1].contains("stayed unreachable")) << said[1].toStdString();
     {
         phv_test::EnvGuard limit("PLACEHARVEST_QUEUE_OUTAGE_SECONDS", "42");
