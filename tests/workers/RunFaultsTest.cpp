@@ -317,14 +317,14 @@ TEST_F(RunFaults, RefusedStartsChangeNothingAndTheStoppedRunStillContinues)
 
 TEST_F(RunFaults, ASecondCoordinatorOnTheSameProjectIsRefused)
 {
-    auto first = home->startProgram(shared(1), 0.1);
+    auto first = home->startProgram(shared(1, false, QStringLiteral("sqlite")), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*first, lines, [](const QStringList& so) {
         return !so.filter(QRegularExpression(QStringLiteral("^worker 1: job \\d+: "))).isEmpty();
     })) << lines.join('\n').toStdString();
     const QByteArray current = fileBytes(home->path() + QStringLiteral("currentprj.txt"));
 
-    const BatchResult second = runToEnd(shared(1, true));
+    const BatchResult second = runToEnd(shared(1, true, QStringLiteral("sqlite")));
     EXPECT_EQ(second.exitCode, 2) << outputOf(second).toStdString();
     EXPECT_TRUE(second.errors.contains(QStringLiteral("another coordinator"))) << outputOf(second).toStdString();
     EXPECT_EQ(fileBytes(home->path() + QStringLiteral("currentprj.txt")), current);
