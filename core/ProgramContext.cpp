@@ -1,13 +1,12 @@
 #include "core/ProgramContext.h"
 
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/RecordJson.h"
+#include "core/CountryData.h"
 #include "core/LocationChoices.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
-#include "common/MessageIds.h"
-
-#include "core/CountryData.h"
 
 #include <QDir>
 #include <QFile>

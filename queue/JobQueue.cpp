@@ -835,8 +835,9 @@ int JobQueue::retryGivenUp(qint64 runId)
                                  "locality) VALUES (?, ?, ?, ?, ?, ?)"),
                   {runId, next, job.spec.keywordIndex, job.spec.keywordLine, job.spec.localityIndex,
                    job.spec.locality}) != 1 ||
-            write(QStringLiteral("UPDATE jobs SET state = 'done', result_position = ? WHERE run_id = ? AND ordinal = ?"),
-                  {QStringLiteral("tried again as job %1").arg(next), runId, job.ordinal}) != 1)
+            write(
+                QStringLiteral("UPDATE jobs SET state = 'done', result_position = ? WHERE run_id = ? AND ordinal = ?"),
+                {QStringLiteral("tried again as job %1").arg(next), runId, job.ordinal}) != 1)
             return -1;
         ++next;
     }
@@ -863,12 +864,13 @@ bool JobQueue::claimCoordinator(qint64 runId, const QString& owner, qint64 lease
     m_error.clear();
     if (owner.isEmpty())
         return fail(QStringLiteral("A run can only be coordinated by a named owner"), {});
-    const int taken = write(QStringLiteral("INSERT INTO run_coordinators (run_id, owner, deadline) VALUES (?, ?, %1 + ?) "
-                                           "ON CONFLICT (run_id) DO UPDATE SET owner = excluded.owner, "
-                                           "deadline = excluded.deadline WHERE run_coordinators.owner = excluded.owner "
-                                           "OR run_coordinators.owner = ? OR run_coordinators.deadline < %1")
-                                .arg(nowMs()),
-                            {runId, owner, leaseMs, replacing.isEmpty() ? owner : replacing});
+    const int taken =
+        write(QStringLiteral("INSERT INTO run_coordinators (run_id, owner, deadline) VALUES (?, ?, %1 + ?) "
+                             "ON CONFLICT (run_id) DO UPDATE SET owner = excluded.owner, "
+                             "deadline = excluded.deadline WHERE run_coordinators.owner = excluded.owner "
+                             "OR run_coordinators.owner = ? OR run_coordinators.deadline < %1")
+                  .arg(nowMs()),
+              {runId, owner, leaseMs, replacing.isEmpty() ? owner : replacing});
     if (taken < 0)
         return false;
     if (taken > 0)

@@ -157,7 +157,8 @@ bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::Jo
         if (!m_queue.lastError().isEmpty())
             return false;
         // A coordinator of this machine that died (killed, power cut) holds nothing any more.
-        if (!ownerIsDeadHere(holder) || !m_queue.claimCoordinator(m_runId, m_owner, m_options.leaseMs, holder, &holder)) {
+        if (!ownerIsDeadHere(holder) ||
+            !m_queue.claimCoordinator(m_runId, m_owner, m_options.leaseMs, holder, &holder)) {
             if (m_queue.lastError().isEmpty())
                 m_error = QStringLiteral("The project %1 is being harvested by another coordinator (%2): one "
                                          "coordinator per project; wait for it to end or stop it first")
@@ -185,9 +186,8 @@ bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::Jo
 bool Coordinator::writeFinished()
 {
     queue::ProjectWriter writer(m_queue, m_runId, m_context);
-    writer.setPlacesWritten([this](const QVector<queue::StoredPlace>& places, qint64 firstRow) {
-        m_view.placesWritten(places, firstRow);
-    });
+    writer.setPlacesWritten(
+        [this](const QVector<queue::StoredPlace>& places, qint64 firstRow) { m_view.placesWritten(places, firstRow); });
     if (writer.writeFinished() < 0) {
         m_error = writer.lastError();
         return false;

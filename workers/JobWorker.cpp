@@ -40,8 +40,8 @@ JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const Fi
 {
     if (!m_scratch.endsWith(QLatin1Char('/')))
         m_scratch += QLatin1Char('/');
-    m_outage = std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs,
-                                                    [this](const QString& line) { say(line); });
+    m_outage =
+        std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); });
 }
 
 bool JobWorker::rideOut()
@@ -171,10 +171,9 @@ void JobWorker::storeScratchParts(int jobOrdinal)
         const QString path = phv::project::partPath(m_scratch, part);
         if (!QFileInfo::exists(path))
             break;
-        phv::project::readPartRecordLines(path, phv::project::FirstRecordRow, false,
-                                          [&](int, const QString& line) {
-                                              return storePlace(jobOrdinal, phv::place::recordFromLine(line), line);
-                                          });
+        phv::project::readPartRecordLines(path, phv::project::FirstRecordRow, false, [&](int, const QString& line) {
+            return storePlace(jobOrdinal, phv::place::recordFromLine(line), line);
+        });
         if (m_leaseLost)
             break;
     }

@@ -14,11 +14,11 @@
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "project/ContinueProject.h"
+#include "queue/QueueOutage.h"
 #include "search/SearchEngine.h"
 #include "workers/Coordinator.h"
 #include "workers/JobWorker.h"
 #include "workers/WorkerPool.h"
-#include "queue/QueueOutage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -137,7 +137,8 @@ public:
         for (const QString& search : searches)
             printLine(QStringLiteral("given up: ") + search);
         printLine(QStringLiteral("run: %1 given up, %2 places may be missing; --continue tries %3 again")
-                      .arg(searches.size() == 1 ? QStringLiteral("1 search") : QStringLiteral("%1 searches").arg(searches.size()),
+                      .arg(searches.size() == 1 ? QStringLiteral("1 search")
+                                                : QStringLiteral("%1 searches").arg(searches.size()),
                            searches.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"),
                            searches.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
     }

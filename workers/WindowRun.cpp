@@ -68,8 +68,8 @@ public:
     {
         for (const QString& search : searches)
             trace::line(QStringLiteral("given up: ") + search, 0);
-        m_givenUp = QStringLiteral("Searches given up (Continue tries them again): ") +
-                    searches.join(QStringLiteral("; "));
+        m_givenUp =
+            QStringLiteral("Searches given up (Continue tries them again): ") + searches.join(QStringLiteral("; "));
         m_port.setStatusLine2(m_givenUp);
     }
 

@@ -609,7 +609,8 @@ TEST(JobQueuePostgres, ALostDatabaseIsReportedOnceAndTheQueueGoesOnWhenItIsBack)
     ASSERT_TRUE(queue.claim(run, "worker", 1500));
 
     QStringList said;
-    QueueOutage outage(queue, run, kLongLease, [&said](const QString& line) { said << line; }, 10000);
+    QueueOutage outage(
+        queue, run, kLongLease, [&said](const QString& line) { said << line; }, 10000);
     EXPECT_FALSE(outage.noteFailure()) << "no failure yet";
     ASSERT_TRUE(server.stopNow(&error)) << error.toStdString();
     for (int tick = 0; tick < 3; ++tick) {
@@ -646,7 +647,8 @@ TEST(JobQueueOutage, AQueueAwayPastTheLimitIsGivenUpAndAWaitEndsOnStop)
     EXPECT_FALSE(queue.open("postgresql://nobody@127.0.0.1:1/none", {}));
     EXPECT_TRUE(queue.connectionLost()) << queue.lastError().toStdString();
     QStringList said;
-    QueueOutage outage(queue, 0, kLongLease, [&said](const QString& line) { said << line; }, 1500);
+    QueueOutage outage(
+        queue, 0, kLongLease, [&said](const QString& line) { said << line; }, 1500);
     ASSERT_TRUE(outage.noteFailure());
     int polls = 0;
     EXPECT_FALSE(outage.waitUntilBack([&polls] { return ++polls > 3; })) << "a stop ends the wait";

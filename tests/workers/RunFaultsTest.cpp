@@ -138,9 +138,9 @@ protected:
 struct DatabaseFault
 {
     const char* name;
-    int awayMs;           // between the server's stop and its start again
-    int limitSeconds;     // PLACEHARVEST_QUEUE_OUTAGE_SECONDS
-    int exitCode;         // of the run the fault hits
+    int awayMs;       // between the server's stop and its start again
+    int limitSeconds; // PLACEHARVEST_QUEUE_OUTAGE_SECONDS
+    int exitCode;     // of the run the fault hits
 };
 
 class DatabaseFaults : public RunFaults, public ::testing::WithParamInterface<DatabaseFault>
@@ -175,7 +175,8 @@ TEST_P(DatabaseFaults, TheRunRidesItOutAndEndsByItselfWithEveryPlaceOnceInOrder)
         return !so.filter(QRegularExpression(QStringLiteral("^worker \\d: job \\d+ done"))).isEmpty();
     })) << lines.join('\n').toStdString();
     ASSERT_TRUE(server->stopNow(&error)) << error.toStdString();
-    RunHome::readUntil(*process, lines, [](const QStringList&) { return false; }, fault.awayMs);
+    RunHome::readUntil(
+        *process, lines, [](const QStringList&) { return false; }, fault.awayMs);
     ASSERT_TRUE(server->startAgain(&error)) << error.toStdString();
     BatchResult result = RunHome::finish(*process, lines, 400000);
     ASSERT_FALSE(result.crashed) << outputOf(result).toStdString();
@@ -184,7 +185,8 @@ TEST_P(DatabaseFaults, TheRunRidesItOutAndEndsByItselfWithEveryPlaceOnceInOrder)
     const QStringList lost = result.lines.filter(QRegularExpression(QStringLiteral("^run: .*cannot be reached: .+")));
     EXPECT_EQ(lost.size(), 1) << outputOf(result).toStdString();
     if (fault.exitCode == 3) {
-        EXPECT_FALSE(result.lines.filter(QStringLiteral("stayed unreachable")).isEmpty()) << outputOf(result).toStdString();
+        EXPECT_FALSE(result.lines.filter(QStringLiteral("stayed unreachable")).isEmpty())
+            << outputOf(result).toStdString();
         const QString folder = result.projectFolder();
         result = runToEnd(shared(2, true, queue), 0.02);
         ASSERT_EQ(result.exitCode, 0) << outputOf(result).toStdString();
@@ -280,11 +282,12 @@ TEST_F(RunFaults, RefusedStartsChangeNothingAndTheStoppedRunStillContinues)
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
     }
     const auto snapshot = [&] {
-        return QStringList{QDir(home->path() + QStringLiteral("TempPRJ")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(','),
-                           QString::fromUtf8(fileBytes(home->path() + QStringLiteral("placeharvest.cfg"))),
-                           QString::fromUtf8(fileBytes(home->path() + QStringLiteral("currentprj.txt"))),
-                           QString::fromUtf8(fileBytes(folder + phv::datafile::fileName())),
-                           QString::fromUtf8(fileBytes(folder + QStringLiteral("hash.txt")))};
+        return QStringList{
+            QDir(home->path() + QStringLiteral("TempPRJ")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(','),
+            QString::fromUtf8(fileBytes(home->path() + QStringLiteral("placeharvest.cfg"))),
+            QString::fromUtf8(fileBytes(home->path() + QStringLiteral("currentprj.txt"))),
+            QString::fromUtf8(fileBytes(folder + phv::datafile::fileName())),
+            QString::fromUtf8(fileBytes(folder + QStringLiteral("hash.txt")))};
     };
     const QStringList before = snapshot();
     struct Refusal
@@ -296,7 +299,8 @@ TEST_F(RunFaults, RefusedStartsChangeNothingAndTheStoppedRunStillContinues)
         {shared(2, true, QStringLiteral("mysql://harvest@db:3306/runs")), QStringLiteral("Unknown job queue address")},
         {shared(2, false, QStringLiteral("postgresql://harvest%3Ahunter2@127.0.0.1:5432/runs")),
          QStringLiteral("PGPASSWORD")},
-        {shared(2, false, QStringLiteral("postgresql://nobody@127.0.0.1:1/none")), QStringLiteral("Cannot open the job queue")},
+        {shared(2, false, QStringLiteral("postgresql://nobody@127.0.0.1:1/none")),
+         QStringLiteral("Cannot open the job queue")},
         {shared(2, false, {}, emptyKeywords), QStringLiteral("no keywords")},
         {shared(2, true, {}, otherKeywords), QStringLiteral("changed")},
     };
@@ -346,7 +350,8 @@ TEST_F(RunFaults, LocalWorkersEndWithTheirCoordinator)
     process->waitForFinished(10000);
     for (qint64 pid : workers) {
         ASSERT_GT(pid, 0);
-        EXPECT_TRUE(waitFor([pid] { return !phv::workers::processRuns(pid); }, 90000)) << "worker " << pid << " lives on";
+        EXPECT_TRUE(waitFor([pid] { return !phv::workers::processRuns(pid); }, 90000))
+            << "worker " << pid << " lives on";
     }
     // The next start continues the project the killed coordinator left, and ends it.
     const BatchResult continued = runToEnd(shared(2, true));
@@ -372,10 +377,7 @@ protected:
         EXPECT_FALSE(QFile::exists(home.path() + QStringLiteral("ES.dat")));
     }
     // "tapas" in Madrid and Sevilla, the loop on.
-    static QStringList tapasNames()
-    {
-        return twoByThreeNames().mid(0, 8);
-    }
+    static QStringList tapasNames() { return twoByThreeNames().mid(0, 8); }
 };
 
 TEST_F(FreshProgramFolder, ABatchRunLoopsOverTheLocalities)

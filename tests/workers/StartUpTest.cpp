@@ -1,10 +1,10 @@
 // The start-up every way of running shares (the window, the batch run, the coordinator, the
 // worker all call loadProgramContext), and the restart budget of a worker slot.
+#include "common/RecordJson.h"
 #include "core/AppContext.h"
 #include "core/LocationChoices.h"
 #include "core/ProgramContext.h"
 #include "core/Settings.h"
-#include "common/RecordJson.h"
 #include "support/EnvGuard.h"
 #include "support/TestFiles.h"
 #include "workers/RestartBudget.h"
