@@ -174,7 +174,18 @@ QString JobQueue::forUpdate(bool skipLocked) const
 
 QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen()) {
+        // Closed after a failed reopen (the database still away): no statement to try, and no
+        // driver warning on every call.
+        *ok = false;
+        m_connectionLost = isPostgresql() && !m_addressText.isNull();
+        fail(m_connectionLost ? QStringLiteral("The job queue %1 cannot be reached").arg(m_address.displayText())
+                              : QStringLiteral("The job queue is not open"),
+             m_connectionLost ? QStringLiteral("not connected") : QString());
+        return QSqlQuery(db);
+    }
+    QSqlQuery query(db);
     bool done = false;
     if (values.isEmpty()) {
         done = query.exec(sql);

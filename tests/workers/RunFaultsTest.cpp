@@ -194,6 +194,18 @@ TEST_P(DatabaseFaults, TheRunRidesItOutAndEndsByItselfWithEveryPlaceOnceInOrder)
     } else {
         EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^run: .*reachable again"))).size(), 1)
             << outputOf(result).toStdString();
+        // The workers waited for the queue instead of dying, and said so once at most.
+        EXPECT_TRUE(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: ended (abnormally|\\([1-9])")))
+                        .isEmpty())
+            << outputOf(result).toStdString();
+        for (const QString& worker : {QStringLiteral("1"), QStringLiteral("2")})
+            EXPECT_LE(
+                result.lines.filter(QRegularExpression(QStringLiteral("^worker %1: .*cannot be reached").arg(worker)))
+                    .size(),
+                1)
+                << outputOf(result).toStdString();
+        EXPECT_TRUE(result.lines.filter(QStringLiteral("database not open")).isEmpty())
+            << outputOf(result).toStdString();
     }
     EXPECT_EQ(projectNames(result.projectFolder()), twoByThreeNames()) << outputOf(result).toStdString();
     expectEveryPlaceOnce(result.projectFolder(), twoByThreeNames());
