@@ -59,7 +59,7 @@ bool QueueOutage::tryAgain()
         return false;
     m_active = false;
     if (m_say)
-        m_say(QStringLiteral("the job queue %1 is reachable again after %2 s")
+        m_say(QStringLiteral("The job queue %1 is reachable again after %2 s")
                   .arg(m_queue.address().displayText())
                   .arg(m_since.elapsed() / 1000));
     return true;
@@ -72,7 +72,7 @@ bool QueueOutage::waitUntilBack(const std::function<bool()>& stop)
             return false;
         if (overLimit()) {
             if (m_say)
-                m_say(QStringLiteral("the job queue %1 stayed unreachable for %2 s; giving up")
+                m_say(QStringLiteral("The job queue %1 stayed unreachable for %2 s; giving up")
                           .arg(m_queue.address().displayText())
                           .arg(m_since.elapsed() / 1000));
             return false;
