@@ -5,7 +5,6 @@
 #include "app/DialogPresenters.h"
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
-#include "core/CountryData.h"
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
 #include "core/ProgramContext.h"
@@ -196,10 +195,6 @@ Application::StartResult Application::startUp()
     const QString folder = programFolder();
     state::useWget() = state::wgetFilesPresent(folder);
 
-    // 3. Folders.
-    QDir().mkpath(folder + QStringLiteral("Projects"));
-    QDir().mkpath(folder + QStringLiteral("TempPRJ"));
-
     // 4. Autostart mode.
     const QString firstParameter = m_arguments.value(1).toLower();
     state::autostartMode() = firstParameter == QLatin1String("autoinicio");
@@ -209,13 +204,9 @@ Application::StartResult Application::startUp()
     if (QFileInfo(versionFile).size() < 3)
         writeFileAtomically(versionFile, QByteArray(Version));
 
-    // 6. Country data.
-    country::moveCountryDataFiles(folder);
-    country::ensureCountryList(folder);
-
-    // 7, 9, 10. Settings, the addresses of the map site and the update servers, captions and
-    // language: the steps every form of the program takes.
-    m_endpointProblems = readProgramFolder(m_context);
+    // 3, 6, 7, 9, 10. Folders, country data, settings, the addresses of the map site and the
+    // update servers, captions and language: the start-up every way of running shares.
+    m_endpointProblems = loadProgramContext(m_context);
     m_locations.setTexts(LocationTexts::fromLanguage(m_context.language));
 
     // 8. The images are drawn at their scaled size when the windows are built.

@@ -1,18 +1,29 @@
 #include "core/ProgramContext.h"
 
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/RecordJson.h"
+#include "core/CountryData.h"
 #include "core/LocationChoices.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
-#include "common/MessageIds.h"
 
+#include <QDir>
 #include <QFile>
 
 namespace phv {
 
+void prepareProgramFolderData(const QString& programFolder)
+{
+    QDir().mkpath(programFolder + QStringLiteral("Projects"));
+    QDir().mkpath(programFolder + QStringLiteral("TempPRJ"));
+    country::moveCountryDataFiles(programFolder);
+    country::ensureCountryList(programFolder);
+}
+
 QStringList loadProgramContext(AppContext& context)
 {
+    prepareProgramFolderData(programFolder());
     applyConfigDefaults(context.config);
     return readProgramFolder(context);
 }

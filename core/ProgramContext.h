@@ -1,7 +1,9 @@
 #pragma once
 // The start-up steps every form of the program shares (the windows, batch runs, workers, the
-// coordinator): the settings, the map-site and update addresses and the interface language of
-// the program folder, read into one context.
+// coordinator), in one order: the program folder's project folders, its country data (dropped
+// country files moved into paises/, the country list written when missing), the settings, the
+// map-site and update addresses and the interface language, read into one context. A way of
+// running that skipped one would run differently (no country list: no locality loop).
 
 #include "core/AppContext.h"
 
@@ -16,7 +18,13 @@ namespace phv {
 // "endpoints.json" (the defaults stand in for what is wrong there).
 QStringList readProgramFolder(AppContext& context);
 
-// The same over the setting defaults: how the programs without windows start.
+// The program folder's own preparation, before anything is read from it: "Projects/" and
+// "TempPRJ/", then the country data ("CODE.dat" files dropped into the folder moved into
+// "paises/", "paises/countrylist.txt" written when missing).
+void prepareProgramFolderData(const QString& programFolder);
+
+// The start-up of every way of running: prepareProgramFolderData, the setting defaults, then
+// readProgramFolder. Returns the problems found in "endpoints.json".
 QStringList loadProgramContext(AppContext& context);
 
 // A new trace file for a windowless run, starting with the problems loadProgramContext found.

@@ -61,4 +61,15 @@ bool localityEntryFromText(const QString& text, LocalityEntry* entry)
     return true;
 }
 
+QString jobTitle(const JobSpec& job, const QString& aloneProvince)
+{
+    LocalityEntry entry;
+    if (!localityEntryFromText(job.locality, &entry))
+        return job.keywordLine;
+    const QString place = entry.locality.isEmpty() ? entry.province : entry.locality;
+    if (place.isEmpty() || (entry.locality.isEmpty() && entry.province == aloneProvince))
+        return job.keywordLine;
+    return job.keywordLine + QStringLiteral(" -> ") + place;
+}
+
 } // namespace phv::queue

@@ -30,6 +30,10 @@ struct JobSpec
 QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<LocalityEntry>& localities,
                               const QString& aloneProvince);
 
+// How a job is named to the user: "tapas -> Sevilla" (the locality, else the province); the
+// keyword alone when the entry names no place or is the loop-off entry (province aloneProvince).
+QString jobTitle(const JobSpec& job, const QString& aloneProvince = {});
+
 // A locality entry as one text (compact JSON) and back; false for a text that is no entry.
 QString localityEntryText(const LocalityEntry& entry);
 bool localityEntryFromText(const QString& text, LocalityEntry* entry);

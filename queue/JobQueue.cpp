@@ -36,6 +36,25 @@ QVariant keyValue(int32_t key)
     return key == 0 ? QVariant(QMetaType::fromType<qlonglong>()) : QVariant(qlonglong(key));
 }
 
+// A PostgreSQL failure that says the server cannot be reached, not that it refused the
+// statement: no SQLSTATE at all (libpq lost the socket), connection exceptions (class 08) and
+// the server shutting down or starting up (57P01 to 57P03).
+bool isConnectionFailure(const QSqlError& error)
+{
+    const QString state = error.nativeErrorCode();
+    return state.isEmpty() || state.startsWith(QLatin1String("08")) || state == QLatin1String("57P01") ||
+           state == QLatin1String("57P02") || state == QLatin1String("57P03");
+}
+
+// Opening fails for good on a wrong password, user or database; anything else (refused,
+// timed out, the server starting) may pass.
+bool isLastingOpenFailure(const QString& text)
+{
+    const QString lower = text.toLower();
+    return lower.contains(QLatin1String("authentication")) || lower.contains(QLatin1String("password")) ||
+           lower.contains(QLatin1String("does not exist")) || lower.contains(QLatin1String("permission denied"));
+}
+
 JobState stateFromText(const QString& text)
 {
     if (text == QLatin1String("leased"))
@@ -101,8 +120,14 @@ public:
     }
     ~Transaction()
     {
-        if (m_open)
-            m_queue.write(QStringLiteral("ROLLBACK"));
+        if (!m_open)
+            return;
+        // The failure that ended the transaction is the one to report, not the rollback's.
+        const QString error = m_queue.m_error;
+        const bool lost = m_queue.m_connectionLost;
+        m_queue.write(QStringLiteral("ROLLBACK"));
+        m_queue.m_error = error;
+        m_queue.m_connectionLost = lost;
     }
     bool isOpen() const { return m_open; }
     bool commit()
@@ -149,7 +174,18 @@ QString JobQueue::forUpdate(bool skipLocked) const
 
 QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isOpen()) {
+        // Closed after a failed reopen (the database still away): no statement to try, and no
+        // driver warning on every call.
+        *ok = false;
+        m_connectionLost = isPostgresql() && !m_addressText.isNull();
+        fail(m_connectionLost ? QStringLiteral("The job queue %1 cannot be reached").arg(m_address.displayText())
+                              : QStringLiteral("The job queue is not open"),
+             m_connectionLost ? QStringLiteral("not connected") : QString());
+        return QSqlQuery(db);
+    }
+    QSqlQuery query(db);
     bool done = false;
     if (values.isEmpty()) {
         done = query.exec(sql);
@@ -158,8 +194,19 @@ QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok
             query.addBindValue(value);
         done = query.exec();
     }
-    if (!done)
-        fail(QStringLiteral("Job queue statement failed"), query.lastError().text());
+    if (done) {
+        m_connectionLost = false;
+    } else {
+        const QSqlError error = query.lastError();
+        // One line: the report is a console line and a status line.
+        const QString reason = error.text().simplified().isEmpty() ? QStringLiteral("no reason given by the driver")
+                                                                   : error.text().simplified();
+        m_connectionLost = isPostgresql() && isConnectionFailure(error);
+        if (m_connectionLost)
+            fail(QStringLiteral("The job queue %1 cannot be reached").arg(m_address.displayText()), reason);
+        else
+            fail(QStringLiteral("Job queue statement failed"), reason);
+    }
     *ok = done;
     return query;
 }
@@ -181,10 +228,22 @@ std::optional<QVariantList> JobQueue::selectRow(const QString& sql, const QVaria
     return row;
 }
 
+bool JobQueue::reopen()
+{
+    if (m_addressText.isNull() && m_projectFolder.isNull())
+        return fail(QStringLiteral("The job queue was never opened"), {});
+    const QString address = m_addressText;
+    const QString folder = m_projectFolder;
+    return open(address, folder);
+}
+
 bool JobQueue::open(const QString& address, const QString& projectFolder)
 {
     close();
     m_error.clear();
+    m_connectionLost = false;
+    m_addressText = address.isNull() ? QStringLiteral("") : address;
+    m_projectFolder = projectFolder.isNull() ? QStringLiteral("") : projectFolder;
     if (!parseQueueAddress(address, projectFolder, &m_address, &m_error))
         return false;
     const QString driver = isPostgresql() ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
@@ -203,15 +262,20 @@ bool JobQueue::open(const QString& address, const QString& projectFolder)
             db.setDatabaseName(m_address.database);
             db.setConnectOptions(QStringLiteral("connect_timeout=10"));
         } else {
-            if (!QFileInfo(QFileInfo(m_address.sqliteFile).absolutePath()).isDir())
+            if (!QFileInfo(QFileInfo(m_address.sqliteFile).absolutePath()).isDir()) {
+                db = QSqlDatabase();
+                close();
                 return fail(QStringLiteral("The project folder of the job queue does not exist"),
                             QFileInfo(m_address.sqliteFile).absolutePath());
+            }
             db.setDatabaseName(m_address.sqliteFile);
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
         }
         if (!db.open()) {
-            const QString detail = db.lastError().text();
+            const QString detail = db.lastError().text().simplified();
+            db = QSqlDatabase();
             close();
+            m_connectionLost = isPostgresql() && !isLastingOpenFailure(detail);
             return fail(QStringLiteral("Cannot open the job queue %1").arg(m_address.displayText()), detail);
         }
     }
@@ -226,8 +290,10 @@ bool JobQueue::open(const QString& address, const QString& projectFolder)
     }
     if (!createSchema()) {
         const QString error = m_error;
+        const bool lost = m_connectionLost;
         close();
         m_error = error;
+        m_connectionLost = lost;
         return false;
     }
     return true;
@@ -280,6 +346,9 @@ bool JobQueue::createSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS written_positions (run_id BIGINT PRIMARY KEY, "
                        "job_ordinal INTEGER NOT NULL, place_ordinal INTEGER NOT NULL, written BIGINT NOT NULL, "
                        "part_number INTEGER NOT NULL, part_rows INTEGER NOT NULL, stored_before BIGINT NOT NULL)"),
+        // The one coordinator of a run ("HOST/PID") and until when it holds the run.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS run_coordinators (run_id BIGINT PRIMARY KEY, owner TEXT NOT NULL, "
+                       "deadline BIGINT NOT NULL)"),
     };
     Transaction transaction(*this);
     if (!transaction.isOpen())
@@ -420,13 +489,17 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
     int count = 0;
     while (stored.next()) {
         const Job job = jobFromRow(rowValues(stored));
-        if (job.ordinal >= jobs.size() || !(job.spec == jobs.at(job.ordinal)))
+        // Beyond the list only copies of given-up jobs tried again (retryGivenUp).
+        const bool matches = job.ordinal < jobs.size() ? job.spec == jobs.at(job.ordinal)
+                                                       : std::find(jobs.begin(), jobs.end(), job.spec) != jobs.end();
+        if (!matches)
             return fail(QStringLiteral("Job %1 of the run in the job queue (keyword line %2) differs from this run's: "
                                        "the keywords or localities have changed")
                             .arg(job.ordinal)
                             .arg(job.spec.keywordIndex + 1),
                         {});
-        ++count;
+        if (job.ordinal < jobs.size())
+            ++count;
     }
     stored.finish();
     if (count != jobs.size())
@@ -721,6 +794,117 @@ bool JobQueue::setWrittenPosition(qint64 runId, const WrittenPosition& position)
                                 "stored_before = excluded.stored_before"),
                  {runId, position.cursor.jobOrdinal, position.cursor.placeOrdinal, position.written,
                   position.partNumber, position.partRows, position.storedBefore}) >= 0;
+}
+
+int JobQueue::refreshLeases(qint64 runId, qint64 leaseMs)
+{
+    m_error.clear();
+    return write(QStringLiteral("UPDATE jobs SET lease_deadline = %1 + ? WHERE run_id = ? AND state = 'leased' AND "
+                                "lease_deadline < %1 + ?")
+                     .arg(nowMs()),
+                 {leaseMs, runId, leaseMs});
+}
+
+int JobQueue::releaseLeases(qint64 runId)
+{
+    m_error.clear();
+    return write(QStringLiteral("UPDATE jobs SET state = 'waiting', lease_owner = NULL, lease_deadline = NULL "
+                                "WHERE run_id = ? AND state = 'leased'"),
+                 {runId});
+}
+
+int JobQueue::retryGivenUp(qint64 runId)
+{
+    m_error.clear();
+    Transaction transaction(*this);
+    if (!transaction.isOpen())
+        return -1;
+    bool ok = false;
+    const auto position =
+        selectRow(QStringLiteral("SELECT job_ordinal FROM written_positions WHERE run_id = ?"), {runId}, &ok);
+    if (!ok)
+        return -1;
+    // Places of jobs below the writer's job are in the project already; a later place of such a
+    // job would never be read, so the job is tried again as a copy after the last job.
+    const int writtenJob = position ? position->value(0).toInt() : -1;
+    const auto last = selectRow(QStringLiteral("SELECT MAX(ordinal) FROM jobs WHERE run_id = ?"), {runId}, &ok);
+    if (!last)
+        return -1;
+    int next = last->value(0).isNull() ? 0 : last->value(0).toInt() + 1;
+    const auto givenUp = jobsInState(runId, JobState::GivenUp);
+    if (!givenUp)
+        return -1;
+    for (const Job& job : *givenUp) {
+        if (job.ordinal >= writtenJob) {
+            if (write(QStringLiteral("UPDATE jobs SET state = 'waiting', failed_leases = 0, lease_owner = NULL, "
+                                     "lease_deadline = NULL WHERE run_id = ? AND ordinal = ?"),
+                      {runId, job.ordinal}) != 1)
+                return -1;
+            continue;
+        }
+        if (write(QStringLiteral("INSERT INTO jobs (run_id, ordinal, keyword_index, keyword, locality_index, "
+                                 "locality) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {runId, next, job.spec.keywordIndex, job.spec.keywordLine, job.spec.localityIndex,
+                   job.spec.locality}) != 1 ||
+            write(
+                QStringLiteral("UPDATE jobs SET state = 'done', result_position = ? WHERE run_id = ? AND ordinal = ?"),
+                {QStringLiteral("tried again as job %1").arg(next), runId, job.ordinal}) != 1)
+            return -1;
+        ++next;
+    }
+    return transaction.commit() ? int(givenUp->size()) : -1;
+}
+
+std::optional<QVector<Job>> JobQueue::jobsInState(qint64 runId, JobState state)
+{
+    bool ok = false;
+    QSqlQuery query = run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = ? ORDER BY ordinal")
+                              .arg(QLatin1String(kJobColumns)),
+                          {runId, jobStateText(state)}, &ok);
+    if (!ok)
+        return std::nullopt;
+    QVector<Job> jobs;
+    while (query.next())
+        jobs.append(jobFromRow(rowValues(query)));
+    return jobs;
+}
+
+bool JobQueue::claimCoordinator(qint64 runId, const QString& owner, qint64 leaseMs, const QString& replacing,
+                                QString* holder)
+{
+    m_error.clear();
+    if (owner.isEmpty())
+        return fail(QStringLiteral("A run can only be coordinated by a named owner"), {});
+    const int taken =
+        write(QStringLiteral("INSERT INTO run_coordinators (run_id, owner, deadline) VALUES (?, ?, %1 + ?) "
+                             "ON CONFLICT (run_id) DO UPDATE SET owner = excluded.owner, "
+                             "deadline = excluded.deadline WHERE run_coordinators.owner = excluded.owner "
+                             "OR run_coordinators.owner = ? OR run_coordinators.deadline < %1")
+                  .arg(nowMs()),
+              {runId, owner, leaseMs, replacing.isEmpty() ? owner : replacing});
+    if (taken < 0)
+        return false;
+    if (taken > 0)
+        return true;
+    bool ok = false;
+    const auto row = selectRow(QStringLiteral("SELECT owner FROM run_coordinators WHERE run_id = ?"), {runId}, &ok);
+    if (holder)
+        *holder = row ? row->value(0).toString() : QString();
+    return false;
+}
+
+bool JobQueue::renewCoordinator(qint64 runId, const QString& owner, qint64 leaseMs)
+{
+    m_error.clear();
+    return write(QStringLiteral("UPDATE run_coordinators SET deadline = %1 + ? WHERE run_id = ? AND owner = ?")
+                     .arg(nowMs()),
+                 {leaseMs, runId, owner}) == 1;
+}
+
+bool JobQueue::releaseCoordinator(qint64 runId, const QString& owner)
+{
+    m_error.clear();
+    return write(QStringLiteral("DELETE FROM run_coordinators WHERE run_id = ? AND owner = ?"), {runId, owner}) >= 0;
 }
 
 } // namespace phv::queue

@@ -98,6 +98,13 @@ public:
     void close();
     const QueueAddress& address() const { return m_address; }
     QString lastError() const { return m_error; }
+    // After a failure: true when the database could not be reached (the server went away, the
+    // connection broke), as opposed to a statement the database refused. reopen() then tries
+    // the connection again; nothing is lost meanwhile, the statement can simply be repeated.
+    bool connectionLost() const { return m_connectionLost; }
+    // Opens the connection again with the address and folder of the last open(); false (and
+    // connectionLost()) while the database is still away.
+    bool reopen();
 
     // The run of a project folder, made when it has none yet; 0 on failure.
     qint64 openRun(const QString& projectFolder);
@@ -126,6 +133,28 @@ public:
     // Jobs whose deadline passed go back to waiting with one failure more, or are given up at the
     // third. Returns how many leases ran out, -1 on failure.
     int expireLeases(qint64 runId);
+
+    // After the database was away: every lease still held runs a full leaseMs from now, so the
+    // time nobody could renew is held against no worker. Returns the leases moved, -1 on failure.
+    int refreshLeases(qint64 runId, qint64 leaseMs);
+    // Every leased job back to waiting without a failure: a continued run's earlier workers are gone.
+    int releaseLeases(qint64 runId);
+    // Given-up jobs are tried again: back to waiting with no failure counted. A job whose places
+    // the project writer has passed already is tried as a copy at the end of the run (the old
+    // row counts as done), so the places it finds still reach the project. Returns how many.
+    int retryGivenUp(qint64 runId);
+    // The jobs in one state, in job order.
+    std::optional<QVector<Job>> jobsInState(qint64 runId, JobState state);
+
+    // One coordinator per run. The run is taken when nobody holds it, its holder's lease ran out,
+    // the caller holds it already or holds `replacing` (a holder known to be dead). Otherwise
+    // false with *holder set and an empty lastError().
+    bool claimCoordinator(qint64 runId, const QString& owner, qint64 leaseMs, const QString& replacing,
+                          QString* holder);
+    // Moves the coordinator's deadline; false when another coordinator took the run (empty
+    // lastError()) or on failure.
+    bool renewCoordinator(qint64 runId, const QString& owner, qint64 leaseMs);
+    bool releaseCoordinator(qint64 runId, const QString& owner);
 
     // Loads the continued project's duplicate keys: places with these keys are refused.
     bool addProjectKeys(qint64 runId, const QVector<int32_t>& keys);
@@ -174,7 +203,10 @@ private:
 
     QString m_connectionName;
     QueueAddress m_address;
+    QString m_addressText; // as given to open(), for reopen()
+    QString m_projectFolder;
     QString m_error;
+    bool m_connectionLost = false;
 };
 
 QString jobStateText(JobState state);

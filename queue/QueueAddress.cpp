@@ -16,6 +16,29 @@ bool fail(QString* error, const QString& text)
     return false;
 }
 
+QString passwordRefusal()
+{
+    return QStringLiteral("The job queue address must not hold a password: set PGPASSWORD or ~/.pgpass instead "
+                          "(address form %1).")
+        .arg(kForm);
+}
+
+// The user part, decoded as often as it is encoded ("postgres%3Apw", "postgres%253Apw"): any
+// colon in it starts a password.
+bool holdsPassword(const QString& userPart)
+{
+    QString text = userPart;
+    for (int round = 0; round < 8; ++round) {
+        if (text.contains(QLatin1Char(':')))
+            return true;
+        const QString decoded = QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+        if (decoded == text)
+            return false;
+        text = decoded;
+    }
+    return true; // encoded deeper than any real user name
+}
+
 } // namespace
 
 QString QueueAddress::displayText() const
@@ -46,10 +69,8 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
                                           "jobs.sqlite (or \"sqlite\").")
                                .arg(kForm));
     const QString authority = trimmed.mid(schemeEnd + 3).section(QLatin1Char('/'), 0, 0);
-    if (authority.section(QLatin1Char('@'), 0, -2).contains(QLatin1Char(':')))
-        return fail(error, QStringLiteral("The job queue address must not hold a password: set PGPASSWORD or "
-                                          "~/.pgpass instead (address form %1).")
-                               .arg(kForm));
+    if (holdsPassword(authority.section(QLatin1Char('@'), 0, -2)))
+        return fail(error, passwordRefusal());
 
     const QString portText = authority.section(QLatin1Char('@'), -1).section(QLatin1Char(']'), -1);
     if (portText.contains(QLatin1Char(':'))) {
@@ -68,6 +89,8 @@ bool parseQueueAddress(const QString& text, const QString& projectFolder, QueueA
         return fail(
             error,
             QStringLiteral("The job queue address takes no options after the database name (form %1).").arg(kForm));
+    if (!url.password().isEmpty() || holdsPassword(url.userName()))
+        return fail(error, passwordRefusal());
     result.kind = QueueAddress::Kind::Postgresql;
     result.user = url.userName();
     result.host = url.host();

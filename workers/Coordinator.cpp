@@ -1,6 +1,7 @@
 #include "workers/Coordinator.h"
 
 #include "common/MessageIds.h"
+#include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
 #include "core/AppContext.h"
 #include "core/CurrentProject.h"
@@ -8,10 +9,15 @@
 #include "core/Wait.h"
 #include "project/TemporaryWorkbook.h"
 #include "queue/ProjectWriter.h"
+#include "queue/QueueOutage.h"
+#include "workers/ProcessAlive.h"
 #include "workers/WorkerPool.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
 
 namespace phv::workers {
 
@@ -21,6 +27,19 @@ constexpr int kTickMs = 1000;
 constexpr int kStopGraceMs = 60000;
 // Ticks without any worker process while work is left before the run gives up waiting.
 constexpr int kIdleTicksWithoutWorkers = 15;
+
+// A new project's folder, one that does not exist yet: two runs started in the same second
+// must not share one.
+QString freshProjectFolder()
+{
+    for (int attempt = 0;; ++attempt) {
+        const QString id = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+        const QString folder = phv::inProgramFolder(QStringLiteral("TempPRJ/") + id + QLatin1Char('/'));
+        if (!QFileInfo::exists(folder) || attempt >= 3)
+            return folder;
+        responsiveWaitUnscaled(1000);
+    }
+}
 } // namespace
 
 qint64 leaseMilliseconds()
@@ -30,33 +49,92 @@ qint64 leaseMilliseconds()
     return ok && seconds >= 5 && seconds <= 3600 ? seconds * 1000 : 60000;
 }
 
+QString processOwnerName()
+{
+    return QHostInfo::localHostName() + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
+}
+
+bool ownerIsDeadHere(const QString& owner)
+{
+    const QString host = owner.section(QLatin1Char('/'), 0, -2);
+    bool ok = false;
+    const qint64 pid = owner.section(QLatin1Char('/'), -1).toLongLong(&ok);
+    if (host != QHostInfo::localHostName() || !ok || pid <= 0)
+        return false;
+    return !processRuns(pid);
+}
+
+void CoordinatorView::searchesGivenUp(const QStringList& searches)
+{
+    for (const QString& search : searches)
+        message(QStringLiteral("given up: ") + search);
+}
+
 Coordinator::Coordinator(AppContext& context, CoordinatorView& view, CoordinatorOptions options)
-    : m_context(context), m_view(view), m_options(std::move(options))
+    : m_context(context), m_view(view), m_options(std::move(options)), m_owner(processOwnerName())
 {}
 
+void Coordinator::report(const QString& line)
+{
+    // A failure repeated every second is shown once, until something else is shown.
+    if (line == m_lastReport)
+        return;
+    m_lastReport = line;
+    m_view.message(line);
+}
+
+// Every check comes before anything is made: the keywords, the queue address, the project to
+// continue; then (PostgreSQL) the queue itself. A refusal after the new project folder was made
+// removes it and puts the project back; the current project changes only once the run stands.
 bool Coordinator::prepare()
 {
     STRProyecto& project = m_context.proyecto;
-    if (!m_options.continueRun && !phv::project::prepareNewProject(m_context)) {
-        m_error = QStringLiteral("The project folder %1 cannot be made").arg(project.rutaPROYECTO);
-        return false;
-    }
-    const QString folder = project.rutaPROYECTO;
-    phv::currentProject::write(folder);
-    if (!m_queue.open(m_options.queueAddress, folder)) {
-        m_error = m_queue.lastError();
-        return false;
-    }
-    m_runId = m_queue.openRun(folder);
     const QVector<queue::JobSpec> jobs =
         queue::buildJobList(m_options.keywords, m_options.localities, m_context.language.message(msg::EmptyList));
-    if (m_runId == 0 || (m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) ||
-        !m_queue.enqueue(m_runId, jobs) ||
-        !m_queue.setRunSettings(m_runId,
-                                phv::settings::buildText(m_context.config, project, QDateTime::currentDateTime()))) {
+    if (jobs.isEmpty()) {
+        m_error = QStringLiteral("There is no keyword to search");
+        return false;
+    }
+    queue::QueueAddress address;
+    if (!queue::parseQueueAddress(m_options.queueAddress, QStringLiteral("/"), &address, &m_error))
+        return false;
+    if (m_options.continueRun && project.rutaPROYECTO.isEmpty()) {
+        m_error = QStringLiteral("There is no project to continue");
+        return false;
+    }
+    const bool inProject = address.kind == queue::QueueAddress::Kind::Sqlite;
+    if (!inProject && !m_queue.open(m_options.queueAddress, {})) {
         m_error = m_queue.lastError();
         return false;
     }
+
+    const STRProyecto before = project;
+    bool madeFolder = false;
+    if (!m_options.continueRun) {
+        const QString folder = freshProjectFolder();
+        madeFolder = !QFileInfo::exists(folder);
+        if (!phv::project::prepareNewProject(m_context, folder)) {
+            m_error = QStringLiteral("The project folder %1 cannot be made").arg(project.rutaPROYECTO);
+            if (madeFolder)
+                QDir(folder).removeRecursively();
+            project = before;
+            return false;
+        }
+    }
+    const QString folder = project.rutaPROYECTO;
+    if (!openQueueAndRun(folder, jobs) && m_error.isEmpty())
+        m_error = m_queue.lastError();
+    if (!m_error.isEmpty()) {
+        if (m_holdsRun)
+            m_queue.releaseCoordinator(m_runId, m_owner);
+        m_holdsRun = false;
+        m_queue.close();
+        if (madeFolder)
+            QDir(folder).removeRecursively();
+        project = before;
+        return false;
+    }
+    phv::currentProject::write(folder);
     // The data file names the project and its keywords from the start, so a crash of the
     // coordinator leaves a project that --continue finds.
     phv::datafile::write(m_context.config, project, m_options.keywords);
@@ -67,12 +145,49 @@ bool Coordinator::prepare()
     return true;
 }
 
+bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::JobSpec>& jobs)
+{
+    if (!m_queue.isOpen() && !m_queue.open(m_options.queueAddress, folder))
+        return false;
+    m_runId = m_queue.openRun(folder);
+    if (m_runId == 0)
+        return false;
+    QString holder;
+    if (!m_queue.claimCoordinator(m_runId, m_owner, m_options.leaseMs, {}, &holder)) {
+        if (!m_queue.lastError().isEmpty())
+            return false;
+        // A coordinator of this machine that died (killed, power cut) holds nothing any more.
+        if (!ownerIsDeadHere(holder) ||
+            !m_queue.claimCoordinator(m_runId, m_owner, m_options.leaseMs, holder, &holder)) {
+            if (m_queue.lastError().isEmpty())
+                m_error = QStringLiteral("The project %1 is being harvested by another coordinator (%2): one "
+                                         "coordinator per project; wait for it to end or stop it first")
+                              .arg(folder, holder);
+            return false;
+        }
+    }
+    m_holdsRun = true;
+    if ((m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) || !m_queue.enqueue(m_runId, jobs))
+        return false;
+    if (m_options.continueRun) {
+        // The workers of the earlier start are gone: their searches wait again, no failure counted.
+        if (m_queue.releaseLeases(m_runId) < 0)
+            return false;
+        const int retried = m_queue.retryGivenUp(m_runId);
+        if (retried < 0)
+            return false;
+        if (retried > 0)
+            m_view.message(QStringLiteral("%1 searches given up before are tried again").arg(retried));
+    }
+    return m_queue.setRunSettings(
+        m_runId, phv::settings::buildText(m_context.config, m_context.proyecto, QDateTime::currentDateTime()));
+}
+
 bool Coordinator::writeFinished()
 {
     queue::ProjectWriter writer(m_queue, m_runId, m_context);
-    writer.setPlacesWritten([this](const QVector<queue::StoredPlace>& places, qint64 firstRow) {
-        m_view.placesWritten(places, firstRow);
-    });
+    writer.setPlacesWritten(
+        [this](const QVector<queue::StoredPlace>& places, qint64 firstRow) { m_view.placesWritten(places, firstRow); });
     if (writer.writeFinished() < 0) {
         m_error = writer.lastError();
         return false;
@@ -91,6 +206,41 @@ void Coordinator::showProgress(const queue::QueueCounts& counts)
     m_view.progress(counts, perMinute);
 }
 
+bool Coordinator::tick(std::optional<queue::QueueCounts>* counts)
+{
+    if (m_queue.expireLeases(m_runId) < 0)
+        return false;
+    if (!m_queue.renewCoordinator(m_runId, m_owner, m_options.leaseMs)) {
+        if (!m_queue.lastError().isEmpty())
+            return false;
+        m_holdsRun = false;
+        return true;
+    }
+    *counts = m_queue.counts(m_runId);
+    if (!*counts)
+        return false;
+    showProgress(**counts);
+    if (!writeFinished()) {
+        if (m_queue.connectionLost())
+            return false;
+        report(m_error);
+    }
+    return true;
+}
+
+void Coordinator::reportGivenUp()
+{
+    const auto givenUp = m_queue.jobsInState(m_runId, queue::JobState::GivenUp);
+    if (!givenUp || givenUp->isEmpty())
+        return;
+    QStringList names;
+    for (const queue::Job& job : *givenUp)
+        names << QStringLiteral("job %1: %2")
+                     .arg(job.ordinal)
+                     .arg(queue::jobTitle(job.spec, m_context.language.message(msg::EmptyList)));
+    m_view.searchesGivenUp(names);
+}
+
 CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
 {
     if (!prepare())
@@ -101,10 +251,12 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
         arguments << QStringLiteral("--queue") << m_options.queueAddress;
     WorkerPool pool(m_options.program, arguments, m_options.workers);
     pool.setOutput([this](int worker, const QString& line) { m_view.workerLine(worker, line); });
+    pool.setScratchRoot(phv::inProgramFolder(QStringLiteral("workers/")));
     bool workLeft = true;
     pool.setRestartWanted([&workLeft] { return workLeft; });
     pool.start();
 
+    queue::QueueOutage outage(m_queue, m_runId, m_options.leaseMs, [this](const QString& line) { report(line); });
     CoordinatorOutcome outcome = CoordinatorOutcome::Finished;
     int idleTicks = 0;
     while (true) {
@@ -113,23 +265,35 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
             outcome = CoordinatorOutcome::Stopped;
             break;
         }
-        if (m_queue.expireLeases(m_runId) < 0)
-            m_view.message(m_queue.lastError());
-        const auto counts = m_queue.counts(m_runId);
-        if (!counts) {
-            m_view.message(m_queue.lastError());
-            continue;
-        }
-        showProgress(*counts);
-        if (!writeFinished())
-            m_view.message(m_error);
-        workLeft = counts->waiting + counts->leased > 0;
-        if (!workLeft)
+        if (outage.overLimit()) {
+            m_error = QStringLiteral("The job queue %1 stayed unreachable for %2 s (limit %3 s); the run stops, "
+                                     "--continue resumes it")
+                          .arg(m_queue.address().displayText())
+                          .arg(outage.elapsedMs() / 1000)
+                          .arg(outage.limitMs() / 1000);
+            report(m_error);
+            outcome = CoordinatorOutcome::Stopped;
             break;
+        }
+        std::optional<queue::QueueCounts> counts;
+        if ((!outage.active() || outage.tryAgain()) && !tick(&counts) && !outage.noteFailure())
+            report(m_queue.lastError());
+        if (!m_holdsRun) {
+            m_error = QStringLiteral("Another coordinator took the run over; this one stops");
+            report(m_error);
+            outcome = CoordinatorOutcome::Stopped;
+            break;
+        }
+        if (counts) {
+            workLeft = counts->waiting + counts->leased > 0;
+            if (!workLeft)
+                break;
+        }
+        // Counted whether or not the queue answered: a run whose workers are all gone ends.
         idleTicks = pool.running() > 0 ? 0 : idleTicks + 1;
         if (idleTicks >= kIdleTicksWithoutWorkers) {
             m_error = QStringLiteral("Every worker ended while jobs were left; --continue takes them up again");
-            m_view.message(m_error);
+            report(m_error);
             outcome = CoordinatorOutcome::Stopped;
             break;
         }
@@ -140,14 +304,29 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
         for (int waited = 0; pool.running() > 0 && waited < kStopGraceMs / 2; waited += kTickMs)
             responsiveWaitUnscaled(kTickMs);
     pool.stop(kStopGraceMs);
-    m_queue.expireLeases(m_runId);
-    if (const auto counts = m_queue.counts(m_runId)) {
-        showProgress(*counts);
-        if (outcome == CoordinatorOutcome::Finished && counts->waiting + counts->leased > 0)
+    // With the queue away nothing more can be read; what is final stays for --continue.
+    if (!outage.active() || outage.tryAgain()) {
+        m_queue.expireLeases(m_runId);
+        if (const auto counts = m_queue.counts(m_runId)) {
+            showProgress(*counts);
+            if (outcome == CoordinatorOutcome::Finished && counts->waiting + counts->leased > 0)
+                outcome = CoordinatorOutcome::Stopped;
+            if (!writeFinished()) {
+                report(m_error);
+                outcome = CoordinatorOutcome::Stopped;
+            }
+            if (counts->givenUp > 0) {
+                reportGivenUp();
+                if (outcome == CoordinatorOutcome::Finished)
+                    outcome = CoordinatorOutcome::GivenUp;
+            }
+        } else {
+            report(m_queue.lastError());
             outcome = CoordinatorOutcome::Stopped;
-    }
-    if (!writeFinished()) {
-        m_view.message(m_error);
+        }
+        if (m_holdsRun)
+            m_queue.releaseCoordinator(m_runId, m_owner);
+    } else if (outcome == CoordinatorOutcome::Finished) {
         outcome = CoordinatorOutcome::Stopped;
     }
     phv::datafile::write(m_context.config, m_context.proyecto, m_options.keywords);

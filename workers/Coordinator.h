@@ -9,7 +9,10 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
+#include <optional>
 
 struct AppContext;
 
@@ -25,6 +28,9 @@ public:
     virtual void placesWritten(const QVector<queue::StoredPlace>& places, qint64 firstRow) = 0;
     virtual void workerLine(int worker, const QString& line) = 0;
     virtual void message(const QString& line) = 0;
+    // At the end of a run that gave searches up: their names ("tapas -> Sevilla"), in job order.
+    // The default shows one message per search.
+    virtual void searchesGivenUp(const QStringList& searches);
 };
 
 struct CoordinatorOptions
@@ -38,7 +44,12 @@ struct CoordinatorOptions
     qint64 leaseMs = 60000;
 };
 
-enum class CoordinatorOutcome { Finished, Stopped, NotStarted };
+enum class CoordinatorOutcome {
+    Finished,   // every job done
+    GivenUp,    // every job finished, some given up (named through the view); --continue tries them again
+    Stopped,    // stopped (signal, Cancel, no worker left, the queue away too long); --continue resumes
+    NotStarted, // refused before anything was made or changed; lastError() says why
+};
 
 class Coordinator
 {
@@ -47,18 +58,28 @@ public:
 
     // Runs until every job is done or given up, or until stopRequested() (polled every
     // second; the waits keep the window alive). Writes the project's data file at the end.
+    // A start that is refused leaves the project, the project folder and the current project
+    // as they were.
     CoordinatorOutcome run(const std::function<bool()>& stopRequested);
     QString lastError() const { return m_error; }
 
 private:
     bool prepare();
+    bool openQueueAndRun(const QString& folder, const QVector<queue::JobSpec>& jobs);
     bool writeFinished();
     void showProgress(const queue::QueueCounts& counts);
+    // One second of queue work: expire, count, write, keep the run. False when the queue failed.
+    bool tick(std::optional<queue::QueueCounts>* counts);
+    void report(const QString& line);
+    void reportGivenUp();
 
     AppContext& m_context;
     CoordinatorView& m_view;
     CoordinatorOptions m_options;
     queue::JobQueue m_queue;
+    QString m_owner; // this coordinator in the queue: "HOST/PID"
+    bool m_holdsRun = false;
+    QString m_lastReport;
     qint64 m_runId = 0;
     qint64 m_placesAtStart = -1;
     qint64 m_startMs = 0;
@@ -67,5 +88,10 @@ private:
 
 // The lease time of the run's jobs: PLACEHARVEST_LEASE_SECONDS when set (5 to 3600), else 60 s.
 qint64 leaseMilliseconds();
+
+// "HOST/PID" of this process: how coordinators and workers name themselves in the queue.
+QString processOwnerName();
+// True when `owner` names a process of this machine that is no longer running.
+bool ownerIsDeadHere(const QString& owner);
 
 } // namespace phv::workers

@@ -40,6 +40,23 @@ JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const Fi
 {
     if (!m_scratch.endsWith(QLatin1Char('/')))
         m_scratch += QLatin1Char('/');
+    m_outage =
+        std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); });
+}
+
+bool JobWorker::rideOut()
+{
+    if (!m_outage->noteFailure()) {
+        m_error = m_queue.lastError();
+        return false;
+    }
+    if (m_outage->waitUntilBack(m_stopRequested))
+        return true;
+    if (!stopping())
+        m_error = QStringLiteral("the job queue %1 stayed unreachable for %2 s")
+                      .arg(m_queue.address().displayText())
+                      .arg(m_outage->elapsedMs() / 1000);
+    return false;
 }
 
 void JobWorker::say(const QString& line) const
@@ -51,23 +68,27 @@ void JobWorker::say(const QString& line) const
 WorkerOutcome JobWorker::run()
 {
     while (!stopping()) {
+        const auto failed = [this] { return m_error.isEmpty() ? WorkerOutcome::Stopped : WorkerOutcome::Failed; };
         const std::optional<queue::Job> job = m_queue.claim(m_runId, m_owner, m_leaseMs);
         if (!job) {
             if (!m_queue.lastError().isEmpty()) {
-                m_error = m_queue.lastError();
-                return WorkerOutcome::Failed;
+                if (!rideOut())
+                    return failed();
+                continue;
             }
             const auto counts = m_queue.counts(m_runId);
             if (!counts) {
-                m_error = m_queue.lastError();
-                return WorkerOutcome::Failed;
+                if (!rideOut())
+                    return failed();
+                continue;
             }
             if (counts->waiting == 0 && counts->leased == 0)
                 return WorkerOutcome::NoWorkLeft;
             // Jobs leased by others may still come back (a worker that died): wait for them.
             if (m_queue.expireLeases(m_runId) < 0) {
-                m_error = m_queue.lastError();
-                return WorkerOutcome::Failed;
+                if (!rideOut())
+                    return failed();
+                continue;
             }
             responsiveWaitUnscaled(kIdlePollMs);
             continue;
@@ -84,6 +105,8 @@ WorkerOutcome JobWorker::run()
             if (!m_error.isEmpty())
                 return WorkerOutcome::Failed;
             break;
+        case JobEnd::QueueGone:
+            return failed();
         }
     }
     return WorkerOutcome::Stopped;
@@ -94,11 +117,11 @@ WorkerOutcome JobWorker::run()
 bool JobWorker::prepareScratch()
 {
     if (!m_projectKeysRead) {
-        const auto keys = m_queue.projectKeys(m_runId);
-        if (!keys) {
-            m_error = m_queue.lastError();
+        auto keys = m_queue.projectKeys(m_runId);
+        while (!keys && rideOut())
+            keys = m_queue.projectKeys(m_runId);
+        if (!keys)
             return false;
-        }
         for (int32_t key : *keys)
             m_projectKeyText += QByteArray::number(key) + "\r\n";
         m_projectKeysRead = true;
@@ -119,7 +142,16 @@ bool JobWorker::prepareScratch()
 bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record, const QString& line)
 {
     const int32_t key = DuplicateKeys::keyFor(record.name, record.address);
-    const queue::PlaceResult result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
+    queue::PlaceResult result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
+    // The queue away: the search holds still on this place until it is back.
+    while (result == queue::PlaceResult::Refused && m_queue.connectionLost()) {
+        if (!rideOut()) {
+            m_queueGone = !stopping();
+            m_context.config.Cancelado = 1;
+            return false;
+        }
+        result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
+    }
     if (result == queue::PlaceResult::Refused) {
         // The lease ran out or the queue failed: the job goes to another worker.
         m_leaseLost = true;
@@ -139,10 +171,9 @@ void JobWorker::storeScratchParts(int jobOrdinal)
         const QString path = phv::project::partPath(m_scratch, part);
         if (!QFileInfo::exists(path))
             break;
-        phv::project::readPartRecordLines(path, phv::project::FirstRecordRow, false,
-                                          [&](int, const QString& line) {
-                                              return storePlace(jobOrdinal, phv::place::recordFromLine(line), line);
-                                          });
+        phv::project::readPartRecordLines(path, phv::project::FirstRecordRow, false, [&](int, const QString& line) {
+            return storePlace(jobOrdinal, phv::place::recordFromLine(line), line);
+        });
         if (m_leaseLost)
             break;
     }
@@ -158,12 +189,13 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     }
     if (!prepareScratch()) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
-        return JobEnd::Failed;
+        return m_error.isEmpty() || m_queue.connectionLost() ? JobEnd::QueueGone : JobEnd::Failed;
     }
     say(QStringLiteral("job %1: %2 -> %3")
             .arg(job.ordinal)
             .arg(job.spec.keywordLine, entry.locality.isEmpty() ? entry.province : entry.locality));
     m_leaseLost = false;
+    m_queueGone = false;
     m_storedInJob = 0;
     m_context.config.Cancelado = 0;
 
@@ -174,7 +206,20 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
             m_context.config.Cancelado = 1;
             return;
         }
-        if (!m_leaseLost && !m_queue.renew(m_runId, job.ordinal, m_owner, m_leaseMs)) {
+        if (m_leaseLost || m_queueGone || m_queue.renew(m_runId, job.ordinal, m_owner, m_leaseMs))
+            return;
+        if (!m_outage->noteFailure()) {
+            m_leaseLost = true;
+            m_context.config.Cancelado = 1;
+            return;
+        }
+        // The queue is away: the search goes on; the lease is renewed once it is back (the
+        // leases of the time away are given back first), or the job stops past the limit.
+        if (m_outage->overLimit()) {
+            m_queueGone = true;
+            m_context.config.Cancelado = 1;
+        } else if (m_outage->tryAgain() && !m_queue.renew(m_runId, job.ordinal, m_owner, m_leaseMs) &&
+                   !m_outage->noteFailure()) {
             m_leaseLost = true;
             m_context.config.Cancelado = 1;
         }
@@ -199,13 +244,26 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     }
     renewal.stop();
 
+    if (m_queueGone) {
+        m_error = QStringLiteral("the job queue %1 stayed unreachable for %2 s")
+                      .arg(m_queue.address().displayText())
+                      .arg(m_outage->elapsedMs() / 1000);
+        say(QStringLiteral("job %1: left to the queue, which stayed away too long").arg(job.ordinal));
+        return JobEnd::QueueGone;
+    }
     if (m_leaseLost) {
         say(QStringLiteral("job %1: its lease was lost; another worker takes it").arg(job.ordinal));
         return JobEnd::LeaseLost;
     }
     if (stopping()) {
-        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
-        say(QStringLiteral("job %1: stopped, given back with %2 places kept").arg(job.ordinal).arg(m_storedInJob));
+        if (m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop))
+            say(QStringLiteral("job %1: stopped, given back with %2 places kept").arg(job.ordinal).arg(m_storedInJob));
+        else
+            say(QStringLiteral("job %1: stopped with %2 places kept; it could not be given back (%3), so it waits "
+                               "for its lease to run out")
+                    .arg(job.ordinal)
+                    .arg(m_storedInJob)
+                    .arg(m_queue.lastError()));
         return JobEnd::Stopped;
     }
     if (outcome == search::RunOutcome::NotStarted || !m_error.isEmpty()) {
@@ -213,7 +271,14 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         say(QStringLiteral("job %1: the search could not start; given back").arg(job.ordinal));
         return JobEnd::Failed;
     }
-    if (!m_queue.complete(m_runId, job.ordinal, m_owner)) {
+    bool completed = m_queue.complete(m_runId, job.ordinal, m_owner);
+    while (!completed && m_queue.connectionLost() && rideOut())
+        completed = m_queue.complete(m_runId, job.ordinal, m_owner);
+    if (!completed && !m_error.isEmpty()) {
+        say(QStringLiteral("job %1: left to the queue: %2").arg(job.ordinal).arg(m_error));
+        return JobEnd::QueueGone;
+    }
+    if (!completed) {
         say(QStringLiteral("job %1: could not be marked done: %2").arg(job.ordinal).arg(m_queue.lastError()));
         return JobEnd::LeaseLost;
     }

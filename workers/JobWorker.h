@@ -2,13 +2,17 @@
 // A worker's job loop: claims the run's jobs one by one, makes each job's search with the
 // worker's own browser exactly as a single-browser run makes it (in a scratch project of the
 // worker's), and stores the places in the queue as their rows are written. The lease is renewed
-// while the search goes on; a lost lease abandons the job (another worker takes it again).
+// while the search goes on; a lost lease abandons the job (another worker takes it again). When
+// the queue's database goes away the worker waits for it (queue/QueueOutage.h) and goes on where
+// it was; past the outage limit it gives up with Failed.
 
 #include "queue/JobQueue.h"
+#include "queue/QueueOutage.h"
 
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 struct AppContext;
 struct PlaceRecord;
@@ -23,7 +27,7 @@ namespace phv::workers {
 enum class WorkerOutcome {
     NoWorkLeft, // every job of the run is done or given up
     Stopped,    // stopRequested() became true: the job in hand went back to the queue
-    Failed,     // the queue failed; lastError() says how
+    Failed,     // the queue failed or stayed away past the limit; lastError() says how
 };
 
 class JobWorker
@@ -42,7 +46,10 @@ public:
     int jobsDone() const { return m_jobsDone; }
 
 private:
-    enum class JobEnd { Done, LeaseLost, Stopped, Failed };
+    enum class JobEnd { Done, LeaseLost, Stopped, Failed, QueueGone };
+    // After a failed queue call: waits for the queue when it is only away. True once it is back;
+    // false for any other failure (lastError() set), past the limit (set) or on a stop (empty).
+    bool rideOut();
     JobEnd work(const queue::Job& job);
     bool prepareScratch();
     // Stores the place (its record and the record line of its row) under the job.
@@ -64,6 +71,8 @@ private:
     QByteArray m_projectKeyText; // the continued project's keys as a key file holds them
     bool m_projectKeysRead = false;
     bool m_leaseLost = false;
+    bool m_queueGone = false; // the queue stayed away past the limit during the job
+    std::unique_ptr<queue::QueueOutage> m_outage;
     int m_storedInJob = 0;
     int m_jobsDone = 0;
     QString m_error;

@@ -15,6 +15,7 @@
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "project/ContinueProject.h"
+#include "queue/QueueOutage.h"
 #include "search/SearchEngine.h"
 #include "workers/Coordinator.h"
 #include "workers/JobWorker.h"
@@ -110,6 +111,16 @@ public:
         printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line));
     }
     void message(const QString& line) override { printLine(QStringLiteral("run: ") + line); }
+    void searchesGivenUp(const QStringList& searches) override
+    {
+        for (const QString& search : searches)
+            printLine(QStringLiteral("given up: ") + search);
+        printLine(QStringLiteral("run: %1 given up, %2 places may be missing; --continue tries %3 again")
+                      .arg(searches.size() == 1 ? QStringLiteral("1 search")
+                                                : QStringLiteral("%1 searches").arg(searches.size()),
+                           searches.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"),
+                           searches.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    }
 
 private:
     QString m_lastProgress;
@@ -126,6 +137,7 @@ int superviseWorkers(int argc, char** argv, int count)
         arguments.remove(at, std::min<int>(2, int(arguments.size()) - at));
     arguments.removeIf([](const QString& argument) { return argument.startsWith(QLatin1String("--workers=")); });
     WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, count);
+    pool.setScratchRoot(inProgramFolder(QStringLiteral("workers/")));
     pool.setOutput(
         [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
     pool.setRestartWanted([] { return g_stopSignal == 0; });
@@ -177,14 +189,21 @@ int runSharedBatch(int argc, char** argv)
                                      "postgresql://USER@HOST:PORT/DB] [--continue]"));
         return 2;
     }
-    AppContext context;
-    openRunTrace(context, loadProgramContext(context));
+    // Checked before anything is made or read: the address may hold a password, which is
+    // refused without being shown.
+    QString addressError;
+    if (!queue::parseQueueAddress(arguments.queue, QStringLiteral("/"), nullptr, &addressError)) {
+        fail(command, addressError);
+        return 2;
+    }
     CoordinatorOptions options;
     options.keywords = readKeywordFile(arguments.keywordsFile);
     if (options.keywords.isEmpty()) {
         fail(command, QStringLiteral("no keywords in ") + arguments.keywordsFile);
         return 2;
     }
+    AppContext context;
+    openRunTrace(context, loadProgramContext(context));
     LocationChoices locations;
     restoreLocationChoices(context, locations);
     RecordLines lines;
@@ -203,16 +222,25 @@ int runSharedBatch(int argc, char** argv)
     Coordinator coordinator(context, view, options);
     catchStopSignals();
     const CoordinatorOutcome outcome = coordinator.run([] { return g_stopSignal != 0; });
+    if (outcome == CoordinatorOutcome::NotStarted) {
+        // A refused start changes nothing: the settings and the current project stay as they were.
+        trace::close();
+        fail(command, QStringLiteral("the run could not start: ") + coordinator.lastError());
+        return 2;
+    }
     const QString projectFolder = context.proyecto.rutaPROYECTO;
     settings::save(context);
     currentProject::remove();
     trace::close();
-    if (outcome == CoordinatorOutcome::NotStarted) {
-        fail(command, QStringLiteral("the run could not start: ") + coordinator.lastError());
-        return 2;
-    }
     printLine(QStringLiteral("project: ") + projectFolder);
-    return outcome == CoordinatorOutcome::Stopped ? 3 : 0;
+    switch (outcome) {
+    case CoordinatorOutcome::Stopped:
+        return 3;
+    case CoordinatorOutcome::GivenUp:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 int runWorker(int argc, char** argv)
@@ -236,8 +264,17 @@ int runWorker(int argc, char** argv)
     AppContext context;
     loadProgramContext(context);
 
+    catchStopSignals();
+    const auto stopRequested = [] { return g_stopSignal != 0; };
+    WorkerPool::removeDeadScratchFolders(inProgramFolder(QStringLiteral("workers/")));
+
+    // A queue that is away (restarted, not up yet) is waited for, as during the run.
     queue::JobQueue queue;
-    if (!queue.open(arguments.queue, arguments.project)) {
+    queue::QueueOutage outage(queue, 0, leaseMilliseconds(), printLine);
+    if (!queue.open(arguments.queue, arguments.project) &&
+        (!outage.noteFailure() || !outage.waitUntilBack(stopRequested))) {
+        if (g_stopSignal != 0)
+            return 3;
         fail(command, queue.lastError());
         return 2;
     }
@@ -269,9 +306,8 @@ int runWorker(int argc, char** argv)
     const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
     JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
     worker.setOutput(printLine);
-    worker.setStopRequested([] { return g_stopSignal != 0; });
+    worker.setStopRequested(stopRequested);
     g_cancelFlag = &context.config.Cancelado;
-    catchStopSignals();
     const WorkerOutcome outcome = worker.run();
     g_cancelFlag = nullptr;
     engine.unloadBrowser();

@@ -2,7 +2,9 @@
 // The command lines of runs with several browsers:
 //   placeharvest --batch KEYWORDS_FILE --workers N [--queue URL|sqlite] [--continue]
 //       the coordinator: jobs into the queue, N local workers, progress on standard output,
-//       the project folder last. Exit code 0 finished, 3 stopped, 2 could not start.
+//       the project folder last. Exit code 0 finished, 4 finished with searches given up (named
+//       in "given up: ..." lines), 3 stopped (--continue resumes), 2 could not start (nothing
+//       made or changed).
 //   placeharvest --worker [--queue URL] [--project FOLDER] [--workers N]
 //       a worker (N of them): takes the run's jobs until none is left. With a PostgreSQL queue
 //       and no project it joins the oldest run that has jobs left (another machine's run).

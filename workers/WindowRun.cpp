@@ -68,10 +68,22 @@ public:
         m_port.setStatusLine2(line);
     }
 
+    void searchesGivenUp(const QStringList& searches) override
+    {
+        for (const QString& search : searches)
+            trace::line(QStringLiteral("given up: ") + search, 0);
+        m_givenUp =
+            QStringLiteral("Searches given up (Continue tries them again): ") + searches.join(QStringLiteral("; "));
+        m_port.setStatusLine2(m_givenUp);
+    }
+
+    const QString& givenUp() const { return m_givenUp; }
+
 private:
     AppContext& m_context;
     MainWindowPort& m_port;
     QString m_lastProgress;
+    QString m_givenUp;
 };
 
 } // namespace
@@ -106,9 +118,17 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
 
     port->setCancelEnabled(false);
     port->setStatusLine1(context.language.message(msg::Waiting));
-    // The queue's last figures stay in view beside the end-of-run message.
-    port->setStatusLine2(outcome == CoordinatorOutcome::NotStarted ? coordinator.lastError() : view.lastProgress());
-    unlockRunControls(window, outcome == CoordinatorOutcome::Stopped);
+    // The queue's last figures stay in view beside the end-of-run message; searches given up
+    // are named instead, as they may lack places.
+    if (outcome == CoordinatorOutcome::NotStarted)
+        port->setStatusLine2(coordinator.lastError());
+    else if (!view.givenUp().isEmpty())
+        port->setStatusLine2(view.givenUp());
+    else if (outcome == CoordinatorOutcome::Stopped && !coordinator.lastError().isEmpty())
+        port->setStatusLine2(coordinator.lastError());
+    else
+        port->setStatusLine2(view.lastProgress());
+    unlockRunControls(window, outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::GivenUp);
     // The end of a run that started says so, as with one browser.
     if (outcome != CoordinatorOutcome::NotStarted)
         phv::dialogs::inform(QStringLiteral("Info"), context.language.message(msg::ProcessEnd) +

@@ -1,23 +1,45 @@
 #include "workers/WorkerPool.h"
 
+#include "workers/ProcessAlive.h"
+#include "workers/RestartBudget.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace phv::workers {
 
 namespace {
-// A worker that keeps dying (no browser, a broken queue) must not be started without end.
+// A worker that keeps dying (no browser, a search that kills it) must not be started without
+// end; one that dies now and then over a long run is.
 constexpr int kRestartsPerWorker = 3;
+constexpr qint64 kRestartRefillMs = 10 * 60 * 1000;
 constexpr int kRestartDelayMs = 1000;
+
+qint64 monotonicMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
 } // namespace
 
 struct WorkerPool::Slot
 {
     int number = 0;
     std::unique_ptr<QProcess> process;
+    qint64 pid = 0;
     QByteArray pending; // output not yet ended by a line break
+    RestartBudget restarts{kRestartsPerWorker, kRestartRefillMs};
 };
 
 WorkerPool::WorkerPool(QString program, QStringList arguments, int count)
@@ -60,8 +82,16 @@ void WorkerPool::launch(Slot& slot)
     });
     connect(process, &QProcess::finished, this,
             [this, &slot](int exitCode, QProcess::ExitStatus status) { finished(slot, exitCode, status); });
+    // The worker ends with the process that started it (SIGTERM: it gives its job back).
+    const pid_t parent = ::getpid();
+    process->setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::raise(SIGTERM);
+    });
     ++m_started;
     process->start(m_program, m_arguments);
+    slot.pid = process->processId();
     if (m_output)
         m_output(slot.number, QStringLiteral("started (pid %1)").arg(process->processId()));
 }
@@ -72,11 +102,20 @@ void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
     if (m_output)
         m_output(slot.number,
                  crashed ? QStringLiteral("ended abnormally") : QStringLiteral("ended (%1)").arg(exitCode));
+    if (!m_scratchRoot.isEmpty() && slot.pid > 0)
+        QDir(m_scratchRoot + QString::number(slot.pid)).removeRecursively();
     if (m_stopping || (!crashed && exitCode == 0))
         return;
-    if (m_restarts >= kRestartsPerWorker * int(m_slots.size()) || !m_restartWanted || !m_restartWanted())
+    if (!m_restartWanted || !m_restartWanted())
         return;
-    ++m_restarts;
+    if (!slot.restarts.take(monotonicMs())) {
+        if (m_output)
+            m_output(slot.number, QStringLiteral("not started again: its %1 restarts are used up (one more comes "
+                                                 "back every %2 minutes)")
+                                      .arg(kRestartsPerWorker)
+                                      .arg(kRestartRefillMs / 60000));
+        return;
+    }
     // Started from the event loop: the finished process object is still in use here.
     QTimer::singleShot(kRestartDelayMs, this, [this, &slot] {
         if (!m_stopping && (!slot.process || slot.process->state() == QProcess::NotRunning) && m_restartWanted &&
@@ -120,6 +159,23 @@ QList<qint64> WorkerPool::processIds() const
         if (slot->process && slot->process->state() != QProcess::NotRunning)
             ids.append(slot->process->processId());
     return ids;
+}
+
+int WorkerPool::removeDeadScratchFolders(const QString& root)
+{
+    int removed = 0;
+    const QDir folder(root);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const qint64 pid = name.toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
+            continue;
+        if (processRuns(pid))
+            continue;
+        if (QDir(folder.filePath(name)).removeRecursively())
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace phv::workers

@@ -1,7 +1,9 @@
 #pragma once
 // The worker processes of one machine: "placeharvest --worker ..." started as child processes,
-// their output passed on line by line, a worker that dies while work is left started again, and
-// all of them stopped in order (SIGTERM, then a kill after a grace time).
+// their output passed on line by line, a worker that dies while work is left started again (three
+// times per worker, one more every ten minutes), and all of them stopped in order (SIGTERM, then
+// a kill after a grace time). A worker gets SIGTERM when the process that started it dies, so no
+// worker goes on harvesting for a coordinator that is gone.
 
 #include <QObject>
 #include <QProcess>
@@ -26,6 +28,10 @@ public:
     void setOutput(std::function<void(int slot, const QString& line)> output) { m_output = std::move(output); }
     // Asked when a worker ended with an error: true to start it again (work is left).
     void setRestartWanted(std::function<bool()> wanted) { m_restartWanted = std::move(wanted); }
+    // The folder holding the workers' scratch folders ("workers/" of the program folder): the
+    // scratch folder of a worker that ended is removed (its job is made again from the start by
+    // whoever takes it, so nothing in it is needed).
+    void setScratchRoot(const QString& folder) { m_scratchRoot = folder; }
 
     void start();
     // SIGTERM to every worker, then waits up to graceMs for all of them (handling events), then
@@ -35,6 +41,10 @@ public:
     // Workers started in all (restarts included).
     int started() const { return m_started; }
     QList<qint64> processIds() const;
+
+    // Removes the scratch folders ("PID/") under root whose worker process no longer runs on
+    // this machine (killed with its coordinator, a power cut). Returns how many.
+    static int removeDeadScratchFolders(const QString& root);
 
 private:
     struct Slot;
@@ -46,9 +56,9 @@ private:
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::function<void(int, const QString&)> m_output;
     std::function<bool()> m_restartWanted;
+    QString m_scratchRoot;
     bool m_stopping = false;
     int m_started = 0;
-    int m_restarts = 0;
 };
 
 } // namespace phv::workers

@@ -85,3 +85,18 @@ TEST(JobList, LocalityEntryTextKeepsEveryField)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JobTitle, NamesTheSearchAsTheUserChoseIt)
+{
+    const QVector<JobSpec> looped = buildJobList("pizza", {entry("Getafe", "Madrid"), entry("", "Toledo")}, kAlone);
+    ASSERT_EQ(looped.size(), 2);
+    EXPECT_EQ(jobTitle(looped[0], kAlone), "pizza -> Getafe");
+    EXPECT_EQ(jobTitle(looped[1], kAlone), "pizza -> Toledo") << "a province searched as a whole";
+    const QVector<JobSpec> alone = buildJobList("pizza", {}, kAlone);
+    ASSERT_EQ(alone.size(), 1);
+    EXPECT_EQ(jobTitle(alone[0], kAlone), "pizza") << "loop off: the keyword alone";
+}
+
+} // namespace

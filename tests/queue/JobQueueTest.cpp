@@ -3,6 +3,7 @@
 
 #include "queue/JobQueue.h"
 #include "queue/PostgresServer.h"
+#include "queue/QueueOutage.h"
 #include "support/TestFiles.h"
 
 #include <QSqlDatabase>
@@ -66,9 +67,12 @@ protected:
     {
         ASSERT_TRUE(m_project.isValid());
         if (GetParam() == Backend::Postgresql) {
-            if (phv_test::PostgresServer::binaryFolder().isEmpty())
+            if (phv_test::PostgresServer::binaryFolder().isEmpty()) {
+                if (phv_test::PostgresServer::missingIsFailure())
+                    FAIL() << "PostgreSQL server binaries are missing under /usr/lib/postgresql (CI=true)";
                 GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql "
                                 "(scripts/setup installs the postgresql package)";
+            }
             QString error;
             phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
             ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();
@@ -391,6 +395,99 @@ TEST_P(JobQueueTest, KeysOfTheContinuedProjectRefuseTheirPlaces)
     EXPECT_FALSE(QFile::exists(noKeys.path() + "/hash.txt"));
 }
 
+// Given up three times, the way a search that kills its worker is.
+void giveUp(JobQueue& queue, qint64 run, int ordinal)
+{
+    for (int failure = 0; failure < kFailedLeasesToGiveUp; ++failure) {
+        const std::optional<Job> job = queue.claim(run, "crashing", kLongLease);
+        ASSERT_TRUE(job && job->ordinal == ordinal) << queue.lastError().toStdString();
+        ASSERT_TRUE(queue.release(run, ordinal, "crashing", JobQueue::Release::Failure));
+    }
+    ASSERT_EQ(queue.job(run, ordinal)->state, JobState::GivenUp);
+}
+
+TEST_P(JobQueueTest, GivenUpJobsAreTriedAgainInPlaceOrAfterTheJobsTheProjectHasAlready)
+{
+    const QVector<JobSpec> jobs = jobSpecs(3);
+    ASSERT_TRUE(m_queue->enqueue(m_run, jobs)) << error();
+    giveUp(*m_queue, m_run, 0);
+    ASSERT_EQ(claimOrdinal("w"), 1);
+    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 11, "found by job 1"), PlaceResult::Stored);
+    ASSERT_TRUE(m_queue->complete(m_run, 1, "w"));
+    giveUp(*m_queue, m_run, 2);
+    // The project holds the places up to job 1: job 0's later places could only come after them.
+    WrittenPosition written;
+    written.cursor = PlaceCursor{1, 0};
+    written.written = 1;
+    ASSERT_TRUE(m_queue->setWrittenPosition(m_run, written)) << error();
+    const auto givenUp = m_queue->jobsInState(m_run, JobState::GivenUp);
+    ASSERT_TRUE(givenUp) << error();
+    ASSERT_EQ(givenUp->size(), 2);
+    EXPECT_EQ(jobTitle(givenUp->at(0).spec), "keyword 0") << "an entry that names no place: the keyword alone";
+
+    ASSERT_EQ(m_queue->retryGivenUp(m_run), 2) << error();
+    EXPECT_TRUE(m_queue->jobsInState(m_run, JobState::GivenUp)->isEmpty());
+    EXPECT_EQ(jobAt(2).state, JobState::Waiting) << "not written yet: tried again where it stands";
+    EXPECT_EQ(jobAt(2).failedLeases, 0);
+    EXPECT_EQ(jobAt(0).state, JobState::Done) << "passed by the writer: its copy is tried instead";
+    EXPECT_EQ(jobAt(3).state, JobState::Waiting);
+    EXPECT_EQ(jobAt(3).spec, jobs.at(0));
+    EXPECT_EQ(m_queue->counts(m_run)->waiting, 2);
+    ASSERT_TRUE(m_queue->enqueue(m_run, jobs)) << "the copy belongs to the run: " << error();
+
+    ASSERT_EQ(claimOrdinal("w"), 2);
+    ASSERT_EQ(claimOrdinal("w"), 3);
+    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 11, "again"), PlaceResult::Duplicate)
+        << "the copy comes last: a place of a written job stays there";
+    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 30, "late place"), PlaceResult::Stored);
+    EXPECT_EQ(storedLines(written.cursor), QStringList{"late place"}) << "read after the written position";
+}
+
+TEST_P(JobQueueTest, OneCoordinatorHoldsARunUntilItLeavesDiesOrItsLeaseRunsOut)
+{
+    QString holder;
+    ASSERT_TRUE(m_queue->claimCoordinator(m_run, "hostA/1", kLongLease, {}, &holder)) << error();
+    EXPECT_TRUE(m_queue->claimCoordinator(m_run, "hostA/1", kLongLease, {}, &holder)) << "its own run again";
+    auto other = openQueue();
+    EXPECT_FALSE(other->claimCoordinator(m_run, "hostB/2", kLongLease, {}, &holder));
+    EXPECT_EQ(holder, "hostA/1");
+    EXPECT_TRUE(other->lastError().isEmpty()) << other->lastError().toStdString();
+    EXPECT_FALSE(other->claimCoordinator(m_run, "hostB/2", kLongLease, "hostC/3", &holder)) << "another dead holder";
+
+    // A holder known to be dead is replaced; the old one then finds its run taken.
+    ASSERT_TRUE(other->claimCoordinator(m_run, "hostB/2", kLongLease, "hostA/1", &holder)) << error();
+    EXPECT_FALSE(m_queue->renewCoordinator(m_run, "hostA/1", kLongLease));
+    EXPECT_TRUE(m_queue->lastError().isEmpty()) << error();
+    EXPECT_TRUE(other->renewCoordinator(m_run, "hostB/2", 1));
+
+    // A lapsed lease (a coordinator that lost its machine) frees the run, and so does leaving.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(m_queue->claimCoordinator(m_run, "hostA/4", kLongLease, {}, &holder)) << error();
+    ASSERT_TRUE(m_queue->releaseCoordinator(m_run, "hostA/4"));
+    EXPECT_TRUE(other->claimCoordinator(m_run, "hostB/5", kLongLease, {}, &holder)) << other->lastError().toStdString();
+}
+
+TEST_P(JobQueueTest, RefreshedAndReleasedLeasesCountNoFailure)
+{
+    enqueue(3);
+    ASSERT_EQ(claimOrdinal("away", 1), 0);
+    ASSERT_EQ(claimOrdinal("busy"), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // After an outage every lease held runs a full lease again: the worker goes on with its job.
+    EXPECT_EQ(m_queue->refreshLeases(m_run, kLongLease), 2) << error();
+    EXPECT_EQ(m_queue->expireLeases(m_run), 0);
+    EXPECT_TRUE(m_queue->renew(m_run, 0, "away", kLongLease)) << error();
+    EXPECT_EQ(jobAt(0).failedLeases, 0);
+
+    // A continued run: the earlier start's workers are gone, their jobs wait again.
+    EXPECT_EQ(m_queue->releaseLeases(m_run), 2) << error();
+    for (int ordinal : {0, 1}) {
+        EXPECT_EQ(jobAt(ordinal).state, JobState::Waiting);
+        EXPECT_EQ(jobAt(ordinal).failedLeases, 0);
+    }
+    EXPECT_EQ(claimOrdinal("next"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, JobQueueTest, ::testing::Values(Backend::Sqlite, Backend::Postgresql),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
@@ -458,8 +555,11 @@ private:
 
 TEST(JobQueuePostgres, ThePasswordComesFromPgpasswordOrPgpassAndNeverShows)
 {
-    if (phv_test::PostgresServer::binaryFolder().isEmpty())
+    if (phv_test::PostgresServer::binaryFolder().isEmpty()) {
+        if (phv_test::PostgresServer::missingIsFailure())
+            FAIL() << "PostgreSQL server binaries are missing under /usr/lib/postgresql (CI=true)";
         GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
+    }
     QString error;
     phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
     ASSERT_TRUE(server) << error.toStdString();
@@ -484,6 +584,87 @@ TEST(JobQueuePostgres, ThePasswordComesFromPgpasswordOrPgpassAndNeverShows)
     phv_test::EnvGuard passwordFile("PGPASSFILE", passFile.toUtf8());
     JobQueue queue;
     EXPECT_TRUE(queue.open(address, {})) << queue.lastError().toStdString();
+}
+
+// A database that goes away (here: stopped, as a restart or an outage looks to its clients) is
+// a lost connection, reported once with the driver's reason; the queue goes on once it is back,
+// and no lease counts as failed for the time it was away.
+TEST(JobQueuePostgres, ALostDatabaseIsReportedOnceAndTheQueueGoesOnWhenItIsBack)
+{
+    if (phv_test::PostgresServer::binaryFolder().isEmpty()) {
+        if (phv_test::PostgresServer::missingIsFailure())
+            FAIL() << "PostgreSQL server binaries are missing under /usr/lib/postgresql (CI=true)";
+        GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
+    }
+    phv_test::PostgresServer server; // its own: this test stops it
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
+    phv_test::EnvGuard password("PGPASSWORD", phv_test::PostgresServer::password().toUtf8());
+    const QString address = server.newDatabase(&error);
+    ASSERT_FALSE(address.isEmpty()) << error.toStdString();
+    JobQueue queue;
+    ASSERT_TRUE(queue.open(address, {})) << queue.lastError().toStdString();
+    const qint64 run = queue.openRun("/projects/outage/");
+    ASSERT_TRUE(queue.enqueue(run, jobSpecs(2))) << queue.lastError().toStdString();
+    ASSERT_TRUE(queue.claim(run, "worker", 1500));
+
+    QStringList said;
+    QueueOutage outage(
+        queue, run, kLongLease, [&said](const QString& line) { said << line; }, 10000);
+    EXPECT_FALSE(outage.noteFailure()) << "no failure yet";
+    ASSERT_TRUE(server.stopNow(&error)) << error.toStdString();
+    for (int tick = 0; tick < 3; ++tick) {
+        EXPECT_FALSE(queue.counts(run));
+        EXPECT_TRUE(queue.connectionLost()) << queue.lastError().toStdString();
+        EXPECT_TRUE(outage.noteFailure());
+        EXPECT_FALSE(outage.tryAgain());
+    }
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[0].contains(address + " cannot be reached: ")) << said[0].toStdString();
+    EXPECT_FALSE(said[0].contains('\n')) << "one line, with the driver's reason";
+    EXPECT_FALSE(said[0].contains(phv_test::PostgresServer::password())) << said[0].toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600)); // the worker's lease runs out meanwhile
+    ASSERT_TRUE(server.startAgain(&error)) << error.toStdString();
+
+    ASSERT_TRUE(outage.waitUntilBack({})) << queue.lastError().toStdString();
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[1].contains("reachable again")) << said[1].toStdString();
+    EXPECT_FALSE(queue.connectionLost());
+    EXPECT_EQ(queue.expireLeases(run), 0) << "the time away counts against no lease";
+    EXPECT_TRUE(queue.renew(run, 0, "worker", kLongLease)) << queue.lastError().toStdString();
+    EXPECT_EQ(queue.job(run, 0)->failedLeases, 0);
+
+    // A statement the database refuses is no outage.
+    EXPECT_FALSE(queue.enqueue(run, jobSpecs(1)));
+    EXPECT_FALSE(queue.connectionLost());
+    EXPECT_FALSE(outage.noteFailure());
+}
+
+TEST(JobQueueOutage, AQueueAwayPastTheLimitIsGivenUpAndAWaitEndsOnStop)
+{
+    JobQueue queue;
+    // Nothing listens on port 1: the queue is away from the start.
+    EXPECT_FALSE(queue.open("postgresql://nobody@127.0.0.1:1/none", {}));
+    EXPECT_TRUE(queue.connectionLost()) << queue.lastError().toStdString();
+    QStringList said;
+    QueueOutage outage(
+        queue, 0, kLongLease, [&said](const QString& line) { said << line; }, 1500);
+    ASSERT_TRUE(outage.noteFailure());
+    int polls = 0;
+    EXPECT_FALSE(outage.waitUntilBack([&polls] { return ++polls > 3; })) << "a stop ends the wait";
+    EXPECT_FALSE(outage.overLimit());
+    EXPECT_FALSE(outage.waitUntilBack({}));
+    EXPECT_TRUE(outage.overLimit());
+    ASSERT_EQ(said.size(), 2) << said.join('\n').toStdString();
+    EXPECT_TRUE(said[1].contains("stayed unreachable")) << said[1].toStdString();
+    {
+        phv_test::EnvGuard limit("PLACEHARVEST_QUEUE_OUTAGE_SECONDS", "42");
+        EXPECT_EQ(outageLimitMs(), 42000);
+    }
+    {
+        phv_test::EnvGuard limit("PLACEHARVEST_QUEUE_OUTAGE_SECONDS", "3");
+        EXPECT_EQ(outageLimitMs(), 900000) << "below 10 s the default holds";
+    }
 }
 
 struct AddressCase
@@ -520,6 +701,13 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"postgresql://harvest@10.0.0.5/runs", "", true, "postgresql://harvest@10.0.0.5:5432/runs"},
         AddressCase{"postgresql://harvest@[::1]:5433/runs", "", true, "postgresql://harvest@[::1]:5433/runs"},
         AddressCase{"postgresql://harvest:hunter2@db:5432/runs", "", false, "PGPASSWORD"},
+        // Every spelling of a password is refused and never shown.
+        AddressCase{"postgresql://harvest%3Ahunter2@db:5432/runs", "", false, "PGPASSWORD"},
+        AddressCase{"postgresql://harvest%3ahunter2@db:5432/runs", "", false, "PGPASSWORD"},
+        AddressCase{"postgresql://harvest%253Ahunter2@db:5432/runs", "", false, "PGPASSWORD"},
+        AddressCase{"postgresql://harvest:hunter2@x@db:5432/runs", "", false, "PGPASSWORD"},
+        AddressCase{"postgresql://harvest:hunter2/x@db:5432/runs", "", false, "port"},
+        AddressCase{"postgresql://harvest@db:5432/runs?password=hunter2", "", false, "options"},
         AddressCase{"postgresql://db:5432/runs", "", false, "no user"},
         AddressCase{"postgresql://harvest@db:99999/runs", "", false, "port"},
         AddressCase{"postgresql://harvest@db:port/runs", "", false, "port"},

@@ -3,7 +3,7 @@
 // set up a cluster in a temporary folder and serve it on a free loopback port to the one user
 // "phvtest", whose password (password()) is asked over TCP, as on a real shared server. Run as
 // root, the server runs as the system user "postgres" (PostgreSQL refuses root), which then
-// owns the folder.
+// owns the folder. Under CI=true a missing server fails the test that needs it (missingIsFailure()).
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <netinet/in.h>
 #include <pwd.h>
@@ -72,18 +73,68 @@ public:
                       QStringLiteral("--no-sync")},
                      error))
             return false;
+        return startAgain(error);
+    }
+
+    // Starts the stopped server again on the same port and data (a database restart or the end
+    // of an outage, as the clients see it).
+    bool startAgain(QString* error)
+    {
+        if (m_running)
+            return true;
         const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
                                                "-c synchronous_commit=off -c full_page_writes=off")
                                     .arg(m_port)
                                     .arg(m_folder.path());
         if (!runTool(QStringLiteral("pg_ctl"),
-                     {QStringLiteral("-D"), data, QStringLiteral("-l"), m_folder.filePath(QStringLiteral("server.log")),
-                      QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("-o"), options,
-                      QStringLiteral("start")},
+                     {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
+                      m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
+                      QStringLiteral("60"), QStringLiteral("-o"), options, QStringLiteral("start")},
                      error))
             return false;
         m_running = true;
         return true;
+    }
+
+    // Ends the server at once, cutting every client's connection (pg_ctl stop -m fast).
+    bool stopNow(QString* error)
+    {
+        if (!m_running)
+            return true;
+        m_running = false;
+        return runTool(QStringLiteral("pg_ctl"),
+                       {QStringLiteral("-D"), dataFolder(), QStringLiteral("-m"), QStringLiteral("fast"),
+                        QStringLiteral("-w"), QStringLiteral("stop")},
+                       error);
+    }
+
+    // A statement run as the test's administrator in one database; the first value of its first
+    // row, or an invalid value with *error set.
+    QVariant queryValue(const QString& database, const QString& sql, QString* error)
+    {
+        static std::atomic<int> counter{0};
+        const QString connection = QStringLiteral("phv_test_query_%1").arg(++counter);
+        QVariant value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connection);
+            db.setHostName(QStringLiteral("127.0.0.1"));
+            db.setPort(m_port);
+            db.setUserName(user());
+            db.setPassword(password());
+            db.setDatabaseName(database);
+            if (!db.open()) {
+                fail(error, db.lastError().text());
+            } else {
+                QSqlQuery query(db);
+                if (query.exec(sql) && query.next())
+                    value = query.value(0);
+                else
+                    fail(error, query.lastError().text());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+        return value;
     }
 
     void stop()
@@ -125,6 +176,9 @@ public:
         return created ? QStringLiteral("postgresql://%1@127.0.0.1:%2/%3").arg(user()).arg(m_port).arg(name)
                        : QString();
     }
+
+    // Under CI=true a missing PostgreSQL fails the tests instead of skipping them.
+    static bool missingIsFailure() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
 
     static QString user() { return QStringLiteral("phvtest"); }
     static QString password() { return QStringLiteral("phv-test-password"); }
