@@ -3,6 +3,7 @@
 
 #include "queue/JobQueue.h"
 #include "queue/PostgresServer.h"
+#include "support/RealParts.h"
 #include "support/TestFiles.h"
 
 #include <QSqlDatabase>
@@ -67,8 +68,8 @@ protected:
         ASSERT_TRUE(m_project.isValid());
         if (GetParam() == Backend::Postgresql) {
             if (phv_test::PostgresServer::binaryFolder().isEmpty())
-                GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql "
-                                "(scripts/setup installs the postgresql package)";
+                PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql "
+                                 "(scripts/setup installs the postgresql package)");
             QString error;
             phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
             ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();
@@ -459,7 +460,7 @@ private:
 TEST(JobQueuePostgres, ThePasswordComesFromPgpasswordOrPgpassAndNeverShows)
 {
     if (phv_test::PostgresServer::binaryFolder().isEmpty())
-        GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
+        PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql");
     QString error;
     phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
     ASSERT_TRUE(server) << error.toStdString();
