@@ -99,8 +99,9 @@ TEST(PackageFolder, FolderTheUserCannotWriteCountsAsInstalled)
     for (const QString& folder :
          {temporary.path(), base + QStringLiteral("opt"), programFolder + QStringLiteral("paises"), programFolder})
         ASSERT_TRUE(QFile::setPermissions(folder, readable | enterable)) << folder.toStdString();
-    if (root)
+    if (root) {
         ASSERT_EQ(::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("PLACEHARVEST_HOME"));
@@ -124,8 +125,9 @@ TEST(PackageFolder, FolderTheUserCannotWriteCountsAsInstalled)
     EXPECT_EQ(readFile(userFolder + QStringLiteral("paises/ES.dat")), readFile(programFolder + QStringLiteral("paises/ES.dat")));
     EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral("paises"), QStringLiteral("placeharvest")}));
-    if (root)
+    if (root) {
         EXPECT_EQ(QFileInfo(userFolder).ownerId(), nobody->pw_uid) << "written by the unprivileged user";
+    }
 
     // QTemporaryDir removes what it can write: give the folders back.
     for (const QString& folder : {programFolder + QStringLiteral("paises"), programFolder, base + QStringLiteral("opt")})
