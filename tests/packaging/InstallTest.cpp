@@ -255,8 +255,10 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
             strays << file;
     EXPECT_TRUE(strays.isEmpty()) << strays.join(' ').toStdString();
 
-    // The window, and shared runs of two workers on each kind of queue.
+    // The window, and shared runs of two workers on each kind of queue. Besides the loader's
+    // records: what the window's process tree maps, and the plug-ins Qt reports.
     QSet<QString> mapped;
+    QSet<QString> qtReported = phv_test::package::pluginsQtReported(result.errors);
     {
         QProcessEnvironment windowEnv = env;
         phv_test::package::traceLoading(windowEnv, loadRecords + QStringLiteral("window"));
@@ -272,10 +274,11 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
         for (int look = 0; look < 600 && !QFileInfo::exists(heartbeat) && window.state() == QProcess::Running; ++look)
             window.waitForFinished(100);
         EXPECT_TRUE(QFileInfo::exists(heartbeat)) << window.readAllStandardError().right(4000).toStdString();
-        mapped = phv_test::package::mappedObjects(window.processId());
+        mapped.unite(phv_test::package::mappedObjects(window.processId()));
         ::kill(pid_t(window.processId()), SIGTERM);
         EXPECT_TRUE(window.waitForFinished(60000));
         EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        qtReported.unite(phv_test::package::pluginsQtReported(QString::fromLocal8Bit(window.readAllStandardError())));
     }
     QString error;
     phv_test::PostgresServer* postgres = phv_test::sharedPostgres->server(&error);
@@ -302,11 +305,12 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
                                             << sharedResult.errors.right(4000).toStdString();
         EXPECT_EQ(countByName(readProject(sharedResult.projectFolder())),
                   (std::map<QString, int>{{"Bodega Tres", 1}, {"Taberna Dos", 1}, {"Taberna Uno", 1}}));
+        qtReported.unite(phv_test::package::pluginsQtReported(sharedResult.errors));
     }
 
     // Every library and plug-in loaded, browser helpers and workers included, from a
     // package in the installed package's dependency closure.
-    QSet<QString> objects = mapped;
+    QSet<QString> objects = mapped + qtReported;
     for (const char* records : {"window", "batch", "shared-sqlite", "shared-postgresql"})
         objects.unite(phv_test::package::loadedObjects(loadRecords + QLatin1String(records)));
     auto loaded = [&objects](const QString& ending) {
@@ -319,7 +323,8 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
     EXPECT_TRUE(loaded(QStringLiteral("/libQt6WebEngineCore.so.6")));
     const QSet<QString> closure = phv_test::package::dependencyClosure(QStringLiteral("placeharvest"));
     const QStringList outside = phv_test::package::objectsOutsideClosure(objects, closure);
-    std::cout << "loaded " << objects.size() << " shared objects; the package's dependency closure has "
+    std::cout << "loaded " << objects.size() << " shared objects (" << mapped.size() << " mapped by the window, "
+              << qtReported.size() << " plug-ins reported by Qt); the package's dependency closure has "
               << closure.size() << " packages" << std::endl;
     EXPECT_TRUE(outside.isEmpty()) << "loaded at run time, but a fresh machine would not have it:\n"
                                    << outside.join('\n').toStdString();

@@ -115,6 +115,21 @@ QSet<QString> loadedObjects(const QString& prefix)
     return objects;
 }
 
+QSet<QString> pluginsQtReported(const QString& standardError)
+{
+    // qt.core.library: "/usr/lib/.../platforms/libqoffscreen.so" loaded library
+    static const QRegularExpression quoted(QStringLiteral("\"(/[^\"]+)\""));
+    QSet<QString> plugins;
+    for (const QString& line : standardError.split(QLatin1Char('\n'))) {
+        if (!line.contains(QStringLiteral("loaded library")) || line.contains(QStringLiteral("unloaded library")))
+            continue;
+        const QString path = quoted.match(line).captured(1);
+        if (isSharedObject(path))
+            plugins.insert(path);
+    }
+    return plugins;
+}
+
 QSet<QString> mappedObjects(qint64 pid)
 {
     // The process tree from each process's parent in /proc/PID/stat.

@@ -19,6 +19,9 @@ void traceLoading(QProcessEnvironment& env, const QString& prefix);
 // Absolute paths of the shared objects (libraries and plug-ins) in the records "prefix.*".
 QSet<QString> loadedObjects(const QString& prefix);
 
+// The plug-ins Qt reports as loaded (QT_DEBUG_PLUGINS=1) in a process's standard error.
+QSet<QString> pluginsQtReported(const QString& standardError);
+
 // Absolute paths of the shared objects mapped now by `pid` and every process below it.
 QSet<QString> mappedObjects(qint64 pid);
 
