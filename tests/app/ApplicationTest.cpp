@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QDeadlineTimer>
 #include <QTimer>
 
 using namespace phv;
@@ -117,7 +118,9 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
         button(app.mainWindow(), "Gadget_Principal_ButtonImageConfig")->click();
         configOpenedDuringRun = app.configWindow()->isVisible();
         QTimer::singleShot(20, [&] { button(app.mainWindow(), "Gadget_Principal_ButtonImage_Cancelar")->click(); });
-        for (int i = 0; i < 500 && !context.config.Cancelado; ++i)
+        // The run's own waits, until the click has been handled (the limit only ends a hang).
+        const QDeadlineTimer limit(60000);
+        while (!context.config.Cancelado && !limit.hasExpired())
             responsiveWait(100);
         window.setCancelEnabled(false);
     };
@@ -200,16 +203,22 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
     bool busyDuringExport = false;
     std::unique_ptr<Application> app = std::make_unique<Application>(QStringList{QStringLiteral("placeharvest")},
                                                                      ProgramParts{&project, nullptr, &search});
-    // Clicks that arrive while a command waits: each is handled inside the wait.
+    // Clicks that arrive while a command waits: each is handled inside the wait, which lasts
+    // until they all were (the limit only ends a hang).
     auto clickAllDuringWait = [&](bool& busySeen) {
+        bool clicked = false;
         QTimer::singleShot(0, [&] {
             for (const char* name :
                  {"Gadget_Principal_ButtonImageProyectoGrabar", "Gadget_Principal_ButtonImage_Iniciar",
                   "Gadget_Principal_ButtonImage_Continuar", "Gadget_Principal_ButtonImageExportarXLS",
                   "Gadget_Principal_ButtonImageProyectoCargar"})
                 button(app->mainWindow(), name)->click();
+            clicked = true;
         });
-        responsiveWaitUnscaled(100);
+        const QDeadlineTimer limit(60000);
+        while (!clicked && !limit.hasExpired())
+            responsiveWaitUnscaled(10);
+        EXPECT_TRUE(clicked);
         busySeen = app->mainWindow()->cursor().shape() == Qt::WaitCursor;
     };
     project.onLoadCurrentProject = [&](AppContext&) {

@@ -17,10 +17,17 @@ LocalWebServer::LocalWebServer()
 
 LocalWebServer::~LocalWebServer()
 {
-    for (const QPointer<QTcpSocket>& socket : m_held)
-        if (socket)
-            socket->abort();
+    // The sockets are children of m_server, which outlives m_buffers; left to it, a socket
+    // still connected would emit disconnected() while being deleted and its handler would
+    // write into the destroyed buffers. End them here, with their handlers cut first.
     m_server.close();
+    const QList<QTcpSocket*> sockets = m_server.findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect();
+        socket->abort();
+        delete socket;
+    }
+    m_buffers.clear();
 }
 
 bool LocalWebServer::start()

@@ -1,10 +1,12 @@
 #include "core/Watchdog.h"
 #include "support/TestFiles.h"
+#include "tools/phvcentinela/Sentinel.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
 
@@ -86,20 +88,9 @@ TEST(WatchdogProgram, RestartsTheProgramAfterItDiedDuringARunAndEndsAfterAnOrder
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
 
-    // While the heartbeat is fresh nothing is restarted (counted once a start already under
-    // way has had time to record itself).
-    int before = -1;
-    QElapsedTimer beating;
-    beating.start();
-    while (beating.elapsed() < 3000) {
-        home.write("$autoInicio", phv::watchdog::heartbeatText().toUtf8());
-        if (before < 0 && beating.elapsed() > 1000)
-            before = startsRecorded(home);
-        QThread::msleep(100);
-    }
-    EXPECT_EQ(startsRecorded(home), before);
-
-    // Silent again: it is still watching and restarts again.
+    // Still silent: it is still watching and restarts again (when it does so is the clock
+    // table's business below).
+    const int before = startsRecorded(home);
     EXPECT_TRUE(waitFor([&] { return startsRecorded(home) > before; }, 15000));
 
     // Orderly end: both files gone.
@@ -110,22 +101,68 @@ TEST(WatchdogProgram, RestartsTheProgramAfterItDiedDuringARunAndEndsAfterAnOrder
     EXPECT_EQ(watchdog.process.exitCode(), 0);
 }
 
-TEST(WatchdogProgram, NoRestartWithoutACurrentProject)
+TEST(WatchdogProgram, LeavesAtOnceWithNothingToWatch)
 {
     phv_test::TemporaryProgramHome home;
-    writeExecutable(home, "placeharvest", "#!/bin/sh\necho \"$@\" >> started.txt\n");
-    home.write("$autoInicio", "1700000000");
-    age(home.path("$autoInicio"), 30);
-
-    WatchdogProcess watchdog("0.3");
-    waitFor([] { return false; }, 1500);
-    EXPECT_EQ(startsRecorded(home), 0);
-    EXPECT_TRUE(watchdog.running());
-    QFile::remove(home.path("$autoInicio"));
-    EXPECT_TRUE(watchdog.process.waitForFinished(10000));
-
     WatchdogProcess nothingToWatch("0.3"); // neither file: nothing to do
     EXPECT_TRUE(nothingToWatch.process.waitForFinished(10000));
+    EXPECT_EQ(nothingToWatch.process.exitCode(), 0);
+}
+
+// The watchdog's judgement, on a clock the test moves: no real time passes, so a slow
+// machine can neither fake a silence nor hide one. Each step moves the clock, then maybe
+// rewrites the heartbeat (a new file time, in any direction of the wall clock), then looks.
+TEST(WatchdogWindow, RestartsOnlyAfterASilenceLongerThanTheStalePeriod)
+{
+    struct Step
+    {
+        qint64 advanceMs;
+        bool beat;
+        int restarts; // after the look
+    };
+    struct Case
+    {
+        const char* name;
+        bool project;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a fresh heartbeat is alive",
+         true,
+         {{0, true, 0}, {900, true, 0}, {900, true, 0}, {900, true, 0}, {900, true, 0}}},
+        {"silent: restarted once the period is over, the new copy gets a whole period",
+         true,
+         {{0, false, 0}, {1000, false, 0}, {1, false, 1}, {1000, false, 1}, {1, false, 2}}},
+        {"a beat in the period starts it again",
+         true,
+         {{0, false, 0}, {900, true, 0}, {900, false, 0}, {200, false, 1}}},
+        {"no current project: never restarted",
+         false,
+         {{0, false, 0}, {5000, false, 0}, {5000, false, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        phv_test::TemporaryProgramHome home;
+        writeExecutable(home, "placeharvest", "#!/bin/sh\necho \"$@\" >> started.txt\n");
+        if (c.project)
+            home.write("currentprj.txt", "TempPRJ/20240101_000000/");
+        home.write("$autoInicio", "1700000000");
+        // The wall clock an hour behind and going back: only the change of the file time counts.
+        QDateTime fileTime = QDateTime::currentDateTime().addSecs(-3600);
+        qint64 now = 0;
+        Sentinel sentinel(home.path(), 1.0, nullptr, [&now] { return now; });
+        for (const Step& step : c.steps) {
+            now += step.advanceMs;
+            if (step.beat) {
+                fileTime = fileTime.addSecs(-1);
+                QFile file(home.path("$autoInicio"));
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(fileTime, QFileDevice::FileModificationTime));
+            }
+            sentinel.check();
+            EXPECT_EQ(sentinel.restarts(), step.restarts) << "at " << now << " ms";
+        }
+    }
 }
 
 TEST(WatchdogControl, StartRunsTheProgramFoldersWatchdog)
@@ -185,11 +222,19 @@ TEST(WatchdogControl, AWatchdogStartedAfterEndingTheOldOneKeepsRunning)
     EXPECT_EQ(phv::watchdog::endRunningWatchdogs(home.path()), 1);
     EXPECT_TRUE(phv::watchdog::processesRunning(program).isEmpty());
 
-    // The ended watchdog left its lock behind; the fresh one must not take it for a live one.
+    // The ended watchdog left its lock behind; the fresh one must not take it for a live one:
+    // it holds the lock itself (its process id is in it), past the point where it would leave.
     ASSERT_TRUE(phv::watchdog::start(home.path()));
     ASSERT_TRUE(waitFor([&] { return phv::watchdog::processesRunning(program).size() == 1; }, 10000));
-    waitFor([] { return false; }, 1000);
-    EXPECT_EQ(phv::watchdog::processesRunning(program).size(), 1);
+    const qint64 fresh = phv::watchdog::processesRunning(program).constFirst();
+    const auto lockHolder = [&] {
+        QLockFile lock(home.path("phvcentinela.lock"));
+        qint64 pid = 0;
+        QString host, application;
+        return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+    };
+    EXPECT_TRUE(waitFor([&] { return lockHolder() == fresh; }, 10000)) << "lock held by " << lockHolder();
+    EXPECT_EQ(phv::watchdog::processesRunning(program), QList<qint64>{fresh});
 
     QFile::remove(home.path("$autoInicio")); // orderly end: it leaves by itself
     EXPECT_TRUE(waitFor([&] { return phv::watchdog::processesRunning(program).isEmpty(); }, 10000));
@@ -223,29 +268,4 @@ TEST(WatchdogProgram, EndsAHungCopyOfTheProgramBeforeRestarting)
     EXPECT_TRUE(watchdog.process.waitForFinished(10000));
     other.kill();
     other.waitForFinished(5000);
-}
-
-TEST(WatchdogProgram, AHeartbeatThatKeepsChangingIsAliveWhateverTheClockSays)
-{
-    phv_test::TemporaryProgramHome home;
-    writeExecutable(home, "placeharvest", "#!/bin/sh\necho \"$@\" >> started.txt\n");
-    home.write("currentprj.txt", "TempPRJ/20240101_000000/");
-    home.write("$autoInicio", "1700000000");
-
-    WatchdogProcess watchdog("0.5");
-    // The wall clock moved an hour after each beat was written: the beats still change.
-    QElapsedTimer beating;
-    beating.start();
-    for (int beat = 0; beating.elapsed() < 2500; ++beat) {
-        home.write("$autoInicio", phv::watchdog::heartbeatText().toUtf8());
-        QFile file(home.path("$autoInicio"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 + beat), QFileDevice::FileModificationTime);
-        file.close();
-        QThread::msleep(100);
-    }
-    EXPECT_EQ(startsRecorded(home), 0);
-    QFile::remove(home.path("$autoInicio"));
-    QFile::remove(home.path("currentprj.txt"));
-    EXPECT_TRUE(watchdog.process.waitForFinished(10000));
 }

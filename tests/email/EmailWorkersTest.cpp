@@ -1,5 +1,6 @@
-// The e-mail worker pool with stand-in crawlers: fast, two-line, silent, slow and
-// never-ending ones, written as small shell scripts in a temporary program folder.
+// The e-mail worker pool with stand-in crawlers: fast, two-line, silent, held and
+// never-ending ones, written as small shell scripts in a temporary program folder. A held
+// crawler waits for its gate file, so a test decides when it answers.
 
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
@@ -77,6 +78,17 @@ protected:
         return records.back();
     }
 
+    // Script lines that wait until open(name) is called.
+    QString gate(const QString& name) const
+    {
+        return "while [ ! -e '" + dir.filePath(name) + "' ]; do sleep 0.01; done\n";
+    }
+    void open(const QString& name) const
+    {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
     bool anyCrawlerAlive()
     {
         QFile pids(dir.filePath("pids"));
@@ -130,12 +142,13 @@ TEST_F(EmailWorkersTest, CrawlerOutputBecomesTheFieldAndEveryRowIsRewritten)
 
 TEST_F(EmailWorkersTest, SixthPlaceWaitsForAFreeWorker)
 {
-    auto workers = pool(crawler("slow", "sleep 3; echo x@y.es"));
+    auto workers = pool(crawler("held", gate("go") + "echo x@y.es"));
     for (int i = 0; i < 6; ++i)
         workers->queuePlace(place(QString("p%1").arg(i)));
     EXPECT_EQ(port.threads, "Threads: 5 of 6");
     EXPECT_EQ(records.back().email, "[ pending... ]");
     EXPECT_EQ(records.front().email, "[ searching... ]");
+    open("go");
     workers->drain();
     for (const PlaceRecord& record : records)
         EXPECT_EQ(record.email, "x@y.es");
@@ -154,7 +167,7 @@ TEST_F(EmailWorkersTest, NeverEndingCrawlerIsEndedAfterTwoOverrunsWhileDraining)
     EXPECT_EQ(stuck.email, "-");
     EXPECT_EQ(stuck.writtenMark, 1);
     EXPECT_GE(clock.elapsed(), 600) << "the first overrun only marks the record";
-    QThread::msleep(300);
+    // The drain ends only after every worker, so its crawler is gone by now.
     EXPECT_FALSE(anyCrawlerAlive()) << "ending a worker ends its crawler";
 }
 
@@ -168,7 +181,7 @@ TEST_F(EmailWorkersTest, OverrunWhileSearchingEndsTheWorkerAtItsSecondOverrun)
     QElapsedTimer clock;
     clock.start();
     // Later places give the supervision passes that watch the first worker's clock.
-    for (int i = 0; clock.elapsed() < 5000 && stuck.email != "-"; ++i) {
+    for (int i = 0; clock.elapsed() < 30000 && stuck.email != "-"; ++i) {
         QThread::msleep(150);
         workers->setCrawlerProgram(crawler("fast", "echo f@g.es"));
         workers->queuePlace(place(QString("next%1").arg(i)));
@@ -193,7 +206,6 @@ TEST_F(EmailWorkersTest, StopDuringDrainEndsLateWorkersAtTheirFirstOverrun)
         EXPECT_EQ(record.writtenMark, 1);
     }
     EXPECT_EQ(records.back().emailTimeoutMark, 1);
-    QThread::msleep(300);
     EXPECT_FALSE(anyCrawlerAlive());
 }
 
@@ -207,16 +219,17 @@ TEST_F(EmailWorkersTest, AWorkerEndedByTheDrainKeepsWhatTheCrawlerHadPrinted)
     workers->drain();
     EXPECT_EQ(slow.email, "a@b.es; c@d.es");
     EXPECT_TRUE(rewrites.contains("slow=a@b.es; c@d.es"));
-    QThread::msleep(300);
     EXPECT_FALSE(anyCrawlerAlive());
 }
 
 TEST_F(EmailWorkersTest, CrawlerIsToldTheFilterSettingAndADeadlineBeforeItWouldBeEnded)
 {
     context.config.FiltroWebEmails = 0;
-    auto workers = pool(crawler("args", "sleep 3; echo \"$@\""));
+    // Five crawlers held while the places are queued: the sixth place starts in the drain.
+    auto workers = pool(crawler("args", gate("go") + "echo \"$@\""));
     for (int i = 0; i < 6; ++i)
         workers->queuePlace(place(QString("p%1").arg(i)));
+    open("go");
     workers->drain();
     const QString common = "URLBASE=http://shop.es/ MAXPAGINAS=30 TIMEOUT=50000 FILTRO=0 DEADLINE=";
     EXPECT_EQ(records.front().email, common + "45000") << "two 25 s overruns while searching";

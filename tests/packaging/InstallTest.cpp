@@ -2,11 +2,17 @@
 // start the installed program the way its menu entry does (batch mode, a fresh HOME, no
 // PLACEHARVEST_HOME) against the local map site, export with the installed tool, remove the
 // package and check that the user's data survived. The package is removed even when a check
-// fails, so the machine is left as it was found.
+// fails, so the machine is left as it was found. Every library and plug-in the installed
+// program loads (window, batch run, shared runs on SQLite and PostgreSQL) must come from a
+// package it depends on.
+#include "LoadedPackages.h"
+
 #include "search/run/RunSupport.h"
 
 #include "core/Settings.h"
 
+#include "queue/PostgresServer.h"
+#include "support/RealParts.h"
 #include "support/TestFiles.h"
 
 #include <QDateTime>
@@ -21,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <fstream>
+#include <iostream>
 #include <unistd.h>
 
 using namespace phv::runtest;
@@ -126,11 +135,20 @@ QStringList filesUnder(const QString& folder)
 TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemovesCleanly)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "installing the package needs root (dpkg -i); run this test as root";
+        PHV_MISSING_PART("installing the package needs root (dpkg -i); run this test as root");
     if (QStandardPaths::findExecutable(QStringLiteral("dpkg")).isEmpty())
-        GTEST_SKIP() << "dpkg is missing: not a Debian system";
-    if (packageKnown() || QFileInfo::exists(InstallDir))
-        GTEST_SKIP() << "placeharvest is already installed on this machine; the test leaves that copy alone";
+        PHV_MISSING_PART("dpkg is missing: not a Debian system");
+    if (phv_test::PostgresServer::binaryFolder().isEmpty())
+        PHV_MISSING_PART("PostgreSQL server binaries are missing: the installed program's shared run needs one");
+    // A package left by an earlier run of this test (one ended by its time limit) is removed
+    // first, with what its program wrote beside itself; a folder no package put there is
+    // someone else's.
+    if (packageKnown()) {
+        const Outcome purged = dpkg({QStringLiteral("--purge"), QStringLiteral("placeharvest")});
+        ASSERT_EQ(purged.exitCode, 0) << purged.output.toStdString();
+        QDir(InstallDir).removeRecursively();
+    }
+    ASSERT_FALSE(QFileInfo::exists(InstallDir)) << "no package owns " << InstallDir.toStdString();
 
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
@@ -199,8 +217,11 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
     env.insert(QStringLiteral("PLACEHARVEST_WAIT_SCALE"), QStringLiteral("0.02"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    const QString loadRecords = base + QStringLiteral("loaded/");
+    QProcessEnvironment batchEnv = env;
+    phv_test::package::traceLoading(batchEnv, loadRecords + QStringLiteral("batch"));
     QProcess run;
-    run.setProcessEnvironment(env);
+    run.setProcessEnvironment(batchEnv);
     run.setWorkingDirectory(home);
     run.start(program, {QStringLiteral("--batch"), base + QStringLiteral("keywords.txt")});
     ASSERT_TRUE(run.waitForStarted(10000));
@@ -234,6 +255,80 @@ TEST(PackageInstall, InstalledProgramRunsFromItsMenuEntryKeepsUserDataAndRemoves
         if (!packageFiles.contains(file))
             strays << file;
     EXPECT_TRUE(strays.isEmpty()) << strays.join(' ').toStdString();
+
+    // The window, and shared runs of two workers on each kind of queue. Besides the loader's
+    // records: what the window's process tree maps, and the plug-ins Qt reports.
+    QSet<QString> mapped;
+    QSet<QString> qtReported = phv_test::package::pluginsQtReported(result.errors);
+    {
+        QProcessEnvironment windowEnv = env;
+        phv_test::package::traceLoading(windowEnv, loadRecords + QStringLiteral("window"));
+        windowEnv.insert(QStringLiteral("PLACEHARVEST_NO_DIALOGS"), QStringLiteral("1"));
+        const QString heartbeat = userFolder + QStringLiteral("$autoInicio");
+        QFile::remove(heartbeat);
+        QProcess window;
+        window.setProcessEnvironment(windowEnv);
+        window.setWorkingDirectory(home);
+        window.start(program, {});
+        ASSERT_TRUE(window.waitForStarted(10000));
+        // Up once it beats: the windows are shown and the start-up is over.
+        for (int look = 0; look < 600 && !QFileInfo::exists(heartbeat) && window.state() == QProcess::Running; ++look)
+            window.waitForFinished(100);
+        EXPECT_TRUE(QFileInfo::exists(heartbeat)) << window.readAllStandardError().right(4000).toStdString();
+        mapped.unite(phv_test::package::mappedObjects(window.processId()));
+        ::kill(pid_t(window.processId()), SIGTERM);
+        EXPECT_TRUE(window.waitForFinished(60000));
+        EXPECT_EQ(window.exitStatus(), QProcess::NormalExit);
+        qtReported.unite(phv_test::package::pluginsQtReported(QString::fromLocal8Bit(window.readAllStandardError())));
+    }
+    QString error;
+    phv_test::PostgresServer* postgres = phv_test::sharedPostgres->server(&error);
+    ASSERT_TRUE(postgres) << error.toStdString();
+    const QString postgresQueue = postgres->newDatabase(&error);
+    ASSERT_FALSE(postgresQueue.isEmpty()) << error.toStdString();
+    for (const QString& queue : {QString(), postgresQueue}) {
+        SCOPED_TRACE(queue.isEmpty() ? "SQLite queue" : "PostgreSQL queue");
+        QProcessEnvironment sharedEnv = env;
+        phv_test::package::traceLoading(sharedEnv, loadRecords + (queue.isEmpty() ? QStringLiteral("shared-sqlite")
+                                                                                  : QStringLiteral("shared-postgresql")));
+        sharedEnv.insert(QStringLiteral("PGPASSWORD"), phv_test::PostgresServer::password());
+        QStringList arguments{QStringLiteral("--batch"), base + QStringLiteral("keywords.txt"),
+                              QStringLiteral("--workers"), QStringLiteral("2")};
+        if (!queue.isEmpty())
+            arguments << QStringLiteral("--queue") << queue;
+        QProcess shared;
+        shared.setProcessEnvironment(sharedEnv);
+        shared.setWorkingDirectory(home);
+        shared.start(program, arguments);
+        ASSERT_TRUE(shared.waitForStarted(10000));
+        const BatchResult sharedResult = RunHome::finish(shared, {}, 300000);
+        EXPECT_EQ(sharedResult.exitCode, 0) << sharedResult.lines.join('\n').toStdString()
+                                            << sharedResult.errors.right(4000).toStdString();
+        EXPECT_EQ(countByName(readProject(sharedResult.projectFolder())),
+                  (std::map<QString, int>{{"Bodega Tres", 1}, {"Taberna Dos", 1}, {"Taberna Uno", 1}}));
+        qtReported.unite(phv_test::package::pluginsQtReported(sharedResult.errors));
+    }
+
+    // Every library and plug-in loaded, browser helpers and workers included, from a
+    // package in the installed package's dependency closure.
+    QSet<QString> objects = mapped + qtReported;
+    for (const char* records : {"window", "batch", "shared-sqlite", "shared-postgresql"})
+        objects.unite(phv_test::package::loadedObjects(loadRecords + QLatin1String(records)));
+    auto loaded = [&objects](const QString& ending) {
+        return std::any_of(objects.cbegin(), objects.cend(), [&](const QString& path) { return path.endsWith(ending); });
+    };
+    // The record is read right: the plug-ins these runs cannot do without are in it.
+    for (const char* plugin : {"/platforms/libqoffscreen.so", "/sqldrivers/libqsqlite.so",
+                               "/sqldrivers/libqsqlpsql.so"})
+        EXPECT_TRUE(loaded(QLatin1String(plugin))) << plugin;
+    EXPECT_TRUE(loaded(QStringLiteral("/libQt6WebEngineCore.so.6")));
+    const QSet<QString> closure = phv_test::package::dependencyClosure(QStringLiteral("placeharvest"));
+    const QStringList outside = phv_test::package::objectsOutsideClosure(objects, closure);
+    std::cout << "loaded " << objects.size() << " shared objects (" << mapped.size() << " mapped by the window, "
+              << qtReported.size() << " plug-ins reported by Qt); the package's dependency closure has "
+              << closure.size() << " packages" << std::endl;
+    EXPECT_TRUE(outside.isEmpty()) << "loaded at run time, but a fresh machine would not have it:\n"
+                                   << outside.join('\n').toStdString();
 
     const QStringList userFiles = filesUnder(userFolder);
     const Outcome removed = dpkg({QStringLiteral("-r"), QStringLiteral("placeharvest")});

@@ -7,14 +7,19 @@
 #include "update/UpdateTestServer.h"
 
 #include "support/EnvGuard.h"
+#include "support/RealParts.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using phv_test::EnvGuard;
@@ -65,21 +70,68 @@ TEST(PackageFolder, InstalledProgramKeepsUserDataInTheUsersDataFolder)
     }
 }
 
+// The rule root never meets (root can write every folder): a program copied into a folder
+// its user cannot write keeps that user's data in the user's data folder and copies the
+// shipped data there. Under root the copy runs as "nobody", so CI runs the rule too.
 TEST(PackageFolder, FolderTheUserCannotWriteCountsAsInstalled)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root can write every folder; the package marker covers root";
-    QTemporaryDir root;
-    const QString executable = root.path() + QStringLiteral("/bin/");
-    QDir().mkpath(executable);
-    ASSERT_TRUE(QFile::setPermissions(executable, QFile::ReadOwner | QFile::ExeOwner));
-    EnvGuard home("HOME", (root.path() + QStringLiteral("/home")).toUtf8());
-    EnvGuard dataHome("XDG_DATA_HOME", "");
-    EnvGuard chosen("PLACEHARVEST_HOME", "");
-    EXPECT_TRUE(phv::isInstalledProgram(executable));
-    EXPECT_EQ(phv::programFolderFor(executable), root.path() + QStringLiteral("/home/.local/share/placeharvest/"));
-    EXPECT_EQ(phv::packageVersion(executable), QString());
-    QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const bool root = ::geteuid() == 0;
+    const passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (root && (nobody == nullptr || setpriv.isEmpty()))
+        PHV_MISSING_PART("running as root, the rule needs the user nobody and setpriv (util-linux)");
+
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString base = temporary.path() + QLatin1Char('/');
+    const QString programFolder = base + QStringLiteral("opt/placeharvest/");
+    const QString home = base + QStringLiteral("home");
+    const QString probe = programFolder + QStringLiteral("placeharvest");
+    ASSERT_TRUE(QDir().mkpath(programFolder + QStringLiteral("paises")));
+    ASSERT_TRUE(QDir().mkpath(home));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PHV_FOLDER_PROBE), probe));
+    writeFile(programFolder + QStringLiteral("paises/ES.dat"), "MAXPOBGENERAL\t3000000\nMadrid\tMadrid\tMadrid\t3000000\n");
+    const auto readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const auto enterable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(probe, readable | enterable));
+    QFile::setPermissions(programFolder + QStringLiteral("paises/ES.dat"), readable);
+    // Readable and enterable by everyone, writable by nobody but root: the installed layout.
+    for (const QString& folder :
+         {temporary.path(), base + QStringLiteral("opt"), programFolder + QStringLiteral("paises"), programFolder})
+        ASSERT_TRUE(QFile::setPermissions(folder, readable | enterable)) << folder.toStdString();
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(home).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("PLACEHARVEST_HOME"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.insert(QStringLiteral("HOME"), home);
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(home);
+    if (root)
+        process.start(setpriv, {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"),
+                                QStringLiteral("--"), probe});
+    else
+        process.start(probe, QStringList());
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    ASSERT_EQ(process.exitCode(), 0) << output.toStdString() << process.readAllStandardError().toStdString();
+
+    const QString userFolder = home + QStringLiteral("/.local/share/placeharvest/");
+    EXPECT_EQ(output, QStringLiteral("installed=1\nfolder=") + userFolder + QStringLiteral("\nprepared=1\n"));
+    EXPECT_EQ(readFile(userFolder + QStringLiteral("paises/ES.dat")), readFile(programFolder + QStringLiteral("paises/ES.dat")));
+    EXPECT_EQ(QDir(programFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              (QStringList{QStringLiteral("paises"), QStringLiteral("placeharvest")}));
+    if (root) {
+        EXPECT_EQ(QFileInfo(userFolder).ownerId(), nobody->pw_uid) << "written by the unprivileged user";
+    }
+
+    // QTemporaryDir removes what it can write: give the folders back.
+    for (const QString& folder : {programFolder + QStringLiteral("paises"), programFolder, base + QStringLiteral("opt")})
+        QFile::setPermissions(folder, readable | enterable | QFile::WriteOwner);
 }
 
 TEST(PackageFolder, FirstStartCopiesOnlyTheMissingShippedFiles)

@@ -4,6 +4,7 @@
 #include "queue/JobQueue.h"
 #include "queue/PostgresServer.h"
 #include "queue/QueueOutage.h"
+#include "support/RealParts.h"
 #include "support/TestFiles.h"
 
 #include <QSqlDatabase>
@@ -67,12 +68,9 @@ protected:
     {
         ASSERT_TRUE(m_project.isValid());
         if (GetParam() == Backend::Postgresql) {
-            if (phv_test::PostgresServer::binaryFolder().isEmpty()) {
-                if (phv_test::PostgresServer::missingIsFailure())
-                    FAIL() << "PostgreSQL server binaries are missing under /usr/lib/postgresql (CI=true)";
-                GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql "
-                                "(scripts/setup installs the postgresql package)";
-            }
+            if (phv_test::PostgresServer::binaryFolder().isEmpty())
+                PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql "
+                                 "(scripts/setup installs the postgresql package)");
             QString error;
             phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
             ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();
@@ -555,11 +553,8 @@ private:
 
 TEST(JobQueuePostgres, ThePasswordComesFromPgpasswordOrPgpassAndNeverShows)
 {
-    if (phv_test::PostgresServer::binaryFolder().isEmpty()) {
-        if (phv_test::PostgresServer::missingIsFailure())
-            FAIL() << "PostgreSQL server binaries are missing under /usr/lib/postgresql (CI=true)";
-        GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
-    }
+    if (phv_test::PostgresServer::binaryFolder().isEmpty())
+        PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql");
     QString error;
     phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
     ASSERT_TRUE(server) << error.toStdString();
@@ -591,11 +586,8 @@ TEST(JobQueuePostgres, ThePasswordComesFromPgpasswordOrPgpassAndNeverShows)
 // and no lease counts as failed for the time it was away.
 TEST(JobQueuePostgres, ALostDatabaseIsReportedOnceAndTheQueueGoesOnWhenItIsBack)
 {
-    if (phv_test::PostgresServer::binaryFolder().isEmpty()) {
-        if (phv_test::PostgresServer::missingIsFailure())
-            FAIL() << "PostgreSQL server binaries are missing under /usr/lib/postgresql (CI=true)";
-        GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
-    }
+    if (phv_test::PostgresServer::binaryFolder().isEmpty())
+        PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql");
     phv_test::PostgresServer server; // its own: this test stops it
     QString error;
     ASSERT_TRUE(server.start(&error)) << error.toStdString();

@@ -3,7 +3,7 @@
 // set up a cluster in a temporary folder and serve it on a free loopback port to the one user
 // "phvtest", whose password (password()) is asked over TCP, as on a real shared server. Run as
 // root, the server runs as the system user "postgres" (PostgreSQL refuses root), which then
-// owns the folder. Under CI=true a missing server fails the test that needs it (missingIsFailure()).
+// owns the folder. Under CI=true a missing server fails the test that needs it (PHV_MISSING_PART).
 
 #include <gtest/gtest.h>
 
@@ -178,7 +178,6 @@ public:
     }
 
     // Under CI=true a missing PostgreSQL fails the tests instead of skipping them.
-    static bool missingIsFailure() { return qEnvironmentVariable("CI") == QLatin1String("true"); }
 
     static QString user() { return QStringLiteral("phvtest"); }
     static QString password() { return QStringLiteral("phv-test-password"); }

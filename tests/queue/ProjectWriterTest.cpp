@@ -10,6 +10,7 @@
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
 #include "queue/PostgresServer.h"
+#include "support/RealParts.h"
 #include "support/TestFiles.h"
 
 #include <QTemporaryDir>
@@ -57,7 +58,7 @@ protected:
         QString address;
         if (backend == Backend::Postgresql) {
             if (phv_test::PostgresServer::binaryFolder().isEmpty())
-                GTEST_SKIP() << "PostgreSQL server binaries are missing (scripts/setup installs them)";
+                PHV_MISSING_PART("PostgreSQL server binaries are missing (scripts/setup installs them)");
             QString error;
             phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
             ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();

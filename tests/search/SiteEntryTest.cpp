@@ -175,9 +175,15 @@ TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStoppedOrTheTriesAreSpent)
     const QString refused = harness->app.language.message(76) + QStringLiteral(":") +
                             harness->app.language.message(77) + QStringLiteral(": ");
     phv::trace::openNew(QStringLiteral("entry"));
-    QTimer::singleShot(300, [] { harness->app.config.Cancelado = 1; });
-    // Even a fast entry must let the Cancel through.
+    // A Cancel that arrives at the entry's first wait: even a fast entry must let it through
+    // (and so it can never reach the second entry below).
+    bool cancelled = false;
+    QTimer::singleShot(0, [&cancelled] {
+        harness->app.config.Cancelado = 1;
+        cancelled = true;
+    });
     EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
+    ASSERT_TRUE(cancelled) << "the entry never let the Cancel through";
     const int triesBefore = traceText().count(refused);
     EXPECT_GE(triesBefore, 1);
     harness->app.config.Cancelado = 0;

@@ -5,6 +5,7 @@
 // twice, and what could not be done is said and left to --continue.
 #include "SharedRunData.h"
 #include "queue/PostgresServer.h"
+#include "support/RealParts.h"
 
 #include "common/DuplicateKeys.h"
 #include "common/ProjectDataFile.h"
@@ -155,8 +156,8 @@ protected:
 TEST_P(DatabaseFaults, TheRunRidesItOutAndEndsByItselfWithEveryPlaceOnceInOrder)
 {
     const DatabaseFault& fault = GetParam();
-    if (phv_test::PostgresServer::binaryFolder().isEmpty() && !phv_test::PostgresServer::missingIsFailure())
-        GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
+    if (phv_test::PostgresServer::binaryFolder().isEmpty())
+        PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql");
     QString error;
     if (!started) {
         ASSERT_TRUE(server->start(&error)) << error.toStdString();
@@ -405,8 +406,8 @@ TEST_F(FreshProgramFolder, ABatchRunLoopsOverTheLocalities)
 
 TEST_F(FreshProgramFolder, ACoordinatorAndAWorkerOfAnotherMachineLoopOverTheLocalities)
 {
-    if (phv_test::PostgresServer::binaryFolder().isEmpty() && !phv_test::PostgresServer::missingIsFailure())
-        GTEST_SKIP() << "PostgreSQL server binaries are missing under /usr/lib/postgresql";
+    if (phv_test::PostgresServer::binaryFolder().isEmpty())
+        PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql");
     QString error;
     phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
     ASSERT_NE(server, nullptr) << error.toStdString();

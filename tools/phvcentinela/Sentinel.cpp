@@ -26,9 +26,12 @@ double Sentinel::configuredStaleSeconds(const QString& programFolder)
     return 60.0;
 }
 
-Sentinel::Sentinel(const QString& programFolder, double staleSeconds, QObject* parent)
-    : QObject(parent), m_folder(programFolder), m_staleSeconds(staleSeconds)
+Sentinel::Sentinel(const QString& programFolder, double staleSeconds, QObject* parent, Clock clock)
+    : QObject(parent), m_folder(programFolder), m_staleSeconds(staleSeconds), m_clock(std::move(clock))
 {
+    m_monotonic.start();
+    if (!m_clock)
+        m_clock = [this] { return m_monotonic.elapsed(); };
     // Poll a few times per stale period, at most once a second.
     const int interval = qBound(50, int(staleSeconds * 1000 / 4), 1000);
     m_timer.setInterval(interval);
@@ -57,17 +60,18 @@ void Sentinel::check()
     // Silence is measured on the monotonic clock from the last change of the file's time, so
     // a jump of the wall clock never makes a living program look dead.
     const QDateTime beat = heartbeat.lastModified();
-    if (!m_silence.isValid() || beat != m_lastBeat) {
+    const qint64 now = m_clock();
+    if (m_silenceSince < 0 || beat != m_lastBeat) {
         m_lastBeat = beat;
-        m_silence.start();
+        m_silenceSince = now;
         return;
     }
     if (!project.exists() || project.size() == 0)
         return;
-    if (m_silence.elapsed() / 1000.0 <= m_staleSeconds)
+    if ((now - m_silenceSince) / 1000.0 <= m_staleSeconds)
         return;
     // The new copy gets a whole period to bring the heartbeat back before it is judged.
-    m_silence.start();
+    m_silenceSince = now;
     restartProgram();
 }
 

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <functional>
+
 class Sentinel : public QObject
 {
     Q_OBJECT
@@ -22,7 +24,10 @@ public:
     // the program folder, else 60.
     static double configuredStaleSeconds(const QString& programFolder);
 
-    Sentinel(const QString& programFolder, double staleSeconds, QObject* parent = nullptr);
+    // Milliseconds on a monotonic clock; tests pass one they move by hand.
+    using Clock = std::function<qint64()>;
+
+    Sentinel(const QString& programFolder, double staleSeconds, QObject* parent = nullptr, Clock clock = {});
 
     // Starts polling; emits finished() when the program has ended in order.
     void start();
@@ -42,6 +47,8 @@ private:
     double m_staleSeconds;
     QTimer m_timer;
     QDateTime m_lastBeat;
-    QElapsedTimer m_silence;
+    QElapsedTimer m_monotonic;
+    Clock m_clock;
+    qint64 m_silenceSince = -1; // on m_clock; -1 before the first look
     int m_restarts = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "project/workbook/SheetRowReader.h"
 #include "project/workbook/Workbook.h"
+#include "support/RealParts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,8 +33,8 @@ TEST(LibreOffice, OpensOurXlsxAndXlsWithEveryCell)
 {
     const QString soffice = QStringLiteral("/usr/bin/soffice");
     if (!QFileInfo::exists(soffice))
-        GTEST_SKIP()
-            << "LibreOffice (/usr/bin/soffice) is not installed; install libreoffice-calc-nogui to run this test";
+        PHV_MISSING_PART("LibreOffice (/usr/bin/soffice) is not installed; install libreoffice-calc-nogui to run "
+                         "this test");
 
     QTemporaryDir dir;
     const auto all = samples();

@@ -90,22 +90,25 @@ TEST(EmailRun, TheWorkbookHoldsTheAddressesFoundOnThePlacesWebsites)
     }
 }
 
-// Stop after the place was harvested, while its reviews are read: its row never reaches the
-// workbook, so it must not stay behind as stored (in the count or the results list).
+// Stop after the place was harvested, while its reviews are read (the site holds the second
+// place's reviews list as it opens): its row never reaches the workbook, so it must not stay
+// behind as stored (in the count or the results list).
 TEST(EmailHandOver, AStopBeforeTheRowIsWrittenLeavesNoRowTheWorkbookLacks)
 {
     PlaceWebsites sites;
     ASSERT_TRUE(sites.ok());
     json data = twoByTwoData();
     sites.pointAt(data);
-    data["switches"]["overlayMs"] = 3000; // the reviews take long enough to be stopped in
     RunHome home(data, emailOptions(), {QStringLiteral("tapas")});
     ASSERT_TRUE(home.ok());
+    home.site().setSwitch("holdReviews", "a2");
     auto process = home.start(false);
-    ASSERT_TRUE(waitFor([&] { return home.site().state()["reviewsOpened"].size() >= 2; }, 120000));
+    ASSERT_TRUE(home.site().waitForHold("reviews/a2")) << "the run never opened the reviews of a2";
     ::kill(pid_t(process->processId()), SIGTERM);
+    EXPECT_TRUE(signalTaken(process->processId(), SIGTERM));
+    home.site().releaseHolds();
+    home.site().setSwitch("holdReviews", "");
     const BatchResult stopped = RunHome::finish(*process, {});
-    home.site().setSwitch("overlayMs", 0);
     expectStoppedThenCompleted(home, stopped);
 }
 

@@ -24,28 +24,35 @@ int placesStored(const QStringList& lines)
     return count;
 }
 
-size_t opened(RunHome& home)
+// Lets a held page go once the signal has reached the program, so the program meets its
+// stop request at the held place and not later.
+void releaseAfter(RunHome& home, qint64 pid, int signal)
 {
-    return home.site().state()["placesOpened"].size();
+    EXPECT_TRUE(signalTaken(pid, signal));
+    home.site().releaseHolds();
+    home.site().setSwitch("holdPlace", "");
 }
 
-// Stops the run the way Cancel does; it must end as a stopped run, not a crash.
-BatchResult stopAndFinish(QProcess& process, const QStringList& lines)
+// Stops the run the way Cancel does, while the site holds a place open; it must end as a
+// stopped run, not a crash.
+BatchResult stopAndFinish(RunHome& home, QProcess& process, const QStringList& lines = {})
 {
     ::kill(pid_t(process.processId()), SIGTERM);
+    releaseAfter(home, process.processId(), SIGTERM);
     const BatchResult stopped = RunHome::finish(process, lines);
     EXPECT_FALSE(stopped.crashed) << stopped.errors.toStdString();
     EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
     return stopped;
 }
 
-// Starts the run of both keywords and returns once four places are stored (the second page
-// of the first search) and the fifth is opened: a run in the middle of a place.
-std::unique_ptr<QProcess> runIntoTheFifthPlace(RunHome& home, QStringList& lines, bool ownProcessGroup = false)
+// Starts the run of both keywords and returns once the site holds the fifth place open (the
+// second page of the first search): four places stored, the fifth open and nothing of it
+// read. The caller releases the hold.
+std::unique_ptr<QProcess> runIntoTheFifthPlace(RunHome& home, bool ownProcessGroup = false)
 {
+    home.site().setSwitch("holdPlace", "a5");
     auto process = home.start(false, 0.02, ownProcessGroup);
-    EXPECT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 4; }));
-    EXPECT_TRUE(waitFor([&] { return opened(home) >= 5; }, 60000));
+    EXPECT_TRUE(home.site().waitForHold("a5")) << "the run never opened a5";
     return process;
 }
 
@@ -69,16 +76,18 @@ QString currentProjectFolder(const RunHome& home)
     return QString::fromUtf8(file.readAll()).trimmed();
 }
 
-// Kills the batch run while the second search ("tapas" in Sevilla) is on its second page and
-// returns the project folder the crash left named in currentprj.txt.
+// Kills the batch run while the second search ("tapas" in Sevilla) is on its second page,
+// held at its third place (b4 stored, a1 a duplicate, b5 open), and returns the project
+// folder the crash left named in currentprj.txt.
 QString crashOnTheSecondSearchSecondPage(RunHome& home)
 {
+    home.site().setSwitch("holdPlace", "b5");
     auto process = home.start(false);
-    QStringList lines;
-    EXPECT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) { return placesStored(l) >= 9; }));
-    EXPECT_TRUE(waitFor([&] { return opened(home) >= 11; }, 60000));
+    EXPECT_TRUE(home.site().waitForHold("b5")) << "the run never opened b5";
     process->kill();
     process->waitForFinished(10000);
+    home.site().releaseHolds();
+    home.site().setSwitch("holdPlace", "");
     return currentProjectFolder(home);
 }
 
@@ -100,14 +109,14 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    QStringList lines;
-    auto process = runIntoTheFifthPlace(home, lines);
+    auto process = runIntoTheFifthPlace(home);
     ASSERT_FALSE(HasFailure());
-    const std::string inProgress = home.site().state()["placesOpened"].back().get<std::string>();
-    const BatchResult stopped = stopAndFinish(*process, lines);
+    const std::string inProgress = "a5";
+    const BatchResult stopped = stopAndFinish(home, *process);
     const QString folder = stopped.projectFolder();
     ASSERT_FALSE(folder.isEmpty());
     const int storedBefore = placesStored(stopped.lines);
+    EXPECT_EQ(storedBefore, 4) << stopped.lines.join('\n').toStdString();
     EXPECT_EQ(readProject(folder).size(), size_t(storedBefore));
 
     home.site().resetState();
@@ -129,18 +138,20 @@ TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
     expectEveryPlaceOnce(folder);
 }
 
-// Stopped while the second keyword's first search is entering the site: the saved position
-// must name that search at page 1, place 1, so that continuing reads all of it.
+// Stopped while the second keyword's first search is at its first place (held open by the
+// site in that search only): the saved position must name that search at page 1, place 1, so
+// that continuing reads all of it.
 TEST(Resume, StopWhileTheNextSearchBeginsThenContinueSkipsNothingOfIt)
 {
-    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
+    nlohmann::json data = twoByTwoData();
+    ASSERT_EQ(data["searches"][2]["keyword"], "vinos");
+    ASSERT_EQ(data["searches"][2]["near"], "madrid");
+    data["searches"][2]["switches"] = {{"holdPlace", "a2"}};
+    RunHome home(data, fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
     auto process = home.start(false);
-    QStringList lines;
-    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) {
-        return !l.filter(QStringLiteral("search: vinos")).isEmpty();
-    }));
-    const BatchResult stopped = stopAndFinish(*process, lines);
+    ASSERT_TRUE(home.site().waitForHold("a2")) << "the run never opened a2 in its search for vinos";
+    const BatchResult stopped = stopAndFinish(home, *process);
     const QString folder = stopped.projectFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(placesStored(stopped.lines), 11) << stopped.lines.join('\n').toStdString();
@@ -227,11 +238,11 @@ TEST(BrowserDeath, ARenderProcessKilledInThePlaceRestartsTheBrowserAndTheRunGoes
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    QStringList lines;
-    auto process = runIntoTheFifthPlace(home, lines);
+    auto process = runIntoTheFifthPlace(home);
     ASSERT_FALSE(HasFailure());
     ASSERT_GT(phv::testing::signalRenderProcesses(process->processId(), SIGKILL), 0);
-    const BatchResult result = RunHome::finish(*process, lines, 180000);
+    home.site().releaseHolds(); // answered to a page that is gone; a5 holds only once
+    const BatchResult result = RunHome::finish(*process, {}, 180000);
     ASSERT_FALSE(result.crashed) << result.lines.join('\n').toStdString() << result.errors.toStdString()
                                  << home.traceText().right(6000).toStdString();
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString();
@@ -246,13 +257,13 @@ TEST(BrowserDeath, ASigtermToTheProcessGroupEndsTheRunInOrderAndItContinues)
 {
     RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas"), QStringLiteral("vinos")});
     ASSERT_TRUE(home.ok());
-    QStringList lines;
-    auto process = runIntoTheFifthPlace(home, lines, true);
+    auto process = runIntoTheFifthPlace(home, true);
     ASSERT_FALSE(HasFailure());
     QElapsedTimer timer;
     timer.start();
     ASSERT_EQ(::kill(-pid_t(process->processId()), SIGTERM), 0);
-    const BatchResult stopped = RunHome::finish(*process, lines, 60000);
+    releaseAfter(home, process->processId(), SIGTERM);
+    const BatchResult stopped = RunHome::finish(*process, {}, 60000);
     EXPECT_LT(timer.elapsed(), 30000);
     ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
     EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();

@@ -292,6 +292,23 @@ std::map<QString, int> countByName(const std::vector<PlaceRecord>& records)
     return counts;
 }
 
+bool signalTaken(qint64 pid, int signal)
+{
+    for (int look = 0; look < 20000; ++look) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly))
+            return true; // already gone
+        bool pending = false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("ShdPnd:") || line.startsWith("SigPnd:"))
+                pending = pending || ((line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1) != 0;
+        if (!pending)
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
+}
+
 bool waitFor(const std::function<bool()>& condition, int ms)
 {
     QElapsedTimer timer;

@@ -84,5 +84,9 @@ std::vector<PlaceRecord> readProject(const QString& projectFolder, int* partCoun
 std::map<QString, int> countByName(const std::vector<PlaceRecord>& records);
 // Polls `condition`, pumping events.
 bool waitFor(const std::function<bool()>& condition, int ms);
+// True once `signal`, sent to the process `pid`, is no longer pending: its handler has been
+// entered, so a stop request it sets is there before the process does anything else (a
+// held page may then be let go).
+bool signalTaken(qint64 pid, int signal);
 
 } // namespace phv::runtest
