@@ -11,6 +11,8 @@
 #include "common/ProjectDataFile.h"
 #include "email/EmailWorkers.h"
 #include "project/TemporaryWorkbook.h"
+#include "search/BlockCheck.h"
+#include "search/BlockPolicy.h"
 #include "search/PlaceHarvester.h"
 #include "search/PlaceStore.h"
 #include "search/ResultPages.h"
@@ -42,6 +44,9 @@ void copyInto(const QString& source, const QString& target)
     QFile::remove(target);
     QFile::copy(source, target);
 }
+
+// Fresh sessions a search's result page may go unrecognised before the search is set aside.
+constexpr int UnrecognisedPageSessions = 3;
 
 } // namespace
 
@@ -112,14 +117,18 @@ RunOutcome SearchRun::start(bool continueMode)
     c.wait(100);
     c.setStatusLine1(c.message(msg::Waiting));
     view.setStatusLine2(QString());
-    unlockRunControls(view, m_state->stopped);
+    unlockRunControls(view, m_state->stopped || m_state->endedByBlock || !m_setAsideThisRun.isEmpty());
     c.wait(20);
     c.trace(QStringLiteral("FIN DE PLACEHARVEST_INICIAR(), 0"), -1);
     if (!run || !started)
         return RunOutcome::NotStarted;
     if (m_state->restartRequested)
         return RunOutcome::RestartRequested;
-    return m_state->stopped ? RunOutcome::Stopped : RunOutcome::Finished;
+    if (m_state->stopped)
+        return RunOutcome::Stopped;
+    if (m_state->endedByBlock)
+        return RunOutcome::Blocked;
+    return m_setAsideThisRun.isEmpty() ? RunOutcome::Finished : RunOutcome::SetAside;
 }
 
 bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
@@ -197,23 +206,41 @@ bool SearchRun::runSearch(bool continueMode)
         localities.append(alone);
     }
 
+    // The searches a continued run makes again at its end; a new run starts without any.
+    m_setAsideFile.clear();
+    m_setAsideThisRun.clear();
+    if (!m_res.job) {
+        QString error;
+        if (continueMode)
+            m_setAsideFile = readSetAsideSearches(project.rutaPROYECTO, &error);
+        else
+            writeSetAsideSearches(project.rutaPROYECTO, {}, &error);
+        if (!error.isEmpty())
+            c.trace(error, 2);
+    }
+    const QVector<SetAsideSearch> toRedo = m_setAsideFile;
+
     const QStringList keywordLines = project.keywords.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (int k = std::max(0, project.idKeyword); k < keywordLines.size() && !config.Cancelado; ++k) {
+    for (int k = std::max(0, project.idKeyword); k < keywordLines.size() && runGoesOn(); ++k) {
         project.idKeyword = k;
         s.keywordIndex = k;
+        m_keywordLine = keywordLines.at(k);
         const QString keyword = keywordForSearch(keywordLines.at(k));
         if (keyword.isEmpty())
             continue;
         for (int l = std::clamp(firstLocality, 0, int(localities.size()) - 1); l < localities.size(); ++l) {
             searchLocality(keyword, localities.at(l), l);
-            if (config.Cancelado || s.urlFlag)
+            if (!runGoesOn() || s.urlFlag)
                 break;
         }
         firstLocality = 0;
         c.wait(100);
     }
-    if (!config.Cancelado)
+    if (runGoesOn() && !toRedo.isEmpty())
+        redoSetAsideSearches(keywordLines, localities);
+    if (runGoesOn())
         c.trace(c.message(msg::NoMoreKeywords), 2);
+    listSetAsideSearches();
     endOfRun();
     return true;
 }
@@ -241,6 +268,8 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         project.pagina = 1;
         project.nficha = 1;
     }
+    s.blockAttempts = 0;
+    s.freshSessions = 0;
     while (true) {
         renewBrowserIfEnded();
         s.keyword = keyword;
@@ -268,6 +297,14 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
                 c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") +
                             c.message(msg::UrlUnreachable),
                         2);
+            return;
+        }
+        // A block answer is no result: nothing is counted and the policy decides when the
+        // same search is made again.
+        const OpenedPage opened = inspectOpenedPage(c);
+        if (opened.block) {
+            if (answerBlock(opened))
+                continue;
             return;
         }
         acceptConsent(c, true);
@@ -299,13 +336,204 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
             continue;
         }
         ResultPages pages(parts());
-        if (c.browser.renderProcessEnded() || !pages.judge())
+        if (c.browser.renderProcessEnded())
             continue;
+        if (!pages.judge()) {
+            if (c.stopRequested())
+                return;
+            if (c.browser.renderProcessEnded())
+                continue;
+            if (s.unrecognisedPage.block) {
+                if (answerBlock(s.unrecognisedPage))
+                    continue;
+                return;
+            }
+            // The steps make the search again in a fresh session; a page that no fresh session
+            // changes is reported and the search set aside, so a changed site cannot hold the
+            // run for ever without a word.
+            if (++s.freshSessions >= UnrecognisedPageSessions) {
+                setSearchAside(keyword, localityIndex);
+                return;
+            }
+            c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: ") + s.unrecognisedPage.address + QStringLiteral(" (") +
+                        s.unrecognisedPage.title + QStringLiteral("); sesión nueva ") +
+                        QString::number(s.freshSessions) + QStringLiteral(" de ") +
+                        QString::number(UnrecognisedPageSessions - 1),
+                    2);
+            continue;
+        }
         pages.harvest();
         if (!c.browser.renderProcessEnded() || c.stopRequested())
             return;
         resumeAfterBrowserEnd();
     }
+}
+
+bool SearchRun::runGoesOn() const
+{
+    return !m_res.context.stopRequested() && !m_state->endedByBlock;
+}
+
+bool SearchRun::answerBlock(const OpenedPage& page)
+{
+    SearchContext& c = m_res.context;
+    RunState& s = *m_state;
+    ++s.blockAttempts;
+    BlockEvent event;
+    event.search = s.keyword + QStringLiteral(" -> ") + s.placeText;
+    event.kind = *page.block;
+    event.url = page.address;
+    event.attempt = s.blockAttempts;
+    event.stopRequested = [&c] { return c.stopRequested(); };
+    c.trace(QStringLiteral("BLOQUEO: ") + blockKindText(event.kind) + QStringLiteral(" at ") + page.address +
+                QStringLiteral(" for '") + event.search + QStringLiteral("'; the search is not counted"),
+            2);
+    BlockPolicy* policy = m_res.blockPolicy;
+    if (!policy) {
+        if (!m_backoff)
+            m_backoff = makeBackoffPolicy();
+        policy = m_backoff.get();
+    }
+    switch (policy->onBlocked(event, m_res.view)) {
+    case BlockPolicy::Action::Retry:
+        return !c.stopRequested();
+    case BlockPolicy::Action::EndRun:
+        c.trace(QStringLiteral("BLOQUEO: the run ends here; a continued run makes '") + event.search +
+                    QStringLiteral("' again"),
+                2);
+        s.endedByBlock = true;
+        return false;
+    case BlockPolicy::Action::Stop:
+        c.app.config.Cancelado = 1;
+        return false;
+    }
+    return false;
+}
+
+QString SearchRun::savePageCopy(const QString& html)
+{
+    const QString trace = phv::trace::currentFile();
+    const QString folder =
+        trace.isEmpty() ? phv::inProgramFolder(QStringLiteral("LOGS/")) : QFileInfo(trace).absolutePath() + QLatin1Char('/');
+    QDir().mkpath(folder);
+    const QString stem = (trace.isEmpty() ? QStringLiteral("LOGS_") + logsStamp() : QFileInfo(trace).completeBaseName()) +
+                         QStringLiteral("_unrecognised_");
+    QString path;
+    for (int n = 1; path.isEmpty() || QFileInfo::exists(path); ++n)
+        path = folder + stem + QString::number(n) + QStringLiteral(".html");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(html.toUtf8()) < 0)
+        return {};
+    return path;
+}
+
+void SearchRun::setSearchAside(const QString& keyword, int localityIndex)
+{
+    SearchContext& c = m_res.context;
+    RunState& s = *m_state;
+    SetAsideSearch item;
+    item.keywordIndex = s.keywordIndex;
+    item.keyword = m_keywordLine;
+    item.localityIndex = localityIndex;
+    item.search = keyword + QStringLiteral(" -> ") + s.placeText;
+    item.address = s.unrecognisedPage.address;
+    item.title = s.unrecognisedPage.title;
+    item.pageCopy = savePageCopy(s.unrecognisedHtml);
+    const QString text = QStringLiteral("The result page of '") + item.search + QStringLiteral("' is not recognised (") +
+                         item.address + QStringLiteral(", title \"") + item.title +
+                         QStringLiteral("\"): the search is set aside and the run goes on");
+    c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: ") + text + QStringLiteral("; copy of the page: ") +
+                (item.pageCopy.isEmpty() ? QStringLiteral("not saved") : item.pageCopy),
+            2);
+    c.setStatusLine1(text);
+    m_res.view.searchSetAside(item.search, item.address, item.title);
+    auto replaceIn = [&item](QVector<SetAsideSearch>& list) {
+        for (SetAsideSearch& held : list)
+            if (held.sameSearch(item)) {
+                held = item;
+                return;
+            }
+        list.append(item);
+    };
+    replaceIn(m_setAsideThisRun);
+    replaceIn(m_setAsideFile);
+    writeSetAsideFile();
+}
+
+void SearchRun::writeSetAsideFile()
+{
+    if (m_res.job)
+        return; // a worker's job reports its set-aside search to the queue
+    QString error;
+    if (!writeSetAsideSearches(m_res.context.app.proyecto.rutaPROYECTO, m_setAsideFile, &error))
+        m_res.context.trace(error, 2);
+}
+
+void SearchRun::redoSetAsideSearches(const QStringList& keywordLines, const QVector<LocalityEntry>& localities)
+{
+    SearchContext& c = m_res.context;
+    auto& project = c.app.proyecto;
+    RunState& s = *m_state;
+    // The run's own position stays what it was: the searches made again lie before it.
+    const int keywordIndex = s.keywordIndex, page = s.page, placeIndex = s.placeIndex;
+    const bool continueFlag = s.continueFlag;
+    const int idKeyword = project.idKeyword, localityIndex = project.LugaresEnUsoIDX;
+    const int savedPage = project.pagina, savedPlace = project.nficha, continuar = project.continuar;
+    const QString keywordLine = m_keywordLine;
+
+    const QVector<SetAsideSearch> pending = m_setAsideFile;
+    for (const SetAsideSearch& item : pending) {
+        if (!runGoesOn())
+            break;
+        int k = item.keywordIndex;
+        if (k >= keywordLines.size() || keywordLines.at(k) != item.keyword)
+            k = int(keywordLines.indexOf(item.keyword));
+        const QString keyword = k >= 0 ? keywordForSearch(keywordLines.at(k)) : QString();
+        const bool known = !keyword.isEmpty() && item.localityIndex < localities.size();
+        const int before = int(m_setAsideThisRun.size());
+        if (known) {
+            c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: making '") + item.search + QStringLiteral("' again"), 2);
+            project.idKeyword = k;
+            s.keywordIndex = k;
+            m_keywordLine = keywordLines.at(k);
+            s.resumePending = false;
+            searchLocality(keyword, localities.at(item.localityIndex), item.localityIndex);
+            if (c.stopRequested() || s.endedByBlock)
+                break; // not made to its end: it stays in the list
+        } else {
+            c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: '") + item.search +
+                        QStringLiteral("' is no longer among the run's searches; dropped"),
+                    2);
+        }
+        if (!known || int(m_setAsideThisRun.size()) == before)
+            m_setAsideFile.removeIf([&item](const SetAsideSearch& held) { return held.sameSearch(item); });
+        writeSetAsideFile();
+    }
+
+    s.keywordIndex = keywordIndex;
+    s.page = page;
+    s.placeIndex = placeIndex;
+    s.continueFlag = continueFlag;
+    project.idKeyword = idKeyword;
+    project.LugaresEnUsoIDX = localityIndex;
+    project.pagina = savedPage;
+    project.nficha = savedPlace;
+    project.continuar = continuar;
+    m_keywordLine = keywordLine;
+}
+
+void SearchRun::listSetAsideSearches()
+{
+    if (m_setAsideThisRun.isEmpty())
+        return;
+    SearchContext& c = m_res.context;
+    QStringList texts;
+    for (const SetAsideSearch& item : m_setAsideThisRun)
+        texts.append(item.search);
+    c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: searches set aside (a continued run makes them again): ") +
+                texts.join(QStringLiteral("; ")),
+            2);
+    m_res.view.setAsideListed(texts);
 }
 
 // The page's render process ended under the search (a crash, a killed helper process): the

@@ -11,6 +11,7 @@
 #include "core/LocationChoices.h"
 #include "core/RunView.h"
 #include "common/PlaceRecord.h"
+#include "search/SetAsideSearches.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,7 @@ namespace phv::search {
 
 class SearchContext;
 class PlaceHarvester;
+struct OpenedPage;
 struct RunState;
 struct RunParts;
 
@@ -76,10 +78,22 @@ public:
     // Start a run: the keep-project question, the run itself and the end-of-run steps.
     RunOutcome start(bool continueMode);
 
+    // The searches this run set aside (their result page was recognised by nothing).
+    const QVector<SetAsideSearch>& setAsideSearches() const { return m_setAsideThisRun; }
+
 private:
     bool runSearch(bool continueMode);
     bool prepareProject(bool continueMode, int& firstLocality);
     void searchLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
+    // The site refused the search: asks the block policy. True: make the search again.
+    bool answerBlock(const OpenedPage& page);
+    void setSearchAside(const QString& keyword, int localityIndex);
+    QString savePageCopy(const QString& html);
+    // A continued run makes the searches the project set aside again, after its own.
+    void redoSetAsideSearches(const QStringList& keywordLines, const QVector<LocalityEntry>& localities);
+    void writeSetAsideFile();
+    void listSetAsideSearches();
+    bool runGoesOn() const;
     void resumeAfterBrowserEnd();
     void renewBrowserIfEnded();
     void endOfRun();
@@ -90,6 +104,10 @@ private:
     RunResources m_res;
     std::unique_ptr<RunState> m_state;
     std::unique_ptr<email::EmailWorkers> m_emails;
+    std::unique_ptr<BlockPolicy> m_backoff; // when the resources name no policy
+    QString m_keywordLine;                  // the keyword line being searched
+    QVector<SetAsideSearch> m_setAsideFile;    // the project's list (setaside.json)
+    QVector<SetAsideSearch> m_setAsideThisRun; // set aside by this run
 };
 
 } // namespace phv::search
