@@ -83,7 +83,7 @@ public:
     // The hosts of the map site whose pages download no media: the map site's, the main web
     // host's, the consent and accounts hosts (without ports).
     static QStringList mapSiteHosts(const Endpoints& endpoints);
-    // The HTTP error status (400 and up) of the last page's main document; 0 for none.
+    // The HTTP status of the last page's main document; 0 for none (yet).
     int httpStatus() const;
 
     // The start page: the percent-encoded data address of an empty "Placeharvest" page.

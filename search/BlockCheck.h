@@ -16,7 +16,7 @@ struct OpenedPage
 {
     QString address;
     QString title;
-    int httpStatus = 0; // the main document's HTTP error status; 0 for none
+    int httpStatus = 0; // the main document's HTTP status; 0 for none
     std::optional<BlockKind> block;
 };
 

@@ -258,7 +258,7 @@ struct HostBrowser
     // signal that ends the whole process group). No script or page read can be answered
     // any more: they get the null answer at once instead of waiting for their limit.
     bool renderEnded = false;
-    int httpStatus = 0; // HTTP error status of the last main-document load
+    int httpStatus = 0; // HTTP status of the last main-document load
     QElapsedTimer requestTimer;
 
     void markRequested()

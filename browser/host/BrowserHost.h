@@ -89,8 +89,8 @@ public:
     // requests no longer carry it. 1 on success.
     int WebGadgetExDeleteCookies(int handle, const QString& origin, const QString& cookieName, QString* error);
 
-    // The HTTP error status (400 and up) the main document of the last page load was answered
-    // with; 0 while a load is under way and after a load the server answered without error.
+    // The HTTP status the main document of the last page load was answered with (200, 404,
+    // 429...); 0 while a load is under way.
     int GetWebGadgetExHttpStatus(int handle, QString* error);
 
     // Images, fonts and media of pages whose top-level host is one of `hosts` are not

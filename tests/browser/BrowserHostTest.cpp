@@ -325,7 +325,7 @@ TEST_F(BrowserHostTest, TellsTheMainDocumentsErrorStatus)
     open(QStringLiteral("/missing"));
     EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle, &error), 404);
     open(QStringLiteral("/page"));
-    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle, &error), 0);
+    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle, &error), 200);
     EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle + 100, &error), 0);
     EXPECT_FALSE(error.isEmpty());
 }

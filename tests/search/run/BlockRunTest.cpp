@@ -84,8 +84,9 @@ TEST(Blocks, EachBlockAnswerIsWaitedOutAndTheSameSearchMadeAgain)
 
         const json state = home.site().state();
         EXPECT_EQ(state["counts"].value("blockedSearch", 0), 2);
-        if (QLatin1String(c.answer) == QLatin1String("redirect"))
+        if (QLatin1String(c.answer) == QLatin1String("redirect")) {
             EXPECT_EQ(state["counts"].value("robotCheckShown", 0), 2);
+        }
         expectEachOnce(result.projectFolder(), 11);
         // The pictures are not downloaded, their addresses are still read.
         for (const PlaceRecord& record : readProject(result.projectFolder()))
@@ -158,7 +159,7 @@ TEST(Blocks, AnUnrecognisedPageSetsItsSearchAsideUntilAContinuedRunFindsItNormal
     EXPECT_TRUE(trace.contains(copies.first()));
 
     // The page is normal again: the continued run makes the search and lists nothing.
-    home.site().resetState();
+    home.site().setSwitch("blankPages", 0);
     const BatchResult continued = home.run(true);
     ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
     EXPECT_EQ(continued.linesStartingWith(QStringLiteral("search: ") + MadridSearch).size(), 1);
