@@ -49,6 +49,9 @@ public:
     // second; the waits keep the window alive). Writes the project's data file at the end.
     CoordinatorOutcome run(const std::function<bool()>& stopRequested);
     QString lastError() const { return m_error; }
+    // Searches the workers set aside (no one recognised their result page) when the run ended;
+    // a continued run makes them again.
+    int setAsideCount() const { return m_setAside; }
 
 private:
     bool prepare();
@@ -62,6 +65,7 @@ private:
     qint64 m_runId = 0;
     qint64 m_placesAtStart = -1;
     qint64 m_startMs = 0;
+    int m_setAside = 0;
     QString m_error;
 };
 

@@ -213,6 +213,20 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         say(QStringLiteral("job %1: the search could not start; given back").arg(job.ordinal));
         return JobEnd::Failed;
     }
+    if (outcome == search::RunOutcome::Blocked) {
+        // The site refused the search: not made, so not done; another try takes it up.
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
+        say(QStringLiteral("job %1: the site refused the search; given back").arg(job.ordinal));
+        return JobEnd::Stopped;
+    }
+    if (outcome == search::RunOutcome::SetAside) {
+        // A queue made before jobs could be set aside refuses the state: a failure then, so the
+        // search is given up after its third try instead of being tried for ever.
+        if (!m_queue.setAside(m_runId, job.ordinal, m_owner))
+            m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        say(QStringLiteral("job %1 set aside: its result page is not recognised; %2 places").arg(job.ordinal).arg(m_storedInJob));
+        return JobEnd::Done;
+    }
     if (!m_queue.complete(m_runId, job.ordinal, m_owner)) {
         say(QStringLiteral("job %1: could not be marked done: %2").arg(job.ordinal).arg(m_queue.lastError()));
         return JobEnd::LeaseLost;

@@ -233,7 +233,9 @@ int runSharedBatch(int argc, char** argv)
         return 2;
     }
     printLine(QStringLiteral("project: ") + projectFolder);
-    return outcome == CoordinatorOutcome::Stopped ? 3 : 0;
+    if (outcome == CoordinatorOutcome::Stopped)
+        return 3;
+    return coordinator.setAsideCount() > 0 ? 4 : 0;
 }
 
 int runWorker(int argc, char** argv)

@@ -168,3 +168,41 @@ TEST(Blocks, AnUnrecognisedPageSetsItsSearchAsideUntilAContinuedRunFindsItNormal
     expectEachOnce(folder, 11);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("setaside.json")));
 }
+
+// In a run shared over the queue the worker gives the job back as set aside, not given up: the
+// coordinator lists it, and a continued run takes it up again.
+TEST(Blocks, ASharedRunSetsTheJobAsideAndAContinuedRunMakesItAgain)
+{
+    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")}, {{"blankPages", 3}});
+    ASSERT_TRUE(home.ok());
+    const QStringList shared{QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
+                             QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("sqlite")};
+    auto process = home.startProgram(shared);
+    const BatchResult first = RunHome::finish(*process, {}, 300000);
+    ASSERT_FALSE(first.crashed) << first.errors.toStdString();
+    EXPECT_EQ(first.exitCode, 4) << first.lines.join('\n').toStdString() << first.errors.toStdString();
+    EXPECT_EQ(first.linesStartingWith(QStringLiteral("run: set aside: ")),
+              QStringList{QStringLiteral("run: set aside: tapas -> Madrid")})
+        << first.lines.join('\n').toStdString();
+    const QString output = first.lines.join('\n');
+    EXPECT_FALSE(output.contains(QStringLiteral("given up 1"))) << output.toStdString();
+    const QString folder = first.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    // The later search's places wait in the queue for the set-aside one: the project keeps the
+    // single-browser order.
+    EXPECT_EQ(readProject(folder).size(), 0u);
+    EXPECT_TRUE(output.contains(QStringLiteral("job 0 set aside: its result page is not recognised")))
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("job 1 done: 6 places"))) << output.toStdString();
+
+    home.site().setSwitch("blankPages", 0);
+    process = home.startProgram(QStringList(shared) << QStringLiteral("--continue"));
+    const BatchResult continued = RunHome::finish(*process, {}, 300000);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    EXPECT_TRUE(continued.linesStartingWith(QStringLiteral("run: set aside: ")).isEmpty());
+    EXPECT_EQ(continued.projectFolder(), folder);
+    expectEachOnce(folder, 11);
+    const auto records = readProject(folder);
+    ASSERT_EQ(records.size(), 11u);
+    EXPECT_EQ(records.front().name, QStringLiteral("Taberna Madrid 1")) << "the set-aside search keeps its place";
+}
