@@ -620,8 +620,15 @@ void SearchRun::endOfRun()
         m_res.view.setResultRowCount(lines.lineCount());
     m_res.view.setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
                                    QLatin1Char(')'));
-    phv::dialogs::inform(QStringLiteral("Info"),
-                         c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow));
+    QString setAside;
+    for (const SetAsideSearch& item : m_setAsideThisRun)
+        setAside += QStringLiteral("\r\n") + item.search;
+    if (!setAside.isEmpty())
+        setAside = QStringLiteral("\r\n\r\nSearches set aside, their result page was not recognised (Continue makes "
+                                  "them again):") +
+                   setAside;
+    phv::dialogs::inform(QStringLiteral("Info"), c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") +
+                                                     c.message(msg::ExportNow) + setAside);
 }
 
 } // namespace phv::search
