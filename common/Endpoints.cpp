@@ -42,7 +42,8 @@ Endpoints Endpoints::defaults()
     // (empty) until endpoints.json names them.
     e.developerMarker = QStringLiteral("phvdeveloper.flag");
     e.blockPaths = {QStringLiteral("/sorry/")};
-    e.blockXPaths = {QStringLiteral("//form[@id='captcha-form']"), QStringLiteral("//div[contains(@class,'g-recaptcha')]"),
+    e.blockXPaths = {QStringLiteral("//form[@id='captcha-form']"),
+                     QStringLiteral("//div[contains(@class,'g-recaptcha')]"),
                      QStringLiteral("//iframe[contains(@src,'recaptcha')]")};
     e.blockTexts = {QStringLiteral("unusual traffic from your computer network"),
                     QStringLiteral("tráfico inusual procedente de tu red")};

@@ -436,7 +436,8 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
     if (count != jobs.size())
         return fail(QStringLiteral("The run in the job queue has %1 jobs, this run %2").arg(count).arg(jobs.size()),
                     {});
-    if (write(QStringLiteral("UPDATE jobs SET state = 'waiting' WHERE run_id = ? AND state = 'set_aside'"), {runId}) < 0)
+    if (write(QStringLiteral("UPDATE jobs SET state = 'waiting' WHERE run_id = ? AND state = 'set_aside'"), {runId}) <
+        0)
         return false;
     return transaction.commit();
 }
@@ -519,9 +520,10 @@ std::optional<QVector<Job>> JobQueue::setAsideJobs(qint64 runId)
 {
     m_error.clear();
     bool ok = false;
-    QSqlQuery query = run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = 'set_aside' ORDER BY ordinal")
-                              .arg(QLatin1String(kJobColumns)),
-                          {runId}, &ok);
+    QSqlQuery query =
+        run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = 'set_aside' ORDER BY ordinal")
+                .arg(QLatin1String(kJobColumns)),
+            {runId}, &ok);
     if (!ok)
         return std::nullopt;
     QVector<Job> jobs;
@@ -689,9 +691,10 @@ std::optional<Job> JobQueue::job(qint64 runId, int ordinal)
 int JobQueue::finishedPrefix(qint64 runId)
 {
     bool ok = false;
-    const auto row = selectRow(QStringLiteral("SELECT MIN(ordinal), (SELECT COUNT(*) FROM jobs WHERE run_id = ?) "
-                                              "FROM jobs WHERE run_id = ? AND state IN ('waiting', 'leased', 'set_aside')"),
-                               {runId, runId}, &ok);
+    const auto row =
+        selectRow(QStringLiteral("SELECT MIN(ordinal), (SELECT COUNT(*) FROM jobs WHERE run_id = ?) "
+                                 "FROM jobs WHERE run_id = ? AND state IN ('waiting', 'leased', 'set_aside')"),
+                  {runId, runId}, &ok);
     if (!row)
         return -1;
     return row->value(0).isNull() ? row->value(1).toInt() : row->value(0).toInt();

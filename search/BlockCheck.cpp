@@ -18,7 +18,8 @@ constexpr int ShownTextLimit = 15000;
 
 QString pageScript(const QStringList& xpaths)
 {
-    const QString list = QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(xpaths)).toJson(QJsonDocument::Compact));
+    const QString list =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(xpaths)).toJson(QJsonDocument::Compact));
     return QStringLiteral("(function(){var x=") + list +
            QStringLiteral(";var e=[];for(var i=0;i<x.length;i++){var f=0;try{f=document.evaluate(x[i],document,null,"
                           "XPathResult.FIRST_ORDERED_NODE_TYPE,null).singleNodeValue?1:0;}catch(err){}e.push(f);}"
@@ -42,8 +43,7 @@ OpenedPage inspectOpenedPage(SearchContext& context)
     for (const BlockRecogniser& recogniser : table)
         if (recogniser.test == BlockRecogniser::Test::Element)
             xpaths.append(recogniser.value);
-    const QJsonObject answer =
-        QJsonDocument::fromJson(session.executeScript(pageScript(xpaths)).toUtf8()).object();
+    const QJsonObject answer = QJsonDocument::fromJson(session.executeScript(pageScript(xpaths)).toUtf8()).object();
     page.title = answer.value(QStringLiteral("t")).toString();
     const QString shownText = answer.value(QStringLiteral("b")).toString();
     const QJsonArray found = answer.value(QStringLiteral("e")).toArray();

@@ -413,11 +413,12 @@ bool SearchRun::answerBlock(const OpenedPage& page)
 QString SearchRun::savePageCopy(const QString& html)
 {
     const QString trace = phv::trace::currentFile();
-    const QString folder =
-        trace.isEmpty() ? phv::inProgramFolder(QStringLiteral("LOGS/")) : QFileInfo(trace).absolutePath() + QLatin1Char('/');
+    const QString folder = trace.isEmpty() ? phv::inProgramFolder(QStringLiteral("LOGS/"))
+                                           : QFileInfo(trace).absolutePath() + QLatin1Char('/');
     QDir().mkpath(folder);
-    const QString stem = (trace.isEmpty() ? QStringLiteral("LOGS_") + logsStamp() : QFileInfo(trace).completeBaseName()) +
-                         QStringLiteral("_unrecognised_");
+    const QString stem =
+        (trace.isEmpty() ? QStringLiteral("LOGS_") + logsStamp() : QFileInfo(trace).completeBaseName()) +
+        QStringLiteral("_unrecognised_");
     QString path;
     for (int n = 1; path.isEmpty() || QFileInfo::exists(path); ++n)
         path = folder + stem + QString::number(n) + QStringLiteral(".html");
@@ -439,9 +440,9 @@ void SearchRun::setSearchAside(const QString& keyword, int localityIndex)
     item.address = s.unrecognisedPage.address;
     item.title = s.unrecognisedPage.title;
     item.pageCopy = savePageCopy(s.unrecognisedHtml);
-    const QString text = QStringLiteral("The result page of '") + item.search + QStringLiteral("' is not recognised (") +
-                         item.address + QStringLiteral(", title \"") + item.title +
-                         QStringLiteral("\"): the search is set aside and the run goes on");
+    const QString text = QStringLiteral("The result page of '") + item.search +
+                         QStringLiteral("' is not recognised (") + item.address + QStringLiteral(", title \"") +
+                         item.title + QStringLiteral("\"): the search is set aside and the run goes on");
     c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: ") + text + QStringLiteral("; copy of the page: ") +
                 (item.pageCopy.isEmpty() ? QStringLiteral("not saved") : item.pageCopy),
             2);

@@ -1,7 +1,7 @@
 // The block answer's rules without a browser: the recognisers' table as endpoints.json
 // configures it, the back-off's pauses and its stop, the set-aside list's file.
-#include "core/Wait.h"
 #include "common/Endpoints.h"
+#include "core/Wait.h"
 #include "search/BlockLocators.h"
 #include "search/BlockPolicy.h"
 #include "search/SetAsideSearches.h"
@@ -65,10 +65,17 @@ TEST(BlockRules, TheTableRecognisesEachAnswerAndEndpointsJsonChangesIt)
     } cases[] = {
         {"429 document", 429, results, {}, QStringLiteral("Too Many Requests"), BlockKind::Http429},
         {"another error status", 503, results, {}, QString(), std::nullopt},
-        {"redirect to the robot check", 0, QStringLiteral("http://127.0.0.1:1/sorry/index?continue=x"), {}, {},
+        {"redirect to the robot check",
+         0,
+         QStringLiteral("http://127.0.0.1:1/sorry/index?continue=x"),
+         {},
+         {},
          BlockKind::RobotCheckRedirect},
         {"robot check with 200", 0, results, {captchaForm}, {}, BlockKind::RobotCheckPage},
-        {"unusual traffic text", 0, results, {},
+        {"unusual traffic text",
+         0,
+         results,
+         {},
          QStringLiteral("Our systems have detected UNUSUAL TRAFFIC FROM YOUR COMPUTER NETWORK."),
          BlockKind::RobotCheckPage},
         {"a result page", 0, results, {}, QStringLiteral("Casa Lucio 4,5 (7) Restaurante"), std::nullopt},
@@ -132,8 +139,13 @@ TEST(BlockRules, SetAsideListRoundTripAndRemoval)
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     EXPECT_TRUE(readSetAsideSearches(folder).isEmpty());
-    SetAsideSearch first{0, QStringLiteral("tapas"), 1, QStringLiteral("tapas -> Sevilla"),
-                         QStringLiteral("http://h/maps?q=tapas"), QStringLiteral("Fixture Maps"), QStringLiteral("/x.html")};
+    SetAsideSearch first{0,
+                         QStringLiteral("tapas"),
+                         1,
+                         QStringLiteral("tapas -> Sevilla"),
+                         QStringLiteral("http://h/maps?q=tapas"),
+                         QStringLiteral("Fixture Maps"),
+                         QStringLiteral("/x.html")};
     SetAsideSearch second{2, QStringLiteral("vinos"), 0, QStringLiteral("vinos -> Madrid"), {}, {}, {}};
     ASSERT_TRUE(writeSetAsideSearches(folder, {first, second}));
     const QVector<SetAsideSearch> read = readSetAsideSearches(folder);

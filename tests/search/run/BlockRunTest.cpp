@@ -79,7 +79,8 @@ TEST(Blocks, EachBlockAnswerIsWaitedOutAndTheSameSearchMadeAgain)
                                         QStringLiteral("'; next try at ")))
                 << line.toStdString();
         // Two blocked tries and the one that got results, then the next locality.
-        EXPECT_EQ(result.linesStartingWith(QStringLiteral("search: ") + MadridSearch).size(), 3) << output.toStdString();
+        EXPECT_EQ(result.linesStartingWith(QStringLiteral("search: ") + MadridSearch).size(), 3)
+            << output.toStdString();
         EXPECT_EQ(result.linesStartingWith(QStringLiteral("search: tapas -> Sevilla")).size(), 1);
 
         const json state = home.site().state();
@@ -107,9 +108,8 @@ TEST(Blocks, StopDuringTheBackOffThenContinueMakesTheSameSearch)
     // Pauses of 30 s and more: the run is in its pause when the signal comes.
     auto process = home.start(false, 0.5);
     QStringList lines;
-    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& l) {
-        return !l.filter(QStringLiteral("blocked: ")).isEmpty();
-    }));
+    ASSERT_TRUE(RunHome::readUntil(
+        *process, lines, [](const QStringList& l) { return !l.filter(QStringLiteral("blocked: ")).isEmpty(); }));
     ::kill(pid_t(process->processId()), SIGTERM);
     const BatchResult stopped = RunHome::finish(*process, lines, 60000);
     ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
@@ -144,7 +144,8 @@ TEST(Blocks, AnUnrecognisedPageSetsItsSearchAsideUntilAContinuedRunFindsItNormal
     EXPECT_TRUE(unrecognised.first().contains(QStringLiteral("'") + MadridSearch + QStringLiteral("'")));
     EXPECT_TRUE(unrecognised.first().contains(QString::fromStdString(home.site().origin()) + QStringLiteral("/maps?")));
     EXPECT_TRUE(unrecognised.first().contains(QStringLiteral("title \"Fixture Maps\"")));
-    EXPECT_EQ(first.linesStartingWith(QStringLiteral("set aside: ")), QStringList{QStringLiteral("set aside: ") + MadridSearch});
+    EXPECT_EQ(first.linesStartingWith(QStringLiteral("set aside: ")),
+              QStringList{QStringLiteral("set aside: ") + MadridSearch});
     // The run went on with the next search.
     EXPECT_EQ(first.linesStartingWith(QStringLiteral("search: tapas -> Sevilla")).size(), 1);
     const QString folder = first.projectFolder();
@@ -175,8 +176,8 @@ TEST(Blocks, ASharedRunSetsTheJobAsideAndAContinuedRunMakesItAgain)
 {
     RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")}, {{"blankPages", 3}});
     ASSERT_TRUE(home.ok());
-    const QStringList shared{QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
-                             QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("sqlite")};
+    const QStringList shared{QStringLiteral("--batch"), home.keywordsFile(),       QStringLiteral("--workers"),
+                             QStringLiteral("1"),       QStringLiteral("--queue"), QStringLiteral("sqlite")};
     auto process = home.startProgram(shared);
     const BatchResult first = RunHome::finish(*process, {}, 300000);
     ASSERT_FALSE(first.crashed) << first.errors.toStdString();

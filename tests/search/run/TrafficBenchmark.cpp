@@ -29,7 +29,8 @@ Traffic harvest(int count, double scale, const json& media, bool loadMedia)
     json ids = json::array();
     for (int n = 1; n <= count; ++n) {
         const std::string id = "p" + std::to_string(n);
-        places.push_back(place(id, "Restaurante Banco " + std::to_string(n), "Madrid", "Madrid", "Comunidad de Madrid", 0));
+        places.push_back(
+            place(id, "Restaurante Banco " + std::to_string(n), "Madrid", "Madrid", "Comunidad de Madrid", 0));
         ids.push_back(id);
     }
     json switches = {{"pageSize", 20}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}};
