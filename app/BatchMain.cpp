@@ -110,7 +110,16 @@ int runBatch(int argc, char** argv)
         return 2;
     }
     printLine(QStringLiteral("project: ") + projectFolder);
-    return outcome == phv::search::RunOutcome::Stopped ? 3 : 0;
+    switch (outcome) {
+    case phv::search::RunOutcome::Stopped:
+        return 3;
+    case phv::search::RunOutcome::SetAside:
+        return 4; // searches set aside: --continue makes them again
+    case phv::search::RunOutcome::Blocked:
+        return 5; // the site refused a search: --continue makes it again
+    default:
+        return 0;
+    }
 }
 
 } // namespace

@@ -143,6 +143,7 @@ QString BrowserSession::pbCEFSharp_Init(QWidget* parent, bool disableParent, boo
         width = parent->width();
         height = parent->height();
     }
+    m_host->SetWebGadgetExMediaBlocking(mediaDownloadsWanted() ? QStringList() : mapSiteHosts(m_endpoints), &error);
     // Qt lays widgets out in device-independent pixels, so the size needs no DPI scaling.
     error.clear();
     m_handle = m_host->WebGadgetEx(-1, x, y, width, height, startPageAddress(), parent, &error);
@@ -167,6 +168,26 @@ QString BrowserSession::pbCEFSharp_Init(QWidget* parent, bool disableParent, boo
     QString proxyError;
     m_host->SetWebGadgetExProxyNew(m_handle, QString(), 0, &proxyError);
     return QStringLiteral("OK");
+}
+
+bool BrowserSession::mediaDownloadsWanted()
+{
+    return qEnvironmentVariable("PLACEHARVEST_LOAD_MEDIA") == QLatin1String("1");
+}
+
+QStringList BrowserSession::mapSiteHosts(const Endpoints& endpoints)
+{
+    QStringList hosts;
+    const QString mapHost = QUrl(endpoints.mapSite).host();
+    if (!mapHost.isEmpty())
+        hosts.append(mapHost);
+    // The other hosts are written without scheme, some with a port.
+    for (const QString& host : {endpoints.mainWebHost, endpoints.consentHost, endpoints.accountsHost}) {
+        const QString name = QUrl(QStringLiteral("http://") + host).host();
+        if (!name.isEmpty() && !hosts.contains(name))
+            hosts.append(name);
+    }
+    return hosts;
 }
 
 void BrowserSession::checkErrorOutput(const QString& errorOutput)
@@ -265,6 +286,11 @@ void BrowserSession::waitForPageLoad(int limitMs)
 int BrowserSession::handle() const
 {
     return m_handle;
+}
+
+int BrowserSession::httpStatus() const
+{
+    return m_host && m_handle != 0 ? m_host->GetWebGadgetExHttpStatus(m_handle, nullptr) : 0;
 }
 
 BrowserHost* BrowserSession::host() const

@@ -11,6 +11,7 @@
 #include "browser/PageScripts.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -75,6 +76,15 @@ public:
     // The news address for the interface language and the error-notice state; empty when
     // none is configured.
     QString newsAddress() const;
+
+    // Whether the harvest browsers download images, fonts and media: not unless the
+    // environment sets PLACEHARVEST_LOAD_MEDIA=1 (the harvest reads addresses, not pictures).
+    static bool mediaDownloadsWanted();
+    // The hosts of the map site whose pages download no media: the map site's, the main web
+    // host's, the consent and accounts hosts (without ports).
+    static QStringList mapSiteHosts(const Endpoints& endpoints);
+    // The HTTP status of the last page's main document; 0 for none (yet).
+    int httpStatus() const;
 
     // The start page: the percent-encoded data address of an empty "Placeharvest" page.
     static QString startPageAddress();

@@ -22,6 +22,13 @@ template <typename Visitor> void visitMembers(Endpoints& e, Visitor&& v)
     v("developerMarker", e.developerMarker);
 }
 
+template <typename Visitor> void visitListMembers(Endpoints& e, Visitor&& v)
+{
+    v("blockPaths", e.blockPaths);
+    v("blockXPaths", e.blockXPaths);
+    v("blockTexts", e.blockTexts);
+}
+
 } // namespace
 
 Endpoints Endpoints::defaults()
@@ -34,6 +41,12 @@ Endpoints Endpoints::defaults()
     // Update server, news and help pages belong to whoever distributes the program: off
     // (empty) until endpoints.json names them.
     e.developerMarker = QStringLiteral("phvdeveloper.flag");
+    e.blockPaths = {QStringLiteral("/sorry/")};
+    e.blockXPaths = {QStringLiteral("//form[@id='captcha-form']"),
+                     QStringLiteral("//div[contains(@class,'g-recaptcha')]"),
+                     QStringLiteral("//iframe[contains(@src,'recaptcha')]")};
+    e.blockTexts = {QStringLiteral("unusual traffic from your computer network"),
+                    QStringLiteral("tráfico inusual procedente de tu red")};
     return e;
 }
 
@@ -67,6 +80,30 @@ Endpoints Endpoints::load(const QString& path, QStringList* problems)
         else
             report(QStringLiteral("endpoints.json: member \"%1\" is not a text; built-in value used")
                        .arg(QLatin1String(name)));
+    });
+    visitListMembers(endpoints, [&](const char* name, QStringList& field) {
+        const auto it = parsed.find(name);
+        if (it == parsed.end())
+            return;
+        QStringList values;
+        bool texts = it->is_string() || it->is_array();
+        if (it->is_string())
+            values.append(QString::fromStdString(it->get<std::string>()).trimmed());
+        else if (it->is_array())
+            for (const auto& item : *it) {
+                if (!item.is_string()) {
+                    texts = false;
+                    break;
+                }
+                values.append(QString::fromStdString(item.get<std::string>()).trimmed());
+            }
+        if (!texts) {
+            report(QStringLiteral("endpoints.json: member \"%1\" is not a text or a list of texts; built-in value used")
+                       .arg(QLatin1String(name)));
+            return;
+        }
+        values.removeAll(QString());
+        field = values;
     });
     return endpoints;
 }

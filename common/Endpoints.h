@@ -20,10 +20,16 @@ struct Endpoints
     QString faqUrl;
     QString makerSite;
     QString developerMarker;
+    // How the map site's block answer is recognised besides an HTTP 429 status: address paths
+    // of its robot check ("/sorry/"), elements of a robot-check page (XPaths) and texts of one.
+    QStringList blockPaths;
+    QStringList blockXPaths;
+    QStringList blockTexts;
 
     static Endpoints defaults();
 
     // Reads `path` over the defaults. Problems (unreadable file, invalid JSON, a member of
-    // the wrong type) are appended to `problems` for the caller to trace.
+    // the wrong type) are appended to `problems` for the caller to trace. The block members
+    // take an array of texts (or one text); an empty array switches that recogniser off.
     static Endpoints load(const QString& path, QStringList* problems = nullptr);
 };

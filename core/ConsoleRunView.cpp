@@ -36,6 +36,25 @@ void ConsoleRunView::runRestarting()
     m_writeLine(QStringLiteral("restart: the site refused to turn pages too often; continuing the run"));
 }
 
+void ConsoleRunView::searchBlocked(const QString& search, const QString& answer, const QDateTime& nextTry)
+{
+    m_writeLine(QStringLiteral("blocked: the site is refusing this address (%1) for '%2'; next try at %3")
+                    .arg(answer, search, nextTry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+}
+
+void ConsoleRunView::searchSetAside(const QString& search, const QString& address, const QString& title)
+{
+    m_writeLine(QStringLiteral("unrecognised: the result page of '%1' is not recognised (%2, title \"%3\"); the "
+                               "search is set aside")
+                    .arg(search, address, title));
+}
+
+void ConsoleRunView::setAsideListed(const QStringList& searches)
+{
+    for (const QString& search : searches)
+        m_writeLine(QStringLiteral("set aside: ") + search);
+}
+
 void ConsoleRunView::runEnded(double prescribedWaitMs, const RunCosts& costs)
 {
     m_writeLine(QStringLiteral("waits: %1 ms prescribed").arg(qint64(prescribedWaitMs)));

@@ -19,6 +19,9 @@ public:
     void pageStarted(int page) override;
     void placeStored(const PlaceRecord& record, int readCount, int storedCount) override;
     void runRestarting() override;
+    void searchBlocked(const QString& search, const QString& answer, const QDateTime& nextTry) override;
+    void searchSetAside(const QString& search, const QString& address, const QString& title) override;
+    void setAsideListed(const QStringList& searches) override;
     void runEnded(double prescribedWaitMs, const RunCosts& costs) override;
 
 private:

@@ -63,6 +63,8 @@ JobState stateFromText(const QString& text)
         return JobState::Done;
     if (text == QLatin1String("given_up"))
         return JobState::GivenUp;
+    if (text == QLatin1String("set_aside"))
+        return JobState::SetAside;
     return JobState::Waiting;
 }
 
@@ -101,6 +103,8 @@ QString jobStateText(JobState state)
         return QStringLiteral("done");
     case JobState::GivenUp:
         return QStringLiteral("given_up");
+    case JobState::SetAside:
+        return QStringLiteral("set_aside");
     case JobState::Waiting:
         break;
     }
@@ -328,7 +332,7 @@ bool JobQueue::createSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS jobs (run_id BIGINT NOT NULL, ordinal INTEGER NOT NULL, "
                        "keyword_index INTEGER NOT NULL, keyword TEXT NOT NULL, locality_index INTEGER NOT NULL, "
                        "locality TEXT NOT NULL, state TEXT NOT NULL DEFAULT 'waiting' "
-                       "CHECK (state IN ('waiting', 'leased', 'done', 'given_up')), lease_owner TEXT, "
+                       "CHECK (state IN ('waiting', 'leased', 'done', 'given_up', 'set_aside')), lease_owner TEXT, "
                        "lease_deadline BIGINT, failed_leases INTEGER NOT NULL DEFAULT 0, "
                        "result_position TEXT NOT NULL DEFAULT '', PRIMARY KEY (run_id, ordinal))"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS jobs_by_state ON jobs (run_id, state, ordinal)"),
@@ -505,6 +509,9 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
     if (count != jobs.size())
         return fail(QStringLiteral("The run in the job queue has %1 jobs, this run %2").arg(count).arg(jobs.size()),
                     {});
+    if (write(QStringLiteral("UPDATE jobs SET state = 'waiting' WHERE run_id = ? AND state = 'set_aside'"), {runId}) <
+        0)
+        return false;
     return transaction.commit();
 }
 
@@ -574,6 +581,28 @@ bool JobQueue::complete(qint64 runId, int ordinal, const QString& owner)
 {
     return leaseChange(QStringLiteral("state = 'done', lease_owner = NULL, lease_deadline = NULL"), {}, runId, ordinal,
                        owner);
+}
+
+bool JobQueue::setAside(qint64 runId, int ordinal, const QString& owner)
+{
+    return leaseChange(QStringLiteral("state = 'set_aside', lease_owner = NULL, lease_deadline = NULL"), {}, runId,
+                       ordinal, owner);
+}
+
+std::optional<QVector<Job>> JobQueue::setAsideJobs(qint64 runId)
+{
+    m_error.clear();
+    bool ok = false;
+    QSqlQuery query =
+        run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = 'set_aside' ORDER BY ordinal")
+                .arg(QLatin1String(kJobColumns)),
+            {runId}, &ok);
+    if (!ok)
+        return std::nullopt;
+    QVector<Job> jobs;
+    while (query.next())
+        jobs.append(jobFromRow(rowValues(query)));
+    return jobs;
 }
 
 namespace {
@@ -705,6 +734,9 @@ std::optional<QueueCounts> JobQueue::counts(qint64 runId)
         case JobState::GivenUp:
             counts.givenUp = n;
             break;
+        case JobState::SetAside:
+            counts.setAside = n;
+            break;
         }
     }
     query.finish();
@@ -732,9 +764,10 @@ std::optional<Job> JobQueue::job(qint64 runId, int ordinal)
 int JobQueue::finishedPrefix(qint64 runId)
 {
     bool ok = false;
-    const auto row = selectRow(QStringLiteral("SELECT MIN(ordinal), (SELECT COUNT(*) FROM jobs WHERE run_id = ?) "
-                                              "FROM jobs WHERE run_id = ? AND state IN ('waiting', 'leased')"),
-                               {runId, runId}, &ok);
+    const auto row =
+        selectRow(QStringLiteral("SELECT MIN(ordinal), (SELECT COUNT(*) FROM jobs WHERE run_id = ?) "
+                                 "FROM jobs WHERE run_id = ? AND state IN ('waiting', 'leased', 'set_aside')"),
+                  {runId, runId}, &ok);
     if (!row)
         return -1;
     return row->value(0).isNull() ? row->value(1).toInt() : row->value(0).toInt();

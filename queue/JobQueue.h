@@ -21,7 +21,9 @@
 
 namespace phv::queue {
 
-enum class JobState { Waiting, Leased, Done, GivenUp };
+// SetAside: no one recognised the search's result page; the run goes on without it and a
+// continued run (enqueue) makes it again.
+enum class JobState { Waiting, Leased, Done, GivenUp, SetAside };
 
 // A lease that runs out this many times gives its job up.
 constexpr int kFailedLeasesToGiveUp = 3;
@@ -43,6 +45,7 @@ struct QueueCounts
     int leased = 0;
     int done = 0;
     int givenUp = 0;
+    int setAside = 0;
     qint64 places = 0;
 };
 
@@ -119,7 +122,8 @@ public:
     std::optional<QVector<int32_t>> projectKeys(qint64 runId);
 
     // Adds the run's jobs in order. A run that already has jobs keeps their states and only gains
-    // the missing ones; a stored job that differs from the given one is an error.
+    // the missing ones, except that set-aside jobs wait again; a stored job that differs from the
+    // given one is an error.
     bool enqueue(qint64 runId, const QVector<JobSpec>& jobs);
 
     // Leases the first waiting job to owner for leaseMs; nothing when no job waits.
@@ -127,6 +131,11 @@ public:
     // Moves the deadline to now + leaseMs; a non-empty position replaces the job's result position.
     bool renew(qint64 runId, int ordinal, const QString& owner, qint64 leaseMs, const QString& position = {});
     bool complete(qint64 runId, int ordinal, const QString& owner);
+    // Sets the job aside (its result page was recognised by nothing): finished for this run, its
+    // places stay, no failure counted. Refused by a queue made before this state existed.
+    bool setAside(qint64 runId, int ordinal, const QString& owner);
+    // The keyword and locality texts of the run's set-aside jobs, in job order.
+    std::optional<QVector<Job>> setAsideJobs(qint64 runId);
     // Back to waiting. A stop counts no failure; a failed search counts one, as an expired lease.
     enum class Release { Stop, Failure };
     bool release(qint64 runId, int ordinal, const QString& owner, Release reason = Release::Stop);
@@ -170,6 +179,8 @@ public:
     std::optional<QueueCounts> counts(qint64 runId);
     std::optional<Job> job(qint64 runId, int ordinal);
     // The number of jobs from the first on that are all done or given up: their places are final.
+    // A set-aside job is not: it will be made again, and the places of later jobs wait for it so
+    // that the project keeps the single-browser order.
     int finishedPrefix(qint64 runId);
     // Places after the cursor in job order (job ordinal, place ordinal), of jobs below
     // jobLimit (all when negative), at most maxCount (all when negative).

@@ -111,8 +111,12 @@ bool ResultPages::judge()
         }
         if (!s.urlFlag)
             c.wait(400);
-        if (check == 4)
+        if (check == 4) {
+            // Read before the session goes: the run reports a page nobody recognises.
+            s.unrecognisedPage = inspectOpenedPage(c);
+            s.unrecognisedHtml = c.browser.pageHtml(browser::host::PageHtmlCapacity);
             restartBrowsingWithCleanCookies(c);
+        }
     }
     return acceptable;
 }

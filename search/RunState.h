@@ -3,6 +3,7 @@
 // (SearchRun.cpp), the result pages (ResultPages.cpp) and the place store (PlaceStore.cpp).
 // Each part takes this state and the run's resources as arguments; none reaches into another.
 
+#include "search/BlockCheck.h"
 #include "search/LocalityDrift.h"
 #include "search/RunLocators.h"
 
@@ -48,6 +49,14 @@ struct RunState
     // fifth stops the run and asks for a restart in continue mode.
     int pageFailures = 0;
     bool restartRequested = false;
+    // Block answers of the search in progress, and the fresh sessions its result page was
+    // recognised by nothing (judge() read that page, with a copy of its HTML, before renewing).
+    int blockAttempts = 0;
+    int freshSessions = 0;
+    OpenedPage unrecognisedPage;
+    QString unrecognisedHtml;
+    // The block policy ended the run: the blocked search is the position.
+    bool endedByBlock = false;
 };
 
 // What a part of the run works on: the run's resources, its state and its e-mail workers

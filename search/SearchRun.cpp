@@ -11,6 +11,8 @@
 #include "common/ProjectDataFile.h"
 #include "email/EmailWorkers.h"
 #include "project/TemporaryWorkbook.h"
+#include "search/BlockCheck.h"
+#include "search/BlockPolicy.h"
 #include "search/PlaceHarvester.h"
 #include "search/PlaceStore.h"
 #include "search/ResultPages.h"
@@ -42,6 +44,9 @@ void copyInto(const QString& source, const QString& target)
     QFile::remove(target);
     QFile::copy(source, target);
 }
+
+// Fresh sessions a search's result page may go unrecognised before the search is set aside.
+constexpr int UnrecognisedPageSessions = 3;
 
 } // namespace
 
@@ -112,14 +117,18 @@ RunOutcome SearchRun::start(bool continueMode)
     c.wait(100);
     c.setStatusLine1(c.message(msg::Waiting));
     view.setStatusLine2(QString());
-    unlockRunControls(view, m_state->stopped);
+    unlockRunControls(view, m_state->stopped || m_state->endedByBlock || !m_setAsideThisRun.isEmpty());
     c.wait(20);
     c.trace(QStringLiteral("FIN DE PLACEHARVEST_INICIAR(), 0"), -1);
     if (!run || !started)
         return RunOutcome::NotStarted;
     if (m_state->restartRequested)
         return RunOutcome::RestartRequested;
-    return m_state->stopped ? RunOutcome::Stopped : RunOutcome::Finished;
+    if (m_state->stopped)
+        return RunOutcome::Stopped;
+    if (m_state->endedByBlock)
+        return RunOutcome::Blocked;
+    return m_setAsideThisRun.isEmpty() ? RunOutcome::Finished : RunOutcome::SetAside;
 }
 
 bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
@@ -197,23 +206,41 @@ bool SearchRun::runSearch(bool continueMode)
         localities.append(alone);
     }
 
+    // The searches a continued run makes again at its end; a new run starts without any.
+    m_setAsideFile.clear();
+    m_setAsideThisRun.clear();
+    if (!m_res.job) {
+        QString error;
+        if (continueMode)
+            m_setAsideFile = readSetAsideSearches(project.rutaPROYECTO, &error);
+        else
+            writeSetAsideSearches(project.rutaPROYECTO, {}, &error);
+        if (!error.isEmpty())
+            c.trace(error, 2);
+    }
+    const QVector<SetAsideSearch> toRedo = m_setAsideFile;
+
     const QStringList keywordLines = project.keywords.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (int k = std::max(0, project.idKeyword); k < keywordLines.size() && !config.Cancelado; ++k) {
+    for (int k = std::max(0, project.idKeyword); k < keywordLines.size() && runGoesOn(); ++k) {
         project.idKeyword = k;
         s.keywordIndex = k;
+        m_keywordLine = keywordLines.at(k);
         const QString keyword = keywordForSearch(keywordLines.at(k));
         if (keyword.isEmpty())
             continue;
         for (int l = std::clamp(firstLocality, 0, int(localities.size()) - 1); l < localities.size(); ++l) {
             searchLocality(keyword, localities.at(l), l);
-            if (config.Cancelado || s.urlFlag)
+            if (!runGoesOn() || s.urlFlag)
                 break;
         }
         firstLocality = 0;
         c.wait(100);
     }
-    if (!config.Cancelado)
+    if (runGoesOn() && !toRedo.isEmpty())
+        redoSetAsideSearches(keywordLines, localities);
+    if (runGoesOn())
         c.trace(c.message(msg::NoMoreKeywords), 2);
+    listSetAsideSearches();
     endOfRun();
     return true;
 }
@@ -241,6 +268,8 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         project.pagina = 1;
         project.nficha = 1;
     }
+    s.blockAttempts = 0;
+    s.freshSessions = 0;
     while (true) {
         renewBrowserIfEnded();
         s.keyword = keyword;
@@ -268,6 +297,14 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
                 c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") +
                             c.message(msg::UrlUnreachable),
                         2);
+            return;
+        }
+        // A block answer is no result: nothing is counted and the policy decides when the
+        // same search is made again.
+        const OpenedPage opened = inspectOpenedPage(c);
+        if (opened.block) {
+            if (answerBlock(opened))
+                continue;
             return;
         }
         acceptConsent(c, true);
@@ -299,8 +336,32 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
             continue;
         }
         ResultPages pages(parts());
-        if (c.browser.renderProcessEnded() || !pages.judge())
+        if (c.browser.renderProcessEnded())
             continue;
+        if (!pages.judge()) {
+            if (c.stopRequested())
+                return;
+            if (c.browser.renderProcessEnded())
+                continue;
+            if (s.unrecognisedPage.block) {
+                if (answerBlock(s.unrecognisedPage))
+                    continue;
+                return;
+            }
+            // The steps make the search again in a fresh session; a page that no fresh session
+            // changes is reported and the search set aside, so a changed site cannot hold the
+            // run for ever without a word.
+            if (++s.freshSessions >= UnrecognisedPageSessions) {
+                setSearchAside(keyword, localityIndex);
+                return;
+            }
+            c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: ") + s.unrecognisedPage.address + QStringLiteral(" (") +
+                        s.unrecognisedPage.title + QStringLiteral("); sesión nueva ") +
+                        QString::number(s.freshSessions) + QStringLiteral(" de ") +
+                        QString::number(UnrecognisedPageSessions - 1),
+                    2);
+            continue;
+        }
         pages.harvest();
         if (!c.browser.renderProcessEnded() || c.stopRequested())
             return;
@@ -392,8 +453,15 @@ void SearchRun::endOfRun()
         m_res.view.setResultRowCount(lines.lineCount());
     m_res.view.setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
                                    QLatin1Char(')'));
-    phv::dialogs::inform(QStringLiteral("Info"),
-                         c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow));
+    QString setAside;
+    for (const SetAsideSearch& item : m_setAsideThisRun)
+        setAside += QStringLiteral("\r\n") + item.search;
+    if (!setAside.isEmpty())
+        setAside = QStringLiteral("\r\n\r\nSearches set aside, their result page was not recognised (Continue makes "
+                                  "them again):") +
+                   setAside;
+    phv::dialogs::inform(QStringLiteral("Info"), c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") +
+                                                     c.message(msg::ExportNow) + setAside);
 }
 
 } // namespace phv::search

@@ -11,6 +11,7 @@
 #include "core/LocationChoices.h"
 #include "core/RunView.h"
 #include "common/PlaceRecord.h"
+#include "search/SetAsideSearches.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,12 +31,19 @@ namespace phv::search {
 
 class SearchContext;
 class PlaceHarvester;
+struct OpenedPage;
 struct RunState;
 struct RunParts;
 
+class BlockPolicy;
+
 // How a run ended. RestartRequested: the site refused to turn pages too often and the run
-// stopped itself to start again in continue mode (SearchEngine::run does that).
-enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested };
+// stopped itself to start again in continue mode (SearchEngine::run does that). Blocked: the
+// run's block policy ended the run on a block answer; the blocked search was not counted and
+// the position names it, so a continued run makes it again. SetAside: the run went through,
+// but the result page of at least one search was recognised by nothing; those searches are
+// listed (SearchRun::setAsideSearches) and a continued run makes them again.
+enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested, Blocked, SetAside };
 
 // One search of a run that several browsers share (a worker's job): the run searches these
 // localities only and keeps its project in a private folder of the worker's; the program
@@ -57,6 +65,8 @@ struct RunResources
     std::function<QString()> keywordText;    // the keyword box (one keyword per line)
     RunView& view;
     std::optional<JobScope> job;
+    // What the run does when the site refuses a search; null: the back-off (makeBackoffPolicy).
+    BlockPolicy* blockPolicy = nullptr;
 };
 
 class SearchRun
@@ -68,10 +78,22 @@ public:
     // Start a run: the keep-project question, the run itself and the end-of-run steps.
     RunOutcome start(bool continueMode);
 
+    // The searches this run set aside (their result page was recognised by nothing).
+    const QVector<SetAsideSearch>& setAsideSearches() const { return m_setAsideThisRun; }
+
 private:
     bool runSearch(bool continueMode);
     bool prepareProject(bool continueMode, int& firstLocality);
     void searchLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
+    // The site refused the search: asks the block policy. True: make the search again.
+    bool answerBlock(const OpenedPage& page);
+    void setSearchAside(const QString& keyword, int localityIndex);
+    QString savePageCopy(const QString& html);
+    // A continued run makes the searches the project set aside again, after its own.
+    void redoSetAsideSearches(const QStringList& keywordLines, const QVector<LocalityEntry>& localities);
+    void writeSetAsideFile();
+    void listSetAsideSearches();
+    bool runGoesOn() const;
     void resumeAfterBrowserEnd();
     void renewBrowserIfEnded();
     void endOfRun();
@@ -82,6 +104,10 @@ private:
     RunResources m_res;
     std::unique_ptr<RunState> m_state;
     std::unique_ptr<email::EmailWorkers> m_emails;
+    std::unique_ptr<BlockPolicy> m_backoff; // when the resources name no policy
+    QString m_keywordLine;                  // the keyword line being searched
+    QVector<SetAsideSearch> m_setAsideFile;    // the project's list (setaside.json)
+    QVector<SetAsideSearch> m_setAsideThisRun; // set aside by this run
 };
 
 } // namespace phv::search

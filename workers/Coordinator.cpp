@@ -329,6 +329,19 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
     } else if (outcome == CoordinatorOutcome::Finished) {
         outcome = CoordinatorOutcome::Stopped;
     }
+    if (const auto setAside = m_queue.setAsideJobs(m_runId)) {
+        m_setAside = int(setAside->size());
+        for (const queue::Job& job : *setAside) {
+            LocalityEntry entry;
+            queue::localityEntryFromText(job.spec.locality, &entry);
+            m_view.message(QStringLiteral("set aside: %1 -> %2")
+                               .arg(job.spec.keywordLine, entry.locality.isEmpty() ? entry.province : entry.locality));
+        }
+        if (m_setAside > 0)
+            m_view.message(QStringLiteral("%1 searches set aside: --continue makes them again; the places of the "
+                                          "searches after the first of them wait in the queue until then")
+                               .arg(m_setAside));
+    }
     phv::datafile::write(m_context.config, m_context.proyecto, m_options.keywords);
     return outcome;
 }

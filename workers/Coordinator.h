@@ -62,6 +62,9 @@ public:
     // as they were.
     CoordinatorOutcome run(const std::function<bool()>& stopRequested);
     QString lastError() const { return m_error; }
+    // Searches the workers set aside (no one recognised their result page) when the run ended;
+    // a continued run makes them again.
+    int setAsideCount() const { return m_setAside; }
 
 private:
     bool prepare();
@@ -83,6 +86,7 @@ private:
     qint64 m_runId = 0;
     qint64 m_placesAtStart = -1;
     qint64 m_startMs = 0;
+    int m_setAside = 0;
     QString m_error;
 };
 

@@ -24,11 +24,20 @@ constexpr int kSearchAttempts = 3;
 class RowTaker final : public RunView
 {
 public:
-    explicit RowTaker(std::function<void(const PlaceRecord&)> take) : m_take(std::move(take)) {}
+    RowTaker(std::function<void(const PlaceRecord&)> take, std::function<void(const QString&)> say)
+        : m_take(std::move(take)), m_say(std::move(say))
+    {}
     void rowWritten(const PlaceRecord& record) override { m_take(record); }
+    // A worker's pause before a refused search is tried again can be long: the run shows why.
+    void searchBlocked(const QString& search, const QString& answer, const QDateTime& nextTry) override
+    {
+        m_say(QStringLiteral("blocked: the site is refusing this address (%1) for '%2'; next try at %3")
+                  .arg(answer, search, nextTry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+    }
 
 private:
     std::function<void(const PlaceRecord&)> m_take;
+    std::function<void(const QString&)> m_say;
 };
 constexpr int kIdlePollMs = 1000;
 } // namespace
@@ -226,10 +235,12 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     });
     renewal.start();
 
-    RowTaker view([&](const PlaceRecord& record) {
-        if (!m_context.config.email && !m_leaseLost)
-            storePlace(job.ordinal, record, phv::place::buildRecordLine(record));
-    });
+    RowTaker view(
+        [&](const PlaceRecord& record) {
+            if (!m_context.config.email && !m_leaseLost)
+                storePlace(job.ordinal, record, phv::place::buildRecordLine(record));
+        },
+        [this](const QString& line) { say(line); });
     search::JobScope scope{{entry}, m_scratch};
     search::RunOutcome outcome = search::RunOutcome::NotStarted;
     for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
@@ -270,6 +281,22 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
         say(QStringLiteral("job %1: the search could not start; given back").arg(job.ordinal));
         return JobEnd::Failed;
+    }
+    if (outcome == search::RunOutcome::Blocked) {
+        // The site refused the search: not made, so not done; another try takes it up.
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
+        say(QStringLiteral("job %1: the site refused the search; given back").arg(job.ordinal));
+        return JobEnd::Stopped;
+    }
+    if (outcome == search::RunOutcome::SetAside) {
+        // A queue made before jobs could be set aside refuses the state: a failure then, so the
+        // search is given up after its third try instead of being tried for ever.
+        if (!m_queue.setAside(m_runId, job.ordinal, m_owner))
+            m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        say(QStringLiteral("job %1 set aside: its result page is not recognised; %2 places")
+                .arg(job.ordinal)
+                .arg(m_storedInJob));
+        return JobEnd::Done;
     }
     bool completed = m_queue.complete(m_runId, job.ordinal, m_owner);
     while (!completed && m_queue.connectionLost() && rideOut())

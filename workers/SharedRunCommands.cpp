@@ -239,7 +239,7 @@ int runSharedBatch(int argc, char** argv)
     case CoordinatorOutcome::GivenUp:
         return 4;
     default:
-        return 0;
+        return coordinator.setAsideCount() > 0 ? 4 : 0;
     }
 }
 

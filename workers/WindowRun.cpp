@@ -23,12 +23,14 @@ public:
 
     void progress(const queue::QueueCounts& counts, double placesPerMinute) override
     {
-        const int jobs = counts.waiting + counts.leased + counts.done + counts.givenUp;
+        const int jobs = counts.waiting + counts.leased + counts.done + counts.givenUp + counts.setAside;
         m_lastProgress = (QStringLiteral("Searches done %1 of %2 (%3 in progress%4); places %5, %6 per minute")
-                              .arg(counts.done + counts.givenUp)
+                              .arg(counts.done + counts.givenUp + counts.setAside)
                               .arg(jobs)
                               .arg(counts.leased)
-                              .arg(counts.givenUp > 0 ? QStringLiteral(", %1 given up").arg(counts.givenUp) : QString())
+                              .arg((counts.givenUp > 0 ? QStringLiteral(", %1 given up").arg(counts.givenUp) : QString()) +
+                                   (counts.setAside > 0 ? QStringLiteral(", %1 set aside").arg(counts.setAside)
+                                                        : QString()))
                               .arg(counts.places)
                               .arg(placesPerMinute, 0, 'f', 1));
         m_port.setStatusLine1(m_lastProgress);

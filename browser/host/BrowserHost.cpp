@@ -12,13 +12,17 @@
 #include <QUrl>
 #include <QWebEngineCertificateError>
 #include <QWebEngineCookieStore>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QWidget>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -121,6 +125,50 @@ private:
     QList<QNetworkCookie> m_cookies;
 };
 
+// Refuses the downloads a harvest never reads (images, fonts, media) for pages of the given
+// hosts: they are most of a map page's bytes, and proxy traffic is paid by the byte.
+class MediaBlocker : public QWebEngineUrlRequestInterceptor
+{
+public:
+    static MediaBlocker& instance()
+    {
+        static QPointer<MediaBlocker> blocker;
+        if (!blocker) {
+            blocker = new MediaBlocker(QCoreApplication::instance());
+            QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(blocker);
+        }
+        return *blocker;
+    }
+
+    void setHosts(const QStringList& hosts) { m_hosts = hosts; }
+    static std::atomic<int>& blocked()
+    {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        switch (info.resourceType()) {
+        case QWebEngineUrlRequestInfo::ResourceTypeImage:
+        case QWebEngineUrlRequestInfo::ResourceTypeFontResource:
+        case QWebEngineUrlRequestInfo::ResourceTypeMedia:
+        case QWebEngineUrlRequestInfo::ResourceTypeFavicon:
+            break;
+        default:
+            return;
+        }
+        if (m_hosts.isEmpty() || !m_hosts.contains(info.firstPartyUrl().host(), Qt::CaseInsensitive))
+            return;
+        info.block(true);
+        ++blocked();
+    }
+
+private:
+    explicit MediaBlocker(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+    QStringList m_hosts;
+};
+
 // Pumps events until done() holds or limitMs has passed, looking again every few ms. While a
 // step runs, *current (when given) points at its loop, so that a callback can end the step at
 // once instead of at the next look. Returns done().
@@ -210,6 +258,7 @@ struct HostBrowser
     // signal that ends the whole process group). No script or page read can be answered
     // any more: they get the null answer at once instead of waiting for their limit.
     bool renderEnded = false;
+    int httpStatus = 0; // HTTP status of the last main-document load
     QElapsedTimer requestTimer;
 
     void markRequested()
@@ -296,6 +345,12 @@ int BrowserHost::WebGadgetEx(int, int x, int y, int width, int height, const QSt
     QObject::connect(page, &QWebEnginePage::loadFinished, view, [raw](bool) {
         raw->loading = false;
         raw->requested = false;
+    });
+    QObject::connect(page, &QWebEnginePage::loadingChanged, view, [raw](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+            raw->httpStatus = 0;
+        else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            raw->httpStatus = info.errorCode();
     });
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view,
                      [raw](QWebEnginePage::RenderProcessTerminationStatus, int) {
@@ -562,6 +617,36 @@ int BrowserHost::WebGadgetExDeleteCookies(int handle, const QString& origin, con
         return 0;
     }
     return 1;
+}
+
+int BrowserHost::GetWebGadgetExHttpStatus(int handle, QString* error)
+{
+    setError(error, {});
+    HostBrowser* browser = find(handle, error);
+    return browser ? browser->httpStatus : 0;
+}
+
+int BrowserHost::SetWebGadgetExMediaBlocking(const QStringList& hosts, QString* error)
+{
+    setError(error, {});
+    if (!QCoreApplication::instance()) {
+        setError(error, QStringLiteral("No application object"));
+        return 0;
+    }
+    prepareEnvironment();
+    QStringList names;
+    for (const QString& host : hosts) {
+        const QString name = host.trimmed().toLower();
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    MediaBlocker::instance().setHosts(names);
+    return 1;
+}
+
+int BrowserHost::blockedMediaRequests()
+{
+    return MediaBlocker::blocked().load();
 }
 
 bool BrowserHost::renderProcessEnded(int handle) const

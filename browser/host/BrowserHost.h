@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -87,6 +88,17 @@ public:
     // Deletes the cookie called cookieName that the origin address would receive; later
     // requests no longer carry it. 1 on success.
     int WebGadgetExDeleteCookies(int handle, const QString& origin, const QString& cookieName, QString* error);
+
+    // The HTTP status the main document of the last page load was answered with (200, 404,
+    // 429...); 0 while a load is under way.
+    int GetWebGadgetExHttpStatus(int handle, QString* error);
+
+    // Images, fonts and media of pages whose top-level host is one of `hosts` are not
+    // downloaded (the elements and their addresses stay in the page). Empty: everything is
+    // downloaded, as by default. Process-wide: every browser of every host.
+    int SetWebGadgetExMediaBlocking(const QStringList& hosts, QString* error);
+    // How many downloads the media blocking has refused in this process.
+    static int blockedMediaRequests();
 
     // True once the engine has reported the end of the browser's render process. From then
     // on scripts and page reads answer empty at once (error text set), the page never counts

@@ -320,4 +320,40 @@ TEST_F(BrowserHostTest, AnEndedRenderProcessAnswersEveryWaitingAndLaterCallAtOnc
     EXPECT_EQ(run(QStringLiteral("document.title")), QStringLiteral("Test"));
 }
 
+TEST_F(BrowserHostTest, TellsTheMainDocumentsErrorStatus)
+{
+    open(QStringLiteral("/missing"));
+    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle, &error), 404);
+    open(QStringLiteral("/page"));
+    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle, &error), 200);
+    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle + 100, &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// Pages of the listed hosts download no images or fonts; scripts, and other hosts' pages, are
+// untouched, and the image's address stays readable in the page.
+TEST_F(BrowserHostTest, MediaBlockingSkipsImagesAndFontsOfTheListedHosts)
+{
+    server.addPage(QStringLiteral("/media"), R"(<!DOCTYPE html><html><head><title>Media</title>
+<style>@font-face{font-family:F;src:url(/font.woff2)}body{font-family:F}</style></head><body>
+<p>text in the font</p><img id="photo" src="/photo.png"><script src="/code.js"></script></body></html>)");
+    for (const char* path : {"/photo.png", "/font.woff2", "/code.js"})
+        server.addPage(QLatin1String(path), "x");
+    const int blockedBefore = BrowserHost::blockedMediaRequests();
+
+    ASSERT_EQ(host->SetWebGadgetExMediaBlocking({QStringLiteral("127.0.0.1")}, &error), 1) << error.toStdString();
+    open(QStringLiteral("/media"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/code.js")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/photo.png")), 0);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/font.woff2")), 0);
+    EXPECT_GE(BrowserHost::blockedMediaRequests() - blockedBefore, 2);
+    EXPECT_EQ(run(QStringLiteral("document.getElementById('photo').getAttribute('src')")), QStringLiteral("/photo.png"));
+
+    ASSERT_EQ(host->SetWebGadgetExMediaBlocking({QStringLiteral("elsewhere.example")}, &error), 1);
+    open(QStringLiteral("/media"));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/photo.png")), 1);
+    EXPECT_EQ(server.requestCount(QStringLiteral("/font.woff2")), 1);
+    ASSERT_EQ(host->SetWebGadgetExMediaBlocking({}, &error), 1);
+}
+
 } // namespace

@@ -486,6 +486,36 @@ TEST_P(JobQueueTest, RefreshedAndReleasedLeasesCountNoFailure)
     EXPECT_EQ(claimOrdinal("next"), 0);
 }
 
+// A job whose result page nobody recognised: finished for this run without a failure, holding
+// back the later jobs' places, and waiting again when the run is continued.
+TEST_P(JobQueueTest, ASetAsideJobIsNotGivenUpAndAContinuedRunMakesItAgain)
+{
+    enqueue(2);
+    ASSERT_EQ(claimOrdinal("w"), 0);
+    EXPECT_FALSE(m_queue->setAside(m_run, 0, "other")) << "only the lease owner sets a job aside";
+    ASSERT_TRUE(m_queue->setAside(m_run, 0, "w")) << error();
+    EXPECT_EQ(jobAt(0).state, JobState::SetAside);
+    EXPECT_EQ(jobAt(0).failedLeases, 0);
+    ASSERT_EQ(claimOrdinal("w"), 1) << "a set-aside job is not claimed again in the run";
+    ASSERT_TRUE(m_queue->complete(m_run, 1, "w"));
+    EXPECT_FALSE(m_queue->claim(m_run, "w", 60000));
+    const auto counts = m_queue->counts(m_run);
+    ASSERT_TRUE(counts);
+    EXPECT_EQ(counts->setAside, 1);
+    EXPECT_EQ(counts->done, 1);
+    EXPECT_EQ(counts->givenUp, 0);
+    EXPECT_EQ(m_queue->finishedPrefix(m_run), 0) << "later places wait for the set-aside job";
+    const auto setAside = m_queue->setAsideJobs(m_run);
+    ASSERT_TRUE(setAside);
+    ASSERT_EQ(setAside->size(), 1);
+    EXPECT_EQ(setAside->first().ordinal, 0);
+
+    ASSERT_TRUE(m_queue->enqueue(m_run, jobSpecs(2))) << error();
+    EXPECT_EQ(jobAt(0).state, JobState::Waiting);
+    EXPECT_EQ(jobAt(1).state, JobState::Done);
+    EXPECT_EQ(claimOrdinal("w"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, JobQueueTest, ::testing::Values(Backend::Sqlite, Backend::Postgresql),
                          [](const ::testing::TestParamInfo<Backend>& info) {
                              return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";

@@ -213,8 +213,8 @@ TEST(Pages, TheLastPageIsKnownWhereTheSiteLeavesItsNextButtonEnabled)
     EXPECT_EQ(home.site().state()["counts"].value("nextAtEnd", 0), 0);
 }
 
-// A blank (blocked) result page is no usable list: the browser starts again with clean cookies
-// and the same search is repeated.
+// A result page nobody recognises is no usable list: the browser starts again with clean cookies
+// and the same search is repeated (it is set aside only after three such pages).
 TEST(Pages, ABlankResultPageIsSearchedAgain)
 {
     RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")}, {{"blankPages", 1}});
