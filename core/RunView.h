@@ -9,7 +9,9 @@
 
 #include "common/PlaceRecord.h"
 
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace phv {
 
@@ -70,6 +72,14 @@ public:
     virtual void placeStored(const PlaceRecord&, int /*readCount*/, int /*storedCount*/) {}
     // The site refused to turn pages too often: the run starts again in continue mode.
     virtual void runRestarting() {}
+    // The site answered a search with a block (`answer` says how): the same search is made
+    // again at nextTry (invalid: at once).
+    virtual void searchBlocked(const QString& /*search*/, const QString& /*answer*/, const QDateTime& /*nextTry*/) {}
+    // No one recognised the result page of a search after several fresh sessions: the search
+    // is set aside (made again by a continued run) and the run goes on.
+    virtual void searchSetAside(const QString& /*search*/, const QString& /*address*/, const QString& /*title*/) {}
+    // At the end of a run that set searches aside: every one of them.
+    virtual void setAsideListed(const QStringList& /*searches*/) {}
     // After the end-of-run steps: the fixed waits the run prescribed and where the rest of its
     // time went.
     virtual void runEnded(double /*prescribedWaitMs*/, const RunCosts&) {}

@@ -115,7 +115,8 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
                            [&filters] { return filters.list(phv::filters::ListKind::Mail); },
                            inputs.keywordText,
                            view,
-                           std::move(job)};
+                           std::move(job),
+                           m_blockPolicy};
     SearchRun run(std::move(resources));
     const RunOutcome outcome = run.start(continueMode);
     view.runEnded(context.prescribedWaitMs(), context.costs());

@@ -61,6 +61,11 @@ public:
     browser::BrowserSession& browser();
     DuplicateKeys& keys();
 
+    // What later runs and jobs do when the site refuses a search (the caller keeps it alive);
+    // null, the default, backs off (makeBackoffPolicy).
+    void setBlockPolicy(BlockPolicy* policy) { m_blockPolicy = policy; }
+    BlockPolicy* blockPolicy() const { return m_blockPolicy; }
+
 private:
     RunOutcome runOnce(bool continueMode, const RunInputs& inputs, RunView& view, std::optional<JobScope> job);
 
@@ -70,6 +75,7 @@ private:
     std::unique_ptr<QWidget> m_headlessArea;
     QWidget* m_browserArea = nullptr;
     RunView* m_view = nullptr;
+    BlockPolicy* m_blockPolicy = nullptr;
 };
 
 // Start, Continue and the browser steps of the windowed program with the window's own

@@ -33,9 +33,15 @@ class PlaceHarvester;
 struct RunState;
 struct RunParts;
 
+class BlockPolicy;
+
 // How a run ended. RestartRequested: the site refused to turn pages too often and the run
-// stopped itself to start again in continue mode (SearchEngine::run does that).
-enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested };
+// stopped itself to start again in continue mode (SearchEngine::run does that). Blocked: the
+// run's block policy ended the run on a block answer; the blocked search was not counted and
+// the position names it, so a continued run makes it again. SetAside: the run went through,
+// but the result page of at least one search was recognised by nothing; those searches are
+// listed (SearchRun::setAsideSearches) and a continued run makes them again.
+enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested, Blocked, SetAside };
 
 // One search of a run that several browsers share (a worker's job): the run searches these
 // localities only and keeps its project in a private folder of the worker's; the program
@@ -57,6 +63,8 @@ struct RunResources
     std::function<QString()> keywordText;    // the keyword box (one keyword per line)
     RunView& view;
     std::optional<JobScope> job;
+    // What the run does when the site refuses a search; null: the back-off (makeBackoffPolicy).
+    BlockPolicy* blockPolicy = nullptr;
 };
 
 class SearchRun
