@@ -11,6 +11,8 @@
 #include "browser/host/Environment.h"
 #include "common/ProgramFolder.h"
 #include "project/ContinueProject.h"
+#include "proxy/ProxyCheckCommand.h"
+#include "proxy/ProxySettings.h"
 #include "search/SearchEngine.h"
 #include "workers/SharedRunCommands.h"
 
@@ -74,6 +76,9 @@ int runBatch(int argc, char** argv)
 
     AppContext context;
     phv::openRunTrace(context, phv::loadProgramContext(context));
+    // A list without a usable proxy runs without proxy (with proxies the run is a shared one).
+    for (const QString& problem : phv::proxy::proxiesForRun(context.config, phv::proxy::proxiesOption(argc, argv)).problems)
+        fail(problem);
     const QString keywords = phv::readKeywordFile(arguments.keywordsFile);
     if (keywords.isEmpty()) {
         fail(QStringLiteral("no keywords in ") + arguments.keywordsFile);
@@ -123,11 +128,13 @@ bool isCommandWithoutWindows(int argc, char** argv)
     const bool batch = std::any_of(argv + 1, argv + argc, [](const char* argument) {
         return qstrcmp(argument, "--batch") == 0;
     });
-    return batch || phv::workers::isWorkerCommandLine(argc, argv);
+    return batch || phv::workers::isWorkerCommandLine(argc, argv) || phv::proxy::isCheckProxiesCommandLine(argc, argv);
 }
 
 int runCommandWithoutWindows(int argc, char** argv)
 {
+    if (phv::proxy::isCheckProxiesCommandLine(argc, argv))
+        return phv::proxy::runCheckProxies(argc, argv);
     if (phv::workers::isWorkerCommandLine(argc, argv))
         return phv::workers::runWorker(argc, argv);
     if (phv::workers::isSharedBatchCommandLine(argc, argv))

@@ -80,6 +80,8 @@ WorkerOutcome JobWorker::run()
             break;
         case JobEnd::Stopped:
             return WorkerOutcome::Stopped;
+        case JobEnd::Blocked:
+            return WorkerOutcome::Blocked;
         case JobEnd::Failed:
             if (!m_error.isEmpty())
                 return WorkerOutcome::Failed;
@@ -207,6 +209,13 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
         say(QStringLiteral("job %1: stopped, given back with %2 places kept").arg(job.ordinal).arg(m_storedInJob));
         return JobEnd::Stopped;
+    }
+    if (outcome == search::RunOutcome::Blocked) {
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
+        say(QStringLiteral("job %1: the site blocked this browser; given back with %2 places kept")
+                .arg(job.ordinal)
+                .arg(m_storedInJob));
+        return JobEnd::Blocked;
     }
     if (outcome == search::RunOutcome::NotStarted || !m_error.isEmpty()) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);

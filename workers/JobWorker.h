@@ -24,6 +24,7 @@ enum class WorkerOutcome {
     NoWorkLeft, // every job of the run is done or given up
     Stopped,    // stopRequested() became true: the job in hand went back to the queue
     Failed,     // the queue failed; lastError() says how
+    Blocked,    // the block policy ended a search (a proxy switch): the job went back uncounted
 };
 
 class JobWorker
@@ -42,7 +43,7 @@ public:
     int jobsDone() const { return m_jobsDone; }
 
 private:
-    enum class JobEnd { Done, LeaseLost, Stopped, Failed };
+    enum class JobEnd { Done, LeaseLost, Stopped, Failed, Blocked };
     JobEnd work(const queue::Job& job);
     bool prepareScratch();
     // Stores the place (its record and the record line of its row) under the job.

@@ -7,6 +7,7 @@
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
 #include "project/WorkbookParts.h"
+#include "proxy/ProxySettings.h"
 #include "workers/Coordinator.h"
 
 #include <QCoreApplication>
@@ -94,6 +95,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     }
     context.proyecto.keywords = options.keywords;
 
+    proxy::forgetProxyPassword(context.config);
     WindowView view(context, *port);
     Coordinator coordinator(context, view, options);
     const CoordinatorOutcome outcome = coordinator.run([&context] { return context.config.Cancelado != 0; });
@@ -118,7 +120,9 @@ void WindowRunSteps::unloadBrowser()
 void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
                          const std::function<bool()>& quitRequested)
 {
-    if (browsersAtOnce() > 1)
+    // Proxies: the browser engine takes its proxy once per process, so the harvest runs in
+    // worker processes even with one browser.
+    if (browsersAtOnce() > 1 || !proxy::proxiesForRun(context.config, {}).proxies.isEmpty())
         runFromWindow(context, window, continueMode);
     else
         m_single.run(context, window, continueMode, quitRequested);

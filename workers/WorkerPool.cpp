@@ -74,6 +74,13 @@ void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
                  crashed ? QStringLiteral("ended abnormally") : QStringLiteral("ended (%1)").arg(exitCode));
     if (m_stopping || (!crashed && exitCode == 0))
         return;
+    if (!crashed && exitCode == kWorkerExitNewProxy) {
+        QTimer::singleShot(0, this, [this, &slot] {
+            if (!m_stopping && (!slot.process || slot.process->state() == QProcess::NotRunning))
+                launch(slot);
+        });
+        return;
+    }
     if (m_restarts >= kRestartsPerWorker * int(m_slots.size()) || !m_restartWanted || !m_restartWanted())
         return;
     ++m_restarts;

@@ -1,0 +1,69 @@
+#include "proxy/ProxyCheckCommand.h"
+
+#include "common/Endpoints.h"
+#include "common/ProgramFolder.h"
+#include "proxy/ProxyCheck.h"
+#include "proxy/ProxyList.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace phv::proxy {
+
+namespace {
+
+const char* const kOption = "--check-proxies";
+
+void printOut(const QString& line)
+{
+    std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void printError(const QString& line)
+{
+    std::fputs((QStringLiteral("placeharvest --check-proxies: ") + line + QLatin1Char('\n')).toUtf8().constData(),
+               stderr);
+}
+
+} // namespace
+
+bool isCheckProxiesCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], kOption) == 0)
+            return true;
+    return false;
+}
+
+int runCheckProxies(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QString path = defaultProxyListPath();
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], kOption) == 0 && argv[i + 1][0] != '-')
+            path = QString::fromLocal8Bit(argv[i + 1]);
+
+    const ProxyList list = readProxyList(path);
+    for (const QString& problem : list.problems)
+        printError(problem);
+    if (list.proxies.isEmpty()) {
+        printError(list.fileFound ? QStringLiteral("%1 holds no usable proxy").arg(path)
+                                  : QStringLiteral("%1 does not exist").arg(path));
+        return 2;
+    }
+    const Endpoints endpoints = Endpoints::load(inProgramFolder(QStringLiteral("endpoints.json")));
+    const QUrl site(endpoints.mapSite + QStringLiteral("/maps?hl=en"));
+    int working = 0;
+    for (const ProxyAddress& proxy : list.proxies) {
+        const ProxyCheckResult result = checkProxy(proxy, site);
+        if (result.works())
+            ++working;
+        printOut(checkLine(proxy, result));
+    }
+    printOut(QStringLiteral("%1 of %2 proxies work").arg(working).arg(list.proxies.size()));
+    return working > 0 ? 0 : 1;
+}
+
+} // namespace phv::proxy
