@@ -81,7 +81,10 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int tim
     const QString location = reply->header(QNetworkRequest::LocationHeader).toUrl().toString();
     reply->deleteLater();
 
-    if (error == QNetworkReply::ProxyAuthenticationRequiredError || result.httpStatus == 407) {
+    // Some proxies (tinyproxy) answer a wrong password with 401 instead of 407; the map site
+    // itself never asks for a login on its search page.
+    if (error == QNetworkReply::ProxyAuthenticationRequiredError || result.httpStatus == 407 ||
+        (result.httpStatus == 401 && !proxy.user.isEmpty())) {
         result.verdict = ProxyCheckResult::Verdict::PasswordRefused;
         return result;
     }
