@@ -91,6 +91,15 @@ std::optional<ProxyAddress> parseProxyAddress(const QString& line, QString* erro
         return std::nullopt;
     }
     const QUrl url(text, QUrl::StrictMode);
+    // A port out of range makes the whole address invalid; name the port, not the address.
+    const QString hostPort = text.mid(schemeEnd + 3).section(QLatin1Char('/'), 0, 0).section(QLatin1Char('@'), -1);
+    const QString portText = hostPort.section(QLatin1Char(':'), -1);
+    bool numeric = false;
+    const qlonglong portNumber = portText.toLongLong(&numeric);
+    if (!hostPort.endsWith(QLatin1Char(']')) && numeric && (portNumber < 1 || portNumber > 65535)) {
+        fail(error, QStringLiteral("the port is missing or not between 1 and 65535"));
+        return std::nullopt;
+    }
     if (!url.isValid() || url.host().isEmpty()) {
         fail(error, QStringLiteral("it is not an address of the form %1://[user:password@]host:port").arg(scheme));
         return std::nullopt;

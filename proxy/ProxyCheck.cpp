@@ -1,5 +1,6 @@
 #include "proxy/ProxyCheck.h"
 
+#include <QAuthenticator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
