@@ -89,7 +89,11 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int tim
         result.verdict = ProxyCheckResult::Verdict::PasswordRefused;
         return result;
     }
-    if (isProxyConnectionError(error) || (error == QNetworkReply::OperationCanceledError && result.firstByteMs < 0)) {
+    // No HTTP answer at all: through an HTTP proxy the connection that failed is the proxy's
+    // (a site it cannot reach is answered by the proxy with 502 or 504).
+    if (isProxyConnectionError(error) || (result.httpStatus == 0 && result.firstByteMs < 0 &&
+                                          (proxy.scheme == ProxyAddress::Scheme::Http ||
+                                           error == QNetworkReply::OperationCanceledError))) {
         result.verdict = ProxyCheckResult::Verdict::Unreachable;
         return result;
     }

@@ -60,7 +60,8 @@ void expectNoPassword(const BatchResult& result, const QString& programFolder, c
 QSet<QString> siteClients(phv::fixtures::MapSiteFixture& site)
 {
     QSet<QString> clients;
-    for (const auto& [address, count] : site.state()["clients"].items())
+    const nlohmann::json state = site.state();
+    for (const auto& [address, count] : state["clients"].items())
         clients.insert(QString::fromStdString(address));
     return clients;
 }
