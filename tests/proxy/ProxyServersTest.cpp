@@ -4,6 +4,7 @@
 // "placeharvest --check-proxies", runs through proxies (batch, and two workers over the
 // queue), and a list without a usable proxy, which runs without proxy as before.
 #include "ProxyServers.h"
+#include "support/QtPrinters.h"
 #include "workers/SharedRunData.h"
 
 #include "common/ProgramFolder.h"
@@ -57,12 +58,14 @@ void expectNoPassword(const BatchResult& result, const QString& programFolder, c
     }
 }
 
-QSet<QString> siteClients(phv::fixtures::MapSiteFixture& site)
+// The client addresses the site saw, sorted.
+QStringList siteClients(phv::fixtures::MapSiteFixture& site)
 {
-    QSet<QString> clients;
+    QStringList clients;
     const nlohmann::json state = site.state();
     for (const auto& [address, count] : state["clients"].items())
-        clients.insert(QString::fromStdString(address));
+        clients.append(QString::fromStdString(address));
+    clients.sort();
     return clients;
 }
 
@@ -150,7 +153,7 @@ TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
     expectNoPassword(result, home->path(), {kPasswordA, kPasswordB, QStringLiteral("wrong-pw")});
     // The check went through the proxies: the site saw their outgoing addresses.
     EXPECT_FALSE(proxyA.requests().filter(QStringLiteral("/maps?hl=en")).isEmpty()) << proxyA.log().toStdString();
-    EXPECT_EQ(siteClients(home->site()), (QSet<QString>{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.4")}));
+    EXPECT_EQ(siteClients(home->site()), (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.4")}));
 
     // The site blocks the first proxy's address; the other proxies do not work: exit 1.
     home->site().setSwitch("blockClient", "127.0.0.2");
@@ -199,13 +202,42 @@ TEST_F(ProxyServersTest, ARunThroughTwoProxiesWhereTheSiteBlocksTheFirst)
 
     // The harvest went through the second proxy and nothing around it: the site saw only the
     // proxies' addresses, and the second proxy's log holds the searches.
-    EXPECT_EQ(siteClients(home->site()), (QSet<QString>{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")}));
+    EXPECT_EQ(siteClients(home->site()), (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.3")}));
     EXPECT_FALSE(proxyB.requests().filter(QStringLiteral("/maps/api/search")).isEmpty())
         << proxyB.log().toStdString();
     EXPECT_TRUE(proxyA.requests().filter(QStringLiteral("/maps/api/search")).isEmpty());
     // The settings name the proxy in use, without its password.
     const QString settings = QString::fromUtf8(fileBytes(home->path() + QStringLiteral("placeharvest.cfg")));
     EXPECT_TRUE(settings.contains(QStringLiteral("\"User\":\"bob\""))) << settings.toStdString();
+}
+
+// The site starts blocking the first proxy in the middle of the run: the browser meets the
+// block, the proxy is marked blocked, the worker gives its search back and a new worker
+// process makes it again through the second proxy.
+TEST_F(ProxyServersTest, ABlockInTheMiddleOfTheRunMovesTheSearchToTheNextProxy)
+{
+    writeList(listFile(), {lineA(), lineB()});
+    auto process =
+        home->startProgram({QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--proxies"), listFile()});
+    QStringList lines;
+    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
+        return !so.filter(QRegularExpression(QStringLiteral("^worker 1: job 0 done"))).isEmpty();
+    })) << lines.join('\n').toStdString();
+    home->site().setSwitch("blockClient", "127.0.0.2");
+    const BatchResult result = RunHome::finish(*process, lines, 300000);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    expectEveryPlaceOnce(result);
+    const QString all = result.lines.join('\n');
+    EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy %1 blocked by the site until").arg(shownA())))
+        << all.toStdString();
+    EXPECT_FALSE(result.linesStartingWith(QStringLiteral("worker 1: ended (4)")).isEmpty()) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy %1 (first byte").arg(shownB()))) << all.toStdString();
+    EXPECT_FALSE(result.linesStartingWith(QStringLiteral("run: proxy %1: blocked by the site until").arg(shownA()))
+                     .isEmpty());
+    EXPECT_FALSE(proxyB.requests().filter(QStringLiteral("/maps/api/search")).isEmpty());
+    const nlohmann::json state = home->site().state();
+    EXPECT_FALSE(state["blockedRequests"].empty());
+    expectNoPassword(result, home->path(), {kPasswordA, kPasswordB});
 }
 
 TEST_F(ProxyServersTest, TwoWorkersOverTheQueueEachOnAProxyOfItsOwn)
@@ -223,7 +255,7 @@ TEST_F(ProxyServersTest, TwoWorkersOverTheQueueEachOnAProxyOfItsOwn)
     ASSERT_EQ(proxyOf.size(), 2) << result.lines.join('\n').toStdString();
     EXPECT_NE(proxyOf.value(QStringLiteral("1")), proxyOf.value(QStringLiteral("2")));
     // HTTP with a password and SOCKS5 both carried the browsers' traffic, nothing went around.
-    EXPECT_EQ(siteClients(home->site()), (QSet<QString>{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.4")}));
+    EXPECT_EQ(siteClients(home->site()), (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.4")}));
     EXPECT_FALSE(proxyA.requests().filter(QStringLiteral("/maps/api/search")).isEmpty());
     expectNoPassword(result, home->path(), {kPasswordA});
 }
@@ -237,6 +269,6 @@ TEST_F(ProxyServersTest, AListWithoutAUsableProxyRunsWithoutProxy)
     EXPECT_TRUE(result.errors.contains(QStringLiteral("my-proxies.txt line 2: the port"))) << result.errors.toStdString();
     EXPECT_TRUE(result.linesStartingWith(QStringLiteral("worker ")).isEmpty()); // the single-browser run
     expectEveryPlaceOnce(result);
-    EXPECT_EQ(siteClients(home->site()), QSet<QString>{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(siteClients(home->site()), QStringList{QStringLiteral("127.0.0.1")});
     EXPECT_TRUE(proxyA.requests().isEmpty());
 }
