@@ -93,7 +93,7 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         const qint64 wait = std::clamp(taken->nextChangeMs < 0 ? kMostWaitMs : taken->nextChangeMs + 200,
                                        kLeastWaitMs, kMostWaitMs);
         const QString line = taken->blocked > 0 && taken->heldByOthers == 0
-                                 ? QStringLiteral("every proxy is blocked; the site refuses them all, next try at %1")
+                                 ? QStringLiteral("every proxy is blocked or cannot be used; next try at %1")
                                        .arg(clockText(taken->nextChangeMs))
                                  : QStringLiteral("no free proxy (%1 held by other workers, %2 blocked); waiting")
                                        .arg(taken->heldByOthers)

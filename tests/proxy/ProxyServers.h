@@ -2,7 +2,7 @@
 // Real proxy servers for the tests, from their Debian packages: tinyproxy (HTTP, optionally
 // with a user and password and an outgoing address of its own) and microsocks (SOCKS5), each
 // in a temporary folder on a free loopback port, stopped when the object goes.
-// requireProgram() decides what a missing package means: a failure under CI=true, a skip
+// PHV_REQUIRE_PROGRAM decides what a missing package means: a failure under CI=true, a skip
 // elsewhere.
 
 #include <gtest/gtest.h>
@@ -27,23 +27,24 @@ inline int freeLoopbackPort()
     return server.serverPort();
 }
 
-// The program's path, or empty; records a failure (CI) or why the test is skipped.
-inline QString findProxyProgram(const QString& name, const QString& package)
+// The program's path, or empty.
+inline QString findProxyProgram(const QString& name)
 {
     QString path = QStandardPaths::findExecutable(name);
     if (path.isEmpty())
         path = QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
-    if (path.isEmpty() && qEnvironmentVariable("CI") == QLatin1String("true"))
-        ADD_FAILURE() << name.toStdString() << " is missing: install the Debian package " << package.toStdString();
     return path;
 }
 
+// Sets `path` to the program, or ends the calling test: a failure under CI=true (CI must run
+// these tests), a skip elsewhere.
 #define PHV_REQUIRE_PROGRAM(path, name, package)                                                                     \
     do {                                                                                                             \
-        path = phv_test::findProxyProgram(name, package);                                                            \
+        path = phv_test::findProxyProgram(name);                                                                     \
         if (path.isEmpty()) {                                                                                        \
             if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                 \
-                return;                                                                                              \
+                FAIL() << QString(name).toStdString() << " is missing: install the Debian package "                 \
+                       << QString(package).toStdString();                                                            \
             GTEST_SKIP() << "the Debian package " << QString(package).toStdString() << " is not installed";          \
         }                                                                                                            \
     } while (0)
