@@ -21,9 +21,7 @@
 #include "workers/WorkerProxy.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QHostInfo>
 
 #include <csignal>
@@ -175,39 +173,6 @@ bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, 
     return true;
 }
 
-// The run's proxies at its end, masked, and the proxy last taken into the settings' proxyUsado.
-void showProxies(const QString& queueAddress, AppContext& context, const QVector<proxy::ProxyAddress>& proxies)
-{
-    queue::ProxyLeases leases;
-    queue::JobQueue queue;
-    if (!leases.open(queueAddress, context.proyecto.rutaPROYECTO) ||
-        !queue.open(queueAddress, context.proyecto.rutaPROYECTO))
-        return;
-    const qint64 runId = queue.openRun(context.proyecto.rutaPROYECTO);
-    const auto states = leases.states(runId);
-    const qint64 now = leases.now();
-    if (!states || runId == 0)
-        return;
-    const queue::ProxyState* last = nullptr;
-    for (const queue::ProxyState& state : *states) {
-        QString line = QStringLiteral("proxy %1: ").arg(state.proxy);
-        if (state.blockedUntil > now)
-            line += QStringLiteral("%1 until %2").arg(state.blockedReason,
-                                                       QDateTime::fromMSecsSinceEpoch(state.blockedUntil)
-                                                           .toString(QStringLiteral("HH:mm:ss")));
-        else
-            line += state.lastTaken > 0 ? QStringLiteral("used") : QStringLiteral("not used");
-        if (state.blocks > 0)
-            line += QStringLiteral(", blocked by the site %1 times").arg(state.blocks);
-        printLine(QStringLiteral("run: ") + line);
-        if (state.lastTaken > 0 && (!last || state.lastTaken > last->lastTaken))
-            last = &state;
-    }
-    for (const proxy::ProxyAddress& address : proxies)
-        if (last && address.displayText() == last->proxy)
-            proxy::recordProxyInUse(context.config, address, last->blockedUntil > now);
-}
-
 } // namespace
 
 bool isSharedBatchCommandLine(int argc, char** argv)
@@ -256,19 +221,14 @@ int runSharedBatch(int argc, char** argv)
     options.localities = locations.buildLocalityList(context.proyecto, context.config);
     options.program = QCoreApplication::applicationFilePath();
     options.leaseMs = leaseMilliseconds();
-    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxy::proxiesOption(argc, argv));
-    for (const QString& problem : proxies.problems)
-        fail(command, problem);
-    if (!proxies.proxies.isEmpty() && !proxy::proxiesOption(argc, argv).isEmpty())
-        options.proxiesFile = QFileInfo(proxies.listPath).absoluteFilePath();
-    proxy::forgetProxyPassword(context.config);
+    options.proxiesFile = prepareRunProxies(context, proxy::proxiesOption(argc, argv),
+                                            [&command](const QString& problem) { fail(command, problem); });
 
     ConsoleView view;
     Coordinator coordinator(context, view, options);
     catchStopSignals();
     const CoordinatorOutcome outcome = coordinator.run([] { return g_stopSignal != 0; });
-    if (!proxies.proxies.isEmpty())
-        showProxies(arguments.queue, context, proxies.proxies);
+    showRunProxies(context, proxy::proxiesOption(argc, argv), arguments.queue);
     const QString projectFolder = context.proyecto.rutaPROYECTO;
     settings::save(context);
     currentProject::remove();
@@ -327,45 +287,17 @@ int runWorker(int argc, char** argv)
     const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
     catchStopSignals();
     // With proxies this process is bound to one of them before its browser starts.
-    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxy::proxiesOption(argc, argv));
-    queue::ProxyLeases proxyLeases;
-    std::unique_ptr<WorkerProxy> workerProxy;
-    std::unique_ptr<proxy::ProxyBlockPolicy> proxyPolicy;
-    if (!proxies.proxies.isEmpty()) {
-        if (!proxyLeases.open(arguments.queue, arguments.project)) {
-            fail(command, proxyLeases.lastError());
-            return 2;
-        }
-        workerProxy = std::make_unique<WorkerProxy>(proxyLeases, runId, owner,
-                                                    proxy::preferredOrder(context.config, proxies.proxies),
-                                                    leaseMilliseconds(), printLine);
-        const auto workLeft = [&queue, runId] {
-            const auto counts = queue.counts(runId);
-            return !counts || counts->waiting + counts->leased > 0;
-        };
-        switch (workerProxy->take(QUrl(context.endpoints.mapSite + QStringLiteral("/maps?hl=en")),
-                                  [] { return g_stopSignal != 0; }, workLeft)) {
-        case WorkerProxy::Taken::Proxy:
-            break;
-        case WorkerProxy::Taken::NoWorkLeft:
-            printLine(QStringLiteral("no jobs left; 0 done here"));
-            return 0;
-        case WorkerProxy::Taken::Stopped:
-            return 3;
-        case WorkerProxy::Taken::Failed:
-            fail(command, workerProxy->lastError());
-            return 2;
-        }
-        const proxy::ProxyAddress& address = workerProxy->proxy();
-        browser::useProxyForProcess(address.serverText(), address.user, address.password);
-        proxy::recordProxyInUse(context.config, address, false);
-        proxyPolicy = std::make_unique<proxy::ProxyBlockPolicy>(*workerProxy, context.config.proxyAutoRotar == 1);
-    }
+    WorkerProxyBinding proxyBinding;
+    if (const auto exitCode = proxyBinding.bind(context, proxy::proxiesOption(argc, argv), arguments.queue,
+                                                arguments.project, runId, owner, queue,
+                                                [] { return g_stopSignal != 0; },
+                                                [&command](const QString& text) { fail(command, text); }))
+        return *exitCode;
 
     FilterLists filters(programFolder());
     filters.loadIgnoreLists();
     search::SearchEngine engine(context);
-    engine.setBlockPolicy(proxyPolicy.get());
+    engine.setBlockPolicy(proxyBinding.blockPolicy());
     if (!engine.startHeadlessBrowser()) {
         fail(command, QStringLiteral("the browser could not be started"));
         return 2;
@@ -386,9 +318,7 @@ int runWorker(int argc, char** argv)
     case WorkerOutcome::Stopped:
         return 3;
     case WorkerOutcome::Blocked:
-        if (workerProxy && proxyPolicy && proxyPolicy->switchWanted())
-            return kWorkerExitNewProxy;
-        return 3;
+        return proxyBinding.switchWanted() ? kWorkerExitNewProxy : 3;
     case WorkerOutcome::Failed:
         fail(command, worker.lastError());
         return 2;

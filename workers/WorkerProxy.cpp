@@ -3,9 +3,15 @@
 #include "common/ProgramFolder.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
+#include "browser/host/Environment.h"
+#include "core/AppContext.h"
+#include "core/ConsoleRunView.h"
 #include "proxy/ProxyCheck.h"
+#include "queue/JobQueue.h"
+#include "workers/Coordinator.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -139,6 +145,94 @@ void WorkerProxy::markCurrentBlocked(bool keepHold)
 int WorkerProxy::otherFreeProxies()
 {
     return m_leases.freeCount(m_runId, m_names, m_owner);
+}
+
+WorkerProxyBinding::WorkerProxyBinding() = default;
+WorkerProxyBinding::~WorkerProxyBinding() = default;
+
+std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& proxiesOption,
+                                            const QString& queueAddress, const QString& projectFolder, qint64 runId,
+                                            const QString& owner, queue::JobQueue& queue,
+                                            const std::function<bool()>& stopRequested,
+                                            const std::function<void(const QString&)>& fail)
+{
+    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
+    if (proxies.proxies.isEmpty())
+        return std::nullopt;
+    if (!m_leases.open(queueAddress, projectFolder)) {
+        fail(m_leases.lastError());
+        return 2;
+    }
+    m_proxy = std::make_unique<WorkerProxy>(m_leases, runId, owner, proxy::preferredOrder(context.config, proxies.proxies),
+                                            leaseMilliseconds(), printLine);
+    const auto workLeft = [&queue, runId] {
+        const auto counts = queue.counts(runId);
+        return !counts || counts->waiting + counts->leased > 0;
+    };
+    switch (m_proxy->take(QUrl(context.endpoints.mapSite + QStringLiteral("/maps?hl=en")), stopRequested, workLeft)) {
+    case WorkerProxy::Taken::Proxy:
+        break;
+    case WorkerProxy::Taken::NoWorkLeft:
+        printLine(QStringLiteral("no jobs left; 0 done here"));
+        return 0;
+    case WorkerProxy::Taken::Stopped:
+        return 3;
+    case WorkerProxy::Taken::Failed:
+        fail(m_proxy->lastError());
+        return 2;
+    }
+    const proxy::ProxyAddress& address = m_proxy->proxy();
+    browser::useProxyForProcess(address.serverText(), address.user, address.password);
+    proxy::recordProxyInUse(context.config, address, false);
+    m_policy = std::make_unique<proxy::ProxyBlockPolicy>(*m_proxy, context.config.proxyAutoRotar == 1);
+    return std::nullopt;
+}
+
+QString prepareRunProxies(AppContext& context, const QString& proxiesOption,
+                          const std::function<void(const QString&)>& say)
+{
+    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
+    for (const QString& problem : proxies.problems)
+        say(problem);
+    proxy::forgetProxyPassword(context.config);
+    if (proxies.proxies.isEmpty() || proxiesOption.isEmpty())
+        return {};
+    return QFileInfo(proxies.listPath).absoluteFilePath();
+}
+
+void showRunProxies(AppContext& context, const QString& proxiesOption, const QString& queueAddress)
+{
+    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
+    if (proxies.proxies.isEmpty())
+        return;
+    queue::ProxyLeases leases;
+    queue::JobQueue queue;
+    if (!leases.open(queueAddress, context.proyecto.rutaPROYECTO) ||
+        !queue.open(queueAddress, context.proyecto.rutaPROYECTO))
+        return;
+    const qint64 runId = queue.openRun(context.proyecto.rutaPROYECTO);
+    const auto states = leases.states(runId);
+    const qint64 now = leases.now();
+    if (!states || runId == 0)
+        return;
+    const queue::ProxyState* last = nullptr;
+    for (const queue::ProxyState& state : *states) {
+        QString line = QStringLiteral("proxy %1: ").arg(state.proxy);
+        if (state.blockedUntil > now)
+            line += QStringLiteral("%1 until %2").arg(state.blockedReason,
+                                                       QDateTime::fromMSecsSinceEpoch(state.blockedUntil)
+                                                           .toString(QStringLiteral("HH:mm:ss")));
+        else
+            line += state.lastTaken > 0 ? QStringLiteral("used") : QStringLiteral("not used");
+        if (state.blocks > 0)
+            line += QStringLiteral(", blocked by the site %1 times").arg(state.blocks);
+        printLine(QStringLiteral("run: ") + line);
+        if (state.lastTaken > 0 && (!last || state.lastTaken > last->lastTaken))
+            last = &state;
+    }
+    for (const proxy::ProxyAddress& address : proxies.proxies)
+        if (last && address.displayText() == last->proxy)
+            proxy::recordProxyInUse(context.config, address, last->blockedUntil > now);
 }
 
 } // namespace phv::workers

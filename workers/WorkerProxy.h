@@ -18,8 +18,14 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct AppContext;
+
+namespace phv::queue {
+class JobQueue;
+}
 
 namespace phv::workers {
 
@@ -61,5 +67,39 @@ private:
     QTimer m_renewal;
     QString m_error;
 };
+
+// A worker process's proxy when its run uses proxies: the connection to the run's proxy table,
+// the hold and the block policy, made before the browser starts.
+class WorkerProxyBinding
+{
+public:
+    WorkerProxyBinding();
+    ~WorkerProxyBinding();
+    // Takes a free proxy (proxiesForRun with --proxies FILE or the settings) and points the
+    // browser engine at it; without proxies does nothing. Returns nothing when the worker goes
+    // on, or its exit code: 0 (no work left), 3 (stopped), 2 (failed, said through fail).
+    std::optional<int> bind(AppContext& context, const QString& proxiesOption, const QString& queueAddress,
+                            const QString& projectFolder, qint64 runId, const QString& owner, queue::JobQueue& queue,
+                            const std::function<bool()>& stopRequested,
+                            const std::function<void(const QString&)>& fail);
+    // The engine's block policy; null without proxies (the default back-off).
+    search::BlockPolicy* blockPolicy() const { return m_policy.get(); }
+    // True when the block policy ended the job to take another proxy.
+    bool switchWanted() const { return m_policy && m_policy->switchWanted(); }
+
+private:
+    queue::ProxyLeases m_leases;
+    std::unique_ptr<WorkerProxy> m_proxy;
+    std::unique_ptr<proxy::ProxyBlockPolicy> m_policy;
+};
+
+// The coordinator's side, before the run: the list's problems said through `say`, the password
+// of proxyUsado forgotten (the run's settings go into the queue), and the list file its workers
+// are told (absolute; empty when the option was not given or the list holds no proxy).
+QString prepareRunProxies(AppContext& context, const QString& proxiesOption,
+                          const std::function<void(const QString&)>& say);
+// After the run: every proxy of the run and its state ("run: proxy …: used"), and the proxy
+// last taken into the settings' proxyUsado.
+void showRunProxies(AppContext& context, const QString& proxiesOption, const QString& queueAddress);
 
 } // namespace phv::workers
