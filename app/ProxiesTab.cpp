@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace phv::ui {
 
 namespace {
@@ -150,14 +152,26 @@ void ProxiesTab::addLines(const QString& text)
 {
     const proxy::ProxyList pasted = proxy::parseProxyList(text, QStringLiteral("pasted text"));
     int added = 0;
-    for (const proxy::ProxyAddress& address : pasted.proxies)
-        if (!m_proxies.contains(address)) {
+    int updated = 0;
+    for (const proxy::ProxyAddress& address : pasted.proxies) {
+        // A proxy already listed (same masked form) takes the new password.
+        const auto known = std::find_if(m_proxies.begin(), m_proxies.end(), [&](const proxy::ProxyAddress& listed) {
+            return listed.displayText() == address.displayText();
+        });
+        if (known == m_proxies.end()) {
             m_proxies.append(address);
             ++added;
+        } else if (!(*known == address)) {
+            *known = address;
+            ++updated;
         }
+    }
     QStringList lines = pasted.problems;
-    if (added > 0 && save())
+    if (added + updated > 0 && save()) {
+        if (updated > 0)
+            lines.prepend(QStringLiteral("%1 passwords changed.").arg(updated));
         lines.prepend(QStringLiteral("%1 proxies added.").arg(added));
+    }
     showList();
     setStatus(lines.join(QLatin1Char('\n')));
 }

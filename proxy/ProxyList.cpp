@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace phv::proxy {
 
 namespace {
@@ -40,7 +42,12 @@ ProxyList parseProxyList(const QString& text, const QString& source)
                 QStringLiteral("%1 line %2: %3; the line is skipped").arg(source).arg(i + 1).arg(error));
             continue;
         }
-        if (list.proxies.contains(*address)) {
+        // The same user at the same proxy with another password is the same proxy: the list,
+        // the queue and every message know a proxy by its masked form.
+        const bool known = std::any_of(list.proxies.cbegin(), list.proxies.cend(), [&](const ProxyAddress& proxy) {
+            return proxy.displayText() == address->displayText();
+        });
+        if (known) {
             list.problems.append(QStringLiteral("%1 line %2: %3 is already in the list; the line is skipped")
                                      .arg(source)
                                      .arg(i + 1)

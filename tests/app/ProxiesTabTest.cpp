@@ -71,6 +71,13 @@ TEST(ProxiesTabTest, AddPasteRemoveAndTestKeepTheListFileAndShowNoPassword)
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(phv_test::readFile(path).contains("http://ann:s3cret@10.0.0.1:8080"));
 
+    // The same proxy pasted with another password takes the new one.
+    paste->setPlainText(QStringLiteral("http://ann:n3w-pw@10.0.0.1:8080"));
+    child<QPushButton>(tab, "Gadget_Configuracion_ButtonProxyPaste")->click();
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_TRUE(phv_test::readFile(path).contains("http://ann:n3w-pw@10.0.0.1:8080"));
+    EXPECT_FALSE(tab.statusText().contains(QStringLiteral("n3w-pw")));
+
     use->click();
     EXPECT_EQ(context.config.usarProxy, 1);
 
@@ -88,7 +95,7 @@ TEST(ProxiesTabTest, AddPasteRemoveAndTestKeepTheListFileAndShowNoPassword)
     });
     list->clearSelection();
     child<QPushButton>(tab, "Gadget_Configuracion_ButtonProxyTest")->click();
-    EXPECT_EQ(tested, (QStringList{QStringLiteral("s3cret"), QString()}));
+    EXPECT_EQ(tested, (QStringList{QStringLiteral("n3w-pw"), QString()}));
     EXPECT_EQ(tab.statusText(), QStringLiteral("http://ann:***@10.0.0.1:8080: works\nhttp://10.0.0.4:3128: works"));
 
     // A new tab reads the same list back; an emptied list turns the switch off.

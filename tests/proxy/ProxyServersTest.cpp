@@ -92,10 +92,10 @@ protected:
         ASSERT_TRUE(socks.start(m_microsocks, QStringLiteral("127.0.0.4"), &error)) << error.toStdString();
     }
 
-    QString lineA(const QString& password = kPasswordA) const
-    {
-        return QStringLiteral("http://alice:%1@127.0.0.1:%2").arg(password).arg(proxyA.port());
-    }
+    QString lineA() const { return QStringLiteral("http://alice:%1@127.0.0.1:%2").arg(kPasswordA).arg(proxyA.port()); }
+    // Tinyproxy knows no user eve: her password is refused.
+    QString lineWrong() const { return QStringLiteral("http://eve:wrong-pw@127.0.0.1:%1").arg(proxyA.port()); }
+    QString shownWrong() const { return QStringLiteral("http://eve:***@127.0.0.1:%1").arg(proxyA.port()); }
     QString lineB() const { return QStringLiteral("http://bob:%1@127.0.0.1:%2").arg(kPasswordB).arg(proxyB.port()); }
     QString lineSocks() const { return QStringLiteral("socks5://127.0.0.1:%1").arg(socks.port()); }
     QString shownA() const { return QStringLiteral("http://alice:***@127.0.0.1:%1").arg(proxyA.port()); }
@@ -131,7 +131,7 @@ protected:
 TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
 {
     const int deadPort = phv_test::freeLoopbackPort();
-    writeList(listFile(), {lineA(), lineA(QStringLiteral("wrong-pw")),
+    writeList(listFile(), {lineA(), lineWrong(),
                            QStringLiteral("http://carol:%1@127.0.0.1:%2").arg(kPasswordB).arg(deadPort), lineSocks(),
                            QStringLiteral("http://127.0.0.1")});
     BatchResult result = runProgram({QStringLiteral("--check-proxies"), listFile()}, 120000);
@@ -139,7 +139,7 @@ TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
     const QString port = QString::number(proxyA.port());
     const QStringList expectedStarts = {
         shownA() + QStringLiteral(": reachable yes, password accepted yes, first byte "),
-        shownA() + QStringLiteral(": reachable yes, password accepted no: does not work"),
+        shownWrong() + QStringLiteral(": reachable yes, password accepted no: does not work"),
         QStringLiteral("http://carol:***@127.0.0.1:%1: reachable no: does not work").arg(deadPort),
         QStringLiteral("socks5://127.0.0.1:%1: reachable yes, password accepted yes, first byte ").arg(socks.port()),
     };
@@ -157,7 +157,7 @@ TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
 
     // The site blocks the first proxy's address; the other proxies do not work: exit 1.
     home->site().setSwitch("blockClient", "127.0.0.2");
-    writeList(listFile(), {lineA(), lineA(QStringLiteral("wrong-pw"))});
+    writeList(listFile(), {lineA(), lineWrong()});
     result = runProgram({QStringLiteral("--check-proxies"), listFile()}, 120000);
     EXPECT_EQ(result.exitCode, 1);
     ASSERT_GE(result.lines.size(), 1);
@@ -242,11 +242,25 @@ TEST_F(ProxyServersTest, ABlockInTheMiddleOfTheRunMovesTheSearchToTheNextProxy)
 
 TEST_F(ProxyServersTest, TwoWorkersOverTheQueueEachOnAProxyOfItsOwn)
 {
-    writeList(listFile(), {lineA(), lineSocks()});
+    // A proxy that refuses the password and one nobody answers come first: each is named once
+    // and skipped, never tried again during the run.
+    const int deadPort = phv_test::freeLoopbackPort();
+    writeList(listFile(), {lineWrong(), QStringLiteral("http://127.0.0.1:%1").arg(deadPort),
+                           lineA(), lineSocks()});
     const BatchResult result = runProgram({QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--workers"),
                                            QStringLiteral("2"), QStringLiteral("--proxies"), listFile()});
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     expectEveryPlaceOnce(result);
+    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: proxy %1: password refused; skipped until")
+                                                         .arg(QRegularExpression::escape(shownWrong()))))
+                  .size(),
+              1)
+        << result.lines.join('\n').toStdString();
+    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: proxy http://127.0.0.1:%1: unreachable")
+                                                         .arg(deadPort)))
+                  .size(),
+              1)
+        << result.lines.join('\n').toStdString();
     QMap<QString, QString> proxyOf;
     const QRegularExpression taken(QStringLiteral("^worker (\\d): proxy (\\S+) \\(first byte"));
     for (const QString& line : result.lines)
@@ -257,7 +271,7 @@ TEST_F(ProxyServersTest, TwoWorkersOverTheQueueEachOnAProxyOfItsOwn)
     // HTTP with a password and SOCKS5 both carried the browsers' traffic, nothing went around.
     EXPECT_EQ(siteClients(home->site()), (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.4")}));
     EXPECT_FALSE(proxyA.requests().filter(QStringLiteral("/maps/api/search")).isEmpty());
-    expectNoPassword(result, home->path(), {kPasswordA});
+    expectNoPassword(result, home->path(), {kPasswordA, QStringLiteral("wrong-pw")});
 }
 
 TEST_F(ProxyServersTest, AListWithoutAUsableProxyRunsWithoutProxy)
