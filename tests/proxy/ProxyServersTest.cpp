@@ -251,7 +251,7 @@ TEST_F(ProxyServersTest, TwoWorkersOverTheQueueEachOnAProxyOfItsOwn)
                                            QStringLiteral("2"), QStringLiteral("--proxies"), listFile()});
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     expectEveryPlaceOnce(result);
-    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: proxy %1: password refused; skipped until")
+    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: proxy %1: password refused( \\(.*\\))?; skipped until")
                                                          .arg(QRegularExpression::escape(shownWrong()))))
                   .size(),
               1)
