@@ -12,6 +12,8 @@
 #include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
 #include "project/ContinueProject.h"
+#include "proxy/ProxyCheckCommand.h"
+#include "proxy/ProxySettings.h"
 #include "search/SearchEngine.h"
 #include "workers/SharedRunCommands.h"
 
@@ -71,6 +73,9 @@ int runBatch(int argc, char** argv)
 
     AppContext context;
     phv::openRunTrace(context, phv::loadProgramContext(context));
+    // A list without a usable proxy runs without proxy (with proxies the run is a shared one).
+    for (const QString& problem : phv::proxy::proxiesForRun(context.config, phv::proxy::proxiesOption(argc, argv)).problems)
+        fail(problem);
     const QString keywords = phv::readKeywordFile(arguments.keywordsFile);
     if (keywords.isEmpty()) {
         fail(QStringLiteral("no keywords in ") + arguments.keywordsFile);
@@ -132,6 +137,8 @@ bool isCommandWithoutWindows(int argc, char** argv)
 
 int runCommandWithoutWindows(int argc, char** argv)
 {
+    if (phv::proxy::isCheckProxiesCommandLine(argc, argv))
+        return phv::proxy::runCheckProxies(argc, argv);
     if (phv::workers::isWorkerCommandLine(argc, argv))
         return phv::workers::runWorker(argc, argv);
     if (phv::workers::isSharedBatchCommandLine(argc, argv))

@@ -6,6 +6,8 @@
 //       when it could not start.
 //   placeharvest --batch ... --workers N [--queue URL|sqlite], placeharvest --worker ...
 //       runs with several browsers (workers/SharedRunCommands.h).
+//   ... --proxies FILE: the run goes through the proxies of FILE (in worker processes);
+//   placeharvest --check-proxies [FILE]: checks the proxy list (proxy/ProxyCheckCommand.h).
 // They read the program folder with the windowed program's own start-up steps
 // (core/ProgramContext.h) and call the same engine.
 

@@ -1,11 +1,13 @@
 #include "app/ConfigWindow.h"
 
+#include "app/ProxiesTab.h"
 #include "app/UiStyle.h"
 #include "core/AppContext.h"
 #include "core/BrowsersAtOnce.h"
 #include "core/Wait.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "proxy/ProxyList.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -98,6 +100,8 @@ void ConfigWindow::build()
     QWidget* languages = addTab(kTabIdiomas);
     QWidget* csv = addTab(kTabCsv);
     QWidget* filters = addTab(kTabFiltros);
+    m_proxies = new ProxiesTab(m_context, proxy::defaultProxyListPath());
+    m_tabs->addTab(m_proxies, QStringLiteral("Proxies"));
 
     // Locations
     m_loop = checkBox(search, QStringLiteral("Gadget_Configuracion_CheckBoxPaisesRecorrer"), 15, 17, 275, 27);
@@ -349,7 +353,8 @@ void ConfigWindow::applyCaptions()
     const LanguageTable& language = m_context.language;
     setWindowTitle(language.caption(QStringLiteral("Window_Configuracion")));
     for (int tab = 0; tab < m_tabs->count(); ++tab)
-        m_tabs->setTabText(tab, mnemonicSafe(language.caption(m_tabs->widget(tab)->objectName())));
+        if (m_tabs->widget(tab) != m_proxies)
+            m_tabs->setTabText(tab, mnemonicSafe(language.caption(m_tabs->widget(tab)->objectName())));
     m_controls.apply(language);
 }
 
@@ -424,6 +429,7 @@ void ConfigWindow::showConfigSettings()
     else
         m_reviewPerRow->setChecked(true);
     m_filtersOn->setChecked(config.FiltroWebEmails);
+    m_proxies->reload();
 }
 
 QString ConfigWindow::locationSummary() const

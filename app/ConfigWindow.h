@@ -25,6 +25,8 @@ class QTabWidget;
 
 namespace phv::ui {
 
+class ProxiesTab;
+
 class ConfigWindow : public QWidget
 {
     Q_OBJECT
@@ -123,6 +125,7 @@ private:
     QCheckBox* m_filtersOn = nullptr;
     QPlainTextEdit* m_webFilter = nullptr;
     QPlainTextEdit* m_mailFilter = nullptr;
+    ProxiesTab* m_proxies = nullptr;
 };
 
 } // namespace phv::ui

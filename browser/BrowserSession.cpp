@@ -1,5 +1,7 @@
 #include "browser/BrowserSession.h"
 
+#include "proxy/ProxyList.h"
+
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
@@ -249,7 +251,10 @@ void BrowserSession::openSession(QWidget* browserArea)
 {
     QFile::remove(inProgramFolder(QStringLiteral("debug.log")));
     setStatus(QStringLiteral("Abriendo nuevo CEF..."));
-    m_config.usarProxy = 0;
+    // The switch stays on only while there is a proxy list to use (harvests go through it in
+    // worker processes); the session's own browser never uses a proxy.
+    if (proxy::readProxyList(proxy::defaultProxyListPath()).proxies.isEmpty())
+        m_config.usarProxy = 0;
     m_config.usarIPlocal = 1;
     prepareCacheFolder(QDir::tempPath());
     if (m_hooks.setMainWindowWidth) {

@@ -20,6 +20,7 @@ const OptionSpec* findOption(const ProgramSpec& spec, const QString& argument)
         switch (option.kind) {
         case ArgumentKind::Switch:
         case ArgumentKind::Value:
+        case ArgumentKind::OptionalValue:
             if (argument == option.name || (!option.alias.isEmpty() && argument == option.alias))
                 return &option;
             break;
@@ -58,6 +59,8 @@ QString optionLabel(const OptionSpec& option)
     label += option.name;
     if (option.kind == ArgumentKind::Value)
         label += QLatin1Char(' ') + option.valueName;
+    else if (option.kind == ArgumentKind::OptionalValue)
+        label += QStringLiteral(" [") + option.valueName + QLatin1Char(']');
     else if (option.kind == ArgumentKind::KeyValue)
         label += QLatin1Char('=') + option.valueName;
     return label;
@@ -123,6 +126,13 @@ ParsedLine parse(const ProgramSpec& spec, const QStringList& arguments)
                     line.error = QStringLiteral("option %1 needs a value (%2)").arg(option->name, option->valueName);
                     return line;
                 }
+            } else if (option->kind == ArgumentKind::OptionalValue) {
+                if (hasInlineValue)
+                    line.values.insert(option->name, inlineValue);
+                else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
+                    line.values.insert(option->name, arguments.at(++i));
+                else
+                    line.values.insert(option->name, QString());
             } else if (hasInlineValue) {
                 line.error = QStringLiteral("option %1 takes no value").arg(option->name);
                 return line;

@@ -16,6 +16,7 @@ enum class ArgumentKind {
     Value,    // --name VALUE or --name=VALUE
     Word,     // a bare word, compared without case ("autoinicio", "-update")
     KeyValue, // KEY=VALUE, the key compared without case
+    OptionalValue, // --name, --name VALUE (one not starting with '-') or --name=VALUE
 };
 
 struct OptionSpec

@@ -18,8 +18,9 @@ ProgramSpec makeMainProgramSpec()
     spec.synopsis = {
         QStringLiteral("[autoinicio | -update]"),
         QStringLiteral("--batch KEYWORDS_FILE [--continue]"),
-        QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue]"),
-        QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N]"),
+        QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE]"),
+        QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N] [--proxies FILE]"),
+        QStringLiteral("--check-proxies [FILE]"),
     };
     using K = ArgumentKind;
     spec.options = {
@@ -47,6 +48,14 @@ ProgramSpec makeMainProgramSpec()
                "take the jobs of a shared run until none is left; with a PostgreSQL --queue "
                "and no --project it joins the oldest run that has jobs left"),
         option("--project", K::Value, "FOLDER", "with --worker: the project folder of the run to work for"),
+        option("--proxies", K::Value, "FILE",
+               "with --batch or --worker: harvest through the proxies of FILE (one "
+               "http://[user:password@]host:port or socks5://host:port a line) instead of the "
+               "program folder's proxies.txt; a run with proxies runs in worker processes, one proxy each"),
+        option("--check-proxies", K::OptionalValue, "FILE",
+               "check every proxy of FILE (default: the program folder's proxies.txt): reachable, "
+               "password accepted, time to the map site's first byte, blocked or not; exit 0 when "
+               "at least one works"),
     };
     spec.epilogue =
         QStringLiteral("Without --batch or --worker the program opens its main window, which needs a display\n"
@@ -56,11 +65,13 @@ ProgramSpec makeMainProgramSpec()
                        "\n"
                        "Exit status: 0 the run ended (or the window was closed), 3 a batch run or a worker was\n"
                        "stopped (SIGTERM, SIGINT), 2 a bad command line, no display for the window, a batch run\n"
-                       "or coordinator on a program folder in use, or a run that could not start.\n"
+                       "or coordinator on a program folder in use, or a run that could not start, 4 a run that\n"
+                       "ended with searches given up or set aside (--continue makes them again), 5 a batch run\n"
+                       "ended by the site's block. --check-proxies: 0 at least one proxy works, 1 none works, 2 the list holds no usable proxy.\n"
                        "\n"
                        "Environment: PLACEHARVEST_HOME (the program folder), XDG_DATA_HOME, PLACEHARVEST_WAIT_SCALE,\n"
                        "PLACEHARVEST_NO_DIALOGS, PLACEHARVEST_LEASE_SECONDS, PLACEHARVEST_WATCHDOG_STALE_SECONDS,\n"
-                       "PGPASSWORD, QT_QPA_PLATFORM, QTWEBENGINE_CHROMIUM_FLAGS, QTWEBENGINE_DISABLE_SANDBOX.\n"
+                       "PLACEHARVEST_QUEUE_OUTAGE_SECONDS, PLACEHARVEST_LOAD_MEDIA, PGPASSWORD, QT_QPA_PLATFORM, QTWEBENGINE_CHROMIUM_FLAGS, QTWEBENGINE_DISABLE_SANDBOX.\n"
                        "See placeharvest(1).");
     return spec;
 }
@@ -189,6 +200,8 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     line.continueRun = parsed.isSet(QStringLiteral("--continue"));
     line.queue = parsed.value(QStringLiteral("--queue"));
     line.project = parsed.value(QStringLiteral("--project"));
+    line.proxies = parsed.value(QStringLiteral("--proxies"));
+    line.proxyList = parsed.value(QStringLiteral("--check-proxies"));
     if (!parsed.error.isEmpty())
         return line;
 
@@ -207,17 +220,24 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
                               .arg(kMostWorkers)
                               .arg(parsed.value(QStringLiteral("--workers"))));
     }
-    for (const char* name : {"--batch", "--queue", "--project"})
+    for (const char* name : {"--batch", "--queue", "--project", "--proxies"})
         if (parsed.isSet(QString::fromLatin1(name)) && parsed.value(QString::fromLatin1(name)).trimmed().isEmpty())
             return refuse(QStringLiteral("option %1 needs a value").arg(QString::fromLatin1(name)));
     if (batch && worker)
         return refuse(QStringLiteral("--batch and --worker do not go together"));
+    if (parsed.isSet(QStringLiteral("--check-proxies"))) {
+        for (const OptionSpec& other : mainProgramSpec().options)
+            if (other.name != QLatin1String("--check-proxies") && parsed.isSet(other.name))
+                return refuse(QStringLiteral("--check-proxies goes alone, not with %1").arg(other.name));
+        line.mode = MainCommandLine::Mode::CheckProxies;
+        return line;
+    }
     const bool windowWord = parsed.isSet(QStringLiteral("autoinicio")) || parsed.isSet(QStringLiteral("-update"));
     if ((batch || worker) && windowWord)
         return refuse(
             QStringLiteral("autoinicio and -update start the window; they do not go with --batch or --worker"));
     if (!batch && !worker) {
-        for (const char* name : {"--continue", "--workers", "--queue", "--project"})
+        for (const char* name : {"--continue", "--workers", "--queue", "--project", "--proxies"})
             if (parsed.isSet(QString::fromLatin1(name)))
                 return refuse(QStringLiteral("option %1 needs --batch or --worker").arg(QString::fromLatin1(name)));
         if (windowWord && !line.autostart && !line.afterUpdate)

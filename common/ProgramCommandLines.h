@@ -18,7 +18,7 @@ constexpr int kMostWorkers = 32;
 // What a placeharvest command line asks for.
 struct MainCommandLine
 {
-    enum class Mode { Window, Batch, SharedBatch, Worker };
+    enum class Mode { Window, Batch, SharedBatch, Worker, CheckProxies };
     Mode mode = Mode::Window;
     bool autostart = false;   // first parameter "autoinicio" (any case)
     bool afterUpdate = false; // first parameter "-update"
@@ -28,6 +28,8 @@ struct MainCommandLine
     bool workersGiven = false;
     QString queue;
     QString project;
+    QString proxies;   // --proxies FILE
+    QString proxyList; // --check-proxies [FILE]; empty: the program folder's proxies.txt
     ParsedLine parsed; // help, version and the error live here
 };
 

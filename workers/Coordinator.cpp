@@ -249,6 +249,8 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
     QStringList arguments{QStringLiteral("--worker"), QStringLiteral("--project"), m_context.proyecto.rutaPROYECTO};
     if (!m_options.queueAddress.isEmpty())
         arguments << QStringLiteral("--queue") << m_options.queueAddress;
+    if (!m_options.proxiesFile.isEmpty())
+        arguments << QStringLiteral("--proxies") << m_options.proxiesFile;
     WorkerPool pool(m_options.program, arguments, m_options.workers);
     pool.setOutput([this](int worker, const QString& line) { m_view.workerLine(worker, line); });
     pool.setScratchRoot(phv::inProgramFolder(QStringLiteral("workers/")));

@@ -42,6 +42,7 @@ struct CoordinatorOptions
     QVector<LocalityEntry> localities; // the run's locality list (empty: loop off)
     QString program;                   // the executable the workers run ("--worker")
     qint64 leaseMs = 60000;
+    QString proxiesFile;               // --proxies FILE handed on to the workers (empty: none)
 };
 
 enum class CoordinatorOutcome {

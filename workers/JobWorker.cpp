@@ -110,6 +110,8 @@ WorkerOutcome JobWorker::run()
             break;
         case JobEnd::Stopped:
             return WorkerOutcome::Stopped;
+        case JobEnd::Blocked:
+            return WorkerOutcome::Blocked;
         case JobEnd::Failed:
             if (!m_error.isEmpty())
                 return WorkerOutcome::Failed;
@@ -277,16 +279,17 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
                     .arg(m_queue.lastError()));
         return JobEnd::Stopped;
     }
+    if (outcome == search::RunOutcome::Blocked) {
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
+        say(QStringLiteral("job %1: the site blocked this browser; given back with %2 places kept")
+                .arg(job.ordinal)
+                .arg(m_storedInJob));
+        return JobEnd::Blocked;
+    }
     if (outcome == search::RunOutcome::NotStarted || !m_error.isEmpty()) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
         say(QStringLiteral("job %1: the search could not start; given back").arg(job.ordinal));
         return JobEnd::Failed;
-    }
-    if (outcome == search::RunOutcome::Blocked) {
-        // The site refused the search: not made, so not done; another try takes it up.
-        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
-        say(QStringLiteral("job %1: the site refused the search; given back").arg(job.ordinal));
-        return JobEnd::Stopped;
     }
     if (outcome == search::RunOutcome::SetAside) {
         // A queue made before jobs could be set aside refuses the state: a failure then, so the

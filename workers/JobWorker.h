@@ -28,6 +28,7 @@ enum class WorkerOutcome {
     NoWorkLeft, // every job of the run is done or given up
     Stopped,    // stopRequested() became true: the job in hand went back to the queue
     Failed,     // the queue failed or stayed away past the limit; lastError() says how
+    Blocked,    // the block policy ended a search (a proxy switch): the job went back uncounted
 };
 
 class JobWorker
@@ -46,7 +47,7 @@ public:
     int jobsDone() const { return m_jobsDone; }
 
 private:
-    enum class JobEnd { Done, LeaseLost, Stopped, Failed, QueueGone };
+    enum class JobEnd { Done, LeaseLost, Stopped, Failed, QueueGone, Blocked };
     // After a failed queue call: waits for the queue when it is only away. True once it is back;
     // false for any other failure (lastError() set), past the limit (set) or on a stop (empty).
     bool rideOut();

@@ -20,6 +20,7 @@
 #include "workers/Coordinator.h"
 #include "workers/JobWorker.h"
 #include "workers/WorkerPool.h"
+#include "workers/WorkerProxy.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,7 +171,10 @@ bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, 
 
 bool isSharedBatchCommandLine(int argc, char** argv)
 {
-    return cli::parseMainCommandLine(cli::argumentsOf(argc, argv)).mode == cli::MainCommandLine::Mode::SharedBatch;
+    const cli::MainCommandLine line = cli::parseMainCommandLine(cli::argumentsOf(argc, argv));
+    // A run with proxies runs in worker processes, one proxy each, even with one browser.
+    return line.mode == cli::MainCommandLine::Mode::SharedBatch ||
+           (line.mode == cli::MainCommandLine::Mode::Batch && proxiesWanted(argc, argv));
 }
 
 bool isWorkerCommandLine(int argc, char** argv)
@@ -217,6 +221,8 @@ int runSharedBatch(int argc, char** argv)
     options.localities = locations.buildLocalityList(context.proyecto, context.config);
     options.program = QCoreApplication::applicationFilePath();
     options.leaseMs = leaseMilliseconds();
+    options.proxiesFile = prepareRunProxies(context, proxy::proxiesOption(argc, argv),
+                                            [&command](const QString& problem) { fail(command, problem); });
 
     ConsoleView view;
     Coordinator coordinator(context, view, options);
@@ -228,6 +234,7 @@ int runSharedBatch(int argc, char** argv)
         fail(command, QStringLiteral("the run could not start: ") + coordinator.lastError());
         return 2;
     }
+    showRunProxies(context, proxy::proxiesOption(argc, argv), arguments.queue);
     const QString projectFolder = context.proyecto.rutaPROYECTO;
     settings::save(context);
     currentProject::remove();
@@ -294,15 +301,25 @@ int runWorker(int argc, char** argv)
         return 2;
     }
 
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
+    catchStopSignals();
+    // With proxies this process is bound to one of them before its browser starts.
+    WorkerProxyBinding proxyBinding;
+    if (const auto exitCode = proxyBinding.bind(context, proxy::proxiesOption(argc, argv), arguments.queue,
+                                                arguments.project, runId, owner, queue,
+                                                [] { return g_stopSignal != 0; },
+                                                [&command](const QString& text) { fail(command, text); }))
+        return *exitCode;
+
     FilterLists filters(programFolder());
     filters.loadIgnoreLists();
     search::SearchEngine engine(context);
+    engine.setBlockPolicy(proxyBinding.blockPolicy());
     if (!engine.startHeadlessBrowser()) {
         fail(command, QStringLiteral("the browser could not be started"));
         return 2;
     }
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
     const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
     JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
     worker.setOutput(printLine);
@@ -318,6 +335,8 @@ int runWorker(int argc, char** argv)
         return 0;
     case WorkerOutcome::Stopped:
         return 3;
+    case WorkerOutcome::Blocked:
+        return proxyBinding.switchWanted() ? kWorkerExitNewProxy : 3;
     case WorkerOutcome::Failed:
         fail(command, worker.lastError());
         return 2;

@@ -8,6 +8,7 @@
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "project/WorkbookParts.h"
+#include "proxy/ProxySettings.h"
 #include "workers/Coordinator.h"
 
 #include <QCoreApplication>
@@ -114,6 +115,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     }
     context.proyecto.keywords = options.keywords;
 
+    proxy::forgetProxyPassword(context.config);
     WindowView view(context, *port);
     Coordinator coordinator(context, view, options);
     const CoordinatorOutcome outcome = coordinator.run([&context] { return context.config.Cancelado != 0; });
@@ -151,7 +153,9 @@ void WindowRunSteps::unloadBrowser()
 void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
                          const std::function<bool()>& quitRequested)
 {
-    if (browsersAtOnce() > 1)
+    // Proxies: the browser engine takes its proxy once per process, so the harvest runs in
+    // worker processes even with one browser.
+    if (browsersAtOnce() > 1 || !proxy::proxiesForRun(context.config, {}).proxies.isEmpty())
         runFromWindow(context, window, continueMode);
     else
         m_single.run(context, window, continueMode, quitRequested);

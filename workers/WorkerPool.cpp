@@ -106,6 +106,13 @@ void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
         QDir(m_scratchRoot + QString::number(slot.pid)).removeRecursively();
     if (m_stopping || (!crashed && exitCode == 0))
         return;
+    if (!crashed && exitCode == kWorkerExitNewProxy) {
+        QTimer::singleShot(0, this, [this, &slot] {
+            if (!m_stopping && (!slot.process || slot.process->state() == QProcess::NotRunning))
+                launch(slot);
+        });
+        return;
+    }
     if (!m_restartWanted || !m_restartWanted())
         return;
     if (!slot.restarts.take(monotonicMs())) {

@@ -16,6 +16,10 @@
 
 namespace phv::workers {
 
+// A worker's exit code when it gave its job back to take another proxy: the pool starts a new
+// worker at once, not counted as a restart.
+constexpr int kWorkerExitNewProxy = 4;
+
 class WorkerPool : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "browser/host/Environment.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -47,6 +48,17 @@ public:
         connect(this, &QWebEnginePage::featurePermissionRequested, this,
                 [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                     setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
+                });
+        // The process's proxy asks for its user and password; a refused password is not given
+        // again and again (the page then shows the proxy's refusal).
+        connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+                [](const QUrl&, QAuthenticator* authenticator, const QString&) {
+                    QString user;
+                    QString password;
+                    if (proxyCredentials(&user, &password)) {
+                        authenticator->setUser(user);
+                        authenticator->setPassword(password);
+                    }
                 });
         // Tests serve HTTPS on 127.0.0.1 with a certificate made on the spot; only they may
         // pass it, and only for that address. Every other certificate error is refused.

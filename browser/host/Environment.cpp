@@ -1,6 +1,7 @@
 #include "browser/host/Environment.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 
 #include <unistd.h>
@@ -9,6 +10,20 @@ namespace phv::browser {
 namespace {
 
 bool g_engineStarted = false;
+
+struct ProcessProxy
+{
+    QString user;
+    QString password;
+    int quickAsks = 0; // asks that came right after an answer: the proxy refused it
+    bool refused = false;
+    QElapsedTimer lastAnswer;
+};
+ProcessProxy g_proxy;
+// The engine asks again at once when the proxy refuses the answer; a new browsing session may
+// ask again much later with the answer still good.
+constexpr qint64 kRefusalWindowMs = 3000;
+constexpr int kQuickAsksToRefuse = 2;
 
 void addChromiumFlag(const QByteArray& flag)
 {
@@ -39,7 +54,8 @@ void prepareEnvironment(bool gpuDisabled)
     }
     addChromiumFlag("--disable-background-networking");
     addChromiumFlag("--disable-component-update");
-    addChromiumFlag("--no-proxy-server");
+    if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--proxy-server="))
+        addChromiumFlag("--no-proxy-server");
     addChromiumFlag("--no-first-run");
     if (gpuDisabled)
         addChromiumFlag("--disable-gpu");
@@ -52,6 +68,50 @@ bool disableGpuBeforeStart()
         return true;
     }
     return gpuFlagPresent();
+}
+
+bool useProxyForProcess(const QString& server, const QString& user, const QString& password)
+{
+    if (g_engineStarted)
+        return false;
+    QList<QByteArray> flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").split(' ');
+    flags.removeIf([](const QByteArray& flag) {
+        return flag.isEmpty() || flag == "--no-proxy-server" || flag.startsWith("--proxy-server=") ||
+               flag.startsWith("--proxy-bypass-list=");
+    });
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+    addChromiumFlag("--proxy-server=" + server.toUtf8());
+    // The engine sends loopback addresses around a proxy unless told otherwise.
+    addChromiumFlag("--proxy-bypass-list=<-loopback>");
+    g_proxy.user = user;
+    g_proxy.password = password;
+    g_proxy.quickAsks = 0;
+    g_proxy.refused = false;
+    g_proxy.lastAnswer.invalidate();
+    return true;
+}
+
+bool proxyCredentials(QString* user, QString* password)
+{
+    if (g_proxy.user.isEmpty() || g_proxy.refused)
+        return false;
+    if (g_proxy.lastAnswer.isValid() && g_proxy.lastAnswer.elapsed() < kRefusalWindowMs)
+        ++g_proxy.quickAsks;
+    else
+        g_proxy.quickAsks = 0;
+    if (g_proxy.quickAsks >= kQuickAsksToRefuse) {
+        g_proxy.refused = true;
+        return false;
+    }
+    g_proxy.lastAnswer.start();
+    *user = g_proxy.user;
+    *password = g_proxy.password;
+    return true;
+}
+
+bool proxyPasswordRefused()
+{
+    return g_proxy.refused;
 }
 
 bool engineStarted()

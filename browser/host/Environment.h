@@ -2,6 +2,8 @@
 // Process-wide settings of the embedded browser engine. They take effect only before the
 // engine starts, which happens when the first browser is created.
 
+#include <QString>
+
 namespace phv::browser {
 
 // Call first in main(), before the QApplication exists. Idempotent; the browser host also
@@ -15,6 +17,17 @@ void prepareEnvironment(bool gpuDisabled = true);
 // Turns GPU use off for an engine that has not started yet. Returns false when the engine
 // already runs with the GPU on.
 bool disableGpuBeforeStart();
+
+// The proxy every browser of this process goes through: server "http://host:port" or
+// "socks5://host:port"; user and password answer an HTTP proxy's request for them (never put on
+// a command line or in the environment). Loopback addresses go through it too, so nothing
+// passes around it. Only before the engine starts: false afterwards.
+bool useProxyForProcess(const QString& server, const QString& user, const QString& password);
+// The proxy's user and password when the engine asks for them: false (leave the request
+// unanswered) when no proxy is set or the proxy already refused them.
+bool proxyCredentials(QString* user, QString* password);
+// True once the proxy asked for its password again after it was given: it refuses it.
+bool proxyPasswordRefused();
 
 // True once the first browser has been created in this process.
 bool engineStarted();

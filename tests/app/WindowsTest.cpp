@@ -137,7 +137,8 @@ TEST(MainWindowTest, ControlsCarryTheirKeysAndCaptionsInBothLanguages)
         }
         auto* tabs = windows.config->findChild<QTabWidget*>(QStringLiteral("Gadget_Configuracion_PanelCfg"));
         ASSERT_NE(tabs, nullptr);
-        ASSERT_EQ(tabs->count(), 4);
+        ASSERT_EQ(tabs->count(), 5);
+        EXPECT_EQ(tabs->tabText(4), QStringLiteral("Proxies"));
         EXPECT_EQ(tabs->tabText(0), spanish ? QStringLiteral("Uso de Ubicaciones") : QStringLiteral("Locations Configuration"));
         EXPECT_EQ(tabs->tabText(3).replace(QStringLiteral("&&"), QStringLiteral("&")), spanish ? QStringLiteral("Filtros Web y email") : QStringLiteral("Web & email Filters"));
         EXPECT_EQ(windows.config->windowTitle(), spanish ? QStringLiteral("Configuración") : QStringLiteral("Configuration"));

@@ -1,0 +1,238 @@
+#include "workers/WorkerProxy.h"
+
+#include "common/ProgramFolder.h"
+#include "core/Settings.h"
+#include "core/Wait.h"
+#include "browser/host/Environment.h"
+#include "core/AppContext.h"
+#include "core/ConsoleRunView.h"
+#include "proxy/ProxyCheck.h"
+#include "queue/JobQueue.h"
+#include "workers/Coordinator.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace phv::workers {
+
+namespace {
+// The longest wait for a proxy before the worker looks again.
+constexpr qint64 kMostWaitMs = 30000;
+constexpr qint64 kLeastWaitMs = 1000;
+const QString kSiteBlock = QStringLiteral("blocked by the site");
+
+QString clockText(qint64 fromNowMs)
+{
+    return QDateTime::currentDateTime().addMSecs(fromNowMs).toString(QStringLiteral("HH:mm:ss"));
+}
+} // namespace
+
+bool proxiesWanted(int argc, char** argv)
+{
+    const QString option = proxy::proxiesOption(argc, argv);
+    STRconfig config;
+    STRProyecto project;
+    if (option.isEmpty())
+        settings::read(settings::defaultPath(), config, project);
+    return !proxy::proxiesForRun(config, option).proxies.isEmpty();
+}
+
+WorkerProxy::WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner,
+                         QVector<proxy::ProxyAddress> proxies, qint64 holdMs, std::function<void(const QString&)> say)
+    : m_leases(leases), m_runId(runId), m_owner(std::move(owner)), m_proxies(std::move(proxies)), m_holdMs(holdMs),
+      m_say(std::move(say))
+{
+    for (const proxy::ProxyAddress& address : m_proxies)
+        m_names.append(address.displayText());
+    m_renewal.setInterval(int(std::max<qint64>(1000, m_holdMs / 3)));
+    QObject::connect(&m_renewal, &QTimer::timeout, [this] { renew(); });
+}
+
+WorkerProxy::~WorkerProxy()
+{
+    release();
+}
+
+WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool()>& stopRequested,
+                                     const std::function<bool()>& workLeft)
+{
+    QString lastWaitLine;
+    while (!stopRequested()) {
+        const auto taken = m_leases.take(m_runId, m_names, m_owner, m_holdMs);
+        if (!taken) {
+            m_error = m_leases.lastError();
+            return Taken::Failed;
+        }
+        if (!taken->proxy.isEmpty()) {
+            const proxy::ProxyAddress& candidate = m_proxies.at(int(m_names.indexOf(taken->proxy)));
+            const proxy::ProxyCheckResult check = proxy::checkProxy(candidate, site);
+            if (check.works()) {
+                m_proxy = candidate;
+                m_holding = true;
+                m_renewal.start();
+                m_say(QStringLiteral("proxy %1 (first byte %2 ms)").arg(candidate.displayText()).arg(check.firstByteMs));
+                return Taken::Proxy;
+            }
+            const bool siteBlock = check.verdict == proxy::ProxyCheckResult::Verdict::Blocked;
+            const qint64 pause = siteBlock ? queue::proxyCoolDownMs() : queue::kUnusableProxyPauseMs;
+            const QString reason = siteBlock ? kSiteBlock
+                                   : check.verdict == proxy::ProxyCheckResult::Verdict::PasswordRefused
+                                       ? QStringLiteral("password refused")
+                                   : check.verdict == proxy::ProxyCheckResult::Verdict::SiteUnreachable
+                                       ? QStringLiteral("cannot reach the site")
+                                       : QStringLiteral("unreachable");
+            m_say(QStringLiteral("proxy %1: %2; skipped until %3")
+                      .arg(candidate.displayText(), reason + (check.detail.isEmpty() || siteBlock
+                                                                  ? QString()
+                                                                  : QStringLiteral(" (") + check.detail + ')'),
+                           clockText(pause)));
+            if (!m_leases.markBlocked(m_runId, taken->proxy, pause, reason)) {
+                m_error = m_leases.lastError();
+                return Taken::Failed;
+            }
+            continue;
+        }
+        if (!workLeft())
+            return Taken::NoWorkLeft;
+        const qint64 wait = std::clamp(taken->nextChangeMs < 0 ? kMostWaitMs : taken->nextChangeMs + 200,
+                                       kLeastWaitMs, kMostWaitMs);
+        const QString line = taken->blocked > 0 && taken->heldByOthers == 0
+                                 ? QStringLiteral("every proxy is blocked or cannot be used; next try at %1")
+                                       .arg(clockText(taken->nextChangeMs))
+                                 : QStringLiteral("no free proxy (%1 held by other workers, %2 blocked); waiting")
+                                       .arg(taken->heldByOthers)
+                                       .arg(taken->blocked);
+        if (line != lastWaitLine)
+            m_say(line);
+        lastWaitLine = line;
+        for (qint64 waited = 0; waited < wait && !stopRequested(); waited += 200)
+            responsiveWaitUnscaled(200);
+    }
+    return Taken::Stopped;
+}
+
+void WorkerProxy::renew()
+{
+    if (m_holding && !m_leases.renew(m_runId, m_proxy.displayText(), m_owner, m_holdMs))
+        m_say(QStringLiteral("proxy %1: the hold could not be renewed: %2")
+                  .arg(m_proxy.displayText(), m_leases.lastError()));
+}
+
+void WorkerProxy::release()
+{
+    m_renewal.stop();
+    if (m_holding)
+        m_leases.release(m_runId, m_proxy.displayText(), m_owner);
+    m_holding = false;
+}
+
+void WorkerProxy::markCurrentBlocked(bool keepHold)
+{
+    const qint64 coolDown = queue::proxyCoolDownMs();
+    m_leases.markBlocked(m_runId, m_proxy.displayText(), coolDown, kSiteBlock, keepHold);
+    if (!keepHold) {
+        m_holding = false;
+        m_renewal.stop();
+    }
+    m_say(QStringLiteral("proxy %1 blocked by the site until %2%3")
+              .arg(m_proxy.displayText(), clockText(coolDown),
+                   keepHold ? QStringLiteral("; no other proxy is free, backing off")
+                            : QStringLiteral("; a new worker takes the next free proxy")));
+}
+
+int WorkerProxy::otherFreeProxies()
+{
+    return m_leases.freeCount(m_runId, m_names, m_owner);
+}
+
+WorkerProxyBinding::WorkerProxyBinding() = default;
+WorkerProxyBinding::~WorkerProxyBinding() = default;
+
+std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& proxiesOption,
+                                            const QString& queueAddress, const QString& projectFolder, qint64 runId,
+                                            const QString& owner, queue::JobQueue& queue,
+                                            const std::function<bool()>& stopRequested,
+                                            const std::function<void(const QString&)>& fail)
+{
+    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
+    if (proxies.proxies.isEmpty())
+        return std::nullopt;
+    if (!m_leases.open(queueAddress, projectFolder)) {
+        fail(m_leases.lastError());
+        return 2;
+    }
+    m_proxy = std::make_unique<WorkerProxy>(m_leases, runId, owner, proxy::preferredOrder(context.config, proxies.proxies),
+                                            leaseMilliseconds(), printLine);
+    const auto workLeft = [&queue, runId] {
+        const auto counts = queue.counts(runId);
+        return !counts || counts->waiting + counts->leased > 0;
+    };
+    switch (m_proxy->take(QUrl(context.endpoints.mapSite + QStringLiteral("/maps?hl=en")), stopRequested, workLeft)) {
+    case WorkerProxy::Taken::Proxy:
+        break;
+    case WorkerProxy::Taken::NoWorkLeft:
+        printLine(QStringLiteral("no jobs left; 0 done here"));
+        return 0;
+    case WorkerProxy::Taken::Stopped:
+        return 3;
+    case WorkerProxy::Taken::Failed:
+        fail(m_proxy->lastError());
+        return 2;
+    }
+    const proxy::ProxyAddress& address = m_proxy->proxy();
+    browser::useProxyForProcess(address.serverText(), address.user, address.password);
+    proxy::recordProxyInUse(context.config, address, false);
+    m_policy = std::make_unique<proxy::ProxyBlockPolicy>(*m_proxy, context.config.proxyAutoRotar == 1);
+    return std::nullopt;
+}
+
+QString prepareRunProxies(AppContext& context, const QString& proxiesOption,
+                          const std::function<void(const QString&)>& say)
+{
+    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
+    for (const QString& problem : proxies.problems)
+        say(problem);
+    proxy::forgetProxyPassword(context.config);
+    if (proxies.proxies.isEmpty() || proxiesOption.isEmpty())
+        return {};
+    return QFileInfo(proxies.listPath).absoluteFilePath();
+}
+
+void showRunProxies(AppContext& context, const QString& proxiesOption, const QString& queueAddress)
+{
+    const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
+    if (proxies.proxies.isEmpty())
+        return;
+    queue::ProxyLeases leases;
+    queue::JobQueue queue;
+    if (!leases.open(queueAddress, context.proyecto.rutaPROYECTO) ||
+        !queue.open(queueAddress, context.proyecto.rutaPROYECTO))
+        return;
+    const qint64 runId = queue.openRun(context.proyecto.rutaPROYECTO);
+    const auto states = leases.states(runId);
+    const qint64 now = leases.now();
+    if (!states || runId == 0)
+        return;
+    const queue::ProxyState* last = nullptr;
+    for (const queue::ProxyState& state : *states) {
+        QString line = QStringLiteral("proxy %1: ").arg(state.proxy);
+        if (state.blockedUntil > now)
+            line += QStringLiteral("%1 until %2").arg(state.blockedReason,
+                                                       QDateTime::fromMSecsSinceEpoch(state.blockedUntil)
+                                                           .toString(QStringLiteral("HH:mm:ss")));
+        else
+            line += state.lastTaken > 0 ? QStringLiteral("used") : QStringLiteral("not used");
+        if (state.blocks > 0)
+            line += QStringLiteral(", blocked by the site %1 times").arg(state.blocks);
+        printLine(QStringLiteral("run: ") + line);
+        if (state.lastTaken > 0 && (!last || state.lastTaken > last->lastTaken))
+            last = &state;
+    }
+    for (const proxy::ProxyAddress& address : proxies.proxies)
+        if (last && address.displayText() == last->proxy)
+            proxy::recordProxyInUse(context.config, address, last->blockedUntil > now);
+}
+
+} // namespace phv::workers

@@ -1,0 +1,105 @@
+#pragma once
+// A worker's proxy: a harvest with proxies runs in worker processes, each bound to one proxy,
+// since the browser engine takes its proxy once per process. The worker takes a proxy no
+// other worker of the run holds (the job queue keeps who holds which and which are blocked),
+// checks it with a plain HTTP client, points its browser engine at it, and keeps the hold
+// while it works. A proxy that cannot be reached or refuses its password is named (masked),
+// set aside for a while and skipped; when every proxy is held or blocked the worker waits.
+// When the site blocks the proxy, the proxy block policy ends the job's search and the worker
+// process exits with kWorkerExitNewProxy: the pool starts a new worker, which takes the next
+// free proxy.
+
+#include "proxy/ProxySettings.h"
+#include "proxy/policy/ProxyBlockPolicy.h"
+#include "queue/ProxyLeases.h"
+
+#include <QString>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct AppContext;
+
+namespace phv::queue {
+class JobQueue;
+}
+
+namespace phv::workers {
+
+// True when this command line's run goes through proxies (--proxies FILE with a usable list,
+// or the settings' usarProxy with a usable proxies.txt): it then takes the shared-run path.
+bool proxiesWanted(int argc, char** argv);
+
+class WorkerProxy final : public proxy::ProxyRotation
+{
+public:
+    WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner, QVector<proxy::ProxyAddress> proxies,
+                qint64 holdMs, std::function<void(const QString&)> say);
+    ~WorkerProxy() override;
+
+    enum class Taken { Proxy, NoWorkLeft, Stopped, Failed };
+    // Waits until a proxy is free and passes its check against `site`. workLeft() is asked
+    // while waiting: without work the worker ends.
+    Taken take(const QUrl& site, const std::function<bool()>& stopRequested, const std::function<bool()>& workLeft);
+    const proxy::ProxyAddress& proxy() const { return m_proxy; }
+    void release();
+    QString lastError() const { return m_error; }
+
+    QString currentProxy() const override { return m_proxy.displayText(); }
+    void markCurrentBlocked(bool keepHold) override;
+    int otherFreeProxies() override;
+
+private:
+    void renew();
+
+    queue::ProxyLeases& m_leases;
+    qint64 m_runId;
+    QString m_owner;
+    QVector<proxy::ProxyAddress> m_proxies;
+    QStringList m_names;
+    qint64 m_holdMs;
+    std::function<void(const QString&)> m_say;
+    proxy::ProxyAddress m_proxy;
+    bool m_holding = false;
+    QTimer m_renewal;
+    QString m_error;
+};
+
+// A worker process's proxy when its run uses proxies: the connection to the run's proxy table,
+// the hold and the block policy, made before the browser starts.
+class WorkerProxyBinding
+{
+public:
+    WorkerProxyBinding();
+    ~WorkerProxyBinding();
+    // Takes a free proxy (proxiesForRun with --proxies FILE or the settings) and points the
+    // browser engine at it; without proxies does nothing. Returns nothing when the worker goes
+    // on, or its exit code: 0 (no work left), 3 (stopped), 2 (failed, said through fail).
+    std::optional<int> bind(AppContext& context, const QString& proxiesOption, const QString& queueAddress,
+                            const QString& projectFolder, qint64 runId, const QString& owner, queue::JobQueue& queue,
+                            const std::function<bool()>& stopRequested,
+                            const std::function<void(const QString&)>& fail);
+    // The engine's block policy; null without proxies (the default back-off).
+    search::BlockPolicy* blockPolicy() const { return m_policy.get(); }
+    // True when the block policy ended the job to take another proxy.
+    bool switchWanted() const { return m_policy && m_policy->switchWanted(); }
+
+private:
+    queue::ProxyLeases m_leases;
+    std::unique_ptr<WorkerProxy> m_proxy;
+    std::unique_ptr<proxy::ProxyBlockPolicy> m_policy;
+};
+
+// The coordinator's side, before the run: the list's problems said through `say`, the password
+// of proxyUsado forgotten (the run's settings go into the queue), and the list file its workers
+// are told (absolute; empty when the option was not given or the list holds no proxy).
+QString prepareRunProxies(AppContext& context, const QString& proxiesOption,
+                          const std::function<void(const QString&)>& say);
+// After the run: every proxy of the run and its state ("run: proxy …: used"), and the proxy
+// last taken into the settings' proxyUsado.
+void showRunProxies(AppContext& context, const QString& proxiesOption, const QString& queueAddress);
+
+} // namespace phv::workers
