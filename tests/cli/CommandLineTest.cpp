@@ -73,6 +73,32 @@ TEST(MainCommandLineTest, ReadsEveryFormTheProgramsUse)
     }
 }
 
+// The proxy options: a list for a run, and the check of a list (the program folder's by default).
+TEST(MainCommandLineTest, ReadsTheProxyOptions)
+{
+    const struct
+    {
+        QStringList arguments;
+        Mode mode;
+        QString proxies;
+        QString proxyList;
+    } cases[] = {
+        {{"--batch", "kw.txt", "--proxies", "p.txt"}, Mode::Batch, "p.txt", {}},
+        {{"--batch", "kw.txt", "--workers", "2", "--proxies=my list.txt"}, Mode::SharedBatch, "my list.txt", {}},
+        {{"--worker", "--project", "/p/", "--proxies", "p.txt"}, Mode::Worker, "p.txt", {}},
+        {{"--check-proxies"}, Mode::CheckProxies, {}, {}},
+        {{"--check-proxies", "other.txt"}, Mode::CheckProxies, {}, "other.txt"},
+        {{"--check-proxies=other.txt"}, Mode::CheckProxies, {}, "other.txt"},
+    };
+    for (const auto& c : cases) {
+        const MainCommandLine line = parseMainCommandLine(c.arguments);
+        EXPECT_TRUE(line.parsed.error.isEmpty()) << joined(c.arguments) << ": " << line.parsed.error.toStdString();
+        EXPECT_EQ(line.mode, c.mode) << joined(c.arguments);
+        EXPECT_EQ(line.proxies, c.proxies) << joined(c.arguments);
+        EXPECT_EQ(line.proxyList, c.proxyList) << joined(c.arguments);
+    }
+}
+
 TEST(MainCommandLineTest, TheRestartWordsCountOnlyFirst)
 {
     // The watchdog's restart and the restart after an update.
@@ -119,6 +145,10 @@ TEST(MainCommandLineTest, RefusesBadLinesNamingTheFault)
         {{"--help-me"}, "unknown option --help-me"},
         {{"stray"}, "unexpected argument stray"},
         {{"--batch", "kw", "stray"}, "unexpected argument stray"},
+        {{"--proxies", "p.txt"}, "--proxies needs --batch or --worker"},
+        {{"--batch", "kw", "--proxies"}, "--proxies needs a value"},
+        {{"--check-proxies", "--batch", "kw"}, "--check-proxies goes alone, not with --batch"},
+        {{"--check-proxies", "a.txt", "b.txt"}, "unexpected argument b.txt"},
     };
     for (const auto& c : cases) {
         const MainCommandLine line = parseMainCommandLine(c.arguments);

@@ -211,9 +211,11 @@ TEST(ProgramsTest, ManualPagesNameEveryOptionOfHelp)
     for (auto it = knownByPage.constBegin(); it != knownByPage.constEnd(); ++it) {
         const QString page = readText(Source + it.key());
         QRegularExpressionMatchIterator options =
-            QRegularExpression(QStringLiteral("\\\\-\\\\-([a-z][a-z-]*)")).globalMatch(page);
+            QRegularExpression(QStringLiteral("\\\\-\\\\-([a-z](?:[a-z-]|\\\\-)*)")).globalMatch(page);
         while (options.hasNext()) {
-            const QString option = QStringLiteral("--") + options.next().captured(1);
+            // roff writes a hyphen inside a name as "\-" too (--check\-proxies).
+            const QString option =
+                QStringLiteral("--") + options.next().captured(1).replace(QStringLiteral("\\-"), QStringLiteral("-"));
             EXPECT_TRUE(it.value().contains(option))
                 << it.key().toStdString() << " names " << option.toStdString() << ", which no --help knows";
         }
