@@ -370,10 +370,19 @@ void Application::initialiseMainWindow()
         m_quitRequested = true;
         return;
     }
+    // A step told the user that the program closes: the start-up ends here, in order.
+    if (m_parts.update && m_parts.update->programEndAsked()) {
+        requestQuit();
+        return;
+    }
 
     // 11. Spreadsheet library and browser.
     stepLoadSpreadsheetLibrary();
     stepStartBrowser();
+    if (m_parts.search && m_parts.search->programEndAsked()) {
+        requestQuit();
+        return;
+    }
 
     // 12.
     m_main->setInitialisingVisible(false);
@@ -565,6 +574,8 @@ void Application::runSearch(bool continueMode)
         run::ActiveRun active;
         m_parts.search->run(m_context, *m_main, continueMode, [this] { return m_quitRequested; });
     }
+    if (m_parts.search->programEndAsked())
+        m_quitRequested = true;
     if (m_quitRequested)
         QCoreApplication::exit(0);
 }

@@ -19,7 +19,6 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <cstdlib>
 
 namespace phv::browser {
 namespace {
@@ -165,7 +164,8 @@ QString BrowserSession::pbCEFSharp_Init(QWidget* parent, bool disableParent, boo
     error.clear();
     m_host->SetWebGadgetExAttribute(m_handle, host::AttributeZoom, SessionZoomPercent, &error);
     waitForPageLoad(PageLoadLimitMs);
-    checkErrorOutput(error);
+    if (checkErrorOutput(error))
+        return QStringLiteral("ERROR");
 
     QString proxyError;
     m_host->SetWebGadgetExProxyNew(m_handle, QString(), 0, &proxyError);
@@ -192,16 +192,21 @@ QStringList BrowserSession::mapSiteHosts(const Endpoints& endpoints)
     return hosts;
 }
 
-void BrowserSession::checkErrorOutput(const QString& errorOutput)
+bool BrowserSession::programEndAsked() const
+{
+    return m_programEndAsked;
+}
+
+bool BrowserSession::checkErrorOutput(const QString& errorOutput)
 {
     const QString text = errorOutput.trimmed();
     if (text.size() <= 10)
-        return;
+        return false;
     QFile file(inProgramFolder(QStringLiteral("erroroutput.txt")));
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         file.write(text.toUtf8() + '\n');
     if (!text.toLower().contains(QStringLiteral("'cefsharp.core.dll'")))
-        return;
+        return false;
     dialogs::inform(QStringLiteral("Error"),
                     QStringLiteral("Please, read about this error (Blank Box without map) in the Placeharvest FAQs"),
                     dialogs::Icon::Error);
@@ -211,10 +216,11 @@ void BrowserSession::checkErrorOutput(const QString& errorOutput)
         else
             QDesktopServices::openUrl(QUrl(m_endpoints.faqUrl));
     }
+    m_programEndAsked = true;
+    trace::line(QStringLiteral("NAVEGADOR: no puede funcionar en este equipo; el programa se cierra"), 0);
     if (m_hooks.endProgram)
         m_hooks.endProgram();
-    else
-        std::exit(0);
+    return true;
 }
 
 QString BrowserSession::newsAddress() const

@@ -33,7 +33,9 @@ struct SessionHooks
     std::function<void(int)> setMainWindowWidth; // default: widens the browser area's window
     std::function<bool()> errorNoticePending;    // the maker's error notice (update check)
     std::function<void(const QString&)> openUrl; // in the user's default web browser
-    std::function<void()> endProgram;            // default: exit(0)
+    // Called when the user has been told the program closes; the session also records it
+    // (programEndAsked) so that the program can end in order.
+    std::function<void()> endProgram;
 };
 
 class BrowserSession : public PageDriver
@@ -68,6 +70,9 @@ public:
     // The engine has reported the end of the browser's render process: every script now
     // answers empty at once, and only a new session brings a working page back.
     bool renderProcessEnded() const;
+    // The browser cannot work on this machine and the user has been told the program closes:
+    // the program, not the session, ends itself.
+    bool programEndAsked() const;
     PageScripts& scripts();
 
     QString executeScript(const QString& script) override;
@@ -96,13 +101,15 @@ public:
 
 private:
     void setStatus(const QString& text);
-    void checkErrorOutput(const QString& errorOutput);
+    // True when the error output means the program must end (recorded in programEndAsked).
+    bool checkErrorOutput(const QString& errorOutput);
 
     STRconfig& m_config;
     const Endpoints& m_endpoints;
     SessionHooks m_hooks;
     std::unique_ptr<BrowserHost> m_host;
     int m_handle = 0;
+    bool m_programEndAsked = false;
     PageScripts m_scripts;
 };
 

@@ -39,6 +39,8 @@ public:
     // True when a newer version is to be installed (the program then restarts with "-update").
     // The companion-file repair shows its progress through showProgress.
     virtual bool checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress) = 0;
+    // True when a step has told the user that the program closes: the program ends in order.
+    virtual bool programEndAsked() const { return false; }
 };
 
 class SearchSteps
@@ -48,6 +50,8 @@ public:
     virtual bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) = 0;
     // Unloads the browser without killing its child processes.
     virtual void unloadBrowser() = 0;
+    // True when the browser cannot work here and the user has been told the program closes.
+    virtual bool programEndAsked() const { return false; }
     // Start (continueMode off) or Continue: returns when the run ends or is cancelled. A run
     // the site stopped (too many refused page turns) starts again in continue mode inside,
     // unless quitRequested() says the program is closing.

@@ -144,6 +144,11 @@ void WindowSearchSteps::unloadBrowser()
         m_engine->unloadBrowser();
 }
 
+bool WindowSearchSteps::programEndAsked() const
+{
+    return m_engine && m_engine->browser().programEndAsked();
+}
+
 void WindowSearchSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
                             const std::function<bool()>& quitRequested)
 {

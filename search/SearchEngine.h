@@ -87,6 +87,7 @@ public:
     ~WindowSearchSteps() override;
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
+    bool programEndAsked() const override;
     void run(AppContext& context, MainWindowPort& window, bool continueMode,
              const std::function<bool()>& quitRequested) override;
 

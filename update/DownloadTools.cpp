@@ -12,8 +12,6 @@
 #include <QProcessEnvironment>
 #include <QUrl>
 
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
 
 namespace phv::tools {
@@ -39,6 +37,7 @@ struct Hooks
 {
     std::function<void(const QString&)> openUrl;
     std::function<void()> endProgram;
+    bool endAsked = false;
 };
 
 Hooks& hooks()
@@ -56,15 +55,14 @@ void openUrl(const QString& url)
     QProcess::startDetached(QStringLiteral("xdg-open"), {url});
 }
 
+// The user has been told that the program closes: recorded for the program, which ends
+// itself in order (the update steps stop and the start-up ends).
 void endProgram()
 {
-    if (hooks().endProgram) {
+    hooks().endAsked = true;
+    trace::line(QStringLiteral("DESCARGA: falta la herramienta de descarga; el programa se cierra"), 0);
+    if (hooks().endProgram)
         hooks().endProgram();
-        return;
-    }
-    trace::close();
-    std::fflush(nullptr);
-    std::_Exit(0);
 }
 
 bool toolPresent(const QString& path)
@@ -198,6 +196,11 @@ void setUrlOpener(std::function<void(const QString&)> opener)
 void setProgramEnd(std::function<void()> end)
 {
     hooks().endProgram = std::move(end);
+}
+
+bool programEndAsked()
+{
+    return hooks().endAsked;
 }
 
 QString progressText(const QString& percentage, const QString& prefix, const QString& suffix)

@@ -35,7 +35,8 @@ Tool chooseTool(const QString& programFolder);
 
 // Runs the chosen tool; with none present asks whether to fetch Wget from the maker's site
 // `makerSite` (empty: only tells that the tool is missing). Yes opens the address, tells
-// that the program closes and ends it through the program-end hook.
+// that the program closes, records it (programEndAsked) and calls the program-end hook; the
+// process itself is never ended here.
 QString downloadWithTool(const DownloadRequest& request, const QString& programFolder, const QString& makerSite);
 
 QString runWget(const DownloadRequest& request, const QString& programFolder);
@@ -58,9 +59,12 @@ QString xhContentLength(const QString& block);
 // prefix + " " + percentage + " " + suffix, leaving out what is empty.
 QString progressText(const QString& percentage, const QString& prefix, const QString& suffix);
 
-// Hooks: how an address is opened in the default browser and how the program ends at once
-// (tests replace both).
+// Hooks: how an address is opened in the default browser, and what is told when the user has
+// been told the program closes (tests replace both).
 void setUrlOpener(std::function<void(const QString&)> opener);
 void setProgramEnd(std::function<void()> end);
+// True once the user has been told the program closes for a missing tool: the update steps
+// stop and the program ends in order.
+bool programEndAsked();
 
 } // namespace phv::tools

@@ -3,6 +3,7 @@
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
+#include "update/DownloadTools.h"
 #include "update/HttpClient.h"
 #include "update/RuntimeFileList.h"
 #include "update/UpdateCheck.h"
@@ -90,6 +91,9 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
     QStringList refused;
     const QString base = options.server + QLatin1String(RuntimeFilesPath);
     for (const RuntimeEntry& entry : entries) {
+        // The user has been told the program closes: no further file is asked for.
+        if (tools::programEndAsked())
+            break;
         const QString destination = folder + entry.path;
         const QString crc = fileCrc32(destination);
         const bool differs = crc != entry.crc || QFileInfo(destination).size() != entry.size;

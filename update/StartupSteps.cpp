@@ -3,6 +3,7 @@
 #include "core/AppContext.h"
 #include "core/Trace.h"
 #include "common/ProgramFolder.h"
+#include "update/DownloadTools.h"
 #include "update/RuntimeRepair.h"
 #include "update/UpdateCheck.h"
 #include "update/UpdateConstants.h"
@@ -119,6 +120,8 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     check.view = options.view;
     if (runUpdateCheck(context, check) == UpdateResult::Installed)
         return true;
+    if (tools::programEndAsked())
+        return false;
 
     QFile list(settings.programFolder + QLatin1String(RuntimeListName));
     if (!list.open(QIODevice::ReadOnly)) {

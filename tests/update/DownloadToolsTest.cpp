@@ -138,6 +138,7 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
         << shown.first().toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(tools::programEndAsked());
 
     shown.clear();
     dialogs::setNextAnswer(dialogs::Answer::Yes);
@@ -148,6 +149,8 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
                                                     "WGET.dat is in the main executable folder.\r\n(") +
                                      folder + QLatin1Char(')')));
     EXPECT_EQ(ends, 1);
+    // Recorded for the program, which ends itself; the call returned instead of ending the process.
+    EXPECT_TRUE(tools::programEndAsked());
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("x")));
 
     dialogs::clearScriptedAnswers();

@@ -2,6 +2,7 @@
 
 #include "core/AppContext.h"
 #include "core/ProgramState.h"
+#include "update/DownloadTools.h"
 #include "update/StartupSteps.h"
 #include "update/gui/UpdateWindow.h"
 
@@ -23,6 +24,11 @@ bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function
     options.view = &updateWindow;
     options.repairProgress = showProgress;
     return runUpdateSteps(context, options);
+}
+
+bool ProgramUpdateSteps::programEndAsked() const
+{
+    return tools::programEndAsked();
 }
 
 bool errorNoticePendingNow(const AppContext& context)
