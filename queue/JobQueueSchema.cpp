@@ -1,0 +1,77 @@
+// JobQueue: creating and checking the tables of the queue.
+
+#include "queue/JobQueueShared.h"
+
+#include <QSqlQuery>
+
+namespace phv::queue {
+
+using namespace detail;
+
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+} // namespace
+
+bool JobQueue::createSchema()
+{
+    const QString runId = isPostgresql() ? QStringLiteral("id BIGSERIAL PRIMARY KEY")
+                                         : QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS queue_schema (version INTEGER NOT NULL)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS runs (%1, project_folder TEXT NOT NULL UNIQUE, "
+                       "created BIGINT NOT NULL)")
+            .arg(runId),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS jobs (run_id BIGINT NOT NULL, ordinal INTEGER NOT NULL, "
+                       "keyword_index INTEGER NOT NULL, keyword TEXT NOT NULL, locality_index INTEGER NOT NULL, "
+                       "locality TEXT NOT NULL, state TEXT NOT NULL DEFAULT 'waiting' "
+                       "CHECK (state IN ('waiting', 'leased', 'done', 'given_up', 'set_aside')), lease_owner TEXT, "
+                       "lease_deadline BIGINT, failed_leases INTEGER NOT NULL DEFAULT 0, "
+                       "result_position TEXT NOT NULL DEFAULT '', PRIMARY KEY (run_id, ordinal))"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS jobs_by_state ON jobs (run_id, state, ordinal)"),
+        // Every duplicate key of a run, once: a place's (job_ordinal set) or the continued
+        // project's hash.txt (job_ordinal NULL). The primary key is what stores a place once.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS run_keys (run_id BIGINT NOT NULL, duplicate_key BIGINT NOT NULL, "
+                       "job_ordinal INTEGER, PRIMARY KEY (run_id, duplicate_key))"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS places (run_id BIGINT NOT NULL, job_ordinal INTEGER NOT NULL, "
+                       "place_ordinal INTEGER NOT NULL, duplicate_key BIGINT, record_line TEXT NOT NULL, "
+                       "PRIMARY KEY (run_id, job_ordinal, place_ordinal), UNIQUE (run_id, duplicate_key))"),
+        // The settings the run's workers harvest with (the settings file's text), so that a worker
+        // on another machine collects what the coordinator's user chose.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS run_settings (run_id BIGINT PRIMARY KEY, settings TEXT NOT NULL)"),
+        // How far the places reached the project's workbook parts (one row per run).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS written_positions (run_id BIGINT PRIMARY KEY, "
+                       "job_ordinal INTEGER NOT NULL, place_ordinal INTEGER NOT NULL, written BIGINT NOT NULL, "
+                       "part_number INTEGER NOT NULL, part_rows INTEGER NOT NULL, stored_before BIGINT NOT NULL)"),
+        // The one coordinator of a run ("HOST/PID") and until when it holds the run.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS run_coordinators (run_id BIGINT PRIMARY KEY, owner TEXT NOT NULL, "
+                       "deadline BIGINT NOT NULL)"),
+    };
+    Transaction transaction(*this);
+    if (!transaction.isOpen())
+        return false;
+    // Workers that start together would otherwise race to create the same tables.
+    if (isPostgresql() && write(QStringLiteral("SELECT pg_advisory_xact_lock(7301418)")) < 0)
+        return false;
+    for (const QString& statement : statements)
+        if (write(statement) < 0)
+            return false;
+    bool ok = false;
+    const auto version = selectRow(QStringLiteral("SELECT MAX(version) FROM queue_schema"), {}, &ok);
+    if (!ok)
+        return false;
+    if (!version || version->value(0).isNull()) {
+        if (write(QStringLiteral("INSERT INTO queue_schema (version) VALUES (?)"), {kSchemaVersion}) < 0)
+            return false;
+    } else if (version->value(0).toInt() > kSchemaVersion) {
+        return fail(QStringLiteral("The job queue %1 has schema version %2; this program knows version %3 at most")
+                        .arg(m_address.displayText())
+                        .arg(version->value(0).toInt())
+                        .arg(kSchemaVersion),
+                    {});
+    }
+    return transaction.commit();
+}
+
+} // namespace phv::queue
