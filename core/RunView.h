@@ -3,7 +3,8 @@
 // it for everything it shows: the main window shows the status panel, the run controls and
 // the results list; a batch run prints a line per search, page and place; a worker of a
 // shared run shows nothing. Every call has a do-nothing default, so a view overrides only
-// what it shows.
+// what it shows; the two questions and boxes of the run (askKeepProject, showRunEnd) default to
+// the program's dialogs.
 //
 // Main thread only, like the run.
 
@@ -29,6 +30,14 @@ class RunView
 {
 public:
     virtual ~RunView() = default;
+
+    // A new run while the project holds data: keep and continue it, start anew, or cancel.
+    enum class KeepProject { Keep, Discard, Cancel };
+    // Default: the own texts KeepProjectTitle / KeepProjectQuestion as a Yes/No/Cancel
+    // question (Yes keeps).
+    virtual KeepProject askKeepProject();
+    // The end of a run: `text` tells what to do next. Default: a box titled RunEndTitle.
+    virtual void showRunEnd(const QString& text);
 
     // Status panel.
     virtual void setStatusLine1(const QString&) {}

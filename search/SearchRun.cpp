@@ -3,10 +3,10 @@
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
 #include "core/Trace.h"
-#include "core/UserDialogs.h"
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
 #include "common/MessageIds.h"
+#include "common/OwnMessages.h"
 #include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
 #include "email/EmailWorkers.h"
@@ -81,14 +81,10 @@ RunOutcome SearchRun::start(bool continueMode)
     bool run = true;
     const int rows = rowsShown();
     if (!continueMode && (rows > 0 || project.xlsParteNumero > 1)) {
-        const auto answer = phv::dialogs::ask(
-            {QStringLiteral("ATENCIÓN"),
-             QStringLiteral("ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
-                            "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)"),
-             phv::dialogs::Buttons::YesNoCancel, phv::dialogs::Icon::Question, phv::dialogs::Answer::Yes});
-        if (answer == phv::dialogs::Answer::Yes)
+        const RunView::KeepProject answer = view.askKeepProject();
+        if (answer == RunView::KeepProject::Keep)
             continueMode = true;
-        else if (answer == phv::dialogs::Answer::Cancel)
+        else if (answer == RunView::KeepProject::Cancel)
             run = false;
     }
     bool started = false;
@@ -457,11 +453,9 @@ void SearchRun::endOfRun()
     for (const SetAsideSearch& item : m_setAsideThisRun)
         setAside += QStringLiteral("\r\n") + item.search;
     if (!setAside.isEmpty())
-        setAside = QStringLiteral("\r\n\r\nSearches set aside, their result page was not recognised (Continue makes "
-                                  "them again):") +
-                   setAside;
-    phv::dialogs::inform(QStringLiteral("Info"), c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") +
-                                                     c.message(msg::ExportNow) + setAside);
+        setAside = own::text(own::Text::SetAsideHeading, {}) + setAside;
+    m_res.view.showRunEnd(c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow) +
+                          setAside);
 }
 
 } // namespace phv::search

@@ -1,6 +1,7 @@
 // The batch run's view: the lines scripts and the shared-run coordinator read, one per event.
 
 #include "core/ConsoleRunView.h"
+#include "core/UserDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +43,36 @@ TEST(ConsoleRunView, EachEventOfARunIsOneLine)
                      }));
     // A view without a results list tells the run to count the record lines itself.
     EXPECT_EQ(view.resultRowCount(), -1);
+}
+
+// The run's question and end box default to the program's dialogs, with the texts the program
+// has always shown; a batch or worker view keeps them without overriding anything.
+TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
+{
+    QStringList shown;
+    phv::dialogs::setTraceSink([&](const QString& line) { shown.append(line); });
+    phv::RunView view;
+    const struct
+    {
+        phv::dialogs::Answer answer;
+        phv::RunView::KeepProject expected;
+    } cases[] = {{phv::dialogs::Answer::Yes, phv::RunView::KeepProject::Keep},
+                 {phv::dialogs::Answer::No, phv::RunView::KeepProject::Discard},
+                 {phv::dialogs::Answer::Cancel, phv::RunView::KeepProject::Cancel}};
+    for (const auto& item : cases) {
+        shown.clear();
+        phv::dialogs::setNextAnswer(item.answer);
+        EXPECT_EQ(view.askKeepProject(), item.expected);
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_TRUE(shown.first().contains(QStringLiteral(
+            "ATENCIÓN: ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
+            "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)")))
+            << shown.first().toStdString();
+    }
+    shown.clear();
+    view.showRunEnd(QStringLiteral("Process ended"));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().contains(QStringLiteral("Info: Process ended"))) << shown.first().toStdString();
+    phv::dialogs::clearScriptedAnswers();
+    phv::dialogs::setTraceSink({});
 }
