@@ -19,7 +19,6 @@
 #include <QUrl>
 #include <QWidget>
 
-
 namespace phv::browser {
 namespace {
 

@@ -15,10 +15,10 @@ enum class Text {
     SaveGeoJsonTitle,
     // The search run's own texts, the same in every language: the program has always shown
     // them so.
-    KeepProjectTitle,    // a new run while the project holds data
+    KeepProjectTitle, // a new run while the project holds data
     KeepProjectQuestion,
-    RunEndTitle,         // the box at the end of a run
-    SetAsideHeading,     // before the searches a run set aside, in that box
+    RunEndTitle,     // the box at the end of a run
+    SetAsideHeading, // before the searches a run set aside, in that box
 };
 
 QString text(Text which, const QString& languageName);

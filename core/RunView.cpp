@@ -7,9 +7,9 @@ namespace phv {
 
 RunView::KeepProject RunView::askKeepProject()
 {
-    const auto answer = dialogs::ask({own::text(own::Text::KeepProjectTitle, {}),
-                                      own::text(own::Text::KeepProjectQuestion, {}), dialogs::Buttons::YesNoCancel,
-                                      dialogs::Icon::Question, dialogs::Answer::Yes});
+    const auto answer =
+        dialogs::ask({own::text(own::Text::KeepProjectTitle, {}), own::text(own::Text::KeepProjectQuestion, {}),
+                      dialogs::Buttons::YesNoCancel, dialogs::Icon::Question, dialogs::Answer::Yes});
     if (answer == dialogs::Answer::Yes)
         return KeepProject::Keep;
     if (answer == dialogs::Answer::Cancel)
