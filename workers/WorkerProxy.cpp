@@ -184,7 +184,7 @@ std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& 
     const proxy::ProxyAddress& address = m_proxy->proxy();
     browser::useProxyForProcess(address.serverText(), address.user, address.password);
     proxy::recordProxyInUse(context.config, address, false);
-    m_policy = std::make_unique<proxy::ProxyBlockPolicy>(*m_proxy, context.config.proxyAutoRotar == 1);
+    m_policy = std::make_unique<ProxyBlockPolicy>(*m_proxy, context.config.proxyAutoRotar == 1);
     return std::nullopt;
 }
 

@@ -10,7 +10,7 @@
 // free proxy.
 
 #include "proxy/ProxySettings.h"
-#include "proxy/policy/ProxyBlockPolicy.h"
+#include "workers/ProxyBlockPolicy.h"
 #include "queue/ProxyLeases.h"
 
 #include <QString>
@@ -33,7 +33,7 @@ namespace phv::workers {
 // or the settings' usarProxy with a usable proxies.txt): it then takes the shared-run path.
 bool proxiesWanted(int argc, char** argv);
 
-class WorkerProxy final : public proxy::ProxyRotation
+class WorkerProxy final : public ProxyRotation
 {
 public:
     WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner, QVector<proxy::ProxyAddress> proxies,
@@ -90,7 +90,7 @@ public:
 private:
     queue::ProxyLeases m_leases;
     std::unique_ptr<WorkerProxy> m_proxy;
-    std::unique_ptr<proxy::ProxyBlockPolicy> m_policy;
+    std::unique_ptr<ProxyBlockPolicy> m_policy;
 };
 
 // The coordinator's side, before the run: the list's problems said through `say`, the password

@@ -3,7 +3,7 @@
 // the block policy of a run through a proxy decides.
 #include "proxy/ProxyList.h"
 #include "proxy/ProxySettings.h"
-#include "proxy/policy/ProxyBlockPolicy.h"
+#include "workers/ProxyBlockPolicy.h"
 
 #include "support/TestFiles.h"
 
@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 
 using namespace phv::proxy;
+using phv::workers::ProxyBlockPolicy;
+using phv::workers::ProxyRotation;
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-namespace phv::proxy {
+namespace phv::workers {
 
 // The proxies of the run as the policy sees them (the worker holds them in the job queue).
 class ProxyRotation
@@ -42,4 +42,4 @@ private:
     bool m_switchWanted = false;
 };
 
-} // namespace phv::proxy
+} // namespace phv::workers

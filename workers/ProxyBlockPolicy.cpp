@@ -1,8 +1,8 @@
-#include "proxy/policy/ProxyBlockPolicy.h"
+#include "workers/ProxyBlockPolicy.h"
 
 #include "core/Trace.h"
 
-namespace phv::proxy {
+namespace phv::workers {
 
 ProxyBlockPolicy::ProxyBlockPolicy(ProxyRotation& rotation, bool rotate, std::unique_ptr<search::BlockPolicy> fallback)
     : m_rotation(rotation), m_rotate(rotate), m_fallback(fallback ? std::move(fallback) : search::makeBackoffPolicy())
@@ -30,4 +30,4 @@ search::BlockPolicy::Action ProxyBlockPolicy::onBlocked(const search::BlockEvent
     return m_fallback->onBlocked(event, view);
 }
 
-} // namespace phv::proxy
+} // namespace phv::workers
