@@ -5,6 +5,8 @@
 #include "project/TemporaryWorkbook.h"
 #include "project/WorkbookParts.h"
 
+#include <QFileInfo>
+
 namespace phv::project {
 
 bool loadProjectToContinue(AppContext& context, RecordLines& lines)
@@ -25,6 +27,10 @@ bool loadProjectToContinue(AppContext& context, RecordLines& lines)
     const QString partFile = partPath(context.proyecto.rutaPROYECTO, part);
     temporaryWorkbook().setCurrentPart(partFile);
     lines.clear();
+    // A run that ended before its first place was written (a coordinator killed early) has a
+    // data file but no part yet: there is nothing to load, and the run continues from its start.
+    if (part == 1 && !QFileInfo::exists(partFile))
+        return true;
     return loadPartIntoRecords(partFile, lines, context.config.opiniones);
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/CurrentProject.h"
 #include "core/Trace.h"
+#include "project/ContinueProject.h"
 #include "project/ProjectStore.h"
 
 #include <QDir>
@@ -471,4 +472,27 @@ TEST_F(ProjectStoreTest, AnInterruptedRunIsOfferedAndOpenedFromARelativePointer)
     EXPECT_EQ(context.proyecto.pagina, 0);
     EXPECT_EQ(context.proyecto.nficha, 0);
     EXPECT_EQ(opened.size(), 2);
+}
+
+// A run killed before its first place reached the project (a coordinator killed early) left a
+// data file but no part: the project is still continued, from no rows. Without a data file
+// there is nothing to continue.
+TEST_F(ProjectStoreTest, AProjectWithoutItsFirstPartYetIsContinuedFromNoRows)
+{
+    const QString folder = temporaryFolder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    RecordLines lines;
+    lines.appendRecord(test::sampleRecord(0, 7));
+    ASSERT_TRUE(currentProject::write(folder));
+    EXPECT_FALSE(loadProjectToContinue(context, lines)) << "no data file: no project";
+
+    context.proyecto.rutaPROYECTO = folder;
+    context.proyecto.xlsParteNumero = 1;
+    ASSERT_TRUE(datafile::write(context.config, context.proyecto, keywords));
+    ASSERT_FALSE(QFileInfo::exists(partPath(folder, 1)));
+    AppContext continued;
+    test::prepareContext(continued);
+    ASSERT_TRUE(loadProjectToContinue(continued, lines));
+    EXPECT_EQ(continued.proyecto.rutaPROYECTO, folder);
+    EXPECT_EQ(lines.lineCount(), 0);
 }

@@ -343,7 +343,11 @@ TEST_F(RunFaults, ASecondCoordinatorOnTheSameProjectIsRefused)
 
     const BatchResult second = runToEnd(shared(1, true, QStringLiteral("sqlite")));
     EXPECT_EQ(second.exitCode, 2) << outputOf(second).toStdString();
-    EXPECT_TRUE(second.errors.contains(QStringLiteral("another coordinator"))) << outputOf(second).toStdString();
+    // On the same program folder the folder's lock refuses it first; coordinators of other
+    // machines meet the queue's claim of the run (JobQueueTest.OneCoordinatorHolds...).
+    EXPECT_TRUE(second.errors.contains(QStringLiteral("is in use by another Placeharvest")) ||
+                second.errors.contains(QStringLiteral("another coordinator")))
+        << outputOf(second).toStdString();
     EXPECT_EQ(fileBytes(home->path() + QStringLiteral("currentprj.txt")), current);
 
     const BatchResult result = RunHome::finish(*first, lines, 400000);
