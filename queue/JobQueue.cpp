@@ -2,6 +2,7 @@
 // connection-loss handling, shared by the other JobQueue*.cpp parts.
 
 #include "queue/JobQueue.h"
+#include "queue/DatabaseClock.h"
 
 #include "queue/JobQueueShared.h"
 
@@ -87,8 +88,7 @@ bool JobQueue::fail(const QString& what, const QString& detail)
 
 QString JobQueue::nowMs() const
 {
-    return isPostgresql() ? QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)")
-                          : QStringLiteral("CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)");
+    return databaseNowMs(isPostgresql());
 }
 
 QString JobQueue::forUpdate(bool skipLocked) const

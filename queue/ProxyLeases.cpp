@@ -1,4 +1,5 @@
 #include "queue/ProxyLeases.h"
+#include "queue/DatabaseClock.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -70,8 +71,7 @@ bool ProxyLeases::fail(const QString& what, const QString& detail)
 
 QString ProxyLeases::nowMs() const
 {
-    return isPostgresql() ? QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)")
-                          : QStringLiteral("CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)");
+    return databaseNowMs(isPostgresql());
 }
 
 QSqlQuery ProxyLeases::run(const QString& sql, const QVariantList& values, bool* ok)
