@@ -5,6 +5,8 @@
 // PHV_REQUIRE_PROGRAM decides what a missing package means: a failure under CI=true, a skip
 // elsewhere.
 
+#include "support/RealParts.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -41,12 +43,9 @@ inline QString findProxyProgram(const QString& name)
 #define PHV_REQUIRE_PROGRAM(path, name, package)                                                                     \
     do {                                                                                                             \
         path = phv_test::findProxyProgram(name);                                                                     \
-        if (path.isEmpty()) {                                                                                        \
-            if (qEnvironmentVariable("CI") == QLatin1String("true"))                                                 \
-                FAIL() << QString(name).toStdString() << " is missing: install the Debian package "                 \
-                       << QString(package).toStdString();                                                            \
-            GTEST_SKIP() << "the Debian package " << QString(package).toStdString() << " is not installed";          \
-        }                                                                                                            \
+        if (path.isEmpty())                                                                                          \
+            PHV_MISSING_PART(QString(name).toStdString() << " is missing: install the Debian package "              \
+                                                         << QString(package).toStdString());                       \
     } while (0)
 
 class ProxyServer
