@@ -54,6 +54,7 @@ public:
     ~ProxyServer() { stop(); }
     int port() const { return m_port; }
     QString folder() const { return m_dir.path(); }
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
 
     void stop()
     {

@@ -5,10 +5,14 @@
 //       second as the program harvests by default. The site serves every picture at B bytes
 //       (default 25,000: a list thumbnail or a place photo), T map tiles a page (default 24)
 //       and a web font of F bytes (default 40,000). Prints the bytes the site served by kind,
-//       and per stored place.
+//       and per stored place. With tinyproxy installed each run goes through a real HTTP
+//       proxy (--proxies) with an outgoing address of its own, and the requests the site had
+//       through it and around it are printed: every byte counted then crossed the proxy.
 #include "RunSupport.h"
+#include "proxy/ProxyServers.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -21,6 +25,9 @@ struct Traffic
 {
     int places = 0;
     json bytes;
+    bool proxied = false;
+    long long throughProxy = 0; // requests the site had from the proxy's outgoing address
+    long long aroundProxy = 0;  // requests from any other address
 };
 
 Traffic harvest(int count, double scale, const json& media, bool loadMedia)
@@ -50,9 +57,30 @@ Traffic harvest(int count, double scale, const json& media, bool loadMedia)
         qputenv("PLACEHARVEST_LOAD_MEDIA", "1");
     else
         qunsetenv("PLACEHARVEST_LOAD_MEDIA");
-    const BatchResult result = home.run(false, 3600000, scale);
+    // Through a real proxy when there is one: what the user would pay for.
+    phv_test::TinyProxy proxy;
+    const QString tinyproxy = phv_test::findProxyProgram(QStringLiteral("tinyproxy"));
+    QString error;
+    // Its own outgoing address, so that the site tells its requests from any that go around it.
+    const bool proxied = !tinyproxy.isEmpty() && proxy.start(tinyproxy, {{}, {}, QStringLiteral("127.0.0.2")}, &error);
+    if (!tinyproxy.isEmpty() && !proxied)
+        std::fprintf(stderr, "traffic: tinyproxy did not start: %s\n", qPrintable(error));
+    QStringList arguments{QStringLiteral("--batch"), home.keywordsFile()};
+    if (proxied) {
+        const QString list = home.path() + QStringLiteral("bench-proxies.txt");
+        QFile file(list);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QStringLiteral("http://127.0.0.1:%1\n").arg(proxy.port()).toUtf8());
+        arguments << QStringLiteral("--proxies") << list;
+    }
+    auto process = home.startProgram(arguments, scale);
+    const BatchResult result = RunHome::finish(*process, {}, 3600000);
     traffic.places = int(result.linesStartingWith(QStringLiteral("place: ")).size());
-    traffic.bytes = home.site().state()["bytes"];
+    const json state = home.site().state();
+    traffic.bytes = state["bytes"];
+    traffic.proxied = proxied;
+    for (const auto& [address, count] : state["clients"].items())
+        (proxied && address == "127.0.0.2" ? traffic.throughProxy : traffic.aroundProxy) += count.get<long long>();
     return traffic;
 }
 
@@ -69,6 +97,9 @@ void print(const char* label, const Traffic& t)
                 label, t.places, total, kindBytes(t.bytes, "page"), kindBytes(t.bytes, "script"),
                 kindBytes(t.bytes, "data"), kindBytes(t.bytes, "image"), kindBytes(t.bytes, "font"),
                 t.places > 0 ? double(total) / t.places : 0.0);
+    if (t.proxied)
+        std::printf("%-22s through tinyproxy: %lld requests, around it: %lld\n", label, t.throughProxy,
+                    t.aroundProxy);
 }
 
 } // namespace
