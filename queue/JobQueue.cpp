@@ -2,7 +2,7 @@
 // connection-loss handling, shared by the other JobQueue*.cpp parts.
 
 #include "queue/JobQueue.h"
-#include "queue/DatabaseClock.h"
+#include "queue/SqlStatements.h"
 
 #include "queue/JobQueueShared.h"
 
@@ -112,14 +112,7 @@ QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok
         return QSqlQuery(db);
     }
     QSqlQuery query(db);
-    bool done = false;
-    if (values.isEmpty()) {
-        done = query.exec(sql);
-    } else if (query.prepare(sql)) {
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        done = query.exec();
-    }
+    const bool done = execStatement(query, sql, values);
     if (done) {
         m_connectionLost = false;
     } else {

@@ -1,5 +1,5 @@
 #include "queue/ProxyLeases.h"
-#include "queue/DatabaseClock.h"
+#include "queue/SqlStatements.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -77,14 +77,7 @@ QString ProxyLeases::nowMs() const
 QSqlQuery ProxyLeases::run(const QString& sql, const QVariantList& values, bool* ok)
 {
     QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    bool done = false;
-    if (values.isEmpty()) {
-        done = query.exec(sql);
-    } else if (query.prepare(sql)) {
-        for (const QVariant& value : values)
-            query.addBindValue(value);
-        done = query.exec();
-    }
+    const bool done = execStatement(query, sql, values);
     if (!done)
         fail(QStringLiteral("Proxy table statement failed"), query.lastError().text());
     *ok = done;
