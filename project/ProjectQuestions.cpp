@@ -36,12 +36,11 @@ bool askReplaceProject(const LanguageTable& language)
 } // namespace
 
 SaveAnswers askSaveAnswers(const LanguageTable& language, const QString& defaultName, const QString& knownName,
-                           const std::function<bool(const QString&)>& acceptable,
-                           const std::function<bool(const QString&)>& anotherProjectAt)
+                           const std::function<bool(const QString&)>& acceptable, const QStringList& replaceable)
 {
     SaveAnswers answers;
     answers.name = knownName.isEmpty() ? askProjectName(language, defaultName, acceptable) : knownName;
-    if (answers.name.isEmpty() || !anotherProjectAt || !anotherProjectAt(answers.name))
+    if (answers.name.isEmpty() || !replaceable.contains(answers.name))
         return answers;
     answers.replaceAnother = askReplaceProject(language);
     answers.declined = !answers.replaceAnother;

@@ -3,6 +3,7 @@
 // file work they decide, so the store itself only touches files.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,10 +21,9 @@ struct SaveAnswers
 
 // Save project as: the project's name, asked until `acceptable` takes the trimmed answer (each
 // refused answer shows "INVALID DIRECTORY NAME"), or `knownName` again when it is given (a
-// retry); then, when `anotherProjectAt(name)`, whether that project may be replaced.
+// retry); then, when the name is one of `replaceable`, whether that project may be replaced.
 SaveAnswers askSaveAnswers(const LanguageTable& language, const QString& defaultName, const QString& knownName,
-                           const std::function<bool(const QString&)>& acceptable,
-                           const std::function<bool(const QString&)>& anotherProjectAt);
+                           const std::function<bool(const QString&)>& acceptable, const QStringList& replaceable);
 
 // The save under `name` failed: true when the user wants another attempt. Otherwise tells
 // that the project was not saved.

@@ -187,15 +187,28 @@ bool saveToPlan(AppContext& context, const SavePlan& plan, bool mayReplace, cons
     return true;
 }
 
+QStringList replaceableProjects(AppContext& context, const QString& keywords)
+{
+    QStringList names;
+    const QStringList saved =
+        QDir(savedProjectsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString& name : saved) {
+        if (planSave(context, name, keywords).replacesAnother)
+            names.append(name);
+    }
+    return names;
+}
+
 bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
 {
     QString name;
     do {
         const QString keywords = hooks.keywordText ? hooks.keywordText() : context.proyecto.keywords;
+        // Every question first, from what the folders hold now; then the file work.
+        const QStringList replaceable = replaceableProjects(context, keywords);
         const SaveAnswers answers = askSaveAnswers(
             context.language, context.proyecto.idUnico, name,
-            [](const QString& answer) { return isValidProjectName(answer) && fileSystemAccepts(answer); },
-            [&](const QString& answer) { return planSave(context, answer, keywords).replacesAnother; });
+            [](const QString& answer) { return isValidProjectName(answer) && fileSystemAccepts(answer); }, replaceable);
         if (answers.name.isEmpty())
             return false;
         name = answers.name;

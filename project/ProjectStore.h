@@ -59,6 +59,10 @@ SavePlan planSave(AppContext& context, const QString& name, const QString& keywo
 // a project under its own name writes only the data file. True when saved.
 bool saveToPlan(AppContext& context, const SavePlan& plan, bool mayReplace, const ProjectHooks& hooks);
 
+// The saved projects that a save under their name would replace (another project than this
+// one, and the save possible), so that the replace question is asked before any file work.
+QStringList replaceableProjects(AppContext& context, const QString& keywords);
+
 // Save project as: first the questions (the name, default the project id, and whether to
 // replace a project saved under it), then the file work; offers a retry on failure. True when
 // saved, and also when the user declined to replace the other project (nothing is saved then).
