@@ -138,6 +138,7 @@ bool Coordinator::prepare()
     // The data file names the project and its keywords from the start, so a crash of the
     // coordinator leaves a project that --continue finds.
     phv::datafile::write(m_context.config, project, m_options.keywords);
+    m_view.runStarted(!m_options.continueRun);
     m_view.message(QStringLiteral("%1 jobs, %2 workers, queue %3")
                        .arg(jobs.size())
                        .arg(m_options.workers)

@@ -28,6 +28,10 @@ public:
     virtual void placesWritten(const QVector<queue::StoredPlace>& places, qint64 firstRow) = 0;
     virtual void workerLine(int worker, const QString& line) = 0;
     virtual void message(const QString& line) = 0;
+    // Every check passed and the run's project is ready (a new one when `newProject`): a view
+    // clears what the earlier run left in view here, not before, so a refused start changes
+    // nothing.
+    virtual void runStarted(bool newProject) { (void)newProject; }
     // At the end of a run that gave searches up: their names ("tapas -> Sevilla"), in job order.
     // The default shows one message per search.
     virtual void searchesGivenUp(const QStringList& searches);

@@ -42,6 +42,15 @@ public:
 
     const QString& lastProgress() const { return m_lastProgress; }
 
+    void runStarted(bool newProject) override
+    {
+        if (!newProject)
+            return;
+        // The new project's list and counter start empty, before its first place.
+        m_port.rebuildResults();
+        m_port.setTotalText(QStringLiteral("0"));
+    }
+
     void placesWritten(const QVector<queue::StoredPlace>& places, qint64 firstRow) override
     {
         RecordLines& lines = m_port.recordLines();
@@ -107,12 +116,6 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     options.localities = port->locationChoices().buildLocalityList(context.proyecto, context.config);
     options.program = workerProgram.isEmpty() ? QCoreApplication::applicationFilePath() : workerProgram;
     options.leaseMs = leaseMilliseconds();
-    if (!options.continueRun) {
-        context.proyecto.xlsParteNumero = 1;
-        port->rebuildResults();
-        context.proyecto.fichasGrabadas = 0; // the new project's, before its first place
-        port->setTotalText(QStringLiteral("0"));
-    }
     context.proyecto.keywords = options.keywords;
 
     proxy::forgetProxyPassword(context.config);

@@ -105,3 +105,35 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     for (size_t row = 0; row < records.size(); ++row)
         EXPECT_EQ(records[row].name, names.value(int(row)));
 }
+
+// A start the checks refuse (here: no keyword) leaves the earlier run in view and the project
+// as it was: its rows in the list, its counter, its part number.
+TEST(WindowRun, ARefusedStartLeavesTheEarlierRunInView)
+{
+    RunHome home(twoByThreeData(), quickOptions(), {});
+    ASSERT_TRUE(home.ok());
+    WindowOverRun over(home);
+    AppContext& context = over.context;
+    phv::ui::MainWindow& window = *over.window;
+    ASSERT_TRUE(phv::setBrowsersAtOnce(2));
+
+    PlaceRecord earlier;
+    earlier.name = QStringLiteral("Bar de antes");
+    const int row = window.recordLines().appendRecord(earlier);
+    window.resultRowChanged(row, true);
+    context.proyecto.xlsParteNumero = 3;
+    context.proyecto.fichasGrabadas = 1001;
+    auto* total = window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextTotalFichasExtraidas"));
+    ASSERT_NE(total, nullptr);
+    total->setText(QStringLiteral("1001"));
+    window.setKeywordText(QStringLiteral("  \n"));
+
+    phv::workers::runFromWindow(context, window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"));
+
+    EXPECT_EQ(window.resultsModel()->rowCount(), 1);
+    EXPECT_EQ(total->text(), QStringLiteral("1001"));
+    EXPECT_EQ(context.proyecto.xlsParteNumero, 3);
+    EXPECT_EQ(context.proyecto.fichasGrabadas, 1001);
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus2"))->text(),
+              QStringLiteral("There is no keyword to search"));
+}
