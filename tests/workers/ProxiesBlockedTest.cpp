@@ -125,10 +125,10 @@ TEST(ProxiesBlocked, EveryProxyBlockedTheWorkersBackOffAndTheRunCompletesOnceThe
     EXPECT_FALSE(all.contains(QStringLiteral("a new worker takes the next free proxy"))) << all.toStdString();
 
     // The queue keeps both proxies blocked for their cool-down, for every worker of the run.
-    const QString queue = queueFile(home.path());
-    ASSERT_FALSE(queue.isEmpty());
-    const QMap<QString, ProxyMark> marks = proxyMarks(queue);
-    ASSERT_EQ(marks.keys(), (QStringList{shownA, shownB})) << all.toStdString();
+    const QMap<QString, ProxyMark> marks = proxyMarks(queueFile(home.path()));
+    QStringList expectedKeys{shownA, shownB};
+    expectedKeys.sort();
+    EXPECT_EQ(marks.keys(), expectedKeys) << all.toStdString();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (const QString& shown : {shownA, shownB}) {
         EXPECT_GE(marks[shown].blocks, 1) << shown.toStdString();
