@@ -174,6 +174,35 @@ TEST(Blocks, ABlockInTheMiddleOfASearchIsWaitedOutAndTheSearchGoesOnWhereItWasRe
     }
 }
 
+// A worker's job meets the block on its fifth place: the worker waits it out and its search goes
+// on from that place, so the queue holds each place once and the job is counted done once.
+TEST(Blocks, ASharedRunJobGoesOnAfterABlockInTheMiddleOfItsSearch)
+{
+    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")},
+                 {{"blockAfterPlaces", 4}, {"blockAnswer", "redirect"}, {"midSearchBlocks", 2}});
+    ASSERT_TRUE(home.ok());
+    auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
+                                      QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("sqlite")},
+                                     0.01);
+    const BatchResult result = RunHome::finish(*process, {}, 300000);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    const QString output = result.lines.join('\n');
+    const QStringList blocked = result.linesStartingWith(QStringLiteral("worker 1: blocked: "));
+    ASSERT_EQ(blocked.size(), 2) << output.toStdString();
+    for (const QString& line : blocked)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("worker 1: blocked: the site is refusing this address (redirect to "
+                                                   "the robot check) for '") +
+                                    MadridSearch + QStringLiteral("'; next try at ")))
+            << line.toStdString();
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("worker 1: job 0 done: 6 places")).size(), 1) << output.toStdString();
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("worker 1: job 1 done: 5 places")).size(), 1) << output.toStdString();
+    EXPECT_TRUE(result.linesStartingWith(QStringLiteral("run: given up: ")).isEmpty()) << output.toStdString();
+    const json counts = home.site().state()["counts"];
+    EXPECT_EQ(counts.value("midSearchBlock", 0), 1) << counts.dump();
+    EXPECT_EQ(counts.value("blockedSearch", 0), 1) << counts.dump();
+    expectEachOnce(result.projectFolder(), 11);
+}
+
 // Stop during the pause ends the run as stopped; the continued run starts with the search the
 // site refused.
 TEST(Blocks, StopDuringTheBackOffThenContinueMakesTheSameSearch)
