@@ -204,34 +204,55 @@ TEST(Blocks, ASharedRunJobGoesOnAfterABlockInTheMiddleOfItsSearch)
 }
 
 // Stop during the pause ends the run as stopped; the continued run starts with the search the
-// site refused.
+// site refused, from the place it refused when that was in the middle of the search.
 TEST(Blocks, StopDuringTheBackOffThenContinueMakesTheSameSearch)
 {
-    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas"), QStringLiteral("vinos")},
-                 {{"blockSearches", -1}, {"blockAnswer", "captcha"}});
-    ASSERT_TRUE(home.ok());
-    // Pauses of 30 s and more: the run is in its pause when the signal comes.
-    auto process = home.start(false, 0.5);
-    QStringList lines;
-    ASSERT_TRUE(RunHome::readUntil(
-        *process, lines, [](const QStringList& l) { return !l.filter(QStringLiteral("blocked: ")).isEmpty(); }));
-    ::kill(pid_t(process->processId()), SIGTERM);
-    const BatchResult stopped = RunHome::finish(*process, lines, 60000);
-    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
-    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
-    EXPECT_EQ(stopped.linesStartingWith(QStringLiteral("blocked: ")).size(), 1);
-    EXPECT_TRUE(stopped.linesStartingWith(QStringLiteral("place: ")).isEmpty());
-    const QString folder = stopped.projectFolder();
-    ASSERT_FALSE(folder.isEmpty());
+    const struct
+    {
+        const char* name;
+        json switches;
+        const char* lift; // the switch whose 0 lets the site answer again
+        double waitScale; // pauses of several seconds: the run is in its pause when the signal comes
+        int storedBefore;
+    } cases[] = {
+        {"first page", {{"blockSearches", -1}, {"blockAnswer", "captcha"}}, "blockSearches", 0.5, 0},
+        {"fifth place",
+         {{"blockAfterPlaces", 4}, {"blockAnswer", "captcha"}, {"midSearchBlocks", -1}},
+         "midSearchBlocks",
+         0.1,
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas"), QStringLiteral("vinos")},
+                     c.switches);
+        ASSERT_TRUE(home.ok());
+        auto process = home.start(false, c.waitScale);
+        QStringList lines;
+        ASSERT_TRUE(RunHome::readUntil(
+            *process, lines, [](const QStringList& l) { return !l.filter(QStringLiteral("blocked: ")).isEmpty(); }));
+        ::kill(pid_t(process->processId()), SIGTERM);
+        const BatchResult stopped = RunHome::finish(*process, lines, 60000);
+        ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
+        EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+        EXPECT_EQ(stopped.linesStartingWith(QStringLiteral("blocked: ")).size(), 1);
+        EXPECT_EQ(stopped.linesStartingWith(QStringLiteral("place: ")).size(), c.storedBefore);
+        const QString folder = stopped.projectFolder();
+        ASSERT_FALSE(folder.isEmpty());
 
-    home.site().setSwitch("blockSearches", 0);
-    const BatchResult continued = home.run(true);
-    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
-    const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
-    ASSERT_FALSE(searches.isEmpty());
-    EXPECT_EQ(searches.first(), QStringLiteral("search: ") + MadridSearch);
-    EXPECT_EQ(continued.projectFolder(), folder);
-    expectEachOnce(folder, 19);
+        home.site().setSwitch(c.lift, 0);
+        const BatchResult continued = home.run(true);
+        ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+        const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
+        ASSERT_FALSE(searches.isEmpty());
+        EXPECT_EQ(searches.first(), QStringLiteral("search: ") + MadridSearch);
+        const QStringList places = continued.linesStartingWith(QStringLiteral("place: "));
+        ASSERT_FALSE(places.isEmpty());
+        EXPECT_TRUE(places.first().endsWith(QStringLiteral(": Taberna Madrid %1").arg(c.storedBefore + 1)))
+            << places.first().toStdString();
+        EXPECT_EQ(continued.projectFolder(), folder);
+        expectEachOnce(folder, 19);
+    }
 }
 
 TEST(Blocks, AnUnrecognisedPageSetsItsSearchAsideUntilAContinuedRunFindsItNormal)
