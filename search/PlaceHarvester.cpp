@@ -6,6 +6,7 @@
 #include "common/DuplicateKeys.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
+#include "search/BlockCheck.h"
 #include "search/CoordinatesReader.h"
 #include "search/RunLocators.h"
 #include "search/SearchContext.h"
@@ -227,6 +228,10 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
         if (alreadyOpen)
             return;
         if (c.find(run::BackButton) || c.find(run::SearchButton))
+            return;
+        // No pane after the first look: the site may have answered with its block page, which
+        // never settles (the caller recognises it when the place is not read).
+        if (inspectOpenedPage(c).block)
             return;
     }
 }

@@ -156,6 +156,14 @@ void PlaceStore::reject(int row, HarvestResult result)
     dropLastRecord(row);
 }
 
+void PlaceStore::forget(int row)
+{
+    // read() counted the place as read; a continued run's skipped places were never counted.
+    if (!c.app.proyecto.continuar)
+        c.app.proyecto.fichasLeidas = std::max(0, c.app.proyecto.fichasLeidas - 1);
+    dropLastRecord(row);
+}
+
 void PlaceStore::dropLastRecord(int row)
 {
     RecordLines& lines = m_parts.res.lines;

@@ -40,6 +40,8 @@ public:
     // The record at the end of the list leaves the record list, the results list from
     // `row` on and the pending keys.
     void dropLastRecord(int row);
+    // The site refused to show the place: its record goes and no counter moves for it.
+    void forget(int row);
 
 private:
     bool driftEndsSearch(const PlaceRecord& record);

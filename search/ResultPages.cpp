@@ -170,7 +170,6 @@ void ResultPages::harvest()
     s.searchGoingOn = true;
     s.page = 0;
     s.placeIndex = 0;
-    s.storedForLocality = 0;
     s.consecutiveDuplicates = 0;
     s.singlePlacePage = false;
     slowWait(1500);
@@ -277,8 +276,11 @@ bool ResultPages::placeLoop(int i)
     }
 
     if (s.itemCount > 1 || s.page > 1) {
-        if (!waitForPlace(resultXPath))
-            return !browserGone(); // not found after 30 looks: skipped
+        if (!waitForPlace(resultXPath)) {
+            if (browserGone() || blockShown(s.page, i))
+                return false;
+            return true; // not found after 30 looks: skipped
+        }
     } else {
         s.singlePlacePage = s.itemCount == 0 || (s.itemCount == 1 && c.exists(ShareButton));
     }
@@ -320,9 +322,27 @@ void ResultPages::handlePlace(PlaceStore& store, int i, const QString& resultXPa
         store.keep(i, row);
         return;
     }
+    // A place that did not open may be the site refusing it: then nothing of it counts and the
+    // search is made again from this place.
+    if (result != HarvestResult::Duplicate && !browserGone() && !c.stopRequested() && blockShown(s.page, i)) {
+        store.forget(row);
+        return;
+    }
     store.reject(row, result);
     if (!browserGone())
         bringListBack(i);
+}
+
+bool ResultPages::blockShown(int page, int place)
+{
+    OpenedPage opened = inspectOpenedPage(c);
+    if (!opened.block)
+        return false;
+    s.midSearchBlock = std::move(opened);
+    s.blockedPage = page;
+    s.blockedPlace = place;
+    s.searchGoingOn = false;
+    return true;
 }
 
 // The stored place's pane may cover the list (article form and link form alike): bring the
@@ -458,6 +478,9 @@ void ResultPages::turnPage()
         while ((c.exists(SearchBoxLoading1) || c.exists(SearchBoxLoading2)) && !c.stopRequested())
             c.wait(10);
         c.wait(750);
+        // The site may answer the turn with its block page instead of the next results.
+        if (blockShown(s.page + 1, 1))
+            return;
         enableNextPageButton(c);
         const QStringList after = titles();
         const int target = number(c.text(PageCaption));
@@ -489,6 +512,8 @@ void ResultPages::turnPage()
                     2);
             if (browserGone())
                 return; // not the site's refusal: the page is gone
+            if (blockShown(s.page + 1, 1))
+                return;
             ++retries;
             if (retries > 4) {
                 s.searchGoingOn = false;

@@ -47,6 +47,9 @@ private:
     void waitForListClass();
     void turnPage();
     QStringList titles();
+    // The page shows the site's block answer: the search ends here, to be made again from
+    // `page` and `place` (ResultPages leaves the rest to the run).
+    bool blockShown(int page, int place);
 
     RunParts m_parts;
     SearchContext& c;

@@ -57,6 +57,10 @@ struct RunState
     QString unrecognisedHtml;
     // The block policy ended the run: the blocked search is the position.
     bool endedByBlock = false;
+    // The site's block answer met inside the search (a page turn, a place opening): the search
+    // leaves and is made again from that page and place (no block: none met).
+    OpenedPage midSearchBlock;
+    int blockedPage = 0, blockedPlace = 0;
 };
 
 // What a part of the run works on: the run's resources, its state and its e-mail workers

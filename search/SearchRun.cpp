@@ -28,6 +28,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <utility>
+
 namespace phv::search {
 
 using namespace phv::search::run;
@@ -266,6 +268,10 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
     }
     s.blockAttempts = 0;
     s.freshSessions = 0;
+    // Kept while the search is made again (a block, a new browser): the places it stored
+    // before still count against the locality's limit.
+    s.storedForLocality = 0;
+    s.midSearchBlock = OpenedPage();
     while (true) {
         renewBrowserIfEnded();
         s.keyword = keyword;
@@ -359,10 +365,38 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
             continue;
         }
         pages.harvest();
+        if (s.midSearchBlock.block && !c.stopRequested()) {
+            const OpenedPage blocked = std::exchange(s.midSearchBlock, OpenedPage());
+            resumeAfterBlock();
+            if (answerBlock(blocked))
+                continue;
+            return;
+        }
         if (!c.browser.renderProcessEnded() || c.stopRequested())
             return;
         resumeAfterBrowserEnd();
     }
+}
+
+// The site refused a page turn or a place in the middle of the search: the search is made
+// again from that page and place, the way a renewed browser goes on. The places before it are
+// passed over, not read again, so none is stored or counted twice. A search that was still
+// passing over pages to reach its position keeps that position.
+void SearchRun::resumeAfterBlock()
+{
+    auto& project = m_res.context.app.proyecto;
+    RunState& s = *m_state;
+    const bool beforePosition =
+        s.continueFlag && (s.blockedPage < project.pagina ||
+                           (s.blockedPage == project.pagina && s.blockedPlace < project.nficha));
+    if (!beforePosition) {
+        project.pagina = std::max(1, s.blockedPage);
+        project.nficha = std::max(1, s.blockedPlace);
+    }
+    s.continueFlag = true;
+    project.continuar = 1;
+    s.page = project.pagina;
+    s.placeIndex = project.nficha;
 }
 
 // The page's render process ended under the search (a crash, a killed helper process): the

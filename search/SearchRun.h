@@ -95,6 +95,7 @@ private:
     void listSetAsideSearches();
     bool runGoesOn() const;
     void resumeAfterBrowserEnd();
+    void resumeAfterBlock();
     void renewBrowserIfEnded();
     void endOfRun();
     RunParts parts();

@@ -98,35 +98,161 @@ TEST(Blocks, EachBlockAnswerIsWaitedOutAndTheSameSearchMadeAgain)
     }
 }
 
+// The site starts refusing in the middle of a search: on the turn to the second page, or when a
+// place opens. The search is waited out and goes on from the refused page or place: every place
+// is stored once and the counters read as in a run the site never refused.
+TEST(Blocks, ABlockInTheMiddleOfASearchIsWaitedOutAndTheSearchGoesOnWhereItWasRefused)
+{
+    const struct
+    {
+        const char* name;
+        json switches;
+        const char* shown;
+        int blockAnswers; // the refused page and the refused searches after it
+        int perLocality;  // the locality limit, 0 for none
+    } cases[] = {
+        {"page turn, 429", {{"blockOnPage", 2}, {"blockAnswer", "429"}}, "HTTP 429, too many requests", 1, 0},
+        {"page turn, robot check",
+         {{"blockOnPage", 2}, {"blockAnswer", "captcha"}, {"midSearchBlocks", 2}},
+         "robot check page",
+         2,
+         0},
+        {"fifth place, 429",
+         {{"blockAfterPlaces", 4}, {"blockAnswer", "429"}, {"midSearchBlocks", 2}},
+         "HTTP 429, too many requests",
+         2,
+         0},
+        // The places stored before the block still count against the limit.
+        {"third place, robot check, limit 4",
+         {{"blockAfterPlaces", 2}, {"blockAnswer", "captcha"}},
+         "robot check page",
+         1,
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        STRconfig config = withoutReviews();
+        config.LimiteFichasXLocalidad = c.perLocality;
+        RunHome home(twoByTwoData(), config, {QStringLiteral("tapas")}, c.switches);
+        ASSERT_TRUE(home.ok());
+        const BatchResult result = home.run(false, 240000, 0.01);
+        ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+        const QString output = result.lines.join('\n');
+
+        const json counts = home.site().state()["counts"];
+        EXPECT_EQ(counts.value("midSearchBlock", 0), 1) << counts.dump();
+        EXPECT_EQ(counts.value("blockedSearch", 0), c.blockAnswers - 1) << counts.dump();
+        const QStringList blocked = result.linesStartingWith(QStringLiteral("blocked: "));
+        ASSERT_EQ(blocked.size(), c.blockAnswers) << output.toStdString();
+        for (const QString& line : blocked)
+            EXPECT_TRUE(line.startsWith(QStringLiteral("blocked: the site is refusing this address (") +
+                                        QLatin1String(c.shown) + QStringLiteral(") for '") + MadridSearch +
+                                        QStringLiteral("'; next try at ")))
+                << line.toStdString();
+        EXPECT_EQ(result.linesStartingWith(QStringLiteral("search: ") + MadridSearch).size(), c.blockAnswers + 1)
+            << output.toStdString();
+        EXPECT_EQ(result.linesStartingWith(QStringLiteral("search: tapas -> Sevilla")).size(), 1);
+        EXPECT_TRUE(result.linesStartingWith(QStringLiteral("restart: ")).isEmpty()) << output.toStdString();
+
+        // Read and stored as without the block: the refused place is neither, the places
+        // before it are not read again, the duplicate in Sevilla is read and not stored.
+        QStringList expected;
+        const int perSearch = c.perLocality > 0 ? c.perLocality : 6;
+        for (int n = 1; n <= perSearch; ++n)
+            expected << QStringLiteral("place: read %1, stored %1: Taberna Madrid %1").arg(n);
+        for (int n = 1; n <= std::min(perSearch, 4); ++n)
+            expected << QStringLiteral("place: read %1, stored %1: Bodega Sevilla %2").arg(perSearch + n).arg(n);
+        if (perSearch > 4)
+            expected << QStringLiteral("place: read %1, stored %2: Bodega Sevilla 5").arg(perSearch + 6).arg(perSearch + 5);
+        EXPECT_EQ(result.linesStartingWith(QStringLiteral("place: ")).join('\n').toStdString(),
+                  expected.join('\n').toStdString());
+        expectEachOnce(result.projectFolder(), size_t(expected.size()));
+
+        const QString trace = home.traceText();
+        EXPECT_EQ(trace.count(QStringLiteral("the search is not counted")), c.blockAnswers);
+        EXPECT_FALSE(trace.contains(QStringLiteral("PÁGINA NO RECONOCIDA")));
+    }
+}
+
+// A worker's job meets the block on its fifth place: the worker waits it out and its search goes
+// on from that place, so the queue holds each place once and the job is counted done once.
+TEST(Blocks, ASharedRunJobGoesOnAfterABlockInTheMiddleOfItsSearch)
+{
+    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas")},
+                 {{"blockAfterPlaces", 4}, {"blockAnswer", "redirect"}, {"midSearchBlocks", 2}});
+    ASSERT_TRUE(home.ok());
+    auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
+                                      QStringLiteral("1"), QStringLiteral("--queue"), QStringLiteral("sqlite")},
+                                     0.01);
+    const BatchResult result = RunHome::finish(*process, {}, 300000);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    const QString output = result.lines.join('\n');
+    const QStringList blocked = result.linesStartingWith(QStringLiteral("worker 1: blocked: "));
+    ASSERT_EQ(blocked.size(), 2) << output.toStdString();
+    for (const QString& line : blocked)
+        EXPECT_TRUE(line.startsWith(QStringLiteral("worker 1: blocked: the site is refusing this address (redirect to "
+                                                   "the robot check) for '") +
+                                    MadridSearch + QStringLiteral("'; next try at ")))
+            << line.toStdString();
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("worker 1: job 0 done: 6 places")).size(), 1) << output.toStdString();
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("worker 1: job 1 done: 5 places")).size(), 1) << output.toStdString();
+    EXPECT_TRUE(result.linesStartingWith(QStringLiteral("run: given up: ")).isEmpty()) << output.toStdString();
+    const json counts = home.site().state()["counts"];
+    EXPECT_EQ(counts.value("midSearchBlock", 0), 1) << counts.dump();
+    EXPECT_EQ(counts.value("blockedSearch", 0), 1) << counts.dump();
+    expectEachOnce(result.projectFolder(), 11);
+}
+
 // Stop during the pause ends the run as stopped; the continued run starts with the search the
-// site refused.
+// site refused, from the place it refused when that was in the middle of the search.
 TEST(Blocks, StopDuringTheBackOffThenContinueMakesTheSameSearch)
 {
-    RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas"), QStringLiteral("vinos")},
-                 {{"blockSearches", -1}, {"blockAnswer", "captcha"}});
-    ASSERT_TRUE(home.ok());
-    // Pauses of 30 s and more: the run is in its pause when the signal comes.
-    auto process = home.start(false, 0.5);
-    QStringList lines;
-    ASSERT_TRUE(RunHome::readUntil(
-        *process, lines, [](const QStringList& l) { return !l.filter(QStringLiteral("blocked: ")).isEmpty(); }));
-    ::kill(pid_t(process->processId()), SIGTERM);
-    const BatchResult stopped = RunHome::finish(*process, lines, 60000);
-    ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
-    EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
-    EXPECT_EQ(stopped.linesStartingWith(QStringLiteral("blocked: ")).size(), 1);
-    EXPECT_TRUE(stopped.linesStartingWith(QStringLiteral("place: ")).isEmpty());
-    const QString folder = stopped.projectFolder();
-    ASSERT_FALSE(folder.isEmpty());
+    const struct
+    {
+        const char* name;
+        json switches;
+        const char* lift; // the switch whose 0 lets the site answer again
+        double waitScale; // pauses of several seconds: the run is in its pause when the signal comes
+        int storedBefore;
+    } cases[] = {
+        {"first page", {{"blockSearches", -1}, {"blockAnswer", "captcha"}}, "blockSearches", 0.5, 0},
+        {"fifth place",
+         {{"blockAfterPlaces", 4}, {"blockAnswer", "captcha"}, {"midSearchBlocks", -1}},
+         "midSearchBlocks",
+         0.1,
+         4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunHome home(twoByTwoData(), withoutReviews(), {QStringLiteral("tapas"), QStringLiteral("vinos")},
+                     c.switches);
+        ASSERT_TRUE(home.ok());
+        auto process = home.start(false, c.waitScale);
+        QStringList lines;
+        ASSERT_TRUE(RunHome::readUntil(
+            *process, lines, [](const QStringList& l) { return !l.filter(QStringLiteral("blocked: ")).isEmpty(); }));
+        ::kill(pid_t(process->processId()), SIGTERM);
+        const BatchResult stopped = RunHome::finish(*process, lines, 60000);
+        ASSERT_FALSE(stopped.crashed) << stopped.errors.toStdString();
+        EXPECT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString();
+        EXPECT_EQ(stopped.linesStartingWith(QStringLiteral("blocked: ")).size(), 1);
+        EXPECT_EQ(stopped.linesStartingWith(QStringLiteral("place: ")).size(), c.storedBefore);
+        const QString folder = stopped.projectFolder();
+        ASSERT_FALSE(folder.isEmpty());
 
-    home.site().setSwitch("blockSearches", 0);
-    const BatchResult continued = home.run(true);
-    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
-    const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
-    ASSERT_FALSE(searches.isEmpty());
-    EXPECT_EQ(searches.first(), QStringLiteral("search: ") + MadridSearch);
-    EXPECT_EQ(continued.projectFolder(), folder);
-    expectEachOnce(folder, 19);
+        home.site().setSwitch(c.lift, 0);
+        const BatchResult continued = home.run(true);
+        ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+        const QStringList searches = continued.linesStartingWith(QStringLiteral("search: "));
+        ASSERT_FALSE(searches.isEmpty());
+        EXPECT_EQ(searches.first(), QStringLiteral("search: ") + MadridSearch);
+        const QStringList places = continued.linesStartingWith(QStringLiteral("place: "));
+        ASSERT_FALSE(places.isEmpty());
+        EXPECT_TRUE(places.first().endsWith(QStringLiteral(": Taberna Madrid %1").arg(c.storedBefore + 1)))
+            << places.first().toStdString();
+        EXPECT_EQ(continued.projectFolder(), folder);
+        expectEachOnce(folder, 19);
+    }
 }
 
 TEST(Blocks, AnUnrecognisedPageSetsItsSearchAsideUntilAContinuedRunFindsItNormal)
