@@ -1,7 +1,6 @@
 #include "search/CoordinatesReader.h"
 
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "search/RunLocators.h"
 #include "search/SearchContext.h"
 
@@ -97,11 +96,8 @@ QString typedExcerpt(SearchContext& context, const QString& address)
 QString readCoordinates(SearchContext& context)
 {
     context.trace(QStringLiteral("MAPS_LATITUD_LONGITUD()"), -1);
-    browser::BrowserHost* host = context.browser.host();
-    if (!host)
-        return {};
     QString error;
-    const QString current = host->GetWebGadgetExText(context.browser.handle(), &error);
+    const QString current = context.browser.url(&error);
     if (!error.trimmed().isEmpty())
         return {};
     return coordinatesFromAddress(normalisedAddress(current),
@@ -183,10 +179,7 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
     c.wait(40);
     if (c.find(run::DialogClose)) {
         // A dialog that will not close: the reload brings the page back.
-        if (browser::BrowserHost* host = c.browser.host()) {
-            QString error;
-            host->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, &error);
-        }
+        c.browser.reload();
         c.waitForPageLoad();
     }
     return embedCode + QLatin1Char('\t') + shareLink;

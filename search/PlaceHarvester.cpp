@@ -2,7 +2,6 @@
 
 #include "core/FilterLists.h"
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "common/DuplicateKeys.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
@@ -213,11 +212,8 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
         if (c.stopRequested() || c.browser.renderProcessEnded())
             return;
         if (++passes > RecoveryAfterPasses) {
-            if (browser::BrowserHost* host = c.browser.host()) {
-                QString error;
-                host->SetWebGadgetExState(c.browser.handle(), browser::host::StateStop, &error);
-                host->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, &error);
-            }
+            c.browser.stop();
+            c.browser.reload();
             c.waitForPageLoad(RecoveryLoadLimitMs);
             c.click(resultXPath, 10);
             c.waitForPageLoad(RecoveryLoadLimitMs);

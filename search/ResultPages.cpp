@@ -2,7 +2,6 @@
 
 #include "core/CountdownWait.h"
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "common/MessageIds.h"
 #include "common/ProjectDataFile.h"
 #include "common/TextUtils.h"
@@ -114,7 +113,7 @@ bool ResultPages::judge()
         if (check == 4) {
             // Read before the session goes: the run reports a page nobody recognises.
             s.unrecognisedPage = inspectOpenedPage(c);
-            s.unrecognisedHtml = c.browser.pageHtml(browser::host::PageHtmlCapacity);
+            s.unrecognisedHtml = c.browser.pageHtml(browser::PageHtmlCapacity);
             restartBrowsingWithCleanCookies(c);
         }
     }
@@ -131,7 +130,7 @@ void ResultPages::loadWholeList()
     int stable = 0;
     const QString scrollPane = c.exists(DatePicker) ? ScrollPaneWithDatePicker : ScrollPane;
     while (previous != count) {
-        if (c.scrollBottom(scrollPane, 10) == QLatin1String("ElementoNulo"))
+        if (!c.scrollBottom(scrollPane, 10))
             break;
         c.wait(150);
         c.scrollTop(scrollPane, 10);
@@ -189,9 +188,8 @@ void ResultPages::harvest()
             c.app.proyecto.pagina = s.page;
             c.app.proyecto.nficha = 0;
         }
-        if (!s.urlFlag && c.browser.host())
-            c.browser.host()->SetWebGadgetExAttribute(c.browser.handle(), browser::host::AttributeZoom, MapZoomPercent,
-                                                      nullptr);
+        if (!s.urlFlag)
+            c.browser.setZoomPercent(MapZoomPercent);
         m_parts.res.view.pageStarted(s.page);
         c.setStatusLine1(c.message(msg::PageCaps) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
                          c.message(msg::HandlingKeyword) + QStringLiteral(" '") + s.keyword + QStringLiteral(" -> ") +
@@ -381,8 +379,7 @@ void ResultPages::returnToList(ListReturn when)
             if (c.exists(BackButton)) {
                 c.click(BackButton, 10);
             } else if (afterPlace && tries >= 20) {
-                if (c.browser.host())
-                    c.browser.host()->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, nullptr);
+                c.browser.reload();
                 c.waitForPageLoad(PageLoadLimitMs);
                 c.waitForPageLoad(2500);
             } else if (tries >= 11) {

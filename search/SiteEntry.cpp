@@ -1,7 +1,6 @@
 #include "search/SiteEntry.h"
 
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
 #include "common/MessageIds.h"
 #include "search/SearchContext.h"
@@ -14,20 +13,12 @@ constexpr int ClickPassXPaths = 6; // the seventh consent XPath is only looked f
 
 int navigate(SearchContext& context, const QString& address, QString* error)
 {
-    browser::BrowserHost* host = context.browser.host();
-    if (!host) {
-        *error = QStringLiteral("no browser");
-        return 0;
-    }
-    return host->SetWebGadgetExText(context.browser.handle(), address, error);
+    return context.browser.navigate(address, error) ? 1 : 0;
 }
 
 void hideBrowser(SearchContext& context, bool hide)
 {
-    if (browser::BrowserHost* host = context.browser.host()) {
-        QString error;
-        host->HideWebGadgetEx(context.browser.handle(), hide ? 1 : 0, &error);
-    }
+    context.browser.setHidden(hide);
 }
 
 } // namespace
@@ -82,11 +73,7 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
     context.waitForPageLoad();
     slowWait(1000);
     if (!fast) {
-        if (browser::BrowserHost* host = context.browser.host()) {
-            QString error;
-            host->SetWebGadgetExAttribute(context.browser.handle(), browser::host::AttributeZoom, MapZoomPercent,
-                                          &error);
-        }
+        context.browser.setZoomPercent(MapZoomPercent);
     }
     context.wait(500);
     hideBrowser(context, false);
@@ -141,15 +128,11 @@ void acceptConsent(SearchContext& context, bool pressGeneric)
 
 void restartBrowsingWithCleanCookies(SearchContext& context)
 {
-    context.browser.releaseBrowser(0);
-    context.browser.openSession(context.browserArea);
-    browser::BrowserHost* host = context.browser.host();
-    if (!host)
+    context.browser.releaseBrowser();
+    if (!context.browser.openSession(context.browserArea))
         return;
-    for (const auto& [origin, name] : consentCookieDeletions(context.app.endpoints)) {
-        QString error;
-        host->WebGadgetExDeleteCookies(context.browser.handle(), origin, name, &error);
-    }
+    for (const auto& [origin, name] : consentCookieDeletions(context.app.endpoints))
+        context.browser.deleteCookie(origin, name);
 }
 
 void enableNextPageButton(SearchContext& context)
