@@ -88,7 +88,7 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
     slowWait(500);
     for (int check = 0; check < LoadingPaneChecks; ++check) {
         slowWait(500);
-        if (!context.exists(run::LoadingPane))
+        if (!context.page.exists(run::LoadingPane))
             break;
     }
     enableNextPageButton(context);
@@ -102,7 +102,7 @@ void acceptConsent(SearchContext& context, bool pressGeneric)
     const QString xpathKind = QStringLiteral("xpath");
     bool found = false;
     for (const QString& xpath : xpaths) {
-        if (context.exists(xpath, xpathKind)) {
+        if (context.page.exists(xpath, xpathKind)) {
             found = true;
             break;
         }
@@ -113,13 +113,13 @@ void acceptConsent(SearchContext& context, bool pressGeneric)
 
     if (pressGeneric) {
         for (const QString& button : genericConsentButtons()) {
-            context.click(button, 10);
+            context.page.click(button, 10);
             context.wait(500);
         }
     }
     for (int i = 0; i < ClickPassXPaths; ++i) {
-        if (context.exists(xpaths.at(i), xpathKind)) {
-            context.click(xpaths.at(i), 10);
+        if (context.page.exists(xpaths.at(i), xpathKind)) {
+            context.page.click(xpaths.at(i), 10);
             context.wait(2000);
         }
     }
@@ -137,12 +137,12 @@ void restartBrowsingWithCleanCookies(SearchContext& context)
 
 void enableNextPageButton(SearchContext& context)
 {
-    if (!context.exists(run::NextPage))
+    if (!context.page.exists(run::NextPage))
         return;
-    if (context.attribute(run::NextPage, QStringLiteral("disabled")) == QLatin1String("true"))
+    if (context.page.attribute(run::NextPage, QStringLiteral("disabled")) == QLatin1String("true"))
         context.nextPageFoundDisabled = true;
-    context.removeAttribute(run::NextPage, QStringLiteral("disabled"));
-    context.removeAttribute(run::NextPage, QStringLiteral("class"));
+    context.page.removeAttribute(run::NextPage, QStringLiteral("disabled"));
+    context.page.removeAttribute(run::NextPage, QStringLiteral("class"));
 }
 
 } // namespace phv::search

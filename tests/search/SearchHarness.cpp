@@ -105,13 +105,13 @@ bool SearchHarness::openSearch(const std::string& q, const std::string& extraQue
     const QString url = QString::fromStdString(site->searchUrl("es", q) + extraQuery);
     if (phv::search::enterMapSite(*context, url, true, false) != 1)
         return false;
-    return waitFor([&] { return context->exists(resultItem(1), QStringLiteral("xpath")); });
+    return waitFor([&] { return context->page.exists(resultItem(1), QStringLiteral("xpath")); });
 }
 
 bool SearchHarness::backToList(int index)
 {
-    context->click(QStringLiteral("//button[contains(@jsaction,'omnibox.back')]"), 10);
-    return waitFor([&] { return context->exists(resultItem(index), QStringLiteral("xpath")); });
+    context->page.click(QStringLiteral("//button[contains(@jsaction,'omnibox.back')]"), 10);
+    return waitFor([&] { return context->page.exists(resultItem(index), QStringLiteral("xpath")); });
 }
 
 void SearchHarness::clearCookies()

@@ -79,7 +79,7 @@ TEST_F(SiteEntry, AcceptsEveryConsentVariant)
         EXPECT_EQ(enterMapSite(context(), url(), false, false), 1);
         acceptConsent(context(), true);
         EXPECT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty() && lastLoadHadConsent(); }));
-        EXPECT_TRUE(harness->waitFor([&] { return context().exists(resultItem(2), QStringLiteral("xpath")); }));
+        EXPECT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(2), QStringLiteral("xpath")); }));
         const json s = state();
         ASSERT_FALSE(s["consentPosts"].empty());
         EXPECT_EQ(s["consentPosts"][0].value("variant", 0), variant);
@@ -91,7 +91,7 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
 {
     // No consent page: nothing is pressed.
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
-    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+    ASSERT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(1), QStringLiteral("xpath")); }));
     harness->site->resetState();
     acceptConsent(context(), true);
     pause(400);
@@ -114,7 +114,7 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
     harness->site->resetState();
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
     ASSERT_TRUE(harness->waitFor(
-        [&] { return context().exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath")); }));
+        [&] { return context().page.exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath")); }));
     acceptConsent(context(), true);
     ASSERT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty(); }));
     EXPECT_EQ(state()["consentPosts"][0].value("choice", ""), "OPTIONS");
@@ -202,7 +202,7 @@ TEST_F(SiteEntry, RestartDeletesTheConsentCookies)
     harness->site->setSwitch("consent", 4);
     ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
     ASSERT_TRUE(harness->waitFor([&] { return lastLoadHadConsent(); }));
-    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+    ASSERT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(1), QStringLiteral("xpath")); }));
 
     // The cookie is kept: no consent page on the next entry.
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
