@@ -3,7 +3,6 @@
 // from the address and from the page source, the share dialog and the stop request.
 #include "SearchHarness.h"
 
-#include "browser/host/BrowserHost.h"
 #include "common/PlaceRecord.h"
 #include "search/CoordinatesReader.h"
 #include "search/PlaceHarvester.h"
@@ -221,7 +220,7 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     EXPECT_EQ(record.category, QStringLiteral("Marisquería")); // the second category source
     EXPECT_EQ(record.openingHours, QString());                 // a label without "."
     const QString address =
-        normalisedAddress(harness->session->host()->GetWebGadgetExText(harness->session->handle(), nullptr));
+        normalisedAddress(harness->session->url());
     EXPECT_TRUE(typedExcerpt(context(), address).startsWith(QStringLiteral("tipo1|")));
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4225|-3.6772"));
 
@@ -230,8 +229,7 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     EXPECT_EQ(record.reviewCount, QStringLiteral("12"));
     EXPECT_EQ(record.province, QStringLiteral("Madrid"));
     EXPECT_EQ(record.website, QString()); // on the web ignore list
-    const QString excerpt = typedExcerpt(context(), normalisedAddress(harness->session->host()->GetWebGadgetExText(
-                                                        harness->session->handle(), nullptr)));
+    const QString excerpt = typedExcerpt(context(), normalisedAddress(harness->session->url()));
     EXPECT_TRUE(excerpt.startsWith(QStringLiteral("tipo2|"))) << excerpt.toStdString();
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4155|-3.7074"));
 
