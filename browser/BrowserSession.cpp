@@ -105,8 +105,8 @@ QString BrowserSession::startPageAddress()
            QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<!DOCTYPE HTML><title>Placeharvest</title>")));
 }
 
-bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpuDisabled,
-                                   const QString& startAddress, QString* errorOut)
+bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpuDisabled, const QString& startAddress,
+                                   QString* errorOut)
 {
     trace::line(QStringLiteral("*Procedure pbCEFSharp_Init()"));
     QString error;

@@ -62,7 +62,8 @@ bool SearchEngine::startHeadlessBrowser()
 bool SearchEngine::browserReady() const
 {
     // A browser whose render process has ended answers nothing: the run needs a new one.
-    return m_browser && m_browser->libraryLoaded() && m_browser->browserId() != browser::NoBrowser && !m_browser->renderProcessEnded();
+    return m_browser && m_browser->libraryLoaded() && m_browser->browserId() != browser::NoBrowser &&
+           !m_browser->renderProcessEnded();
 }
 
 void SearchEngine::unloadBrowser()

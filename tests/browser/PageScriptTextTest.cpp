@@ -183,18 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PageElements& p) { return QVariant(p.text(QStringLiteral("//h1"))); },
                     QVariant(QStringLiteral("Bar Pepe"))},
         MappingCase{"TextMissingIsEmpty", QStringLiteral(" ElementoNulo "),
-                    [](PageElements& p) { return QVariant(p.innerText(QStringLiteral("//h1"))); },
-                    QVariant(QString())},
-        MappingCase{"AttributeMissingElementIsEmpty", QStringLiteral("ElementoNulo"),
-                    [](PageElements& p) {
-                        return QVariant(p.attribute(QStringLiteral("//a"), QStringLiteral("href")));
-                    },
-                    QVariant(QString())},
-        MappingCase{"AttributeWithoutValueIsEmpty", QString(),
-                    [](PageElements& p) {
-                        return QVariant(p.attribute(QStringLiteral("//a"), QStringLiteral("href")));
-                    },
-                    QVariant(QString())},
+                    [](PageElements& p) { return QVariant(p.innerText(QStringLiteral("//h1"))); }, QVariant(QString())},
+        MappingCase{
+            "AttributeMissingElementIsEmpty", QStringLiteral("ElementoNulo"),
+            [](PageElements& p) { return QVariant(p.attribute(QStringLiteral("//a"), QStringLiteral("href"))); },
+            QVariant(QString())},
+        MappingCase{
+            "AttributeWithoutValueIsEmpty", QString(),
+            [](PageElements& p) { return QVariant(p.attribute(QStringLiteral("//a"), QStringLiteral("href"))); },
+            QVariant(QString())},
         MappingCase{"ClickFound", QString(),
                     [](PageElements& p) { return QVariant(p.click(QStringLiteral("//a"), 5)); }, QVariant(true)},
         MappingCase{"ClickMissing", QStringLiteral("ElementoNulo"),
@@ -205,17 +202,15 @@ INSTANTIATE_TEST_SUITE_P(
                     [](PageElements& p) { return QVariant(p.scrollBottom(QStringLiteral("//a"), 5)); },
                     QVariant(false)},
         MappingCase{"ScriptClickMissing", QStringLiteral("ElementoNulo"),
-                    [](PageElements& p) { return QVariant(p.scriptClick(QStringLiteral("//a"))); },
-                    QVariant(false)},
+                    [](PageElements& p) { return QVariant(p.scriptClick(QStringLiteral("//a"))); }, QVariant(false)},
         MappingCase{"CountNoneIsZero", QStringLiteral("ElementoNulo"),
                     [](PageElements& p) { return QVariant(p.count(QStringLiteral("hfpxzc"))); }, QVariant(0)},
         MappingCase{"CountIsTrimmed", QStringLiteral(" 7 "),
                     [](PageElements& p) { return QVariant(p.count(QStringLiteral("hfpxzc"))); }, QVariant(7)},
-        MappingCase{"ExistenceFound", QStringLiteral("OK_[object HTMLDivElement] "),
-                    [](PageElements& p) {
-                        return QVariant(p.exists(QStringLiteral("//div"), QStringLiteral("xpath")));
-                    },
-                    QVariant(true)},
+        MappingCase{
+            "ExistenceFound", QStringLiteral("OK_[object HTMLDivElement] "),
+            [](PageElements& p) { return QVariant(p.exists(QStringLiteral("//div"), QStringLiteral("xpath"))); },
+            QVariant(true)},
         MappingCase{"ExistenceBarePrefixIsNotFound", QStringLiteral("OK_"),
                     [](PageElements& p) { return QVariant(p.find(QStringLiteral("//div"))); }, QVariant(false)}),
     [](const ::testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });

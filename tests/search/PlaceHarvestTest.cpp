@@ -219,8 +219,7 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     ASSERT_EQ(harvest(6), HarvestResult::Ok);
     EXPECT_EQ(record.category, QStringLiteral("Marisquería")); // the second category source
     EXPECT_EQ(record.openingHours, QString());                 // a label without "."
-    const QString address =
-        normalisedAddress(harness->session->url());
+    const QString address = normalisedAddress(harness->session->url());
     EXPECT_TRUE(typedExcerpt(context(), address).startsWith(QStringLiteral("tipo1|")));
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4225|-3.6772"));
 

@@ -113,8 +113,9 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
     harness->site->setSwitch("consent", 7);
     harness->site->resetState();
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
-    ASSERT_TRUE(harness->waitFor(
-        [&] { return context().page.exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath")); }));
+    ASSERT_TRUE(harness->waitFor([&] {
+        return context().page.exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath"));
+    }));
     acceptConsent(context(), true);
     ASSERT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty(); }));
     EXPECT_EQ(state()["consentPosts"][0].value("choice", ""), "OPTIONS");
