@@ -388,7 +388,8 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.mainImageUrl = place::withImageScheme(c.page.attribute(prefix + run::PlaceMainImage, QStringLiteral("src")));
+        record.mainImageUrl =
+            place::withImageScheme(c.page.attribute(prefix + run::PlaceMainImage, QStringLiteral("src")));
         if (!record.mainImageUrl.isEmpty())
             break;
     }

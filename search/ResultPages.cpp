@@ -84,8 +84,8 @@ bool ResultPages::judge()
             s.itemCount = std::max(number(c.page.text(RangeEnd)) - number(c.page.text(RangeStart)) + 1, byClass);
             // Without range text and list the count of 1 is only the "+ 1": a blank or blocked
             // page must not pass for a single place.
-            acceptable =
-                s.itemCount == 1 && (rangeText || byClass > 0 || c.page.exists(ShareButton) || c.page.exists(PlaceHeading));
+            acceptable = s.itemCount == 1 &&
+                         (rangeText || byClass > 0 || c.page.exists(ShareButton) || c.page.exists(PlaceHeading));
         }
     }
     auto linkModeCheck = [&] {
@@ -422,7 +422,8 @@ void ResultPages::turnPage()
     c.waitForPageLoad();
     slowWait(1000);
 
-    if (!c.page.exists(NextPage, QStringLiteral("xpath")) || c.page.exists(NoResultsClearFilters, QStringLiteral("xpath"))) {
+    if (!c.page.exists(NextPage, QStringLiteral("xpath")) ||
+        c.page.exists(NoResultsClearFilters, QStringLiteral("xpath"))) {
         s.searchGoingOn = false;
         return;
     }
