@@ -42,14 +42,13 @@ void removeEverything(const QString& folder)
 
 } // namespace
 
-void waitForPageLoad(BrowserHost* host, int handle, int limitMs)
+void waitForPageLoad(BrowserHost* host, BrowserId browser, int limitMs)
 {
     QElapsedTimer timer;
     timer.start();
     for (;;) {
         responsiveWaitUnscaled(2);
-        QString error;
-        if (!host || host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error) == 0)
+        if (!host || !host->isBusy(browser))
             return;
         if (timer.elapsed() > limitMs)
             return;
@@ -57,14 +56,14 @@ void waitForPageLoad(BrowserHost* host, int handle, int limitMs)
 }
 
 BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints)
-    : m_config(config), m_endpoints(endpoints), m_scripts(*this)
+    : m_config(config), m_endpoints(endpoints), m_page(*this)
 {}
 
 BrowserSession::~BrowserSession()
 {
-    if (m_host && m_handle != 0 && m_host->IsWebGadgetEx(m_handle, nullptr))
-        m_host->FreeWebGadgetEx(m_handle, nullptr);
-    m_handle = 0;
+    if (m_host && m_host->isOpen(m_browser))
+        m_host->close(m_browser);
+    m_browser = NoBrowser;
     unloadLibrary();
 }
 
@@ -91,14 +90,11 @@ bool BrowserSession::libraryLoaded() const
     return m_host != nullptr;
 }
 
-void BrowserSession::releaseBrowser(int)
+void BrowserSession::releaseBrowser()
 {
-    if (m_host && m_handle != 0) {
-        QString error;
-        if (m_host->IsWebGadgetEx(m_handle, &error))
-            m_host->FreeWebGadgetEx(m_handle, &error);
-    }
-    m_handle = 0;
+    if (m_host && m_host->isOpen(m_browser))
+        m_host->close(m_browser);
+    m_browser = NoBrowser;
     unloadLibrary();
     responsiveWait(100);
 }
@@ -109,26 +105,33 @@ QString BrowserSession::startPageAddress()
            QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<!DOCTYPE HTML><title>Placeharvest</title>")));
 }
 
-QString BrowserSession::pbCEFSharp_Init(QWidget* parent, bool disableParent, bool gpuDisabled,
-                                        const QString& startAddress)
+bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpuDisabled, const QString& startAddress,
+                                   QString* errorOut)
 {
     trace::line(QStringLiteral("*Procedure pbCEFSharp_Init()"));
     QString error;
+    auto fail = [errorOut](const QString& text) {
+        if (errorOut)
+            *errorOut = text;
+        return false;
+    };
+    if (errorOut)
+        errorOut->clear();
     QFile::remove(inProgramFolder(QStringLiteral("debug.log")));
     trace::line(QStringLiteral("Abriendo Nuevo CEF..."), 2);
 
     for (int attempt = 0; attempt < LoadAttempts; ++attempt) {
-        releaseBrowser(0);
+        releaseBrowser();
         if (loadLibrary() && libraryLoaded())
             break;
     }
     if (!libraryLoaded()) {
         dialogs::inform(QStringLiteral("Error MAPS_WebGadgetEx_Init()"),
                         QStringLiteral("PBEx_WebGadget Library Not initialized"), dialogs::Icon::Error);
-        return {};
+        return fail(QStringLiteral("The browser host is not usable"));
     }
     if (gpuDisabled)
-        m_host->SetGPUDisabled(1, &error);
+        m_host->setGpuDisabled(true, &error);
     trace::line(QStringLiteral("Abriendo sesión Chrome..."), 4);
 
     int x = 5;
@@ -143,32 +146,27 @@ QString BrowserSession::pbCEFSharp_Init(QWidget* parent, bool disableParent, boo
         width = parent->width();
         height = parent->height();
     }
-    m_host->SetWebGadgetExMediaBlocking(mediaDownloadsWanted() ? QStringList() : mapSiteHosts(m_endpoints), &error);
+    BrowserHost::setMediaBlocking(mediaDownloadsWanted() ? QStringList() : mapSiteHosts(m_endpoints), &error);
     // Qt lays widgets out in device-independent pixels, so the size needs no DPI scaling.
-    error.clear();
-    m_handle = m_host->WebGadgetEx(-1, x, y, width, height, startPageAddress(), parent, &error);
-    if (m_handle == 0) {
+    m_browser = m_host->create(QRect(x, y, width, height), startPageAddress(), parent, &error);
+    if (m_browser == NoBrowser) {
         checkErrorOutput(error);
         trace::line(QStringLiteral("No browser: ") + error.trimmed(), 4);
-        return QStringLiteral("ERROR");
+        return fail(error.trimmed().isEmpty() ? QStringLiteral("No browser could be created") : error.trimmed());
     }
-    if (!parent)
-        m_host->HideWebGadgetExDevTools(m_handle, 0, &error);
 
     responsiveWait(500);
     if (!startAddress.isEmpty()) {
-        m_host->SetWebGadgetExText(m_handle, startAddress, &error);
+        m_host->navigate(m_browser, startAddress, &error);
         responsiveWait(500);
     }
-    error.clear();
-    m_host->SetWebGadgetExAttribute(m_handle, host::AttributeZoom, SessionZoomPercent, &error);
+    m_host->setZoomPercent(m_browser, SessionZoomPercent, &error);
     waitForPageLoad(PageLoadLimitMs);
     if (checkErrorOutput(error))
-        return QStringLiteral("ERROR");
+        return fail(error.trimmed());
 
-    QString proxyError;
-    m_host->SetWebGadgetExProxyNew(m_handle, QString(), 0, &proxyError);
-    return QStringLiteral("OK");
+    m_host->setProxy(m_browser, QString());
+    return true;
 }
 
 bool BrowserSession::mediaDownloadsWanted()
@@ -252,7 +250,7 @@ QString BrowserSession::prepareCacheFolder(const QString& temporaryFolder)
     return folder;
 }
 
-void BrowserSession::openSession(QWidget* browserArea)
+bool BrowserSession::openSession(QWidget* browserArea, QString* errorOut)
 {
     QFile::remove(inProgramFolder(QStringLiteral("debug.log")));
     setStatus(QStringLiteral("Abriendo nuevo CEF..."));
@@ -270,37 +268,36 @@ void BrowserSession::openSession(QWidget* browserArea)
         window->resize(SessionWindowWidth, window->height());
     }
 
-    if (pbCEFSharp_Init(browserArea, true, true, QString()) != QLatin1String("OK"))
-        return;
-    QString error;
+    if (!createBrowser(browserArea, true, true, QString(), errorOut))
+        return false;
     const QString marker = m_endpoints.developerMarker;
     if (!marker.isEmpty() && QFileInfo::exists(inProgramFolder(marker))) {
-        m_host->SetWebGadgetExItemText(m_handle, host::ItemHtml, DeveloperPage, &error);
+        m_host->setHtml(m_browser, DeveloperPage);
     } else {
         const QString news = newsAddress();
         if (!news.isEmpty())
-            m_host->SetWebGadgetExText(m_handle, news, &error);
+            m_host->navigate(m_browser, news);
     }
     setStatus(QStringLiteral("Centrando CEF..."));
-    m_host->SetWebGadgetExAttribute(m_handle, host::AttributeZoom, SessionZoomPercent, &error);
+    m_host->setZoomPercent(m_browser, SessionZoomPercent);
     setStatus(QStringLiteral("CEF centrado..."));
     responsiveWait(10);
-    m_host->GetWebGadgetExCachePath(m_handle, &error);
+    return true;
 }
 
 void BrowserSession::waitForPageLoad(int limitMs)
 {
-    phv::browser::waitForPageLoad(m_host.get(), m_handle, limitMs);
+    phv::browser::waitForPageLoad(m_host.get(), m_browser, limitMs);
 }
 
-int BrowserSession::handle() const
+BrowserId BrowserSession::browserId() const
 {
-    return m_handle;
+    return m_browser;
 }
 
 int BrowserSession::httpStatus() const
 {
-    return m_host && m_handle != 0 ? m_host->GetWebGadgetExHttpStatus(m_handle, nullptr) : 0;
+    return m_host ? m_host->httpStatus(m_browser) : 0;
 }
 
 BrowserHost* BrowserSession::host() const
@@ -310,28 +307,75 @@ BrowserHost* BrowserSession::host() const
 
 bool BrowserSession::renderProcessEnded() const
 {
-    return m_host && m_handle != 0 && m_host->renderProcessEnded(m_handle);
+    return m_host && m_host->renderProcessEnded(m_browser);
 }
 
-PageScripts& BrowserSession::scripts()
+PageElements& BrowserSession::page()
 {
-    return m_scripts;
+    return m_page;
+}
+
+BrowserHost* BrowserSession::browserHost(QString* error) const
+{
+    if (m_host && m_browser != NoBrowser)
+        return m_host.get();
+    if (error)
+        *error = QStringLiteral("No browser");
+    return nullptr;
+}
+
+bool BrowserSession::navigate(const QString& address, QString* error)
+{
+    BrowserHost* host = browserHost(error);
+    return host && host->navigate(m_browser, address, error);
+}
+
+QString BrowserSession::url(QString* error) const
+{
+    BrowserHost* host = browserHost(error);
+    return host ? host->url(m_browser, error) : QString();
+}
+
+bool BrowserSession::stop(QString* error)
+{
+    BrowserHost* host = browserHost(error);
+    return host && host->stop(m_browser, error);
+}
+
+bool BrowserSession::reload(QString* error)
+{
+    BrowserHost* host = browserHost(error);
+    return host && host->reload(m_browser, error);
+}
+
+bool BrowserSession::setZoomPercent(int percent, QString* error)
+{
+    BrowserHost* host = browserHost(error);
+    return host && host->setZoomPercent(m_browser, percent, error);
+}
+
+bool BrowserSession::setHidden(bool hidden, QString* error)
+{
+    BrowserHost* host = browserHost(error);
+    return host && host->setHidden(m_browser, hidden, error);
+}
+
+bool BrowserSession::deleteCookie(const QString& origin, const QString& name, QString* error)
+{
+    BrowserHost* host = browserHost(error);
+    return host && host->deleteCookie(m_browser, origin, name, error);
 }
 
 QString BrowserSession::executeScript(const QString& script)
 {
-    if (!m_host || m_handle == 0)
-        return {};
-    QString error;
-    return m_host->ExecuteWebGadgetExJavaScript(m_handle, script, host::ScriptResultCapacity, &error);
+    BrowserHost* host = browserHost(nullptr);
+    return host ? host->runScript(m_browser, script, ScriptResultCapacity).value_or(QString()) : QString();
 }
 
 QString BrowserSession::pageHtml(int capacity)
 {
-    if (!m_host || m_handle == 0)
-        return {};
-    QString error;
-    return m_host->GetWebGadgetExItemText(m_handle, host::ItemHtml, capacity, &error);
+    BrowserHost* host = browserHost(nullptr);
+    return host ? host->html(m_browser, capacity).value_or(QString()) : QString();
 }
 
 QWidget* BrowserSession::makeHeadlessArea(int width, int height)

@@ -1,14 +1,18 @@
 #pragma once
 // The one embedded browser of the program and its browsing session: the browser host
-// ("library"), the browser handle, opening a session on the news page, releasing the
-// browser and waiting for page loads. It is also the page driver of the element
-// operations (scripts()).
+// ("library"), the browser, opening a session on the news page, releasing the browser and
+// waiting for page loads. It is also the page driver of the one set of element operations
+// (page()).
+//
+// Errors: calls that can fail answer false and put the reason into *error when error is
+// given; without a browser every call fails (or answers empty) at once.
 //
 // Main thread only. Works without a main window: give createBrowser / openSession any
 // QWidget as browser area (see makeHeadlessArea for runs without a visible window).
 
 #include "browser/PageDriver.h"
-#include "browser/PageScripts.h"
+#include "browser/PageElements.h"
+#include "browser/host/BrowserHost.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,8 +25,6 @@ struct STRconfig;
 struct Endpoints;
 
 namespace phv::browser {
-
-class BrowserHost;
 
 constexpr int PageLoadLimitMs = 12000;
 
@@ -53,27 +55,40 @@ public:
     bool libraryLoaded() const;
 
     // Destroys the browser when it exists, unloads the host, waits 100 ms.
-    void releaseBrowser(int killFlag = 0);
+    void releaseBrowser();
 
-    // Creates the browser inside parent (or free-standing when parent is null): "OK",
-    // "ERROR" when no browser could be created, empty when the host is not usable.
-    QString pbCEFSharp_Init(QWidget* parent, bool disableParent, bool gpuDisabled, const QString& startAddress);
+    // Creates the browser inside parent (or free-standing when parent is null), disabling
+    // parent when asked: false when the host is not usable or no browser could be created
+    // (the reason in *error). Error output that means this machine cannot run the browser
+    // is kept in erroroutput.txt, and the program is asked to end (programEndAsked).
+    bool createBrowser(QWidget* parent, bool disableParent, bool gpuDisabled, const QString& startAddress,
+                       QString* error = nullptr);
 
     // A new browser in browserArea showing the news page (or the developer page) at 33 %.
-    void openSession(QWidget* browserArea);
+    // False when no browser could be created.
+    bool openSession(QWidget* browserArea, QString* error = nullptr);
 
     // Returns when the page is idle or limitMs (not scaled) have passed.
-    void waitForPageLoad(int limitMs = PageLoadLimitMs);
+    void waitForPageLoad(int limitMs = PageLoadLimitMs) override;
 
-    int handle() const;
-    BrowserHost* host() const; // null when not loaded
+    BrowserId browserId() const; // NoBrowser when none
+    BrowserHost* host() const;   // null when not loaded
     // The engine has reported the end of the browser's render process: every script now
     // answers empty at once, and only a new session brings a working page back.
     bool renderProcessEnded() const;
     // The browser cannot work on this machine and the user has been told the program closes:
     // the program, not the session, ends itself.
     bool programEndAsked() const;
-    PageScripts& scripts();
+    PageElements& page();
+
+    // The browser's page: navigation and its state.
+    bool navigate(const QString& address, QString* error = nullptr);
+    QString url(QString* error = nullptr) const; // empty without a browser
+    bool stop(QString* error = nullptr);
+    bool reload(QString* error = nullptr);
+    bool setZoomPercent(int percent, QString* error = nullptr);
+    bool setHidden(bool hidden, QString* error = nullptr);
+    bool deleteCookie(const QString& origin, const QString& name, QString* error = nullptr);
 
     QString executeScript(const QString& script) override;
     QString pageHtml(int capacity) override;
@@ -103,17 +118,19 @@ private:
     void setStatus(const QString& text);
     // True when the error output means the program must end (recorded in programEndAsked).
     bool checkErrorOutput(const QString& errorOutput);
+    // The browser, or null with the reason in *error.
+    BrowserHost* browserHost(QString* error) const;
 
     STRconfig& m_config;
     const Endpoints& m_endpoints;
     SessionHooks m_hooks;
     std::unique_ptr<BrowserHost> m_host;
-    int m_handle = 0;
+    BrowserId m_browser = NoBrowser;
     bool m_programEndAsked = false;
-    PageScripts m_scripts;
+    PageElements m_page;
 };
 
-// Polls the busy attribute every 2 ms until it is 0 or more than limitMs have passed.
-void waitForPageLoad(BrowserHost* host, int handle, int limitMs);
+// Polls the browser every 2 ms until it is not busy or more than limitMs have passed.
+void waitForPageLoad(BrowserHost* host, BrowserId browser, int limitMs);
 
 } // namespace phv::browser

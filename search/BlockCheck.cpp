@@ -1,7 +1,6 @@
 #include "search/BlockCheck.h"
 
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "search/BlockLocators.h"
 #include "search/SearchContext.h"
 
@@ -34,8 +33,7 @@ OpenedPage inspectOpenedPage(SearchContext& context)
 {
     OpenedPage page;
     browser::BrowserSession& session = context.browser;
-    if (browser::BrowserHost* host = session.host())
-        page.address = host->GetWebGadgetExText(session.handle(), nullptr);
+    page.address = session.url();
     page.httpStatus = session.httpStatus();
 
     const QVector<BlockRecogniser> table = blockRecognisers(context.app.endpoints);

@@ -1,7 +1,6 @@
 #include "search/CoordinatesReader.h"
 
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "search/RunLocators.h"
 #include "search/SearchContext.h"
 
@@ -89,19 +88,16 @@ QString coordinatesFromAddress(const QString& address, const std::function<QStri
 
 QString typedExcerpt(SearchContext& context, const QString& address)
 {
-    context.readPageHtml(DetailSnapshot);
-    return typedExcerptFrom(placeIdFromAddress(address), context.snapshot(DetailSnapshot),
-                            context.snapshot(SearchSnapshot));
+    context.page.readPageHtml(DetailSnapshot);
+    return typedExcerptFrom(placeIdFromAddress(address), context.page.snapshot(DetailSnapshot),
+                            context.page.snapshot(SearchSnapshot));
 }
 
 QString readCoordinates(SearchContext& context)
 {
     context.trace(QStringLiteral("MAPS_LATITUD_LONGITUD()"), -1);
-    browser::BrowserHost* host = context.browser.host();
-    if (!host)
-        return {};
     QString error;
-    const QString current = host->GetWebGadgetExText(context.browser.handle(), &error);
+    const QString current = context.browser.url(&error);
     if (!error.trimmed().isEmpty())
         return {};
     return coordinatesFromAddress(normalisedAddress(current),
@@ -119,14 +115,14 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
     bool found = false;
     for (int look = 0; look < 20; ++look) {
         c.wait(10);
-        if (c.find(run::PaneShareButton)) {
+        if (c.page.find(run::PaneShareButton)) {
             found = true;
             break;
         }
         c.wait(50);
     }
     for (int look = 0; look < 10; ++look) {
-        if (c.find(run::PlaceActionsShareButton)) {
+        if (c.page.find(run::PlaceActionsShareButton)) {
             shareButton = run::PlaceActionsShareButton;
             found = true;
             break;
@@ -136,36 +132,36 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
     if (!found)
         return QStringLiteral("\t");
 
-    if (c.find(shareButton)) {
+    if (c.page.find(shareButton)) {
         c.wait(100);
-        c.click(shareButton, 15);
+        c.page.click(shareButton, 15);
         c.waitForPageLoad();
         c.wait(500);
         if (c.config().urlFicha) {
             for (int look = 0; look < 20; ++look) {
                 c.wait(50);
-                if (c.find(run::ShareLinkBox)) {
+                if (c.page.find(run::ShareLinkBox)) {
                     c.wait(50);
-                    shareLink = c.attribute(run::ShareLinkBox, QStringLiteral("value")).trimmed();
+                    shareLink = c.page.attribute(run::ShareLinkBox, QStringLiteral("value")).trimmed();
                     if (shareLink.contains(QLatin1String("https://")))
                         break;
                 }
                 c.wait(100);
             }
         }
-        if (c.config().iframe && c.find(run::EmbedTab)) {
+        if (c.config().iframe && c.page.find(run::EmbedTab)) {
             for (int attempt = 0; attempt < 20; ++attempt) {
                 c.wait(10);
-                c.click(run::EmbedTab, 5);
+                c.page.click(run::EmbedTab, 5);
                 c.waitForPageLoad();
                 c.wait(150);
-                if (c.find(run::EmbedCodeBox))
+                if (c.page.find(run::EmbedCodeBox))
                     break;
             }
             for (int look = 0; look < 20; ++look) {
                 c.wait(10);
-                if (c.find(run::EmbedCodeBox)) {
-                    embedCode = c.attribute(run::EmbedCodeBox, QStringLiteral("value"));
+                if (c.page.find(run::EmbedCodeBox)) {
+                    embedCode = c.page.attribute(run::EmbedCodeBox, QStringLiteral("value"));
                     break;
                 }
             }
@@ -174,19 +170,16 @@ QString readShareLinkAndEmbedCode(SearchContext& context)
 
     for (int attempt = 0; attempt < 25; ++attempt) {
         c.wait(100);
-        if (!c.find(run::DialogClose))
+        if (!c.page.find(run::DialogClose))
             break;
-        c.click(run::DialogClose, 40);
+        c.page.click(run::DialogClose, 40);
         c.waitForPageLoad();
         c.wait(150);
     }
     c.wait(40);
-    if (c.find(run::DialogClose)) {
+    if (c.page.find(run::DialogClose)) {
         // A dialog that will not close: the reload brings the page back.
-        if (browser::BrowserHost* host = c.browser.host()) {
-            QString error;
-            host->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, &error);
-        }
+        c.browser.reload();
         c.waitForPageLoad();
     }
     return embedCode + QLatin1Char('\t') + shareLink;

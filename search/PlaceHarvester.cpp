@@ -2,7 +2,6 @@
 
 #include "core/FilterLists.h"
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "common/DuplicateKeys.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
@@ -130,7 +129,7 @@ HarvestResult PlaceHarvester::harvestPlace(int resultNumber, const QString& resu
     // Inside the pane container when the page has one, so that nothing outside the place's
     // pane answers; from the document root on a page without it.
     QString prefix = run::PlacePane;
-    if (!c.find(run::PlacePane))
+    if (!c.page.find(run::PlacePane))
         prefix.clear();
 
     HarvestResult result = readName(record, prefix) ? HarvestResult::Ok : HarvestResult::Failed;
@@ -178,7 +177,7 @@ bool PlaceHarvester::openResult(int resultNumber, const QString& resultXPath, bo
     const int looks = resultNumber == 1 ? FirstLookOnly : ResultLooks;
     bool found = false;
     for (int look = 1; look <= looks; ++look) {
-        if (c.find(resultXPath)) {
+        if (c.page.find(resultXPath)) {
             found = true;
             break;
         }
@@ -191,12 +190,12 @@ bool PlaceHarvester::openResult(int resultNumber, const QString& resultXPath, bo
     c.wait(50);
     c.trace(QStringLiteral("Parent Ficha found"), 2);
     for (int click = 1;; ++click) {
-        c.click(resultXPath, 10);
-        c.scriptClick(resultXPath);
+        c.page.click(resultXPath, 10);
+        c.page.scriptClick(resultXPath);
         c.waitForPageLoad();
         c.wait(200);
         // The list item disappears once the detail pane has replaced the list.
-        if (!c.find(resultXPath) || singleClick)
+        if (!c.page.find(resultXPath) || singleClick)
             return true;
         if (click >= MaxClicks)
             return false;
@@ -214,20 +213,17 @@ void PlaceHarvester::settle(const QString& resultXPath, bool alreadyOpen)
         if (c.stopRequested() || c.browser.renderProcessEnded())
             return;
         if (++passes > RecoveryAfterPasses) {
-            if (browser::BrowserHost* host = c.browser.host()) {
-                QString error;
-                host->SetWebGadgetExState(c.browser.handle(), browser::host::StateStop, &error);
-                host->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, &error);
-            }
+            c.browser.stop();
+            c.browser.reload();
             c.waitForPageLoad(RecoveryLoadLimitMs);
-            c.click(resultXPath, 10);
+            c.page.click(resultXPath, 10);
             c.waitForPageLoad(RecoveryLoadLimitMs);
             c.wait(100);
             passes = 0;
         }
         if (alreadyOpen)
             return;
-        if (c.find(run::BackButton) || c.find(run::SearchButton))
+        if (c.page.find(run::BackButton) || c.page.find(run::SearchButton))
             return;
         // No pane after the first look: the site may have answered with its block page, which
         // never settles (the caller recognises it when the place is not read).
@@ -240,11 +236,11 @@ bool PlaceHarvester::readName(PlaceRecord& record, const QString& prefix)
 {
     SearchContext& c = m_context;
     for (int look = 0; look < NameLooks; ++look) {
-        if (!c.find(prefix + run::PlaceHeading)) {
+        if (!c.page.find(prefix + run::PlaceHeading)) {
             c.wait(20);
             continue;
         }
-        record.name = c.text(prefix + run::PlaceHeading);
+        record.name = c.page.text(prefix + run::PlaceHeading);
         if (!record.name.isEmpty() && record.name != m_lastName) {
             m_lastName = record.name;
             c.wait(2);
@@ -263,10 +259,10 @@ bool PlaceHarvester::addressChanged(PlaceRecord& record, const QString& prefix)
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        if (!c.find(locator))
+        if (!c.page.find(locator))
             continue;
-        record.address = c.text(locator);
-        const QString label = c.attribute(locator, QStringLiteral("aria-label")).trimmed();
+        record.address = c.page.text(locator);
+        const QString label = c.page.attribute(locator, QStringLiteral("aria-label")).trimmed();
         if (label.count(QLatin1Char(':')) > 1)
             record.address = label.mid(label.indexOf(QLatin1Char(':')) + 1).trimmed();
         if (record.address != m_lastAddress && !m_lastAddress.isEmpty())
@@ -282,19 +278,19 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
         for (int pass = 0; pass < FieldLooks && record.category.isEmpty(); ++pass) {
             if (pass > 0)
                 c.wait(10);
-            record.category = c.text(prefix + run::PlaceCategoryButton);
-            if (record.category.isEmpty() && c.find(run::PlaceCategorySecond))
-                record.category = c.text(run::PlaceCategorySecond);
+            record.category = c.page.text(prefix + run::PlaceCategoryButton);
+            if (record.category.isEmpty() && c.page.find(run::PlaceCategorySecond))
+                record.category = c.page.text(run::PlaceCategorySecond);
             const QString third = resultXPath + run::PlaceCategoryThirdSuffix;
-            if (record.category.isEmpty() && c.find(third))
-                record.category = c.text(third).trimmed();
+            if (record.category.isEmpty() && c.page.find(third))
+                record.category = c.page.text(third).trimmed();
         }
     }
 
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.rating = c.text(prefix + run::PlaceRating);
+        record.rating = c.page.text(prefix + run::PlaceRating);
         if (!record.rating.isEmpty())
             break;
     }
@@ -303,7 +299,7 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.reviewCount = reviewCountFromText(c.text(countLocator));
+        record.reviewCount = reviewCountFromText(c.page.text(countLocator));
         if (!record.reviewCount.isEmpty())
             break;
     }
@@ -311,7 +307,7 @@ void PlaceHarvester::readMainFields(PlaceRecord& record, const QString& prefix, 
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.address = c.text(prefix + run::PlaceAddress);
+        record.address = c.page.text(prefix + run::PlaceAddress);
         if (!record.address.isEmpty())
             break;
     }
@@ -329,7 +325,7 @@ void PlaceHarvester::readLocation(PlaceRecord& record, const QString& prefix)
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.plusCode = c.text(prefix + run::PlacePlusCode);
+        record.plusCode = c.page.text(prefix + run::PlacePlusCode);
         if (!record.plusCode.isEmpty())
             break;
     }
@@ -345,12 +341,12 @@ QString PlaceHarvester::description()
 {
     SearchContext& c = m_context;
     QString text;
-    if (c.find(run::PlaceDescriptionExpander)) {
-        text = c.innerText(run::PlaceDescriptionExpander);
-    } else if (c.find(run::HotelDetailsButton)) {
-        c.click(run::HotelDetailsButton, 10);
+    if (c.page.find(run::PlaceDescriptionExpander)) {
+        text = c.page.innerText(run::PlaceDescriptionExpander);
+    } else if (c.page.find(run::HotelDetailsButton)) {
+        c.page.click(run::HotelDetailsButton, 10);
         c.wait(250);
-        text = c.innerText(run::HotelDetailsText);
+        text = c.page.innerText(run::HotelDetailsText);
     }
     text = cleanMultilineText(text);
     c.wait(10);
@@ -363,7 +359,7 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.phone = c.text(prefix + run::PlacePhone);
+        record.phone = c.page.text(prefix + run::PlacePhone);
         if (!record.phone.isEmpty())
             break;
     }
@@ -372,11 +368,11 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        if (!c.find(website))
+        if (!c.page.find(website))
             continue;
-        record.website = c.attribute(website, QStringLiteral("href"));
+        record.website = c.page.attribute(website, QStringLiteral("href"));
         if (record.website.isEmpty())
-            record.website = c.text(website);
+            record.website = c.page.text(website);
         break;
     }
     if (c.filters.ignoresWebsite(record.website, c.config()))
@@ -387,7 +383,7 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
         for (int look = 0; look < FieldLooks; ++look) {
             if (look > 0)
                 c.wait(10);
-            if (c.find(prefix + run::PlaceClaimLink)) {
+            if (c.page.find(prefix + run::PlaceClaimLink)) {
                 record.claimStatus = c.message(msg::Yes);
                 break;
             }
@@ -397,7 +393,8 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
     for (int look = 0; look < FieldLooks; ++look) {
         if (look > 0)
             c.wait(10);
-        record.mainImageUrl = place::withImageScheme(c.attribute(prefix + run::PlaceMainImage, QStringLiteral("src")));
+        record.mainImageUrl =
+            place::withImageScheme(c.page.attribute(prefix + run::PlaceMainImage, QStringLiteral("src")));
         if (!record.mainImageUrl.isEmpty())
             break;
     }
@@ -409,13 +406,13 @@ QString PlaceHarvester::readOpeningHours()
     QString hours;
     bool paneOpened = false;
     for (int pass = 0; pass < HoursPasses; ++pass) {
-        if (c.find(run::PlaceHoursText)) {
-            hours = hoursFromLabel(c.attribute(run::PlaceHoursText, QStringLiteral("aria-label")));
+        if (c.page.find(run::PlaceHoursText)) {
+            hours = hoursFromLabel(c.page.attribute(run::PlaceHoursText, QStringLiteral("aria-label")));
             break;
         }
         for (const QString& button : {run::PlaceHoursButton, run::PlaceHoursButtonSecond}) {
-            if (c.find(button)) {
-                c.click(button, 20);
+            if (c.page.find(button)) {
+                c.page.click(button, 20);
                 c.wait(300);
                 paneOpened = true;
                 break;
@@ -424,10 +421,10 @@ QString PlaceHarvester::readOpeningHours()
         c.wait(10);
     }
     if (paneOpened) {
-        for (int close = 0; close < MaxHoursPaneCloses && c.find(run::PlaceHoursClose); ++close)
-            c.click(run::PlaceHoursClose, 20);
-        if (c.find(run::PlaceHoursCloseSecond))
-            c.click(run::PlaceHoursCloseSecond, 20);
+        for (int close = 0; close < MaxHoursPaneCloses && c.page.find(run::PlaceHoursClose); ++close)
+            c.page.click(run::PlaceHoursClose, 20);
+        if (c.page.find(run::PlaceHoursCloseSecond))
+            c.page.click(run::PlaceHoursCloseSecond, 20);
         c.wait(20);
     }
     return hours;

@@ -53,8 +53,8 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     c.trace(QStringLiteral("mapsDatos2ListaVirtual() #1"), 6);
 
     const QString categoryLocator = run::indexed(run::PlaceCategory, i);
-    if (c.exists(categoryLocator))
-        record.category = c.text(categoryLocator).trimmed();
+    if (c.page.exists(categoryLocator))
+        record.category = c.page.text(categoryLocator).trimmed();
     m_parts.res.view.setDuplicateMarkVisible(false);
     c.wait(1);
     s.placeInProgress = true;

@@ -2,7 +2,6 @@
 
 #include "core/CountdownWait.h"
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "common/MessageIds.h"
 #include "common/ProjectDataFile.h"
 #include "common/TextUtils.h"
@@ -42,22 +41,22 @@ void ResultPages::slowWait(double ms)
 
 int ResultPages::countList()
 {
-    return c.count(listClass());
+    return c.page.count(listClass());
 }
 
 QString ResultPages::listClass()
 {
-    return c.attribute(listXPath(s.itemLocator), QStringLiteral("class"));
+    return c.page.attribute(listXPath(s.itemLocator), QStringLiteral("class"));
 }
 
 bool ResultPages::noResults()
 {
-    return c.exists(NoResultsClearFilters, QStringLiteral("xpath")) || c.exists(NoResultsAddPlace);
+    return c.page.exists(NoResultsClearFilters, QStringLiteral("xpath")) || c.page.exists(NoResultsAddPlace);
 }
 
 bool ResultPages::rangeShown()
 {
-    return c.exists(RangeStart);
+    return c.page.exists(RangeStart);
 }
 
 void ResultPages::waitForListClass()
@@ -74,23 +73,23 @@ bool ResultPages::judge()
     s.linkMode = false;
     s.itemLocator = ItemArticle;
     bool counted = false;
-    const bool rangeText = c.exists(RangeStart) || c.exists(RangeEnd);
+    const bool rangeText = c.page.exists(RangeStart) || c.page.exists(RangeEnd);
     if (!rangeText)
         counted = countList() > 0;
     if (!acceptable) {
         if (counted) {
-            s.itemCount = c.count(c.attribute(AnyArticle, QStringLiteral("class")));
+            s.itemCount = c.page.count(c.page.attribute(AnyArticle, QStringLiteral("class")));
         } else {
-            const int byClass = c.count(ItemClass);
-            s.itemCount = std::max(number(c.text(RangeEnd)) - number(c.text(RangeStart)) + 1, byClass);
+            const int byClass = c.page.count(ItemClass);
+            s.itemCount = std::max(number(c.page.text(RangeEnd)) - number(c.page.text(RangeStart)) + 1, byClass);
             // Without range text and list the count of 1 is only the "+ 1": a blank or blocked
             // page must not pass for a single place.
-            acceptable =
-                s.itemCount == 1 && (rangeText || byClass > 0 || c.exists(ShareButton) || c.exists(PlaceHeading));
+            acceptable = s.itemCount == 1 &&
+                         (rangeText || byClass > 0 || c.page.exists(ShareButton) || c.page.exists(PlaceHeading));
         }
     }
     auto linkModeCheck = [&] {
-        if (c.exists(indexed(ItemLink, 1))) {
+        if (c.page.exists(indexed(ItemLink, 1))) {
             s.itemLocator = ItemLink;
             s.linkMode = true;
         }
@@ -105,7 +104,7 @@ bool ResultPages::judge()
             s.linkMode = true;
         }
         linkModeCheck();
-        if (c.exists(indexed(s.itemLocator, 1), QStringLiteral("xpath"))) {
+        if (c.page.exists(indexed(s.itemLocator, 1), QStringLiteral("xpath"))) {
             acceptable = true;
             break;
         }
@@ -114,7 +113,7 @@ bool ResultPages::judge()
         if (check == 4) {
             // Read before the session goes: the run reports a page nobody recognises.
             s.unrecognisedPage = inspectOpenedPage(c);
-            s.unrecognisedHtml = c.browser.pageHtml(browser::host::PageHtmlCapacity);
+            s.unrecognisedHtml = c.browser.pageHtml(browser::PageHtmlCapacity);
             restartBrowsingWithCleanCookies(c);
         }
     }
@@ -129,18 +128,18 @@ void ResultPages::loadWholeList()
     int count = countList();
     int previous = count - 1;
     int stable = 0;
-    const QString scrollPane = c.exists(DatePicker) ? ScrollPaneWithDatePicker : ScrollPane;
+    const QString scrollPane = c.page.exists(DatePicker) ? ScrollPaneWithDatePicker : ScrollPane;
     while (previous != count) {
-        if (c.scrollBottom(scrollPane, 10) == QLatin1String("ElementoNulo"))
+        if (!c.page.scrollBottom(scrollPane, 10))
             break;
         c.wait(150);
-        c.scrollTop(scrollPane, 10);
+        c.page.scrollTop(scrollPane, 10);
         do {
             c.wait(500);
             ++s.loadingCounter;
             c.waitForPageLoad();
             c.wait(200);
-        } while (c.exists(ListRegionLoading) && s.loadingCounter <= 30);
+        } while (c.page.exists(ListRegionLoading) && s.loadingCounter <= 30);
         previous = count;
         count = countList();
         if (count == previous) {
@@ -174,9 +173,9 @@ void ResultPages::harvest()
     s.singlePlacePage = false;
     slowWait(1500);
     if (!s.urlFlag) {
-        c.click(MapFollowOff, 10);
+        c.page.click(MapFollowOff, 10);
         for (int i = 0; i < 4; ++i) {
-            c.click(ZoomOut, 200);
+            c.page.click(ZoomOut, 200);
             c.wait(50);
         }
     }
@@ -188,9 +187,8 @@ void ResultPages::harvest()
             c.app.proyecto.pagina = s.page;
             c.app.proyecto.nficha = 0;
         }
-        if (!s.urlFlag && c.browser.host())
-            c.browser.host()->SetWebGadgetExAttribute(c.browser.handle(), browser::host::AttributeZoom, MapZoomPercent,
-                                                      nullptr);
+        if (!s.urlFlag)
+            c.browser.setZoomPercent(MapZoomPercent);
         m_parts.res.view.pageStarted(s.page);
         c.setStatusLine1(c.message(msg::PageCaps) + QLatin1Char(' ') + QString::number(s.page) + QStringLiteral(", ") +
                          c.message(msg::HandlingKeyword) + QStringLiteral(" '") + s.keyword + QStringLiteral(" -> ") +
@@ -203,10 +201,10 @@ void ResultPages::harvest()
         }
         c.waitForPageLoad();
         slowWait(750);
-        c.readPageHtml(SearchSnapshot);
+        c.page.readPageHtml(SearchSnapshot);
 
-        s.itemCount = number(c.text(RangeEnd)) - number(c.text(RangeStart));
-        int byClass = c.count(ItemClass);
+        s.itemCount = number(c.page.text(RangeEnd)) - number(c.page.text(RangeStart));
+        int byClass = c.page.count(ItemClass);
         if (byClass == 0)
             byClass = countList();
         s.itemCount = std::max(s.itemCount, byClass);
@@ -240,7 +238,7 @@ bool ResultPages::placeLoop(int i)
     if (i == 1 && s.itemCount > 1)
         loadWholeList();
     if (!s.urlFlag)
-        c.click(MapFollowOn, 10);
+        c.page.click(MapFollowOn, 10);
     c.wait(QRandomGenerator::global()->bounded(100, 501));
     phv::datafile::write(c.app.config, c.app.proyecto,
                          m_parts.res.keywordText ? m_parts.res.keywordText() : c.app.proyecto.keywords);
@@ -257,8 +255,8 @@ bool ResultPages::placeLoop(int i)
 
     QString resultXPath = indexed(s.itemLocator, i);
     if (s.linkMode && (i == 1 || s.continueFlag)) {
-        c.click(indexed(s.itemLocator, 1), 10);
-        c.scriptClick(indexed(s.itemLocator, 1));
+        c.page.click(indexed(s.itemLocator, 1), 10);
+        c.page.scriptClick(indexed(s.itemLocator, 1));
         c.wait(500);
     }
     if (s.linkMode && countList() == 0) {
@@ -267,8 +265,8 @@ bool ResultPages::placeLoop(int i)
             c.shortWait(250);
             c.wait(300);
         }
-        if (!c.exists(indexed(ItemBottomPane, i))) {
-            c.click(c.exists(BackButton) ? BackButton : SearchButton, 10);
+        if (!c.page.exists(indexed(ItemBottomPane, i))) {
+            c.page.click(c.page.exists(BackButton) ? BackButton : SearchButton, 10);
             reloadList();
         } else {
             resultXPath = indexed(ItemBottomPane, i);
@@ -282,7 +280,7 @@ bool ResultPages::placeLoop(int i)
             return true; // not found after 30 looks: skipped
         }
     } else {
-        s.singlePlacePage = s.itemCount == 0 || (s.itemCount == 1 && c.exists(ShareButton));
+        s.singlePlacePage = s.itemCount == 0 || (s.itemCount == 1 && c.page.exists(ShareButton));
     }
 
     PlaceStore store(m_parts);
@@ -301,7 +299,7 @@ bool ResultPages::placeLoop(int i)
 bool ResultPages::waitForPlace(const QString& resultXPath)
 {
     for (int look = 1; look <= 30; ++look) {
-        if (c.exists(resultXPath, QStringLiteral("xpath")) || s.linkMode)
+        if (c.page.exists(resultXPath, QStringLiteral("xpath")) || s.linkMode)
             return true;
         if (c.stopRequested() || browserGone())
             return false;
@@ -362,13 +360,13 @@ void ResultPages::bringListBackAfterStore(int i)
         c.wait(1500);
     c.shortWait(250);
     c.wait(500);
-    if (c.exists(indexed(ItemBottomPane, 1)) && i <= s.itemCount)
+    if (c.page.exists(indexed(ItemBottomPane, 1)) && i <= s.itemCount)
         return;
     // The link form's pane closes with the back button, pressed until it is gone.
     do {
-        c.click(c.exists(BackButton) ? BackButton : SearchButton, 10);
+        c.page.click(c.page.exists(BackButton) ? BackButton : SearchButton, 10);
         c.wait(100);
-    } while (c.exists(BackButton) && !c.stopRequested());
+    } while (c.page.exists(BackButton) && !c.stopRequested());
     reloadList();
 }
 
@@ -377,7 +375,7 @@ void ResultPages::bringListBack(int i)
 {
     if (s.singlePlacePage)
         return;
-    if (s.linkMode && c.exists(indexed(ItemBottomPane, 1)) && i <= s.itemCount)
+    if (s.linkMode && c.page.exists(indexed(ItemBottomPane, 1)) && i <= s.itemCount)
         return;
     returnToList(ListReturn::AfterPlace);
     c.waitForPageLoad();
@@ -396,27 +394,26 @@ void ResultPages::returnToList(ListReturn when)
         while (true) {
             if (rangeShown())
                 break;
-            if (!afterPlace && (countList() > 0 || !c.exists(ShareButton)))
+            if (!afterPlace && (countList() > 0 || !c.page.exists(ShareButton)))
                 break;
-            if (c.exists(BackButton)) {
-                c.click(BackButton, 10);
+            if (c.page.exists(BackButton)) {
+                c.page.click(BackButton, 10);
             } else if (afterPlace && tries >= 20) {
-                if (c.browser.host())
-                    c.browser.host()->SetWebGadgetExState(c.browser.handle(), browser::host::StateReload, nullptr);
+                c.browser.reload();
                 c.waitForPageLoad(PageLoadLimitMs);
                 c.waitForPageLoad(2500);
             } else if (tries >= 11) {
-                c.click(SearchButton, 10);
+                c.page.click(SearchButton, 10);
             }
             c.waitForPageLoad();
             c.wait(200);
             ++tries;
             if (tries >= 50)
                 break;
-            if (afterPlace && (c.stopRequested() || countList() > 0 || !c.exists(ShareButton)))
+            if (afterPlace && (c.stopRequested() || countList() > 0 || !c.page.exists(ShareButton)))
                 break;
         }
-    } while (c.exists(BackButton) && !c.stopRequested() && !rangeShown() && countList() == 0);
+    } while (c.page.exists(BackButton) && !c.stopRequested() && !rangeShown() && countList() == 0);
 }
 
 QStringList ResultPages::titles()
@@ -426,11 +423,11 @@ QStringList ResultPages::titles()
     for (int index = 1; index <= 20; ++index) {
         QString title;
         const QString locator = indexed(titleLocator, index);
-        if (c.exists(locator, QStringLiteral("xpath"))) {
-            title = c.text(locator).trimmed();
+        if (c.page.exists(locator, QStringLiteral("xpath"))) {
+            title = c.page.text(locator).trimmed();
             const QString subtitle = indexed(Subtitle, index);
-            if (c.exists(subtitle, QStringLiteral("xpath")))
-                title += c.text(subtitle).trimmed();
+            if (c.page.exists(subtitle, QStringLiteral("xpath")))
+                title += c.page.text(subtitle).trimmed();
         }
         list.append(title);
     }
@@ -445,7 +442,8 @@ void ResultPages::turnPage()
     c.waitForPageLoad();
     slowWait(1000);
 
-    if (!c.exists(NextPage, QStringLiteral("xpath")) || c.exists(NoResultsClearFilters, QStringLiteral("xpath"))) {
+    if (!c.page.exists(NextPage, QStringLiteral("xpath")) ||
+        c.page.exists(NoResultsClearFilters, QStringLiteral("xpath"))) {
         s.searchGoingOn = false;
         return;
     }
@@ -454,7 +452,7 @@ void ResultPages::turnPage()
     c.wait(100);
     // The button as the site drew it decides: once the run has removed "disabled", only a site
     // that puts it back would still show the last page.
-    if (c.nextPageFoundDisabled || c.attribute(NextPage, QStringLiteral("disabled")) == QLatin1String("true") ||
+    if (c.nextPageFoundDisabled || c.page.attribute(NextPage, QStringLiteral("disabled")) == QLatin1String("true") ||
         c.stopRequested()) {
         s.searchGoingOn = false;
         return;
@@ -472,10 +470,10 @@ void ResultPages::turnPage()
     while (!changed && !c.stopRequested() && s.searchGoingOn && !browserGone()) {
         c.wait(250);
         c.nextPageFoundDisabled = false; // a new page brings its own button
-        c.click(NextPage, 5);
+        c.page.click(NextPage, 5);
         c.waitForPageLoad();
         c.wait(500);
-        while ((c.exists(SearchBoxLoading1) || c.exists(SearchBoxLoading2)) && !c.stopRequested())
+        while ((c.page.exists(SearchBoxLoading1) || c.page.exists(SearchBoxLoading2)) && !c.stopRequested())
             c.wait(10);
         c.wait(750);
         // The site may answer the turn with its block page instead of the next results.
@@ -483,7 +481,7 @@ void ResultPages::turnPage()
             return;
         enableNextPageButton(c);
         const QStringList after = titles();
-        const int target = number(c.text(PageCaption));
+        const int target = number(c.page.text(PageCaption));
         changed = after != before;
         if (changed)
             break;
@@ -495,13 +493,13 @@ void ResultPages::turnPage()
                 5000,
                 [this](const QString& text) { c.setStatusLine1(text); },
                 countdownText, &config.Cancelado);
-            c.remove(ErrorBar);
+            c.page.remove(ErrorBar);
             c.waitForPageLoad();
-            const int caption = number(c.text(PageCaption));
+            const int caption = number(c.page.text(PageCaption));
             if (caption > target || target == 0)
-                c.click(PreviousPage, 10);
+                c.page.click(PreviousPage, 10);
             else if (caption < target)
-                c.click(NextPage, 10);
+                c.page.click(NextPage, 10);
             c.waitForPageLoad();
             c.wait(500);
             c.trace(QStringLiteral("Conexión a Google Maps errónea. Reintentos: ") + QString::number(retries) +
@@ -526,7 +524,7 @@ void ResultPages::turnPage()
             }
             if (c.stopRequested())
                 break;
-            if (number(c.text(PageCaption)) == target && target > 0)
+            if (number(c.page.text(PageCaption)) == target && target > 0)
                 break;
         }
         c.waitForPageLoad();
@@ -536,7 +534,7 @@ void ResultPages::turnPage()
         s.pageFailures = 0;
     c.waitForPageLoad();
     c.wait(250);
-    while (c.exists(SearchBoxLoading1) && s.searchGoingOn && !c.stopRequested())
+    while (c.page.exists(SearchBoxLoading1) && s.searchGoingOn && !c.stopRequested())
         c.wait(10);
     if (!c.app.proyecto.continuar)
         c.app.proyecto.pagina = s.page;

@@ -22,7 +22,7 @@ void waitForOverlay(SearchContext& c, int looks)
 {
     for (int look = 0; look < looks; ++look) {
         c.wait(100);
-        if (!c.find(run::ReviewsLoadingOverlay))
+        if (!c.page.find(run::ReviewsLoadingOverlay))
             return;
     }
 }
@@ -31,10 +31,10 @@ void waitForOverlay(SearchContext& c, int looks)
 bool openFullList(SearchContext& c)
 {
     for (int j = 0; j <= MaxMoreReviewsClicks; ++j) {
-        if (!c.find(run::MoreReviews))
+        if (!c.page.find(run::MoreReviews))
             return true;
         c.wait(50);
-        c.click(run::MoreReviews, 10);
+        c.page.click(run::MoreReviews, 10);
         c.wait(250);
         waitForOverlay(c, OverlayLooks);
         c.wait(250);
@@ -42,12 +42,12 @@ bool openFullList(SearchContext& c)
             c.waitForPageLoad();
             c.wait(250);
             if (j == BackClickAtPass) {
-                c.click(run::ReviewsBack, 1);
+                c.page.click(run::ReviewsBack, 1);
                 c.waitForPageLoad();
                 c.wait(800);
                 break;
             }
-            if (!c.find(run::ReviewsLoadingOverlay))
+            if (!c.page.find(run::ReviewsLoadingOverlay))
                 break;
         }
     }
@@ -56,25 +56,25 @@ bool openFullList(SearchContext& c)
 
 void scrollAllAreas(SearchContext& c, const QString& container)
 {
-    c.scrollBottom(run::ReviewsScrollArea1, 10);
-    c.scrollBottom(run::ReviewsScrollArea2, 10);
-    c.scrollBottom(container, 10);
+    c.page.scrollBottom(run::ReviewsScrollArea1, 10);
+    c.page.scrollBottom(run::ReviewsScrollArea2, 10);
+    c.page.scrollBottom(container, 10);
 }
 
 void closeFullList(SearchContext& c)
 {
     for (int attempt = 1;; ++attempt) {
         c.wait(200);
-        if (c.find(run::ReviewsBack)) {
-            c.click(run::ReviewsBack, 1);
+        if (c.page.find(run::ReviewsBack)) {
+            c.page.click(run::ReviewsBack, 1);
             c.wait(200);
             c.waitForPageLoad();
             c.wait(200);
             return;
         }
-        if (c.find(run::BackButton))
+        if (c.page.find(run::BackButton))
             return;
-        if (c.find(run::SearchButton) || attempt >= CloseAttempts)
+        if (c.page.find(run::SearchButton) || attempt >= CloseAttempts)
             return;
     }
 }
@@ -106,20 +106,20 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
     int limit = c.config().opinionesLimite;
     bool mainOnly = mainReviewsOnly;
 
-    const bool hotel = c.find(run::DatePicker);
+    const bool hotel = c.page.find(run::DatePicker);
     if (hotel && mainOnly) {
         limit = HotelReviewLimit;
         mainOnly = false;
     }
 
     QString container = run::indexed(run::ReviewsListContainer, 2);
-    if (!c.find(container))
+    if (!c.page.find(container))
         container = run::indexed(run::ReviewsListContainer, 1);
 
     if (!mainOnly) {
         if (!openFullList(c))
             return {};
-        c.scrollBottom(container, 10);
+        c.page.scrollBottom(container, 10);
     }
     if (hotel)
         scrollAllAreas(c, container);
@@ -128,12 +128,12 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
     for (int i = 1;; ++i) {
         const QString item = run::indexed(run::ReviewItem, i);
 
-        if (i > 1 && !mainOnly && !c.find(item)) {
+        if (i > 1 && !mainOnly && !c.page.find(item)) {
             for (int attempt = 0; attempt < LoadMoreTries; ++attempt) {
-                if (c.find(run::ReviewsScrollArea1)) {
+                if (c.page.find(run::ReviewsScrollArea1)) {
                     scrollAllAreas(c, container);
                     c.wait(50);
-                    if (c.find(item))
+                    if (c.page.find(item))
                         break;
                 }
                 c.wait(200);
@@ -143,7 +143,7 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
         for (int look = 0; look < ItemLooks; ++look) {
             if (look > 0)
                 c.wait(150);
-            if (c.find(item)) {
+            if (c.page.find(item)) {
                 present = true;
                 break;
             }
@@ -151,19 +151,19 @@ QString readReviews(SearchContext& context, bool mainReviewsOnly, bool onlyWithC
         if (!present)
             break;
 
-        const QString user = c.text(item + run::ReviewUser);
+        const QString user = c.page.text(item + run::ReviewUser);
         QString stars;
-        if (c.find(item + run::ReviewStarImage))
-            stars = starsFromLabel(c.attribute(item + run::ReviewStarImage, QStringLiteral("aria-label")));
+        if (c.page.find(item + run::ReviewStarImage))
+            stars = starsFromLabel(c.page.attribute(item + run::ReviewStarImage, QStringLiteral("aria-label")));
         else
-            stars = c.text(item + run::ReviewStarText).trimmed();
+            stars = c.page.text(item + run::ReviewStarText).trimmed();
         c.wait(10);
 
-        if (c.find(item + run::ReviewExpand)) {
-            c.click(item + run::ReviewExpand, 10);
+        if (c.page.find(item + run::ReviewExpand)) {
+            c.page.click(item + run::ReviewExpand, 10);
             c.waitForPageLoad();
         }
-        const QString comment = cleanMultilineText(c.innerText(item + run::ReviewComment));
+        const QString comment = cleanMultilineText(c.page.innerText(item + run::ReviewComment));
 
         const QString before = collected;
         if (!(comment.isEmpty() && onlyWithComment))

@@ -1,8 +1,7 @@
 #pragma once
 // What the site entry and the place readers work with: the program-wide records, the one
-// browser session, the project's duplicate keys and the ignore lists, plus the element
-// operations on the current page with their fixed waits. No window is needed: status lines
-// go to the run's view when it has one.
+// browser session and its element operations (page), the project's duplicate keys and the
+// ignore lists. No window is needed: status lines go to the run's view when it has one.
 //
 // Main thread only, like the browser it drives.
 
@@ -20,8 +19,8 @@ namespace phv::search {
 
 // The two page HTML snapshots: the result-page loop reads the page into the search snapshot,
 // the coordinate reader into the detail snapshot.
-constexpr int SearchSnapshot = 0;
-constexpr int DetailSnapshot = 1;
+constexpr auto SearchSnapshot = browser::Snapshot::Search;
+constexpr auto DetailSnapshot = browser::Snapshot::Detail;
 
 // The page-load limit of the browser session.
 constexpr int PageLoadLimitMs = browser::PageLoadLimitMs;
@@ -33,6 +32,9 @@ public:
 
     AppContext& app;
     browser::BrowserSession& browser;
+    // The element operations on the current page, with their fixed waits; their accounting
+    // is this context's (prescribedWaitMs, costs).
+    browser::PageElements& page;
     DuplicateKeys& keys;
     const FilterLists& filters;
 
@@ -52,28 +54,6 @@ public:
     bool stopRequested() const { return app.config.Cancelado != 0; }
     QString message(int number) const;
 
-    // Element operations (see browser/PageScripts.h); each adds its fixed waits to the account.
-    // exists(): the existence test; an empty kind tries every kind.
-    bool exists(const QString& locator, const QString& kind = {});
-    // The existence test restricted to XPath, used by the place readers: for an XPath locator
-    // the other kinds only test the variable the XPath run has just set, so a miss gives the
-    // same answer with one script instead of six.
-    bool find(const QString& locator) { return exists(locator, QStringLiteral("xpath")); }
-    QString text(const QString& locator);
-    QString innerText(const QString& locator);
-    // Empty both for a missing element and for a missing attribute.
-    QString attribute(const QString& locator, const QString& name);
-    QString click(const QString& locator, double waitMs);
-    QString scriptClick(const QString& locator);
-    QString scrollBottom(const QString& locator, double waitMs);
-    QString scrollTop(const QString& locator, double waitMs);
-    // How many elements the locator (an XPath or a class name) finds; 0 for none.
-    int count(const QString& locator);
-    QString remove(const QString& locator);
-    void removeAttribute(const QString& locator, const QString& name);
-    QString readPageHtml(int snapshotFlag);
-    const QString& snapshot(int snapshotFlag) const;
-
     // The responsive wait (scaled), the pumping short wait and the page-load wait (not scaled).
     void wait(double milliseconds);
     void shortWait(double milliseconds);
@@ -82,20 +62,18 @@ public:
     void trace(const QString& text, int level = -1) const;
     void setStatusLine1(const QString& text) const;
 
-    // The fixed waits prescribed so far, in unscaled milliseconds: what a path costs by
-    // design, against which the benchmark measures the program's own overhead.
-    double prescribedWaitMs() const { return m_prescribedWaitMs; }
+    // The fixed waits prescribed since this context was made, in unscaled milliseconds: what
+    // a path costs by design, against which the benchmark measures the program's own overhead.
+    double prescribedWaitMs() const;
 
-    // Where the time beyond the prescribed waits goes (for the benchmark).
+    // Where the time beyond the prescribed waits went since this context was made.
     using Costs = RunCosts;
-    const Costs& costs() const { return m_costs; }
+    Costs costs() const;
 
 private:
-    // Runs an element operation whose fixed waits are `fixedMs` (at wait scale 1).
-    template <typename Operation> auto timed(double fixedMs, int scripts, Operation operation);
-
-    double m_prescribedWaitMs = 0;
-    Costs m_costs;
+    // The page's account when this context was made: the session's page outlives a run.
+    double m_prescribedAtStart = 0;
+    Costs m_costsAtStart;
 };
 
 } // namespace phv::search

@@ -55,15 +55,15 @@ bool SearchEngine::startHeadlessBrowser()
         m_headlessArea.reset(browser::BrowserSession::makeHeadlessArea());
     m_browserArea = m_headlessArea.get();
     browser().loadLibrary();
-    const QString result =
-        browser().pbCEFSharp_Init(m_browserArea, true, true, browser::BrowserSession::startPageAddress());
-    return result == QLatin1String("OK") && browserReady();
+    return browser().createBrowser(m_browserArea, true, true, browser::BrowserSession::startPageAddress()) &&
+           browserReady();
 }
 
 bool SearchEngine::browserReady() const
 {
     // A browser whose render process has ended answers nothing: the run needs a new one.
-    return m_browser && m_browser->libraryLoaded() && m_browser->handle() != 0 && !m_browser->renderProcessEnded();
+    return m_browser && m_browser->libraryLoaded() && m_browser->browserId() != browser::NoBrowser &&
+           !m_browser->renderProcessEnded();
 }
 
 void SearchEngine::unloadBrowser()

@@ -328,11 +328,11 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
                 if (config.Cancelado)
                     return;
                 ++counter;
-            } while (c.exists(loading) && counter <= 500);
+            } while (c.page.exists(loading) && counter <= 500);
             if (loading == SearchBoxLoading1)
                 c.wait(500);
         }
-        if (c.exists(SearchBoxLoading1)) {
+        if (c.page.exists(SearchBoxLoading1)) {
             if (!s.urlFlag)
                 c.wait(500);
             continue;

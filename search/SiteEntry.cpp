@@ -1,7 +1,6 @@
 #include "search/SiteEntry.h"
 
 #include "browser/BrowserSession.h"
-#include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
 #include "common/MessageIds.h"
 #include "search/SearchContext.h"
@@ -14,20 +13,12 @@ constexpr int ClickPassXPaths = 6; // the seventh consent XPath is only looked f
 
 int navigate(SearchContext& context, const QString& address, QString* error)
 {
-    browser::BrowserHost* host = context.browser.host();
-    if (!host) {
-        *error = QStringLiteral("no browser");
-        return 0;
-    }
-    return host->SetWebGadgetExText(context.browser.handle(), address, error);
+    return context.browser.navigate(address, error) ? 1 : 0;
 }
 
 void hideBrowser(SearchContext& context, bool hide)
 {
-    if (browser::BrowserHost* host = context.browser.host()) {
-        QString error;
-        host->HideWebGadgetEx(context.browser.handle(), hide ? 1 : 0, &error);
-    }
+    context.browser.setHidden(hide);
 }
 
 } // namespace
@@ -82,11 +73,7 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
     context.waitForPageLoad();
     slowWait(1000);
     if (!fast) {
-        if (browser::BrowserHost* host = context.browser.host()) {
-            QString error;
-            host->SetWebGadgetExAttribute(context.browser.handle(), browser::host::AttributeZoom, MapZoomPercent,
-                                          &error);
-        }
+        context.browser.setZoomPercent(MapZoomPercent);
     }
     context.wait(500);
     hideBrowser(context, false);
@@ -101,7 +88,7 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
     slowWait(500);
     for (int check = 0; check < LoadingPaneChecks; ++check) {
         slowWait(500);
-        if (!context.exists(run::LoadingPane))
+        if (!context.page.exists(run::LoadingPane))
             break;
     }
     enableNextPageButton(context);
@@ -115,7 +102,7 @@ void acceptConsent(SearchContext& context, bool pressGeneric)
     const QString xpathKind = QStringLiteral("xpath");
     bool found = false;
     for (const QString& xpath : xpaths) {
-        if (context.exists(xpath, xpathKind)) {
+        if (context.page.exists(xpath, xpathKind)) {
             found = true;
             break;
         }
@@ -126,13 +113,13 @@ void acceptConsent(SearchContext& context, bool pressGeneric)
 
     if (pressGeneric) {
         for (const QString& button : genericConsentButtons()) {
-            context.click(button, 10);
+            context.page.click(button, 10);
             context.wait(500);
         }
     }
     for (int i = 0; i < ClickPassXPaths; ++i) {
-        if (context.exists(xpaths.at(i), xpathKind)) {
-            context.click(xpaths.at(i), 10);
+        if (context.page.exists(xpaths.at(i), xpathKind)) {
+            context.page.click(xpaths.at(i), 10);
             context.wait(2000);
         }
     }
@@ -141,25 +128,21 @@ void acceptConsent(SearchContext& context, bool pressGeneric)
 
 void restartBrowsingWithCleanCookies(SearchContext& context)
 {
-    context.browser.releaseBrowser(0);
-    context.browser.openSession(context.browserArea);
-    browser::BrowserHost* host = context.browser.host();
-    if (!host)
+    context.browser.releaseBrowser();
+    if (!context.browser.openSession(context.browserArea))
         return;
-    for (const auto& [origin, name] : consentCookieDeletions(context.app.endpoints)) {
-        QString error;
-        host->WebGadgetExDeleteCookies(context.browser.handle(), origin, name, &error);
-    }
+    for (const auto& [origin, name] : consentCookieDeletions(context.app.endpoints))
+        context.browser.deleteCookie(origin, name);
 }
 
 void enableNextPageButton(SearchContext& context)
 {
-    if (!context.exists(run::NextPage))
+    if (!context.page.exists(run::NextPage))
         return;
-    if (context.attribute(run::NextPage, QStringLiteral("disabled")) == QLatin1String("true"))
+    if (context.page.attribute(run::NextPage, QStringLiteral("disabled")) == QLatin1String("true"))
         context.nextPageFoundDisabled = true;
-    context.removeAttribute(run::NextPage, QStringLiteral("disabled"));
-    context.removeAttribute(run::NextPage, QStringLiteral("class"));
+    context.page.removeAttribute(run::NextPage, QStringLiteral("disabled"));
+    context.page.removeAttribute(run::NextPage, QStringLiteral("class"));
 }
 
 } // namespace phv::search

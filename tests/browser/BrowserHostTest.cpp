@@ -25,12 +25,12 @@ const QByteArray TestPage = R"(<!DOCTYPE html><html><head><title>Test</title></h
         onclick="window.clicks = (window.clicks || 0) + 1">press</button>
 </body></html>)";
 
-bool waitIdle(BrowserHost& host, int handle, int limitMs = 15000)
+bool waitIdle(BrowserHost& host, BrowserId handle, int limitMs = 15000)
 {
     QElapsedTimer timer;
     timer.start();
     waitForPageLoad(&host, handle, limitMs);
-    return host.GetWebGadgetExAttribute(handle, host::AttributeBusy, nullptr) == 0;
+    return !host.isBusy(handle);
 }
 
 class BrowserHostTest : public ::testing::Test
@@ -42,54 +42,55 @@ protected:
         server.addPage(QStringLiteral("/page"), TestPage);
         area.reset(BrowserSession::makeHeadlessArea(450, 340));
         host = std::make_unique<BrowserHost>();
-        handle = host->WebGadgetEx(-1, 0, 0, 450, 340, QString(), area.get(), &error);
-        ASSERT_NE(handle, 0) << error.toStdString();
+        handle = host->create(QRect(0, 0, 450, 340), QString(), area.get(), &error);
+        ASSERT_NE(handle, NoBrowser) << error.toStdString();
     }
 
     void open(const QString& path)
     {
-        ASSERT_EQ(host->SetWebGadgetExText(handle, server.url(path), &error), 1) << error.toStdString();
+        ASSERT_TRUE(host->navigate(handle, server.url(path), &error)) << error.toStdString();
         ASSERT_TRUE(waitIdle(*host, handle));
     }
 
-    QString run(const QString& script) { return host->ExecuteWebGadgetExJavaScript(handle, script, 65535, &error); }
+    QString run(const QString& script) { return host->runScript(handle, script, 65535, &error).value_or(QString()); }
+    QString html(int capacity) { return host->html(handle, capacity, &error).value_or(QString()); }
 
     LocalWebServer server;
     std::unique_ptr<QWidget> area;
     std::unique_ptr<BrowserHost> host;
-    int handle = 0;
+    BrowserId handle = NoBrowser;
     QString error;
 };
 
 TEST_F(BrowserHostTest, NavigatesAndReadsAddressAndHtml)
 {
     open(QStringLiteral("/page"));
-    EXPECT_EQ(host->GetWebGadgetExText(handle, &error), server.url(QStringLiteral("/page")));
-    const QString html = host->GetWebGadgetExItemText(handle, host::ItemHtml, 4096000, &error);
-    EXPECT_TRUE(html.contains(QStringLiteral("<h1 id=\"title\">  Bar Pepe  </h1>"))) << html.toStdString();
-    EXPECT_EQ(host->GetWebGadgetExItemText(handle, host::ItemHtml, 15, &error).size(), 15);
+    EXPECT_EQ(host->url(handle, &error), server.url(QStringLiteral("/page")));
+    const QString page = html(4096000);
+    EXPECT_TRUE(page.contains(QStringLiteral("<h1 id=\"title\">  Bar Pepe  </h1>"))) << page.toStdString();
+    EXPECT_EQ(html(15).size(), 15);
 
     // The HTML is the current document, with what scripts changed.
     run(QStringLiteral("document.body.appendChild(document.createElement('aside')).id = 'late';"));
-    EXPECT_TRUE(host->GetWebGadgetExItemText(handle, host::ItemHtml, 4096000, &error)
-                    .contains(QStringLiteral("<aside id=\"late\">")));
+    EXPECT_TRUE(html(4096000).contains(QStringLiteral("<aside id=\"late\">")));
 }
 
 TEST_F(BrowserHostTest, RejectsBadAddressesAndUnknownHandles)
 {
-    EXPECT_EQ(host->SetWebGadgetExText(handle, QStringLiteral("not an address"), &error), 0);
+    EXPECT_FALSE(host->navigate(handle, QStringLiteral("not an address"), &error));
     EXPECT_FALSE(error.trimmed().isEmpty());
-    EXPECT_EQ(host->SetWebGadgetExText(handle, QString(), &error), 0);
-    EXPECT_EQ(host->SetWebGadgetExText(handle + 1000, server.url(QStringLiteral("/page")), &error), 0);
+    EXPECT_FALSE(host->navigate(handle, QString(), &error));
+    EXPECT_FALSE(host->navigate(handle + 1000, server.url(QStringLiteral("/page")), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(host->IsWebGadgetEx(handle + 1000, &error), 0);
-    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(handle + 1000, QStringLiteral("1"), 100, &error), QString());
+    EXPECT_FALSE(host->isOpen(handle + 1000));
+    EXPECT_EQ(host->runScript(handle + 1000, QStringLiteral("1"), 100, &error), std::nullopt);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(host->SetWebGadgetExState(handle, 7, &error), 0);
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, 42, &error), 0);
+    EXPECT_FALSE(host->stop(handle + 1000, &error));
+    EXPECT_EQ(host->zoomPercent(handle + 1000, &error), 0);
     EXPECT_FALSE(error.isEmpty());
     // A successful call leaves no error text.
-    EXPECT_EQ(host->IsWebGadgetEx(handle, &error), 1);
+    EXPECT_TRUE(host->isOpen(handle));
+    EXPECT_TRUE(host->stop(handle, &error));
     EXPECT_TRUE(error.isEmpty());
 }
 
@@ -124,47 +125,45 @@ TEST_F(BrowserHostTest, ScriptValuesComeBackAsText)
     run(QStringLiteral("var kept = 20;"));
     EXPECT_EQ(run(QStringLiteral("kept + 1")), QStringLiteral("21"));
     // The value is cut to the result capacity.
-    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(handle, QStringLiteral("'abcdefgh'"), 3, &error),
-              QStringLiteral("abc"));
+    EXPECT_EQ(host->runScript(handle, QStringLiteral("'abcdefgh'"), 3, &error), QStringLiteral("abc"));
 }
 
 TEST_F(BrowserHostTest, ShowsGivenHtml)
 {
-    ASSERT_EQ(host->SetWebGadgetExItemText(handle, host::ItemHtml, QStringLiteral("<h1>Hola ñ</h1>"), &error), 1);
+    ASSERT_TRUE(host->setHtml(handle, QStringLiteral("<h1>Hola ñ</h1>"), &error));
     ASSERT_TRUE(waitIdle(*host, handle));
     EXPECT_EQ(run(QStringLiteral("document.querySelector('h1').textContent")), QStringLiteral("Hola ñ"));
-    EXPECT_EQ(host->SetWebGadgetExItemText(handle, 2, QStringLiteral("<p>"), &error), 0);
+    EXPECT_FALSE(host->setHtml(handle + 1000, QStringLiteral("<p>"), &error));
 }
 
 TEST_F(BrowserHostTest, ZoomHideAndShow)
 {
     open(QStringLiteral("/page"));
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeZoom, &error), 100);
-    EXPECT_EQ(host->SetWebGadgetExAttribute(handle, host::AttributeZoom, 33, &error), 1);
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeZoom, &error), 33);
+    EXPECT_EQ(host->zoomPercent(handle, &error), 100);
+    EXPECT_TRUE(host->setZoomPercent(handle, 33, &error));
+    EXPECT_EQ(host->zoomPercent(handle, &error), 33);
     // The page lays out three times as wide at 33 %.
     EXPECT_GE(run(QStringLiteral("window.innerWidth")).toInt(), 1300);
-    EXPECT_EQ(host->SetWebGadgetExAttribute(handle, host::AttributeZoom, 5, &error), 0);
+    EXPECT_FALSE(host->setZoomPercent(handle, 5, &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(host->SetWebGadgetExAttribute(handle, host::AttributeBusy, 1, &error), 0);
 
-    QWidget* widget = host->browserWidget(handle);
+    QWidget* widget = host->widget(handle);
     ASSERT_NE(widget, nullptr);
     EXPECT_EQ(widget->geometry(), QRect(0, 0, 450, 340));
     EXPECT_TRUE(widget->isVisible());
-    EXPECT_EQ(host->HideWebGadgetEx(handle, 1, &error), 1);
+    EXPECT_TRUE(host->setHidden(handle, true, &error));
     EXPECT_FALSE(widget->isVisible());
-    EXPECT_EQ(host->HideWebGadgetEx(handle, 0, &error), 1);
+    EXPECT_TRUE(host->setHidden(handle, false, &error));
     EXPECT_TRUE(widget->isVisible());
     // Scripts run in a hidden browser too.
-    EXPECT_EQ(host->HideWebGadgetEx(handle, 1, &error), 1);
+    EXPECT_TRUE(host->setHidden(handle, true, &error));
     EXPECT_EQ(run(QStringLiteral("6 * 7")), QStringLiteral("42"));
 }
 
 TEST_F(BrowserHostTest, UserInputNeverReachesThePage)
 {
     open(QStringLiteral("/page"));
-    QWidget* widget = host->browserWidget(handle);
+    QWidget* widget = host->widget(handle);
     ASSERT_NE(widget, nullptr);
     EXPECT_FALSE(widget->isEnabled());
     const QList<QWidget*> inner = widget->findChildren<QWidget*>();
@@ -181,12 +180,12 @@ TEST_F(BrowserHostTest, UserInputNeverReachesThePage)
 TEST_F(BrowserHostTest, BusyWhileLoadingUntilStopped)
 {
     server.addHeldPath(QStringLiteral("/held"));
-    ASSERT_EQ(host->SetWebGadgetExText(handle, server.url(QStringLiteral("/held")), &error), 1);
+    ASSERT_TRUE(host->navigate(handle, server.url(QStringLiteral("/held")), &error));
     // Busy from the request on, and still busy well after the server stopped sending.
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error), 1);
+    EXPECT_TRUE(host->isBusy(handle));
     QTest::qWait(2500);
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error), 1);
-    EXPECT_EQ(host->SetWebGadgetExState(handle, host::StateStop, &error), 1);
+    EXPECT_TRUE(host->isBusy(handle));
+    EXPECT_TRUE(host->stop(handle, &error));
     EXPECT_TRUE(waitIdle(*host, handle, 5000));
 }
 
@@ -195,7 +194,7 @@ TEST_F(BrowserHostTest, ScriptsAnswerWhileAPageLoads)
     server.addHeldPath(QStringLiteral("/held"));
     open(QStringLiteral("/page"));
     for (const char* path : {"/page", "/held"}) {
-        ASSERT_EQ(host->SetWebGadgetExText(handle, server.url(QString::fromUtf8(path)), &error), 1);
+        ASSERT_TRUE(host->navigate(handle, server.url(QString::fromUtf8(path)), &error));
         QElapsedTimer timer;
         timer.start();
         run(QStringLiteral("document.title"));
@@ -213,7 +212,7 @@ TEST_F(BrowserHostTest, ReloadAsksTheServerAgain)
     open(QStringLiteral("/page"));
     const int before = server.requestCount(QStringLiteral("/page"));
     run(QStringLiteral("window.marker = 1;"));
-    EXPECT_EQ(host->SetWebGadgetExState(handle, host::StateReload, &error), 1);
+    EXPECT_TRUE(host->reload(handle, &error));
     ASSERT_TRUE(waitIdle(*host, handle));
     EXPECT_EQ(server.requestCount(QStringLiteral("/page")), before + 1);
     EXPECT_EQ(run(QStringLiteral("String(window.marker)")), QStringLiteral("undefined"));
@@ -228,43 +227,40 @@ TEST_F(BrowserHostTest, DeletesOneCookieOfOneOrigin)
     open(QStringLiteral("/echo"));
     ASSERT_TRUE(server.lastCookieHeader(QStringLiteral("/echo")).contains("CONSENT=YES+1"));
 
-    EXPECT_EQ(host->WebGadgetExDeleteCookies(handle, server.origin(), QStringLiteral("CONSENT"), &error), 1)
-        << error.toStdString();
+    EXPECT_TRUE(host->deleteCookie(handle, server.origin(), QStringLiteral("CONSENT"), &error)) << error.toStdString();
     open(QStringLiteral("/echo"));
     const QByteArray cookies = server.lastCookieHeader(QStringLiteral("/echo"));
     EXPECT_FALSE(cookies.contains("CONSENT")) << cookies.toStdString();
     EXPECT_TRUE(cookies.contains("SOCS=abc")) << cookies.toStdString();
     // A cookie that does not exist is no error; a nameless one is.
-    EXPECT_EQ(host->WebGadgetExDeleteCookies(handle, server.origin(), QStringLiteral("NOPE"), &error), 1);
-    EXPECT_EQ(host->WebGadgetExDeleteCookies(handle, server.origin(), QString(), &error), 0);
+    EXPECT_TRUE(host->deleteCookie(handle, server.origin(), QStringLiteral("NOPE"), &error));
+    EXPECT_FALSE(host->deleteCookie(handle, server.origin(), QString(), &error));
 }
 
-TEST_F(BrowserHostTest, ProxyCacheAndDevToolsCalls)
+TEST_F(BrowserHostTest, ProxyCacheAndGpuCalls)
 {
-    EXPECT_EQ(host->SetWebGadgetExProxyNew(handle, QString(), 0, &error), 1);
+    EXPECT_TRUE(host->setProxy(handle, QString(), &error));
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(host->SetWebGadgetExProxyNew(handle, QStringLiteral("10.0.0.1:8080"), 1, &error), 0);
+    EXPECT_FALSE(host->setProxy(handle, QStringLiteral("10.0.0.1:8080"), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(host->GetWebGadgetExCachePath(handle, &error), QString());
-    EXPECT_EQ(host->HideWebGadgetExDevTools(handle, 0, &error), 1);
+    EXPECT_EQ(host->cachePath(handle, &error), QString());
     // The engine already runs without GPU (the environment asks for it by default).
-    EXPECT_EQ(host->SetGPUDisabled(1, &error), 1);
+    EXPECT_TRUE(host->setGpuDisabled(true, &error));
 }
 
 TEST_F(BrowserHostTest, FreeStandingBrowserAndFree)
 {
-    const int loose = host->WebGadgetEx(-1, 5, 5, 300, 200, server.url(QStringLiteral("/page")), nullptr, &error);
-    ASSERT_NE(loose, 0);
+    const BrowserId loose = host->create(QRect(5, 5, 300, 200), server.url(QStringLiteral("/page")), nullptr, &error);
+    ASSERT_NE(loose, NoBrowser);
     ASSERT_TRUE(waitIdle(*host, loose));
-    QWidget* window = host->browserWidget(loose);
+    QWidget* window = host->widget(loose);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isWindow());
-    EXPECT_EQ(host->ExecuteWebGadgetExJavaScript(loose, QStringLiteral("document.title"), 100, &error),
-              QStringLiteral("Test"));
-    EXPECT_EQ(host->FreeWebGadgetEx(loose, &error), 1);
-    EXPECT_EQ(host->IsWebGadgetEx(loose, &error), 0);
-    EXPECT_EQ(host->FreeWebGadgetEx(loose, &error), 0);
-    EXPECT_EQ(host->IsWebGadgetEx(handle, &error), 1);
+    EXPECT_EQ(host->runScript(loose, QStringLiteral("document.title"), 100, &error), QStringLiteral("Test"));
+    EXPECT_TRUE(host->close(loose, &error));
+    EXPECT_FALSE(host->isOpen(loose));
+    EXPECT_FALSE(host->close(loose, &error));
+    EXPECT_TRUE(host->isOpen(handle));
 }
 
 TEST_F(BrowserHostTest, SurvivesManyReleaseAndRecreateCycles)
@@ -272,12 +268,12 @@ TEST_F(BrowserHostTest, SurvivesManyReleaseAndRecreateCycles)
     for (int cycle = 0; cycle < 20; ++cycle) {
         host.reset(); // unloading with a live browser destroys it
         host = std::make_unique<BrowserHost>();
-        handle = host->WebGadgetEx(-1, 0, 0, 450, 340, server.url(QStringLiteral("/page")), area.get(), &error);
-        ASSERT_NE(handle, 0) << cycle;
+        handle = host->create(QRect(0, 0, 450, 340), server.url(QStringLiteral("/page")), area.get(), &error);
+        ASSERT_NE(handle, NoBrowser) << cycle;
         ASSERT_TRUE(waitIdle(*host, handle)) << cycle;
         ASSERT_EQ(run(QStringLiteral("document.title + ' %1'").arg(cycle)), QStringLiteral("Test %1").arg(cycle));
         if (cycle % 2 == 0) {
-            EXPECT_EQ(host->FreeWebGadgetEx(handle, &error), 1);
+            EXPECT_TRUE(host->close(handle, &error));
         }
     }
     // Only the last cycle's browser is left in the area.
@@ -308,13 +304,13 @@ TEST_F(BrowserHostTest, AnEndedRenderProcessAnswersEveryWaitingAndLaterCallAtOnc
     timer.restart();
     EXPECT_EQ(run(QStringLiteral("document.title")), QString());
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(host->GetWebGadgetExItemText(handle, host::ItemHtml, 1000, &error), QString());
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, host::AttributeBusy, &error), 0);
+    EXPECT_EQ(host->html(handle, 1000, &error), std::nullopt);
+    EXPECT_FALSE(host->isBusy(handle));
     EXPECT_LT(timer.elapsed(), 1000);
 
-    EXPECT_EQ(host->FreeWebGadgetEx(handle, &error), 1);
-    handle = host->WebGadgetEx(-1, 0, 0, 450, 340, server.url(QStringLiteral("/page")), area.get(), &error);
-    ASSERT_NE(handle, 0) << error.toStdString();
+    EXPECT_TRUE(host->close(handle, &error));
+    handle = host->create(QRect(0, 0, 450, 340), server.url(QStringLiteral("/page")), area.get(), &error);
+    ASSERT_NE(handle, NoBrowser) << error.toStdString();
     ASSERT_TRUE(waitIdle(*host, handle));
     EXPECT_FALSE(host->renderProcessEnded(handle));
     EXPECT_EQ(run(QStringLiteral("document.title")), QStringLiteral("Test"));
@@ -323,10 +319,10 @@ TEST_F(BrowserHostTest, AnEndedRenderProcessAnswersEveryWaitingAndLaterCallAtOnc
 TEST_F(BrowserHostTest, TellsTheMainDocumentsErrorStatus)
 {
     open(QStringLiteral("/missing"));
-    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle, &error), 404);
+    EXPECT_EQ(host->httpStatus(handle, &error), 404);
     open(QStringLiteral("/page"));
-    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle, &error), 200);
-    EXPECT_EQ(host->GetWebGadgetExHttpStatus(handle + 100, &error), 0);
+    EXPECT_EQ(host->httpStatus(handle, &error), 200);
+    EXPECT_EQ(host->httpStatus(handle + 100, &error), 0);
     EXPECT_FALSE(error.isEmpty());
 }
 
@@ -341,7 +337,7 @@ TEST_F(BrowserHostTest, MediaBlockingSkipsImagesAndFontsOfTheListedHosts)
         server.addPage(QLatin1String(path), "x");
     const int blockedBefore = BrowserHost::blockedMediaRequests();
 
-    ASSERT_EQ(host->SetWebGadgetExMediaBlocking({QStringLiteral("127.0.0.1")}, &error), 1) << error.toStdString();
+    ASSERT_TRUE(BrowserHost::setMediaBlocking({QStringLiteral("127.0.0.1")}, &error)) << error.toStdString();
     open(QStringLiteral("/media"));
     EXPECT_EQ(server.requestCount(QStringLiteral("/code.js")), 1);
     EXPECT_EQ(server.requestCount(QStringLiteral("/photo.png")), 0);
@@ -349,11 +345,11 @@ TEST_F(BrowserHostTest, MediaBlockingSkipsImagesAndFontsOfTheListedHosts)
     EXPECT_GE(BrowserHost::blockedMediaRequests() - blockedBefore, 2);
     EXPECT_EQ(run(QStringLiteral("document.getElementById('photo').getAttribute('src')")), QStringLiteral("/photo.png"));
 
-    ASSERT_EQ(host->SetWebGadgetExMediaBlocking({QStringLiteral("elsewhere.example")}, &error), 1);
+    ASSERT_TRUE(BrowserHost::setMediaBlocking({QStringLiteral("elsewhere.example")}, &error));
     open(QStringLiteral("/media"));
     EXPECT_EQ(server.requestCount(QStringLiteral("/photo.png")), 1);
     EXPECT_EQ(server.requestCount(QStringLiteral("/font.woff2")), 1);
-    ASSERT_EQ(host->SetWebGadgetExMediaBlocking({}, &error), 1);
+    ASSERT_TRUE(BrowserHost::setMediaBlocking({}, &error));
 }
 
 } // namespace

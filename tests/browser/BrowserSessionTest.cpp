@@ -52,8 +52,7 @@ protected:
 
     void openElements()
     {
-        ASSERT_EQ(session->pbCEFSharp_Init(area.get(), true, true, server.url(QStringLiteral("/elements"))),
-                  QStringLiteral("OK"));
+        ASSERT_TRUE(session->createBrowser(area.get(), true, true, server.url(QStringLiteral("/elements"))));
         session->waitForPageLoad();
         ASSERT_EQ(session->executeScript(QStringLiteral("document.title")), QStringLiteral("Elements"));
     }
@@ -75,7 +74,7 @@ TEST_F(BrowserSessionTest, CreateBrowserFillsTheDisabledAreaAtOneThird)
     debugLog.close();
     phv::trace::openNew(QStringLiteral("browser test"));
 
-    ASSERT_EQ(session->pbCEFSharp_Init(area.get(), true, true, QString()), QStringLiteral("OK"));
+    ASSERT_TRUE(session->createBrowser(area.get(), true, true, QString()));
     QFile trace(phv::trace::currentFile());
     ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
     const QString traced = QString::fromUtf8(trace.readAll());
@@ -83,15 +82,15 @@ TEST_F(BrowserSessionTest, CreateBrowserFillsTheDisabledAreaAtOneThird)
     EXPECT_TRUE(traced.contains(QStringLiteral("*Procedure pbCEFSharp_Init()")));
     EXPECT_TRUE(traced.contains(QStringLiteral("  Abriendo Nuevo CEF...")));
     EXPECT_TRUE(traced.contains(QStringLiteral("    Abriendo sesión Chrome...")));
-    ASSERT_NE(session->handle(), 0);
+    ASSERT_NE(session->browserId(), NoBrowser);
     EXPECT_FALSE(area->isEnabled());
     EXPECT_FALSE(QFile::exists(programFolder.path(QStringLiteral("debug.log"))));
     EXPECT_FALSE(QFile::exists(programFolder.path(QStringLiteral("erroroutput.txt"))));
     BrowserHost* host = session->host();
     ASSERT_NE(host, nullptr);
-    EXPECT_EQ(host->browserWidget(session->handle())->geometry(), QRect(0, 0, 450, 340));
-    EXPECT_EQ(host->GetWebGadgetExAttribute(session->handle(), host::AttributeZoom, nullptr), 33);
-    EXPECT_TRUE(host->GetWebGadgetExText(session->handle(), nullptr).startsWith(QStringLiteral("data:text/html")));
+    EXPECT_EQ(host->widget(session->browserId())->geometry(), QRect(0, 0, 450, 340));
+    EXPECT_EQ(host->zoomPercent(session->browserId()), 33);
+    EXPECT_TRUE(session->url().startsWith(QStringLiteral("data:text/html")));
     EXPECT_EQ(title(), QStringLiteral("Placeharvest"));
 }
 
@@ -121,7 +120,7 @@ TEST_F(BrowserSessionTest, OpenSessionShowsTheNewsPageOfTheLanguage)
         session->openSession(area.get());
         session->waitForPageLoad();
         EXPECT_EQ(title().toStdString(), c.expectedTitle) << c.language;
-        EXPECT_EQ(session->host()->GetWebGadgetExAttribute(session->handle(), host::AttributeZoom, nullptr), 33);
+        EXPECT_EQ(session->host()->zoomPercent(session->browserId()), 33);
         EXPECT_EQ(config.usarProxy, 0);
         EXPECT_EQ(config.usarIPlocal, 1);
     }
@@ -145,7 +144,7 @@ TEST_F(BrowserSessionTest, OpenSessionWidensTheWindowOfTheBrowserArea)
     session->openSession(inner);
     EXPECT_EQ(window.width(), 1280);
     EXPECT_EQ(window.height(), 600);
-    EXPECT_NE(session->handle(), 0);
+    EXPECT_NE(session->browserId(), NoBrowser);
     session->releaseBrowser();
 
     session->openSession(area.get());
@@ -172,130 +171,114 @@ TEST_F(BrowserSessionTest, WaitForPageLoadEndsWhenIdleOrAtTheLimit)
     EXPECT_LT(timer.elapsed(), 1000);
 
     server.addHeldPath(QStringLiteral("/held"));
-    ASSERT_EQ(session->host()->SetWebGadgetExText(session->handle(), server.url(QStringLiteral("/held")), nullptr), 1);
+    ASSERT_TRUE(session->navigate(server.url(QStringLiteral("/held"))));
     timer.restart();
     session->waitForPageLoad(2000);
     EXPECT_GE(timer.elapsed(), 2000);
     EXPECT_LT(timer.elapsed(), 5000);
     // The page is read in the state it has reached.
-    EXPECT_EQ(session->scripts().WebGadget_ElementGetText(QStringLiteral("#partial")), QStringLiteral("partial"));
+    EXPECT_EQ(session->page().text(QStringLiteral("#partial")), QStringLiteral("partial"));
 }
 
-struct ElementCase
+struct ReadCase
 {
     const char* name;
-    std::function<QString(PageScripts&)> operation;
+    std::function<QString(PageElements&)> operation;
     QString expected;
 };
 
 TEST_F(BrowserSessionTest, ElementOperationsOnPresentAndMissingElements)
 {
     openElements();
-    const ElementCase cases[] = {
-        {"text", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("//h1")); }, "Bar Pepe"},
-        {"text by css", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("#title")); },
-         "Bar Pepe"},
-        {"text missing", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("//h2")); }, ""},
-        {"textContent of hidden", [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("#hidden")); },
-         "hidden text"},
-        {"textContent with hidden part",
-         [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("#mixed")); }, "shown hidden"},
-        {"innerText without hidden part",
-         [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("#mixed")); }, "shown"},
-        {"innerText", [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("#web")); }, "site"},
-        {"innerText missing", [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("#none")); },
-         ""},
+    PageElements& page = session->page();
+    const ReadCase reads[] = {
+        {"text", [](PageElements& p) { return p.text(QStringLiteral("//h1")); }, "Bar Pepe"},
+        {"text by css", [](PageElements& p) { return p.text(QStringLiteral("#title")); }, "Bar Pepe"},
+        {"text missing", [](PageElements& p) { return p.text(QStringLiteral("//h2")); }, ""},
+        {"textContent of hidden", [](PageElements& p) { return p.text(QStringLiteral("#hidden")); }, "hidden text"},
+        {"textContent with hidden part", [](PageElements& p) { return p.text(QStringLiteral("#mixed")); },
+         "shown hidden"},
+        {"innerText without hidden part", [](PageElements& p) { return p.innerText(QStringLiteral("#mixed")); },
+         "shown"},
+        {"innerText", [](PageElements& p) { return p.innerText(QStringLiteral("#web")); }, "site"},
+        {"innerText missing", [](PageElements& p) { return p.innerText(QStringLiteral("#none")); }, ""},
         {"attribute",
-         [](PageScripts& s) {
-             return s.WebGadget_ElementGetAttribute(QStringLiteral("//a[@aria-label='Web site']"),
-                                                    QStringLiteral("href"));
+         [](PageElements& p) {
+             return p.attribute(QStringLiteral("//a[@aria-label='Web site']"), QStringLiteral("href"));
          },
          "https://example.test/"},
         {"attribute not set",
-         [](PageScripts& s) {
-             return s.WebGadget_ElementGetAttribute(QStringLiteral("#web"), QStringLiteral("title"));
-         },
-         ""},
+         [](PageElements& p) { return p.attribute(QStringLiteral("#web"), QStringLiteral("title")); }, ""},
         {"attribute of missing element",
-         [](PageScripts& s) {
-             return s.WebGadget_ElementGetAttribute(QStringLiteral("#none"), QStringLiteral("href"));
-         },
-         "nulete"},
-        {"count by class", [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("result")); }, "3"},
-        {"count of missing class", [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("nothing")); },
-         ""},
-        {"count by xpath of ordinary node",
-         [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("//div")); }, ""},
-        {"count by xpath of missing node",
-         [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("(//table)[1]")); }, ""},
-        {"exists by xpath",
-         [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//h1"), QStringLiteral("xpath")); },
-         "[object HTMLHeadingElement]"},
-        {"missing by xpath",
-         [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//h2"), QStringLiteral("xpath")); }, ""},
-        {"exists by css through every kind",
-         [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("#web")); }, "https://example.test/"},
-        {"click missing",
-         [](PageScripts& s) { return s.WebGadget_ElementClick(QStringLiteral("//button[@id='none']"), 10); },
-         "ElementoNulo"},
-        {"remove missing", [](PageScripts& s) { return s.WebGadget_ElementRemove(QStringLiteral("#none")); },
-         "ElementoNulo"},
-        {"scroll missing", [](PageScripts& s) { return s.WebGadget_ElementScrollTop(QStringLiteral("#none"), 1); },
-         "ElementoNulo"},
-        {"focus missing", [](PageScripts& s) { return s.WebGadget_SetFocusByXPath(QStringLiteral("//nav")); },
-         "ElementoNulo"},
+         [](PageElements& p) { return p.attribute(QStringLiteral("#none"), QStringLiteral("href")); }, ""},
     };
-    for (const ElementCase& c : cases)
-        EXPECT_EQ(c.operation(session->scripts()).toStdString(), c.expected.toStdString()) << c.name;
+    for (const ReadCase& c : reads)
+        EXPECT_EQ(c.operation(page).toStdString(), c.expected.toStdString()) << c.name;
+
+    // A class name counts its elements; an XPath tests the length of one node, which ordinary
+    // elements do not have.
+    EXPECT_EQ(page.count(QStringLiteral("result")), 3);
+    EXPECT_EQ(page.count(QStringLiteral("nothing")), 0);
+    EXPECT_EQ(page.count(QStringLiteral("//div")), 0);
+    EXPECT_EQ(page.count(QStringLiteral("(//table)[1]")), 0);
+
+    EXPECT_TRUE(page.exists(QStringLiteral("//h1"), QStringLiteral("xpath")));
+    EXPECT_FALSE(page.exists(QStringLiteral("//h2"), QStringLiteral("xpath")));
+    EXPECT_TRUE(page.exists(QStringLiteral("#web"))) << "found by css through every kind";
+
+    // Actions tell that their element is missing.
+    EXPECT_FALSE(page.click(QStringLiteral("//button[@id='none']"), 10));
+    EXPECT_FALSE(page.remove(QStringLiteral("#none")));
+    EXPECT_FALSE(page.scrollTop(QStringLiteral("#none"), 1));
+    EXPECT_FALSE(page.scriptClick(QStringLiteral("//nav")));
 }
 
 TEST_F(BrowserSessionTest, ElementActionsChangeThePage)
 {
     openElements();
-    PageScripts& scripts = session->scripts();
+    PageElements& page = session->page();
     auto value = [&](const char* script) { return session->executeScript(QString::fromUtf8(script)); };
 
     // A disabled button ignores clicks until its attribute is removed.
-    EXPECT_EQ(scripts.WebGadget_ElementClick(QStringLiteral("//button[@id='go']"), 10), QString());
+    EXPECT_TRUE(page.click(QStringLiteral("//button[@id='go']"), 10));
     EXPECT_EQ(value("String(window.clicks)"), QStringLiteral("undefined"));
-    scripts.WebGadget_SetValorToId(QStringLiteral("#go"), QStringLiteral("disabled"));
+    page.removeAttribute(QStringLiteral("#go"), QStringLiteral("disabled"));
     EXPECT_EQ(value("document.getElementById('go').hasAttribute('disabled')"), QStringLiteral("false"));
-    EXPECT_EQ(scripts.WebGadget_ElementClick(QStringLiteral("#go"), 10), QString());
-    EXPECT_EQ(scripts.WebGadget_SetFocusByXPath(QStringLiteral("//button[@id='go']")), QString());
+    EXPECT_TRUE(page.click(QStringLiteral("#go"), 10));
+    EXPECT_TRUE(page.scriptClick(QStringLiteral("//button[@id='go']")));
     EXPECT_EQ(value("window.clicks"), QStringLiteral("2"));
     // Removing an attribute of a missing element fails silently.
-    scripts.WebGadget_SetValorToId(QStringLiteral("#none"), QStringLiteral("disabled"));
+    page.removeAttribute(QStringLiteral("#none"), QStringLiteral("disabled"));
 
-    EXPECT_EQ(scripts.WebGadget_ElementScrollBottom(QStringLiteral("#feed"), 10).toInt(),
-              value("document.getElementById('feed').scrollHeight").toInt());
+    EXPECT_TRUE(page.scrollBottom(QStringLiteral("#feed"), 10));
     // At 33 % the scroll position is fractional.
     EXPECT_GT(value("document.getElementById('feed').scrollTop").toDouble(), 1000);
-    EXPECT_EQ(scripts.WebGadget_ElementScrollTop(QStringLiteral("#feed"), 10), QStringLiteral("1"));
+    EXPECT_TRUE(page.scrollTop(QStringLiteral("#feed"), 10));
     // Back at the top (1 pixel at 33 % snaps to 0).
     EXPECT_LT(value("document.getElementById('feed').scrollTop").toDouble(), 2.0);
 
-    EXPECT_EQ(scripts.WebGadget_ElementRemove(QStringLiteral("//span[@id='doomed']")), QString());
-    EXPECT_EQ(scripts.WebGadget_ElementGetID(QStringLiteral("//span[@id='doomed']"), QStringLiteral("xpath")),
-              QString());
+    EXPECT_TRUE(page.remove(QStringLiteral("//span[@id='doomed']")));
+    EXPECT_FALSE(page.exists(QStringLiteral("//span[@id='doomed']"), QStringLiteral("xpath")));
 
     // The snapshot holds the page as the actions left it.
-    const QString html = scripts.readPageHtml(1);
+    const QString html = page.readPageHtml(Snapshot::Detail);
     EXPECT_TRUE(html.startsWith(QStringLiteral("<html>")) || html.startsWith(QStringLiteral("<!DOCTYPE")));
     EXPECT_FALSE(html.contains(QStringLiteral("doomed")));
-    EXPECT_EQ(scripts.snapshot(1), html);
-    EXPECT_TRUE(scripts.snapshot(0).isEmpty());
+    EXPECT_EQ(page.snapshot(Snapshot::Detail), html);
+    EXPECT_TRUE(page.snapshot(Snapshot::Search).isEmpty());
 }
 
-TEST_F(BrowserSessionTest, RunPageScriptKeepsGlobalsAndDropsBlankMarkers)
+TEST_F(BrowserSessionTest, RunScriptKeepsGlobalsAndDropsBlankMarkers)
 {
     openElements();
-    PageScripts& scripts = session->scripts();
-    EXPECT_EQ(scripts.runPageScript(QStringLiteral("var[enblanco] total = 40;"), QStringLiteral("en"), 1), QString());
-    EXPECT_EQ(scripts.runPageScript(QStringLiteral("'  ' + (total + 2) + '  '"), QString(), 1), QStringLiteral("42"));
+    PageElements& page = session->page();
+    EXPECT_EQ(page.runScript(QStringLiteral("var[enblanco] total = 40;"), 1), QString());
+    EXPECT_EQ(page.runScript(QStringLiteral("'  ' + (total + 2) + '  '"), 1), QStringLiteral("42"));
     // The existence test with a kind that locates nothing sees what the last run left.
-    scripts.WebGadget_ElementGetText(QStringLiteral("#title"));
-    EXPECT_EQ(scripts.WebGadget_ElementGetID(QStringLiteral("ignored"), QStringLiteral("tag name")),
-              QStringLiteral("[object HTMLHeadingElement]"));
+    page.text(QStringLiteral("#title"));
+    EXPECT_TRUE(page.exists(QStringLiteral("ignored"), QStringLiteral("tag name")));
+    page.runScript(QStringLiteral("elementoZ = null;"));
+    EXPECT_FALSE(page.exists(QStringLiteral("ignored"), QStringLiteral("tag name")));
 }
 
 TEST_F(BrowserSessionTest, ReleaseAndRecreateManyTimes)
@@ -303,16 +286,14 @@ TEST_F(BrowserSessionTest, ReleaseAndRecreateManyTimes)
     // Each creation releases the previous browser and host first; every third cycle also
     // releases explicitly, as a session restart does.
     for (int cycle = 0; cycle < 10; ++cycle) {
-        ASSERT_EQ(session->pbCEFSharp_Init(area.get(), true, true, server.url(QStringLiteral("/elements"))),
-                  QStringLiteral("OK"))
-            << cycle;
+        ASSERT_TRUE(session->createBrowser(area.get(), true, true, server.url(QStringLiteral("/elements")))) << cycle;
         session->waitForPageLoad();
-        ASSERT_EQ(session->scripts().WebGadget_ElementCount(QStringLiteral("result")), QStringLiteral("3")) << cycle;
+        ASSERT_EQ(session->page().count(QStringLiteral("result")), 3) << cycle;
         if (cycle % 3 == 1) {
-            session->releaseBrowser(0);
-            EXPECT_EQ(session->handle(), 0);
+            session->releaseBrowser();
+            EXPECT_EQ(session->browserId(), NoBrowser);
             EXPECT_FALSE(session->libraryLoaded());
-            EXPECT_EQ(session->scripts().WebGadget_ElementGetText(QStringLiteral("#title")), QString());
+            EXPECT_EQ(session->page().text(QStringLiteral("#title")), QString());
         }
     }
     EXPECT_EQ(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
@@ -344,8 +325,13 @@ TEST(BrowserSessionWithoutBrowser, OperationsAnswerEmpty)
     STRconfig config;
     Endpoints endpoints;
     BrowserSession session(config, endpoints);
-    EXPECT_EQ(session.scripts().WebGadget_ElementGetText(QStringLiteral("//h1")), QString());
-    EXPECT_EQ(session.scripts().readPageHtml(0), QString());
+    EXPECT_EQ(session.page().text(QStringLiteral("//h1")), QString());
+    EXPECT_EQ(session.page().readPageHtml(Snapshot::Search), QString());
+    QString error;
+    EXPECT_FALSE(session.navigate(QStringLiteral("http://127.0.0.1/"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(session.reload());
+    EXPECT_EQ(session.url(), QString());
     QElapsedTimer timer;
     timer.start();
     session.waitForPageLoad(5000);

@@ -1,12 +1,13 @@
 // Exact texts of the page scripts and the result mapping of the element operations,
 // checked against a recording page driver (no browser needed).
 #include "browser/PageScriptText.h"
-#include "browser/PageScripts.h"
+#include "browser/PageElements.h"
 #include "browser/host/Environment.h"
 
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QVariant>
 #include <deque>
 
 #include <unistd.h>
@@ -151,12 +152,14 @@ public:
     QList<int> capacities;
 };
 
+// The page's answer to one operation and what the operation makes of it: texts for reads,
+// whether the element was there for actions and the existence test, a number for counts.
 struct MappingCase
 {
     const char* name;
     QString answer;
-    std::function<QString(PageScripts&)> operation;
-    QString expected;
+    std::function<QVariant(PageElements&)> operation;
+    QVariant expected;
 };
 
 class ResultMappingTest : public ::testing::TestWithParam<MappingCase>
@@ -167,8 +170,9 @@ TEST_P(ResultMappingTest, MapsAnswer)
 {
     RecordingDriver driver;
     driver.answers.push_back(GetParam().answer);
-    PageScripts pageScripts(driver);
-    EXPECT_EQ(GetParam().operation(pageScripts).toStdString(), GetParam().expected.toStdString());
+    PageElements page(driver);
+    const QVariant result = GetParam().operation(page);
+    EXPECT_EQ(result, GetParam().expected) << result.toString().toStdString();
     EXPECT_EQ(driver.scripts.size(), 1);
 }
 
@@ -176,46 +180,46 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, ResultMappingTest,
     ::testing::Values(
         MappingCase{"TextFoundIsTrimmed", QStringLiteral("  Bar Pepe \n"),
-                    [](PageScripts& s) { return s.WebGadget_ElementGetText(QStringLiteral("//h1")); },
-                    QStringLiteral("Bar Pepe")},
+                    [](PageElements& p) { return QVariant(p.text(QStringLiteral("//h1"))); },
+                    QVariant(QStringLiteral("Bar Pepe"))},
         MappingCase{"TextMissingIsEmpty", QStringLiteral(" ElementoNulo "),
-                    [](PageScripts& s) { return s.WebGadget_ElementGetinnerText(QStringLiteral("//h1")); }, QString()},
-        MappingCase{"AttributeMissingElementIsNulete", QStringLiteral("ElementoNulo"),
-                    [](PageScripts& s) {
-                        return s.WebGadget_ElementGetAttribute(QStringLiteral("//a"), QStringLiteral("href"));
-                    },
-                    QStringLiteral("nulete")},
-        MappingCase{"AttributeWithoutValueIsEmpty", QString(),
-                    [](PageScripts& s) {
-                        return s.WebGadget_ElementGetAttribute(QStringLiteral("//a"), QStringLiteral("href"));
-                    },
-                    QString()},
-        MappingCase{"ClickMissingKeepsMarker", QStringLiteral("ElementoNulo"),
-                    [](PageScripts& s) { return s.WebGadget_ElementClick(QStringLiteral("//a"), 5); },
-                    QStringLiteral("ElementoNulo")},
-        MappingCase{"RemoveMissingKeepsMarker", QStringLiteral("ElementoNulo"),
-                    [](PageScripts& s) { return s.WebGadget_ElementRemove(QStringLiteral("//a")); },
-                    QStringLiteral("ElementoNulo")},
-        MappingCase{"CountNoneIsEmpty", QStringLiteral("ElementoNulo"),
-                    [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("hfpxzc")); }, QString()},
+                    [](PageElements& p) { return QVariant(p.innerText(QStringLiteral("//h1"))); }, QVariant(QString())},
+        MappingCase{
+            "AttributeMissingElementIsEmpty", QStringLiteral("ElementoNulo"),
+            [](PageElements& p) { return QVariant(p.attribute(QStringLiteral("//a"), QStringLiteral("href"))); },
+            QVariant(QString())},
+        MappingCase{
+            "AttributeWithoutValueIsEmpty", QString(),
+            [](PageElements& p) { return QVariant(p.attribute(QStringLiteral("//a"), QStringLiteral("href"))); },
+            QVariant(QString())},
+        MappingCase{"ClickFound", QString(),
+                    [](PageElements& p) { return QVariant(p.click(QStringLiteral("//a"), 5)); }, QVariant(true)},
+        MappingCase{"ClickMissing", QStringLiteral("ElementoNulo"),
+                    [](PageElements& p) { return QVariant(p.click(QStringLiteral("//a"), 5)); }, QVariant(false)},
+        MappingCase{"RemoveMissing", QStringLiteral("ElementoNulo"),
+                    [](PageElements& p) { return QVariant(p.remove(QStringLiteral("//a"))); }, QVariant(false)},
+        MappingCase{"ScrollBottomMissing", QStringLiteral(" ElementoNulo"),
+                    [](PageElements& p) { return QVariant(p.scrollBottom(QStringLiteral("//a"), 5)); },
+                    QVariant(false)},
+        MappingCase{"ScriptClickMissing", QStringLiteral("ElementoNulo"),
+                    [](PageElements& p) { return QVariant(p.scriptClick(QStringLiteral("//a"))); }, QVariant(false)},
+        MappingCase{"CountNoneIsZero", QStringLiteral("ElementoNulo"),
+                    [](PageElements& p) { return QVariant(p.count(QStringLiteral("hfpxzc"))); }, QVariant(0)},
         MappingCase{"CountIsTrimmed", QStringLiteral(" 7 "),
-                    [](PageScripts& s) { return s.WebGadget_ElementCount(QStringLiteral("hfpxzc")); },
-                    QStringLiteral("7")},
+                    [](PageElements& p) { return QVariant(p.count(QStringLiteral("hfpxzc"))); }, QVariant(7)},
         MappingCase{
-            "ExistenceStripsPrefix", QStringLiteral("OK_[object HTMLDivElement] "),
-            [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath")); },
-            QStringLiteral("[object HTMLDivElement]")},
-        MappingCase{
-            "ExistenceBarePrefixIsNotFound", QStringLiteral("OK_"),
-            [](PageScripts& s) { return s.WebGadget_ElementGetID(QStringLiteral("//div"), QStringLiteral("xpath")); },
-            QString()}),
+            "ExistenceFound", QStringLiteral("OK_[object HTMLDivElement] "),
+            [](PageElements& p) { return QVariant(p.exists(QStringLiteral("//div"), QStringLiteral("xpath"))); },
+            QVariant(true)},
+        MappingCase{"ExistenceBarePrefixIsNotFound", QStringLiteral("OK_"),
+                    [](PageElements& p) { return QVariant(p.find(QStringLiteral("//div"))); }, QVariant(false)}),
     [](const ::testing::TestParamInfo<MappingCase>& info) { return std::string(info.param.name); });
 
-TEST(PageScripts, ExistenceWithoutKindTriesEveryKindInOrderUntilFound)
+TEST(PageElements, ExistenceWithoutKindTriesEveryKindInOrderUntilFound)
 {
     RecordingDriver driver;
-    PageScripts pageScripts(driver);
-    EXPECT_EQ(pageScripts.WebGadget_ElementGetID(QStringLiteral("//nothing")), QString());
+    PageElements page(driver);
+    EXPECT_FALSE(page.exists(QStringLiteral("//nothing")));
     ASSERT_EQ(driver.scripts.size(), 6);
     EXPECT_TRUE(driver.scripts[0].contains(QStringLiteral("document.evaluate(\"//nothing\"")));
     EXPECT_TRUE(driver.scripts[1].contains(QStringLiteral("document.querySelector(\"//nothing\")")));
@@ -224,32 +228,72 @@ TEST(PageScripts, ExistenceWithoutKindTriesEveryKindInOrderUntilFound)
 
     driver.scripts.clear();
     driver.answers = {QStringLiteral("ElementoNulo"), QStringLiteral("OK_[object HTMLElement]")};
-    EXPECT_EQ(pageScripts.WebGadget_ElementGetID(QStringLiteral("#x")), QStringLiteral("[object HTMLElement]"));
+    EXPECT_TRUE(page.exists(QStringLiteral("#x")));
     EXPECT_EQ(driver.scripts.size(), 2);
 }
 
-TEST(PageScripts, RunnerRemovesBlankMarkerAndTrims)
+TEST(PageElements, RunnerRemovesBlankMarkerAndTrims)
 {
     RecordingDriver driver;
     driver.answers.push_back(QStringLiteral("  42\r\n"));
-    PageScripts pageScripts(driver);
-    EXPECT_EQ(pageScripts.runPageScript(QStringLiteral("var a[enblanco] = 42;[enblanco] a"), QStringLiteral("es"), 1),
-              QStringLiteral("42"));
+    PageElements page(driver);
+    EXPECT_EQ(page.runScript(QStringLiteral("var a[enblanco] = 42;[enblanco] a"), 1), QStringLiteral("42"));
     ASSERT_EQ(driver.scripts.size(), 1);
     EXPECT_EQ(driver.scripts[0], QStringLiteral("var a = 42; a"));
 }
 
-TEST(PageScripts, PageHtmlGoesIntoTheChosenSnapshot)
+TEST(PageElements, PageHtmlGoesIntoTheChosenSnapshot)
 {
     RecordingDriver driver;
-    PageScripts pageScripts(driver);
+    PageElements page(driver);
     driver.html = QStringLiteral("  <html>first</html>\n");
-    EXPECT_EQ(pageScripts.readPageHtml(0), QStringLiteral("<html>first</html>"));
+    EXPECT_EQ(page.readPageHtml(Snapshot::Search), QStringLiteral("<html>first</html>"));
     driver.html = QStringLiteral("<html>second</html>");
-    pageScripts.readPageHtml(1);
-    EXPECT_EQ(pageScripts.snapshot(0), QStringLiteral("<html>first</html>"));
-    EXPECT_EQ(pageScripts.snapshot(1), QStringLiteral("<html>second</html>"));
+    page.readPageHtml(Snapshot::Detail);
+    EXPECT_EQ(page.snapshot(Snapshot::Search), QStringLiteral("<html>first</html>"));
+    EXPECT_EQ(page.snapshot(Snapshot::Detail), QStringLiteral("<html>second</html>"));
     EXPECT_EQ(driver.capacities.value(0), 4096000);
+}
+
+// Every operation adds its own fixed waits (unscaled) and its script runs to the account; an
+// existence test that tries several kinds pays for each script it ran.
+TEST(PageElements, AccountsTheFixedWaitsOfEachOperation)
+{
+    RecordingDriver driver;
+    PageElements page(driver);
+    const struct
+    {
+        const char* name;
+        std::function<void()> operation;
+        double prescribedMs;
+        int scripts;
+    } cases[] = {
+        {"text", [&] { page.text(QStringLiteral("//h1")); }, 60, 1},
+        {"attribute", [&] { page.attribute(QStringLiteral("//a"), QStringLiteral("href")); }, 60, 1},
+        {"count", [&] { page.count(QStringLiteral("x")); }, 60, 1},
+        {"click", [&] { page.click(QStringLiteral("//a"), 15); }, 25, 1},
+        {"scroll", [&] { page.scrollBottom(QStringLiteral("//a"), 200); }, 210, 1},
+        {"script click", [&] { page.scriptClick(QStringLiteral("//a")); }, 500, 1},
+        {"remove attribute", [&] { page.removeAttribute(QStringLiteral("//a"), QStringLiteral("class")); }, 1000, 1},
+        {"missing in every kind", [&] { page.exists(QStringLiteral("//none")); }, 6, 6},
+        {"found by the second kind",
+         [&] {
+             driver.answers = {QStringLiteral("ElementoNulo"), QStringLiteral("OK_[object HTMLElement]")};
+             page.exists(QStringLiteral("#x"));
+         },
+         2, 2},
+        {"wait", [&] { page.wait(100); }, 100, 0},
+        {"short wait", [&] { page.shortWait(20); }, 20, 0},
+        {"page load", [&] { page.waitForPageLoad(12000); }, 0, 0},
+        {"page read", [&] { page.readPageHtml(Snapshot::Search); }, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const double before = page.prescribedWaitMs();
+        const int scriptsBefore = page.costs().scripts;
+        c.operation();
+        EXPECT_DOUBLE_EQ(page.prescribedWaitMs() - before, c.prescribedMs) << c.name;
+        EXPECT_EQ(page.costs().scripts - scriptsBefore, c.scripts) << c.name;
+    }
 }
 
 TEST(BrowserEnvironment, AddsEngineSwitchesOnceAndKeepsTheUsersOwn)

@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the result list did not show\n");
         return 1;
     }
-    harness.context->readPageHtml(SearchSnapshot);
+    harness.context->page.readPageHtml(SearchSnapshot);
 
     SearchContext& context = *harness.context;
     PlaceHarvester harvester(context);

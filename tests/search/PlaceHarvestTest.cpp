@@ -3,7 +3,6 @@
 // from the address and from the page source, the share dialog and the stop request.
 #include "SearchHarness.h"
 
-#include "browser/host/BrowserHost.h"
 #include "common/PlaceRecord.h"
 #include "search/CoordinatesReader.h"
 #include "search/PlaceHarvester.h"
@@ -148,7 +147,7 @@ TEST_F(PlaceHarvest, ReadsEveryFieldOfAFullPlaceAndLeavesAnEmptyPlaceEmpty)
     // The share dialog was opened and closed again; the place stays open for the readers.
     EXPECT_TRUE(eventually("openShare", 1)) << "openShare";
     EXPECT_TRUE(eventually("closeShare", 1)) << "closeShare";
-    EXPECT_TRUE(context().exists(QStringLiteral("//h1[contains(@class,'fontHead')]"), QStringLiteral("xpath")));
+    EXPECT_TRUE(context().page.exists(QStringLiteral("//h1[contains(@class,'fontHead')]"), QStringLiteral("xpath")));
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4118221|-3.7087631"));
 
     // The place with nothing optional; its locality comes from the locality being searched.
@@ -173,7 +172,7 @@ TEST_F(PlaceHarvest, APageWithoutThePaneContainerIsReadFromTheDocumentRoot)
 {
     harness->site->setSwitch("paneContainer", false);
     ASSERT_TRUE(harness->openSearch("harvest"));
-    ASSERT_FALSE(context().find(QStringLiteral("//div[@class='id-content-container']")));
+    ASSERT_FALSE(context().page.find(QStringLiteral("//div[@class='id-content-container']")));
     ASSERT_EQ(harvest(1), HarvestResult::Ok);
     EXPECT_EQ(record.name, QStringLiteral("Casa Lucio"));
     EXPECT_EQ(record.reviewCount, QStringLiteral("4"));
@@ -191,7 +190,7 @@ TEST_F(PlaceHarvest, SameNameIsANewPlaceOnlyWithAnotherAddress)
     // Hours from the hours pane behind the first button; the pane is closed again.
     EXPECT_EQ(record.openingHours, QString::fromUtf8(kExpectedHours));
     EXPECT_TRUE(eventually("closeHours", 1)) << "closeHours";
-    EXPECT_FALSE(context().exists(QStringLiteral("//div[@class='hours-pane']"), QStringLiteral("xpath")));
+    EXPECT_FALSE(context().page.exists(QStringLiteral("//div[@class='hours-pane']"), QStringLiteral("xpath")));
 
     ASSERT_TRUE(harness->backToList(4));
     ASSERT_EQ(harvest(4), HarvestResult::Ok);
@@ -213,15 +212,14 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     harness->app.config.FiltroWebEmails = 1;
     harness->filters.setList(phv::filters::ListKind::Web, QStringLiteral("wordpress\rfacebook.com\r"));
     // The result-page loop reads the list page into the search snapshot.
-    ASSERT_FALSE(context().readPageHtml(SearchSnapshot).isEmpty());
+    ASSERT_FALSE(context().page.readPageHtml(SearchSnapshot).isEmpty());
 
     ASSERT_EQ(harvest(1), HarvestResult::Ok);
     ASSERT_TRUE(harness->backToList(6));
     ASSERT_EQ(harvest(6), HarvestResult::Ok);
     EXPECT_EQ(record.category, QStringLiteral("Marisquería")); // the second category source
     EXPECT_EQ(record.openingHours, QString());                 // a label without "."
-    const QString address =
-        normalisedAddress(harness->session->host()->GetWebGadgetExText(harness->session->handle(), nullptr));
+    const QString address = normalisedAddress(harness->session->url());
     EXPECT_TRUE(typedExcerpt(context(), address).startsWith(QStringLiteral("tipo1|")));
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4225|-3.6772"));
 
@@ -230,8 +228,7 @@ TEST_F(PlaceHarvest, CoordinatesFromThePageSourceAndDuplicates)
     EXPECT_EQ(record.reviewCount, QStringLiteral("12"));
     EXPECT_EQ(record.province, QStringLiteral("Madrid"));
     EXPECT_EQ(record.website, QString()); // on the web ignore list
-    const QString excerpt = typedExcerpt(context(), normalisedAddress(harness->session->host()->GetWebGadgetExText(
-                                                        harness->session->handle(), nullptr)));
+    const QString excerpt = typedExcerpt(context(), normalisedAddress(harness->session->url()));
     EXPECT_TRUE(excerpt.startsWith(QStringLiteral("tipo2|"))) << excerpt.toStdString();
     EXPECT_EQ(readCoordinates(context()), QStringLiteral("40.4155|-3.7074"));
 
@@ -272,7 +269,7 @@ TEST_F(PlaceHarvest, ShareDialogGivesLinkEmbedCodeOrBoth)
     EXPECT_EQ(record.placeLink, QStringLiteral("https://maps.fixture.test/l/f02"));
     EXPECT_TRUE(harness->waitFor([&] { return count("dialogStuck") >= 1; }));
     EXPECT_TRUE(harness->waitFor([&] {
-        return !context().exists(QStringLiteral("//button[@jsaction='modal.close']"), QStringLiteral("xpath"));
+        return !context().page.exists(QStringLiteral("//button[@jsaction='modal.close']"), QStringLiteral("xpath"));
     }));
 
     // The share button's other form, and no share button at all.

@@ -167,7 +167,7 @@ TEST_F(ReviewsReader, HotelMainReviewsComeFromTheFullListThreeAtMost)
     EXPECT_EQ(state()["reviewsOpened"], json::array({"h01"}));
     EXPECT_EQ(harness->app.config.opinionesLimite, 7);
     // The list is closed again: the place overview is back.
-    EXPECT_TRUE(harness->context->exists(QStringLiteral("//div[@class='overview']"), QStringLiteral("xpath")));
+    EXPECT_TRUE(harness->context->page.exists(QStringLiteral("//div[@class='overview']"), QStringLiteral("xpath")));
 }
 
 TEST_F(ReviewsReader, BlockStopsBeforeThe32700CharacterCap)

@@ -1,7 +1,6 @@
 #include "SearchHarness.h"
 
 #include "core/Wait.h"
-#include "browser/host/BrowserHost.h"
 #include "search/SiteEntry.h"
 
 #include <QCoreApplication>
@@ -72,7 +71,7 @@ bool SearchHarness::start(const nlohmann::json& data, std::string* error)
     area.reset(phv::browser::BrowserSession::makeHeadlessArea(1024, 768));
     session = std::make_unique<phv::browser::BrowserSession>(app.config, app.endpoints);
     session->openSession(area.get());
-    if (session->handle() == 0) {
+    if (session->browserId() == phv::browser::NoBrowser) {
         *error = "no browser";
         return false;
     }
@@ -105,20 +104,19 @@ bool SearchHarness::openSearch(const std::string& q, const std::string& extraQue
     const QString url = QString::fromStdString(site->searchUrl("es", q) + extraQuery);
     if (phv::search::enterMapSite(*context, url, true, false) != 1)
         return false;
-    return waitFor([&] { return context->exists(resultItem(1), QStringLiteral("xpath")); });
+    return waitFor([&] { return context->page.exists(resultItem(1), QStringLiteral("xpath")); });
 }
 
 bool SearchHarness::backToList(int index)
 {
-    context->click(QStringLiteral("//button[contains(@jsaction,'omnibox.back')]"), 10);
-    return waitFor([&] { return context->exists(resultItem(index), QStringLiteral("xpath")); });
+    context->page.click(QStringLiteral("//button[contains(@jsaction,'omnibox.back')]"), 10);
+    return waitFor([&] { return context->page.exists(resultItem(index), QStringLiteral("xpath")); });
 }
 
 void SearchHarness::clearCookies()
 {
-    QString error;
     for (const auto& [origin, name] : phv::search::consentCookieDeletions(app.endpoints))
-        session->host()->WebGadgetExDeleteCookies(session->handle(), origin, name, &error);
+        session->deleteCookie(origin, name);
 }
 
 void SearchHarness::allOptionsOn()

@@ -79,7 +79,7 @@ TEST_F(SiteEntry, AcceptsEveryConsentVariant)
         EXPECT_EQ(enterMapSite(context(), url(), false, false), 1);
         acceptConsent(context(), true);
         EXPECT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty() && lastLoadHadConsent(); }));
-        EXPECT_TRUE(harness->waitFor([&] { return context().exists(resultItem(2), QStringLiteral("xpath")); }));
+        EXPECT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(2), QStringLiteral("xpath")); }));
         const json s = state();
         ASSERT_FALSE(s["consentPosts"].empty());
         EXPECT_EQ(s["consentPosts"][0].value("variant", 0), variant);
@@ -91,7 +91,7 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
 {
     // No consent page: nothing is pressed.
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
-    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+    ASSERT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(1), QStringLiteral("xpath")); }));
     harness->site->resetState();
     acceptConsent(context(), true);
     pause(400);
@@ -113,8 +113,9 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
     harness->site->setSwitch("consent", 7);
     harness->site->resetState();
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
-    ASSERT_TRUE(harness->waitFor(
-        [&] { return context().exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath")); }));
+    ASSERT_TRUE(harness->waitFor([&] {
+        return context().page.exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath"));
+    }));
     acceptConsent(context(), true);
     ASSERT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty(); }));
     EXPECT_EQ(state()["consentPosts"][0].value("choice", ""), "OPTIONS");
@@ -124,13 +125,13 @@ TEST_F(SiteEntry, FastAndSkipConsentEntries)
 {
     phv::trace::openNew(QStringLiteral("entry"));
     phv::browser::BrowserHost* host = harness->session->host();
-    const int handle = harness->session->handle();
-    host->SetWebGadgetExAttribute(handle, phv::browser::host::AttributeZoom, 100, nullptr);
+    const phv::browser::BrowserId browser = harness->session->browserId();
+    host->setZoomPercent(browser, 100);
 
     double before = context().prescribedWaitMs();
     ASSERT_EQ(enterMapSite(context(), url(), true, true), 1);
     const double fast = context().prescribedWaitMs() - before;
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, phv::browser::host::AttributeZoom, nullptr), 100);
+    EXPECT_EQ(host->zoomPercent(browser), 100);
     // Only the 500 ms before showing the browser, the existence tests and the two attribute
     // removals of the next-page button remain.
     EXPECT_GE(fast, 500);
@@ -141,7 +142,7 @@ TEST_F(SiteEntry, FastAndSkipConsentEntries)
     before = context().prescribedWaitMs();
     ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
     const double slow = context().prescribedWaitMs() - before;
-    EXPECT_EQ(host->GetWebGadgetExAttribute(handle, phv::browser::host::AttributeZoom, nullptr), 33);
+    EXPECT_EQ(host->zoomPercent(browser), 33);
     EXPECT_GE(slow - fast, 11000 - 126);
     EXPECT_TRUE(traceText().contains(QStringLiteral("RIP MODE: 2")));
     phv::trace::close();
@@ -152,7 +153,7 @@ TEST_F(SiteEntry, EnablesTheNextPageButton)
     harness->site->setSwitch("lastPageNext", "plain");
     // Plain navigation: entering the site would already enable the button.
     harness->script(QStringLiteral("window.__previousPage = true; 'x'"));
-    ASSERT_EQ(harness->session->host()->SetWebGadgetExText(harness->session->handle(), url(), nullptr), 1);
+    ASSERT_TRUE(harness->session->navigate(url()));
     const QString next = QStringLiteral("document.querySelector('button[jsaction*=\"nextPage\"]')");
     // On the only page of the list the button comes disabled.
     ASSERT_TRUE(harness->waitFor([&] {
@@ -202,17 +203,17 @@ TEST_F(SiteEntry, RestartDeletesTheConsentCookies)
     harness->site->setSwitch("consent", 4);
     ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
     ASSERT_TRUE(harness->waitFor([&] { return lastLoadHadConsent(); }));
-    ASSERT_TRUE(harness->waitFor([&] { return context().exists(resultItem(1), QStringLiteral("xpath")); }));
+    ASSERT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(1), QStringLiteral("xpath")); }));
 
     // The cookie is kept: no consent page on the next entry.
     ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
     EXPECT_EQ(state()["consentShown"].size(), 1u);
 
     const std::size_t postsBefore = state()["consentPosts"].size();
-    const int oldHandle = harness->session->handle();
+    const phv::browser::BrowserId oldBrowser = harness->session->browserId();
     restartBrowsingWithCleanCookies(context());
-    EXPECT_NE(harness->session->handle(), 0);
-    EXPECT_NE(harness->session->handle(), oldHandle);
+    EXPECT_NE(harness->session->browserId(), phv::browser::NoBrowser);
+    EXPECT_NE(harness->session->browserId(), oldBrowser);
     ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
     EXPECT_EQ(state()["consentShown"].size(), 2u);
     EXPECT_TRUE(harness->waitFor([&] { return state()["consentPosts"].size() > postsBefore && lastLoadHadConsent(); }));
