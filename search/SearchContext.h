@@ -49,7 +49,7 @@ public:
     bool nextPageFoundDisabled = false;
 
     STRconfig& config() { return app.config; }
-    bool stopRequested() const { return app.config.Cancelado != 0; }
+    bool stopRequested() const { return app.run.stopRequested(); }
     QString message(int number) const;
 
     // Element operations (see browser/PageScripts.h); each adds its fixed waits to the account.
