@@ -31,7 +31,6 @@ struct AppContext
     AppContext(const AppContext& other)
         : config(other.config), proyecto(other.proyecto), language(other.language), endpoints(other.endpoints),
           flags(other.flags), workbook(other.workbook)
-    {
-    }
+    {}
     AppContext& operator=(const AppContext&) = delete;
 };
