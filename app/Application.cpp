@@ -9,7 +9,6 @@
 #include "core/MapSiteLanguages.h"
 #include "core/ProgramContext.h"
 #include "core/ProgramParts.h"
-#include "core/ProgramState.h"
 #include "core/RunEntry.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
@@ -178,14 +177,19 @@ void Application::onTerminationSignal()
     char buffer[16];
     [[maybe_unused]] const ssize_t got = ::read(g_signalPipe[0], buffer, sizeof buffer);
     trace::line(QStringLiteral("SEÑAL DE TERMINACIÓN RECIBIDA: cierre ordenado"), 0);
-    requestQuit();
+    quit(phv::StopReason::Signal);
 }
 
 void Application::requestQuit()
 {
+    quit(phv::StopReason::UserCancel);
+}
+
+void Application::quit(phv::StopReason reason)
+{
     m_quitRequested = true;
-    if (run::runActive())
-        m_context.config.Cancelado = 1;
+    if (m_context.flags.runActive)
+        m_context.run.requestStop(reason);
     QCoreApplication::exit(0);
 }
 
@@ -193,11 +197,11 @@ Application::StartResult Application::startUp()
 {
     // 2. The switch to the outside download tool.
     const QString folder = programFolder();
-    state::useWget() = state::wgetFilesPresent(folder);
+    m_context.flags.useWget = state::wgetFilesPresent(folder);
 
     // 4. Autostart mode.
     const QString firstParameter = m_arguments.value(1).toLower();
-    state::autostartMode() = firstParameter == QLatin1String("autoinicio");
+    m_context.flags.autostartMode = firstParameter == QLatin1String("autoinicio");
 
     // 5. The version marker.
     const QString versionFile = folder + QStringLiteral("lastVersion.txt");
@@ -219,7 +223,7 @@ Application::StartResult Application::startUp()
     responsiveWait(1500);
 
     // 14. One instance at a time.
-    const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || state::autostartMode();
+    const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || m_context.flags.autostartMode;
     m_instanceLock = std::make_unique<ProgramFolderLock>(folder, ProgramFolderLock::Holder::Window);
     const bool locked = m_instanceLock->tryLock();
     // A restarted copy ("autoinicio", "-update") runs even when a window holds the lock, but
@@ -238,7 +242,7 @@ Application::StartResult Application::startUp()
     }
 
     // 15. The watchdog of a previous run is ended; this run writes its first heartbeat.
-    if (!state::autostartMode()) {
+    if (!m_context.flags.autostartMode) {
         watchdog::endRunningWatchdogs(folder);
         watchdog::writeHeartbeat(folder);
     }
@@ -270,9 +274,9 @@ Application::StartResult Application::startUp()
         trace::line(QStringLiteral("CENTINELA: no se pudo iniciar ") + folder + watchdog::executableName(), 0);
 
     // 20. Autostart continues the current project's run at once.
-    if (state::autostartMode()) {
+    if (m_context.flags.autostartMode) {
         runSearch(true);
-        state::autostartMode() = false;
+        m_context.flags.autostartMode = false;
     }
     return StartResult::Ready;
 }
@@ -475,7 +479,7 @@ void Application::dispatch(MainWindow::Command command)
     // Toolbar commands are not queued: they are dropped while a run, another command or the
     // start-up restore is inside its waits (an export's wait must not see the project saved
     // away or a run started under it).
-    if (run::runActive() || m_busy)
+    if (m_context.flags.runActive || m_busy)
         return;
     std::optional<BusyScope> busy;
     if (commandShowsBusy(command))
@@ -563,7 +567,7 @@ void Application::closeToolWindow(QWidget* window)
 
 void Application::runSearch(bool continueMode)
 {
-    if (run::runActive())
+    if (m_context.flags.runActive)
         return;
     if (!m_parts.search) {
         trace::line(QStringLiteral("PLACEHARVEST_INICIAR(): el motor de búsqueda no está disponible en esta compilación"),
@@ -571,7 +575,7 @@ void Application::runSearch(bool continueMode)
         return;
     }
     {
-        run::ActiveRun active;
+        run::ActiveRun active(m_context.flags);
         m_parts.search->run(m_context, *m_main, continueMode, [this] { return m_quitRequested; });
     }
     if (m_parts.search->programEndAsked())

@@ -78,6 +78,8 @@ private:
     void initialiseMainWindow();
     void applyLanguageDependentTexts();
     void onTerminationSignal();
+    // Quits; a run in progress is asked to stop for `reason` first.
+    void quit(phv::StopReason reason);
 
     // Steps carried out by the other parts of the program (skipped with a trace line when
     // a part is missing).

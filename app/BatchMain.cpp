@@ -27,12 +27,13 @@ namespace phv::ui {
 
 namespace {
 
-volatile int8_t* g_stopFlag = nullptr;
+// Set by the signal handler only; the run's control sees it at the run's next wait and the
+// run unwinds, like after Cancel.
+volatile std::sig_atomic_t g_stopSignal = 0;
 
 extern "C" void stopOnSignal(int)
 {
-    if (g_stopFlag)
-        *g_stopFlag = 1; // the run unwinds at its next wait, like after Cancel
+    g_stopSignal = 1;
 }
 
 void fail(const QString& message)
@@ -96,7 +97,7 @@ int runBatch(int argc, char** argv)
         fail(QStringLiteral("the browser could not be started"));
         return 2;
     }
-    g_stopFlag = &context.config.Cancelado;
+    context.run.watchSignalFlag(&g_stopSignal);
     std::signal(SIGTERM, stopOnSignal);
     std::signal(SIGINT, stopOnSignal);
 
@@ -104,7 +105,7 @@ int runBatch(int argc, char** argv)
     const phv::search::RunInputs inputs{lines, locations, filters, [&keywords] { return keywords; }};
     const phv::search::RunOutcome outcome = engine.run(arguments.continueRun, inputs, view);
 
-    g_stopFlag = nullptr;
+    context.run.watchSignalFlag(nullptr);
     engine.unloadBrowser();
     const QString projectFolder = context.proyecto.rutaPROYECTO;
     phv::settings::save(context);

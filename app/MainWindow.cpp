@@ -8,7 +8,6 @@
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
 #include "core/AppContext.h"
-#include "core/RunEntry.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
 #include "common/MessageIds.h"
@@ -504,7 +503,7 @@ void MainWindow::onKeywordsChanged()
     if (m_keywords->toPlainText().trimmed().isEmpty()) {
         m_start->setEnabled(false);
         responsiveWait(1);
-    } else if (!m_start->isEnabled() && !run::runActive()) {
+    } else if (!m_start->isEnabled() && !m_context.flags.runActive) {
         responsiveWait(10);
         m_start->setEnabled(true);
         responsiveWait(400);
@@ -553,7 +552,7 @@ void MainWindow::onCancel()
     m_status2->repaint();
     // A short pause that deliberately handles no events.
     std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(20000 * waitScale())));
-    m_context.config.Cancelado = 1;
+    m_context.run.requestStop(phv::StopReason::UserCancel);
 }
 
 void MainWindow::onHeaderClicked(int section)

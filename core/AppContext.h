@@ -1,10 +1,18 @@
 #pragma once
-// The application context: the program-wide records and tables, owned in one place and
-// passed to the parts that need them.
+// The application context: the program-wide records and tables, the run's control and the
+// program's run resources, owned in one place and passed to the parts that need them.
 
+#include "core/ProgramState.h"
+#include "core/RunControl.h"
 #include "common/Endpoints.h"
 #include "common/LanguageTable.h"
 #include "common/Records.h"
+
+#include <memory>
+
+namespace phv::project {
+class TemporaryWorkbook;
+}
 
 struct AppContext
 {
@@ -12,4 +20,17 @@ struct AppContext
     STRProyecto proyecto;
     LanguageTable language;
     Endpoints endpoints = Endpoints::defaults();
+    phv::state::ProgramFlags flags;
+    // The project's temporary workbook writer; made on first use (project/TemporaryWorkbook.h).
+    std::shared_ptr<phv::project::TemporaryWorkbook> workbook;
+    // Keeps config.Cancelado in step with the stop request.
+    phv::RunControl run{config};
+
+    AppContext() = default;
+    // A copy has its own control over its own settings; the writer is shared.
+    AppContext(const AppContext& other)
+        : config(other.config), proyecto(other.proyecto), language(other.language), endpoints(other.endpoints),
+          flags(other.flags), workbook(other.workbook)
+    {}
+    AppContext& operator=(const AppContext&) = delete;
 };

@@ -33,7 +33,7 @@ void handleOneRound(double scale)
 } // namespace
 
 void countdownWait(double milliseconds, const CountdownDisplay& display, const QString& text,
-                   const volatile int8_t* stopRequest)
+                   const std::function<bool()>& stopRequested)
 {
     if (text.isEmpty() || !display) {
         responsiveWait(milliseconds);
@@ -56,7 +56,7 @@ void countdownWait(double milliseconds, const CountdownDisplay& display, const Q
         shown.replace(QStringLiteral("%%tiempo%%"), QString::number(countdownSeconds(qMax(0.0, milliseconds - elapsed()))));
         display(shown);
         handleOneRound(scale);
-        if (stopRequest && *stopRequest)
+        if (stopRequested && stopRequested())
             return;
     } while (elapsed() <= milliseconds);
 }

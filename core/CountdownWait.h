@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <cstdint>
 #include <functional>
 
 namespace phv {
@@ -13,10 +12,10 @@ namespace phv {
 using CountdownDisplay = std::function<void(const QString&)>;
 
 // Waits `milliseconds` (scaled like responsiveWait; the seconds shown are those of the
-// unscaled wait). `stopRequest` is read at every step (normally STRconfig::Cancelado).
+// unscaled wait). `stopRequested` is asked at every step (normally the run's control).
 // An empty `text` or no display makes it the plain responsive wait.
 void countdownWait(double milliseconds, const CountdownDisplay& display, const QString& text,
-                   const volatile int8_t* stopRequest);
+                   const std::function<bool()>& stopRequested);
 
 // The number shown for `millisecondsLeft`: rounded to the nearest second, a half going to
 // the even neighbour.

@@ -4,18 +4,6 @@
 
 namespace phv::state {
 
-bool& useWget()
-{
-    static bool value = false;
-    return value;
-}
-
-bool& autostartMode()
-{
-    static bool value = false;
-    return value;
-}
-
 bool wgetFilesPresent(const QString& programFolder)
 {
     const QFileInfo switchFile(programFolder + QStringLiteral("usarWget.txt"));

@@ -51,7 +51,7 @@ public:
 
     // Run controls. The run disables Start, Continue, the option panel, the configuration
     // window's map-site language choice and loop-localities box while it runs. The Cancel
-    // button sets STRconfig::Cancelado (with status line 2 = message 18) while enabled.
+    // button asks the run's control to stop (with status line 2 = message 18) while enabled.
     virtual void setStartEnabled(bool) {}
     virtual void setContinueEnabled(bool) {}
     virtual void setCancelEnabled(bool) {}

@@ -217,7 +217,7 @@ void EmailWorkers::drain()
                     break;
                 if (candidate.started)
                     continue;
-                if (m_context.config.Cancelado)
+                if (m_context.run.stopRequested())
                     candidate.record->emailTimeoutMark = 1; // ended at its first overrun
                 startWorker(candidate);
                 ++running;

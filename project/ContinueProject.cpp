@@ -25,7 +25,7 @@ bool loadProjectToContinue(AppContext& context, RecordLines& lines)
     const int part = findLastPartNumber(context.proyecto.rutaPROYECTO, context.proyecto.xlsParteNumero);
     context.proyecto.xlsParteNumero = part;
     const QString partFile = partPath(context.proyecto.rutaPROYECTO, part);
-    temporaryWorkbook().setCurrentPart(partFile);
+    temporaryWorkbook(context).setCurrentPart(partFile);
     lines.clear();
     // A run that ended before its first place was written (a coordinator killed early) has a
     // data file but no part yet: there is nothing to load, and the run continues from its start.

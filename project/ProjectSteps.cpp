@@ -2,7 +2,6 @@
 
 #include "core/AppContext.h"
 #include "core/MainWindowPort.h"
-#include "core/ProgramState.h"
 #include "core/Wait.h"
 #include "project/ExportLaunch.h"
 #include "project/ProjectStore.h"
@@ -17,7 +16,7 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
 {
     MainWindowPort* port = &window;
     // Called every 500th row and once more after the last one.
-    const OpenResult result = openProject(context, dataFile, port->recordLines(), temporaryWorkbook(), [port](int row) {
+    const OpenResult result = openProject(context, dataFile, port->recordLines(), temporaryWorkbook(context), [port](int row) {
         port->setStatusLine1(QStringLiteral("Reading line: ") + QString::number(row));
         phv::responsiveWait(0);
     });
@@ -36,9 +35,9 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
 
 } // namespace
 
-void ProgramProjectSteps::setTemporaryWorkbookPath(AppContext&)
+void ProgramProjectSteps::setTemporaryWorkbookPath(AppContext& context)
 {
-    temporaryWorkbook().setCurrentPart(TemporaryWorkbook::noProjectPartPath());
+    temporaryWorkbook(context).setCurrentPart(TemporaryWorkbook::noProjectPartPath());
 }
 
 bool ProgramProjectSteps::loadSpreadsheetLibrary(AppContext&)
@@ -48,7 +47,7 @@ bool ProgramProjectSteps::loadSpreadsheetLibrary(AppContext&)
 
 void ProgramProjectSteps::loadCurrentProject(AppContext& context, MainWindowPort& window)
 {
-    resumeInterruptedRun(context, phv::state::autostartMode(), [&context, &window](const QString& dataFile) {
+    resumeInterruptedRun(context, context.flags.autostartMode, [&context, &window](const QString& dataFile) {
         return openIntoMainWindow(context, window, dataFile);
     });
 }

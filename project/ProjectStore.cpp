@@ -172,7 +172,7 @@ bool saveToPlan(AppContext& context, const SavePlan& plan, bool mayReplace, cons
         if (!project.fichero.isEmpty())
             project.fichero = target + QFileInfo(project.fichero).fileName();
         // The writer follows the project to its new folder.
-        TemporaryWorkbook& writer = temporaryWorkbook();
+        TemporaryWorkbook& writer = temporaryWorkbook(context);
         if (writer.hasProjectPart())
             writer.setCurrentPart(partPath(target, project.xlsParteNumero));
     }

@@ -234,10 +234,11 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
     return false;
 }
 
-TemporaryWorkbook& temporaryWorkbook()
+TemporaryWorkbook& temporaryWorkbook(AppContext& context)
 {
-    static TemporaryWorkbook writer;
-    return writer;
+    if (!context.workbook)
+        context.workbook = std::make_shared<TemporaryWorkbook>();
+    return *context.workbook;
 }
 
 bool prepareNewProject(AppContext& context, const QString& givenFolder)

@@ -4,7 +4,7 @@
 // the part after every record through a temporary file and a rename, so a crash never
 // leaves a damaged part behind.
 //
-//   TemporaryWorkbook& writer = phv::project::temporaryWorkbook();
+//   TemporaryWorkbook& writer = phv::project::temporaryWorkbook(context);
 //   writer.create(partPath, headers);   // new part: rows 0 and 1
 //   writer.write(record);               // next free row, saved
 //   writer.rewrite(record);             // row record.rowNumber + 2, saved
@@ -88,8 +88,8 @@ private:
     std::function<void()> m_retryPause;
 };
 
-// The program's one writer (main thread).
-TemporaryWorkbook& temporaryWorkbook();
+// The program's one writer, kept in the application context (made on first use; main thread).
+TemporaryWorkbook& temporaryWorkbook(AppContext& context);
 
 // Starting a workbook part (search driver, at the start of a new run and every RecordsPerPart records):
 // empties the record list; for a new run prepares a new temporary project (part 1),

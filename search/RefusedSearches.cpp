@@ -53,7 +53,7 @@ bool SearchRun::answerBlock(const OpenedPage& page)
         s.endedByBlock = true;
         return false;
     case BlockPolicy::Action::Stop:
-        c.app.config.Cancelado = 1;
+        c.app.run.requestStop(StopReason::Block);
         return false;
     }
     return false;

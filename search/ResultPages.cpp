@@ -492,7 +492,7 @@ void ResultPages::turnPage()
             phv::countdownWait(
                 5000,
                 [this](const QString& text) { c.setStatusLine1(text); },
-                countdownText, &config.Cancelado);
+                countdownText, [this] { return c.stopRequested(); });
             c.page.remove(ErrorBar);
             c.waitForPageLoad();
             const int caption = number(c.page.text(PageCaption));
@@ -516,7 +516,7 @@ void ResultPages::turnPage()
             if (retries > 4) {
                 s.searchGoingOn = false;
                 if (++s.pageFailures >= 5) {
-                    config.Cancelado = 1;
+                    c.app.run.requestStop(StopReason::RestartRequest);
                     s.restartRequested = true;
                     s.pageFailures = 0;
                 }

@@ -51,7 +51,7 @@ public:
     bool nextPageFoundDisabled = false;
 
     STRconfig& config() { return app.config; }
-    bool stopRequested() const { return app.config.Cancelado != 0; }
+    bool stopRequested() const { return app.run.stopRequested(); }
     QString message(int number) const;
 
     // The responsive wait (scaled), the pumping short wait and the page-load wait (not scaled).

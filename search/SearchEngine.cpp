@@ -3,7 +3,6 @@
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "core/MainWindowPort.h"
-#include "core/ProgramState.h"
 #include "core/Trace.h"
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
@@ -43,7 +42,7 @@ bool SearchEngine::startBrowser(QWidget* browserArea, RunView* view)
     browser::SessionHooks hooks;
     if (m_view)
         hooks.setStatusLine1 = [this](const QString& text) { m_view->setStatusLine1(text); };
-    hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, phv::state::useWget()); };
+    hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, m_app.flags.useWget); };
     browser().setHooks(hooks);
     browser().openSession(browserArea);
     return browserReady();
@@ -89,7 +88,7 @@ RunOutcome SearchEngine::run(bool continueMode, const RunInputs& inputs, RunView
         if (inputs.quitRequested && inputs.quitRequested())
             return RunOutcome::Stopped;
         view.runRestarting();
-        m_app.config.Cancelado = 0;
+        m_app.run.runStarting();
         outcome = runOnce(true, inputs, view, {});
     }
     return outcome;
@@ -109,7 +108,7 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
     PlaceHarvester harvester(context);
     RunResources resources{context,
                            harvester,
-                           phv::project::temporaryWorkbook(),
+                           phv::project::temporaryWorkbook(m_app),
                            inputs.lines,
                            inputs.locations,
                            [&filters] { return filters.list(phv::filters::ListKind::Mail); },

@@ -52,6 +52,26 @@ constexpr int UnrecognisedPageSessions = 3;
 
 } // namespace
 
+RunOptions takeRunOptions(STRconfig& config, RunView& view, bool newRun)
+{
+    if (newRun)
+        view.takeOptionsIntoSettings();
+    config.modo = 2;
+    if (config.LimiteFichasXLocalidad < 0 || config.LimiteFichasXLocalidad > 20000)
+        config.LimiteFichasXLocalidad = 0;
+    // Any field read from a place's own page makes the run open every place.
+    config.DeepRip =
+        (config.descripcion || config.codigoPlus || config.direccion || config.provincia || config.webSite ||
+         config.telefono || config.email || config.claimed || config.urlFicha || config.iframe || config.opiniones)
+            ? 1
+            : 0;
+    RunOptions options;
+    options.email = config.email != 0;
+    options.deepRip = config.DeepRip != 0;
+    options.limitPerLocality = config.LimiteFichasXLocalidad;
+    return options;
+}
+
 SearchRun::SearchRun(RunResources resources) : m_res(std::move(resources)), m_state(std::make_unique<RunState>()) {}
 
 SearchRun::~SearchRun() = default;
@@ -76,7 +96,7 @@ RunOutcome SearchRun::start(bool continueMode)
         phv::trace::openNew(c.message(msg::TraceCreationDate)); // one trace file per run
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
     RunView& view = m_res.view;
-    config.Cancelado = 0;
+    c.app.run.runStarting();
     lockRunControls(view);
     c.wait(20);
 
@@ -91,11 +111,7 @@ RunOutcome SearchRun::start(bool continueMode)
     }
     bool started = false;
     if (run) {
-        if (!continueMode)
-            view.takeOptionsIntoSettings();
-        config.modo = 2;
-        if (config.LimiteFichasXLocalidad < 0 || config.LimiteFichasXLocalidad > 20000)
-            config.LimiteFichasXLocalidad = 0;
+        m_options = takeRunOptions(config, view, !continueMode);
         view.showSettings();
         const QString dataFile = phv::datafile::pathFor(project);
         const QString safetyCopy = project.rutaPROYECTO + QStringLiteral("$SEG_$phv_scrap.tmp");
@@ -174,14 +190,8 @@ bool SearchRun::runSearch(bool continueMode)
     s.resumePending = continueMode;
     c.trace(QStringLiteral("PLACEHARVEST_BASICO_Scroll(): continuar=") + QString::number(continueMode ? 1 : 0), 0);
     project.continuar = continueMode ? 1 : 0;
-    config.DeepRip =
-        (config.descripcion || config.codigoPlus || config.direccion || config.provincia || config.webSite ||
-         config.telefono || config.email || config.claimed || config.urlFicha || config.iframe || config.opiniones)
-            ? 1
-            : 0;
-    config.modo = 2;
     m_emails.reset();
-    if (config.email) {
+    if (m_options.email) {
         email::EmailHost host;
         host.rewriteRow = [this](PlaceRecord& record) { m_res.workbook.rewrite(record); };
         host.refreshRow = [this](const PlaceRecord& record) {
@@ -295,7 +305,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         m_res.view.searchStarted(keyword, s.placeText);
         // An address no browser opens is a search without results, not a reason to hang.
         if (address.isEmpty() || enterMapSite(c, address, false, s.urlFlag) != 1) {
-            if (!config.Cancelado)
+            if (!c.stopRequested())
                 c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") +
                             c.message(msg::UrlUnreachable),
                         2);
@@ -325,7 +335,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         for (const QString& loading : {SearchBoxLoading1, SearchBoxLoading2, ResultPaneLoading}) {
             do {
                 c.wait(10);
-                if (config.Cancelado)
+                if (c.stopRequested())
                     return;
                 ++counter;
             } while (c.page.exists(loading) && counter <= 500);
@@ -438,11 +448,11 @@ void SearchRun::endOfRun()
     auto& project = c.app.proyecto;
     RunState& s = *m_state;
     RecordLines& lines = m_res.lines;
-    s.stopped = config.Cancelado != 0;
+    s.stopped = c.stopRequested();
     if (s.stopped && !lines.records.empty()) {
         PlaceRecord& last = lines.records.back();
         if (!last.writtenMark && s.placeInProgress) {
-            if (config.email && m_emails) {
+            if (m_options.email && m_emails) {
                 // Pending places are marked so that their workers end at the first overrun;
                 // the discarded place leaves the pending list before its record goes.
                 for (PlaceRecord& record : lines.records)
@@ -463,7 +473,7 @@ void SearchRun::endOfRun()
         project.pagina = s.page;
         project.nficha = s.placeIndex;
     }
-    if (config.email && m_emails)
+    if (m_options.email && m_emails)
         m_emails->drain();
     m_emails.reset();
     auto& writer = m_res.workbook;

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+struct STRconfig;
+
 namespace phv::email {
 class EmailWorkers;
 }
@@ -53,6 +55,20 @@ struct JobScope
     QVector<LocalityEntry> localities;
     QString projectFolder;
 };
+
+// The options a run steers by, fixed when it starts.
+struct RunOptions
+{
+    bool email = false;       // e-mail workers run beside the search
+    bool deepRip = false;     // every place's own page is opened
+    int limitPerLocality = 0; // places kept per locality when looping over zones; 0: no limit
+};
+
+// The one settings step at a run's start: a new run takes the window's options into the
+// settings; then the run mode, the per-locality limit (0 outside 0..20000) and DeepRip (set
+// when a field read from a place's own page is ticked) are written, and the snapshot the
+// run reads afterwards is returned. Nothing rewrites these settings later in the run.
+RunOptions takeRunOptions(STRconfig& config, RunView& view, bool newRun);
 
 struct RunResources
 {
@@ -103,6 +119,7 @@ private:
     int rowsShown() const;
 
     RunResources m_res;
+    RunOptions m_options;
     std::unique_ptr<RunState> m_state;
     std::unique_ptr<email::EmailWorkers> m_emails;
     std::unique_ptr<BlockPolicy> m_backoff; // when the resources name no policy

@@ -158,7 +158,7 @@ bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record, const QStr
     while (result == queue::PlaceResult::Refused && m_queue.connectionLost()) {
         if (!rideOut()) {
             m_queueGone = !stopping();
-            m_context.config.Cancelado = 1;
+            m_context.run.requestStop(StopReason::LeaseLost);
             return false;
         }
         result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
@@ -166,7 +166,7 @@ bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record, const QStr
     if (result == queue::PlaceResult::Refused) {
         // The lease ran out or the queue failed: the job goes to another worker.
         m_leaseLost = true;
-        m_context.config.Cancelado = 1;
+        m_context.run.requestStop(StopReason::LeaseLost);
         return false;
     }
     if (result == queue::PlaceResult::Stored)
@@ -208,31 +208,31 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     m_leaseLost = false;
     m_queueGone = false;
     m_storedInJob = 0;
-    m_context.config.Cancelado = 0;
+    m_context.run.runStarting();
 
     QTimer renewal;
     renewal.setInterval(int(std::max<qint64>(1000, m_leaseMs / 3)));
     QObject::connect(&renewal, &QTimer::timeout, [&] {
         if (stopping()) {
-            m_context.config.Cancelado = 1;
+            m_context.run.requestStop(StopReason::Signal);
             return;
         }
         if (m_leaseLost || m_queueGone || m_queue.renew(m_runId, job.ordinal, m_owner, m_leaseMs))
             return;
         if (!m_outage->noteFailure()) {
             m_leaseLost = true;
-            m_context.config.Cancelado = 1;
+            m_context.run.requestStop(StopReason::LeaseLost);
             return;
         }
         // The queue is away: the search goes on; the lease is renewed once it is back (the
         // leases of the time away are given back first), or the job stops past the limit.
         if (m_outage->overLimit()) {
             m_queueGone = true;
-            m_context.config.Cancelado = 1;
+            m_context.run.requestStop(StopReason::LeaseLost);
         } else if (m_outage->tryAgain() && !m_queue.renew(m_runId, job.ordinal, m_owner, m_leaseMs) &&
                    !m_outage->noteFailure()) {
             m_leaseLost = true;
-            m_context.config.Cancelado = 1;
+            m_context.run.requestStop(StopReason::LeaseLost);
         }
     });
     renewal.start();

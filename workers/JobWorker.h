@@ -39,7 +39,8 @@ public:
 
     // Progress lines ("job 3: pizza -> Madrid", "job 3 done: 12 places").
     void setOutput(std::function<void(const QString&)> output) { m_output = std::move(output); }
-    // Polled between jobs and by the search at its waits (through STRconfig::Cancelado).
+    // Polled between jobs; during a job the renewal timer passes it to the run's control, which
+    // the search asks at its waits.
     void setStopRequested(std::function<bool()> stopRequested) { m_stopRequested = std::move(stopRequested); }
 
     WorkerOutcome run();

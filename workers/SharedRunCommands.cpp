@@ -34,15 +34,13 @@ namespace phv::workers {
 
 namespace {
 
-// Process-wide: set from the signal handler, read by the run's loops.
+// Process-wide: set from the signal handler only, read by the run's loops and by the run's
+// control, through which the search in hand unwinds at its next wait.
 volatile std::sig_atomic_t g_stopSignal = 0;
-volatile int8_t* g_cancelFlag = nullptr;
 
 extern "C" void stopSharedRunOnSignal(int)
 {
     g_stopSignal = 1;
-    if (g_cancelFlag)
-        *g_cancelFlag = 1; // the search in hand unwinds at its next wait
 }
 
 void catchStopSignals()
@@ -324,9 +322,9 @@ int runWorker(int argc, char** argv)
     JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
     worker.setOutput(printLine);
     worker.setStopRequested(stopRequested);
-    g_cancelFlag = &context.config.Cancelado;
+    context.run.watchSignalFlag(&g_stopSignal);
     const WorkerOutcome outcome = worker.run();
-    g_cancelFlag = nullptr;
+    context.run.watchSignalFlag(nullptr);
     engine.unloadBrowser();
     QDir(scratch).removeRecursively();
     switch (outcome) {

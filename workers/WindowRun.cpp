@@ -103,7 +103,7 @@ private:
 void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram)
 {
     MainWindowPort* port = &window;
-    context.config.Cancelado = 0;
+    context.run.runStarting();
     lockRunControls(window);
     if (!continueMode)
         port->takeOptionsIntoSettings();
@@ -121,7 +121,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     proxy::forgetProxyPassword(context.config);
     WindowView view(context, *port);
     Coordinator coordinator(context, view, options);
-    const CoordinatorOutcome outcome = coordinator.run([&context] { return context.config.Cancelado != 0; });
+    const CoordinatorOutcome outcome = coordinator.run(context.run.stopPredicate());
 
     port->setCancelEnabled(false);
     port->setStatusLine1(context.language.message(msg::Waiting));

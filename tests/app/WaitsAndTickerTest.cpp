@@ -17,9 +17,8 @@ using namespace phv::ui;
 TEST(CountdownWaitTest, ShowsTheRemainingSecondsEveryHalfSecond)
 {
     QStringList shown;
-    volatile int8_t stop = 0;
     countdownWait(3000, [&shown](const QString& text) { shown << text; },
-                  QStringLiteral("Retry in %%tiempo%% s (%%tiempo%%)"), &stop);
+                  QStringLiteral("Retry in %%tiempo%% s (%%tiempo%%)"), [] { return false; });
     ASSERT_GE(shown.size(), 5);
     ASSERT_LE(shown.size(), 7);
     EXPECT_EQ(shown.first(), QStringLiteral("Retry in 2 s (2)"));
@@ -29,21 +28,22 @@ TEST(CountdownWaitTest, ShowsTheRemainingSecondsEveryHalfSecond)
 TEST(CountdownWaitTest, EndsEarlyOnTheStopRequestAndPlainFormIgnoresIt)
 {
     QStringList shown;
-    volatile int8_t stop = 0;
+    bool stop = false;
+    const auto stopRequested = [&stop] { return stop; };
     countdownWait(60000,
                   [&](const QString& text) {
                       shown << text;
                       if (shown.size() == 2)
-                          stop = 1;
+                          stop = true;
                   },
-                  QStringLiteral("%%tiempo%%"), &stop);
+                  QStringLiteral("%%tiempo%%"), stopRequested);
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.first(), QStringLiteral("59"));
 
     // Without a text it is the plain wait: no display, and the stop request is not looked at.
     QElapsedTimer timer;
     timer.start();
-    countdownWait(2000, [&](const QString&) { ADD_FAILURE(); }, QString(), &stop);
+    countdownWait(2000, [&](const QString&) { ADD_FAILURE(); }, QString(), stopRequested);
     EXPECT_GE(timer.elapsed(), 1990);
 }
 

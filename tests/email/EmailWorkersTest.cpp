@@ -199,7 +199,7 @@ TEST_F(EmailWorkersTest, StopDuringDrainEndsLateWorkersAtTheirFirstOverrun)
     auto workers = pool(crawler("hang", "sleep 60"), limits);
     for (int i = 0; i < 7; ++i)
         workers->queuePlace(place(QString("p%1").arg(i)));
-    context.config.Cancelado = 1;
+    context.run.requestStop(phv::StopReason::UserCancel);
     workers->drain();
     for (const PlaceRecord& record : records) {
         EXPECT_EQ(record.email, "-");

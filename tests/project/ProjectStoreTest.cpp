@@ -34,7 +34,7 @@ protected:
         hooks.keywordText = [this] { return keywords; };
         hooks.refreshProjectLists = [this] { ++refreshed; };
     }
-    void TearDown() override { temporaryWorkbook().setCurrentPart(TemporaryWorkbook::noProjectPartPath()); }
+    void TearDown() override { temporaryWorkbook(context).setCurrentPart(TemporaryWorkbook::noProjectPartPath()); }
 
     QString temporaryFolder(const QString& id = QStringLiteral("20240101120000")) const
     {
@@ -77,7 +77,7 @@ TEST_F(ProjectStoreTest, SavingATemporaryProjectUnderANewNameMovesIt)
     notes.write("apuntes");
     notes.close();
     ASSERT_TRUE(currentProject::write(source));
-    temporaryWorkbook().setCurrentPart(partPath(source, 1));
+    temporaryWorkbook(context).setCurrentPart(partPath(source, 1));
     const auto before = test::folderDigest(source);
 
     dialogs::setNextText(QStringLiteral("  Mi proyecto "));
@@ -97,7 +97,7 @@ TEST_F(ProjectStoreTest, SavingATemporaryProjectUnderANewNameMovesIt)
     EXPECT_EQ(context.proyecto.rutaPROYECTO, target);
     EXPECT_EQ(context.proyecto.idUnico, QStringLiteral("Mi proyecto"));
     EXPECT_EQ(context.proyecto.fichero, target + QStringLiteral("tmp_0001.xlsx"));
-    EXPECT_EQ(temporaryWorkbook().currentPart(), target + QStringLiteral("tmp_0001.xlsx"));
+    EXPECT_EQ(temporaryWorkbook(context).currentPart(), target + QStringLiteral("tmp_0001.xlsx"));
     EXPECT_FALSE(currentProject::exists());
     EXPECT_EQ(refreshed, 1);
     EXPECT_TRUE(boxes.lines.isEmpty()) << boxes.lines.join(QLatin1Char('\n')).toStdString();

@@ -291,14 +291,14 @@ TEST_F(PlaceHarvest, StopRequestEndsTheSettlingLoop)
         "document.getElementById('searchbox-searchbutton').remove();"
         "new MutationObserver(function () { var b = document.querySelector('.omnibox-back'); if (b) b.remove(); })"
         ".observe(document.body, {childList: true, subtree: true}); 'x'"));
-    QTimer::singleShot(1500, [&] { harness->app.config.Cancelado = 1; });
+    QTimer::singleShot(1500, [&] { harness->app.run.requestStop(phv::StopReason::UserCancel); });
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(harvest(2), HarvestResult::Failed);
     EXPECT_GE(timer.elapsed(), 1400);
     EXPECT_LT(timer.elapsed(), 15000);
     EXPECT_TRUE(harness->keys.keys().isEmpty());
-    harness->app.config.Cancelado = 0;
+    harness->app.run.runStarting();
 }
 
 } // namespace

@@ -122,7 +122,7 @@ void SearchHarness::clearCookies()
 void SearchHarness::allOptionsOn()
 {
     STRconfig& c = app.config;
-    c.Cancelado = 0;
+    app.run.runStarting();
     c.descripcion = 1;
     c.horario = 1;
     c.claimed = 1;

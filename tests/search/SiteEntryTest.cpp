@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(started) << startError;
-        harness->app.config.Cancelado = 0;
+        harness->app.run.runStarting();
         harness->app.config.modo = 2;
         harness->site->resetSwitches();
         harness->site->resetState();
@@ -180,14 +180,14 @@ TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStoppedOrTheTriesAreSpent)
     // (and so it can never reach the second entry below).
     bool cancelled = false;
     QTimer::singleShot(0, [&cancelled] {
-        harness->app.config.Cancelado = 1;
+        harness->app.run.requestStop(phv::StopReason::UserCancel);
         cancelled = true;
     });
     EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
     ASSERT_TRUE(cancelled) << "the entry never let the Cancel through";
     const int triesBefore = traceText().count(refused);
     EXPECT_GE(triesBefore, 1);
-    harness->app.config.Cancelado = 0;
+    harness->app.run.runStarting();
 
     // Without a stop, an address the browser refuses is given up after a bounded number of tries.
     EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);

@@ -1,7 +1,6 @@
 #include "update/gui/ProgramUpdateSteps.h"
 
 #include "core/AppContext.h"
-#include "core/ProgramState.h"
 #include "update/DownloadTools.h"
 #include "update/StartupSteps.h"
 #include "update/gui/UpdateWindow.h"
@@ -12,14 +11,14 @@ namespace phv::update {
 
 void ProgramUpdateSteps::chooseUpdateServer(AppContext& context)
 {
-    phv::update::chooseUpdateServer(context, phv::state::useWget());
+    phv::update::chooseUpdateServer(context, context.flags.useWget);
 }
 
 bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress)
 {
     UpdateWindow updateWindow(context.language, m_mainWindow.data());
     StartupOptions options;
-    options.useWget = phv::state::useWget();
+    options.useWget = context.flags.useWget;
     options.firstParameter = QCoreApplication::arguments().value(1);
     options.view = &updateWindow;
     options.repairProgress = showProgress;
@@ -33,7 +32,7 @@ bool ProgramUpdateSteps::programEndAsked() const
 
 bool errorNoticePendingNow(const AppContext& context)
 {
-    return errorNoticePending(context, phv::state::useWget());
+    return errorNoticePending(context, context.flags.useWget);
 }
 
 } // namespace phv::update

@@ -43,7 +43,7 @@ TEST(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
         if (stopAt > 0 && context.proyecto.fichasGrabadas >= stopAt)
-            context.config.Cancelado = 1;
+            context.run.requestStop(phv::StopReason::UserCancel);
     });
     cancel.start(5);
 
