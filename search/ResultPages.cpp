@@ -288,8 +288,7 @@ bool ResultPages::placeLoop(int i)
     s.continueFlag = false;
 
     const auto& config = c.app.config;
-    if (config.loopUbicaciones && config.LimiteFichasXLocalidad > 0 &&
-        s.storedForLocality >= config.LimiteFichasXLocalidad)
+    if (config.loopUbicaciones && s.limitPerLocality > 0 && s.storedForLocality >= s.limitPerLocality)
         return false;
     if (s.consecutiveDuplicates > 8 || s.singlePlacePage || c.stopRequested() || !s.searchGoingOn || browserGone())
         return false;
@@ -458,8 +457,7 @@ void ResultPages::turnPage()
         return;
     }
     c.wait(250);
-    if (config.loopUbicaciones && config.LimiteFichasXLocalidad > 0 &&
-        s.storedForLocality >= config.LimiteFichasXLocalidad) {
+    if (config.loopUbicaciones && s.limitPerLocality > 0 && s.storedForLocality >= s.limitPerLocality) {
         s.searchGoingOn = false;
         return;
     }

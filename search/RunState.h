@@ -22,6 +22,9 @@ struct RunState
     bool continueFlag = false;  // C
     bool resumePending = false; // the search a continued run resumes has not begun yet
     bool stopped = false;
+    // Places kept per locality when looping over zones (0: no limit), from the options the
+    // run took at its start.
+    int limitPerLocality = 0;
     int keywordIndex = 0;
     // search context
     QString keyword, placeText;

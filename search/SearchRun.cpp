@@ -186,6 +186,7 @@ bool SearchRun::runSearch(bool continueMode)
     auto& project = c.app.proyecto;
     RunState& s = *m_state;
     s = RunState();
+    s.limitPerLocality = m_options.limitPerLocality;
     s.continueFlag = continueMode;
     s.resumePending = continueMode;
     c.trace(QStringLiteral("PLACEHARVEST_BASICO_Scroll(): continuar=") + QString::number(continueMode ? 1 : 0), 0);
@@ -304,7 +305,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         const QString address = s.urlFlag ? addressBarForm(keyword) : search.address;
         m_res.view.searchStarted(keyword, s.placeText);
         // An address no browser opens is a search without results, not a reason to hang.
-        if (address.isEmpty() || enterMapSite(c, address, false, s.urlFlag) != 1) {
+        if (address.isEmpty() || !enterMapSite(c, address, false, s.urlFlag)) {
             if (!c.stopRequested())
                 c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") +
                             c.message(msg::UrlUnreachable),

@@ -11,11 +11,6 @@ namespace {
 constexpr int LoadingPaneChecks = 21;
 constexpr int ClickPassXPaths = 6; // the seventh consent XPath is only looked for
 
-int navigate(SearchContext& context, const QString& address, QString* error)
-{
-    return context.browser.navigate(address, error) ? 1 : 0;
-}
-
 void hideBrowser(SearchContext& context, bool hide)
 {
     context.browser.setHidden(hide);
@@ -34,7 +29,7 @@ QVector<QPair<QString, QString>> consentCookieDeletions(const Endpoints& endpoin
     return deletions;
 }
 
-int enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast)
+bool enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast)
 {
     const auto slowWait = [&](double milliseconds) {
         if (!fast)
@@ -46,12 +41,12 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
     slowWait(1000);
     context.nextPageFoundDisabled = false;
 
-    int result = 0;
+    bool accepted = false;
     for (int tries = 1;; ++tries) {
         QString error;
-        result = navigate(context, address, &error);
+        accepted = context.browser.navigate(address, &error);
         slowWait(5000);
-        if (result != 1) {
+        if (!accepted) {
             context.trace(context.message(msg::Error) + QStringLiteral(":") + context.message(msg::UrlUnreachable) +
                               QStringLiteral(": ") + error.trimmed(),
                           2);
@@ -59,14 +54,14 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
             // Cancel that ends these retries.
             context.wait(2000);
         }
-        if (result == 1 || context.stopRequested())
+        if (accepted || context.stopRequested())
             break;
         if (tries >= NavigationTries) {
             context.trace(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + context.message(msg::UrlUnreachable) +
                               QStringLiteral(", ") + QString::number(tries) + QStringLiteral(" intentos: ") + address,
                           2);
             hideBrowser(context, false);
-            return result;
+            return accepted;
         }
     }
 
@@ -92,7 +87,7 @@ int enterMapSite(SearchContext& context, const QString& address, bool skipConsen
             break;
     }
     enableNextPageButton(context);
-    return result;
+    return accepted;
 }
 
 void acceptConsent(SearchContext& context, bool pressGeneric)

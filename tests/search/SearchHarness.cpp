@@ -102,7 +102,7 @@ QString SearchHarness::script(const QString& text)
 bool SearchHarness::openSearch(const std::string& q, const std::string& extraQuery)
 {
     const QString url = QString::fromStdString(site->searchUrl("es", q) + extraQuery);
-    if (phv::search::enterMapSite(*context, url, true, false) != 1)
+    if (!phv::search::enterMapSite(*context, url, true, false))
         return false;
     return waitFor([&] { return context->page.exists(resultItem(1), QStringLiteral("xpath")); });
 }

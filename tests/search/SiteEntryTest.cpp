@@ -76,7 +76,7 @@ TEST_F(SiteEntry, AcceptsEveryConsentVariant)
         harness->site->setSwitch("consent", variant);
         harness->site->resetState();
         // As the search driver does: enter, then accept again with the generic buttons.
-        EXPECT_EQ(enterMapSite(context(), url(), false, false), 1);
+        EXPECT_TRUE(enterMapSite(context(), url(), false, false));
         acceptConsent(context(), true);
         EXPECT_TRUE(harness->waitFor([&] { return !state()["consentPosts"].empty() && lastLoadHadConsent(); }));
         EXPECT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(2), QStringLiteral("xpath")); }));
@@ -90,7 +90,7 @@ TEST_F(SiteEntry, AcceptsEveryConsentVariant)
 TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
 {
     // No consent page: nothing is pressed.
-    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), true, false));
     ASSERT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(1), QStringLiteral("xpath")); }));
     harness->site->resetState();
     acceptConsent(context(), true);
@@ -101,7 +101,7 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
     // clicks the consent button.
     harness->site->setSwitch("consent", 1);
     harness->site->resetState();
-    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), true, false));
     pause(300);
     EXPECT_TRUE(state()["consentPosts"].empty());
     acceptConsent(context(), false);
@@ -112,7 +112,7 @@ TEST_F(SiteEntry, GenericButtonsOnlyAfterAConsentButtonWasFound)
     harness->clearCookies();
     harness->site->setSwitch("consent", 7);
     harness->site->resetState();
-    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), true, false));
     ASSERT_TRUE(harness->waitFor([&] {
         return context().page.exists(QStringLiteral("//form//button[@value='OPTIONS']"), QStringLiteral("xpath"));
     }));
@@ -129,7 +129,7 @@ TEST_F(SiteEntry, FastAndSkipConsentEntries)
     host->setZoomPercent(browser, 100);
 
     double before = context().prescribedWaitMs();
-    ASSERT_EQ(enterMapSite(context(), url(), true, true), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), true, true));
     const double fast = context().prescribedWaitMs() - before;
     EXPECT_EQ(host->zoomPercent(browser), 100);
     // Only the 500 ms before showing the browser, the existence tests and the two attribute
@@ -140,7 +140,7 @@ TEST_F(SiteEntry, FastAndSkipConsentEntries)
     EXPECT_TRUE(traceText().contains(QStringLiteral("PLACEHARVEST_GMAPS_ENTRAR(): ") + url()));
 
     before = context().prescribedWaitMs();
-    ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), false, false));
     const double slow = context().prescribedWaitMs() - before;
     EXPECT_EQ(host->zoomPercent(browser), 33);
     EXPECT_GE(slow - fast, 11000 - 126);
@@ -183,14 +183,14 @@ TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStoppedOrTheTriesAreSpent)
         harness->app.run.requestStop(phv::StopReason::UserCancel);
         cancelled = true;
     });
-    EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
+    EXPECT_FALSE(enterMapSite(context(), QStringLiteral("not an address"), true, true));
     ASSERT_TRUE(cancelled) << "the entry never let the Cancel through";
     const int triesBefore = traceText().count(refused);
     EXPECT_GE(triesBefore, 1);
     harness->app.run.runStarting();
 
     // Without a stop, an address the browser refuses is given up after a bounded number of tries.
-    EXPECT_EQ(enterMapSite(context(), QStringLiteral("not an address"), true, true), 0);
+    EXPECT_FALSE(enterMapSite(context(), QStringLiteral("not an address"), true, true));
     const QString trace = traceText();
     EXPECT_EQ(trace.count(refused) - triesBefore, NavigationTries);
     EXPECT_TRUE(trace.contains(QString::number(NavigationTries) + QStringLiteral(" intentos: not an address")))
@@ -201,12 +201,12 @@ TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStoppedOrTheTriesAreSpent)
 TEST_F(SiteEntry, RestartDeletesTheConsentCookies)
 {
     harness->site->setSwitch("consent", 4);
-    ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), false, false));
     ASSERT_TRUE(harness->waitFor([&] { return lastLoadHadConsent(); }));
     ASSERT_TRUE(harness->waitFor([&] { return context().page.exists(resultItem(1), QStringLiteral("xpath")); }));
 
     // The cookie is kept: no consent page on the next entry.
-    ASSERT_EQ(enterMapSite(context(), url(), true, false), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), true, false));
     EXPECT_EQ(state()["consentShown"].size(), 1u);
 
     const std::size_t postsBefore = state()["consentPosts"].size();
@@ -214,7 +214,7 @@ TEST_F(SiteEntry, RestartDeletesTheConsentCookies)
     restartBrowsingWithCleanCookies(context());
     EXPECT_NE(harness->session->browserId(), phv::browser::NoBrowser);
     EXPECT_NE(harness->session->browserId(), oldBrowser);
-    ASSERT_EQ(enterMapSite(context(), url(), false, false), 1);
+    ASSERT_TRUE(enterMapSite(context(), url(), false, false));
     EXPECT_EQ(state()["consentShown"].size(), 2u);
     EXPECT_TRUE(harness->waitFor([&] { return state()["consentPosts"].size() > postsBefore && lastLoadHadConsent(); }));
 }
