@@ -213,8 +213,8 @@ bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
             return false;
         name = answers.name;
         // Declining to replace the other project ends the save with nothing changed.
-        const bool done = answers.declined ||
-                          saveToPlan(context, planSave(context, name, keywords), answers.replaceAnother, hooks);
+        const SavePlan plan = planSave(context, name, keywords);
+        const bool done = answers.declined || saveToPlan(context, plan, answers.replaceAnother, hooks);
         phv::trace::line(QStringLiteral("EXPORT_PROYECTO_TMP() result: ") + QString::number(done ? 1 : 0) +
                              QStringLiteral("\nArchivoDestino = ") + name,
                          done ? -1 : 1);
