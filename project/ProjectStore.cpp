@@ -126,22 +126,36 @@ QStringList projectFiles(const QString& projectFolder)
     return sortedCaseless(QDir(projectFolder).entryList(QDir::Files | QDir::Hidden), false);
 }
 
-SavePlan planSave(AppContext& context, const QString& name, const QString& keywords)
+namespace {
+
+// What a save needs whatever its name: a project folder with a data file whose text builds.
+bool projectSaveable(AppContext& context, const QString& keywords)
+{
+    const STRProyecto& project = context.proyecto;
+    const bool built =
+        !phv::datafile::isFailureText(phv::datafile::buildText(context.config, context.proyecto, keywords));
+    return built && !project.rutaPROYECTO.isEmpty() && QFileInfo(phv::datafile::pathFor(project)).isFile();
+}
+
+SavePlan planFor(const AppContext& context, const QString& name, const QString& keywords, bool saveable)
 {
     SavePlan plan;
     plan.name = name;
     plan.keywords = keywords;
     plan.target = savedProjectsFolder() + name + QLatin1Char('/');
-    const STRProyecto& project = context.proyecto;
-    const QString source = project.rutaPROYECTO;
-    const bool built =
-        !phv::datafile::isFailureText(phv::datafile::buildText(context.config, context.proyecto, keywords));
+    const QString source = context.proyecto.rutaPROYECTO;
     // A project folder that holds the target (a data file lying directly in "Projects/")
     // would be copied into itself.
-    plan.possible = built && !source.isEmpty() && isValidProjectName(name) &&
-                    QFileInfo(phv::datafile::pathFor(project)).isFile() && !isInside(plan.target, source);
+    plan.possible = saveable && isValidProjectName(name) && !isInside(plan.target, source);
     plan.replacesAnother = plan.possible && QFileInfo::exists(plan.target) && !isSameFolder(source, plan.target);
     return plan;
+}
+
+} // namespace
+
+SavePlan planSave(AppContext& context, const QString& name, const QString& keywords)
+{
+    return planFor(context, name, keywords, projectSaveable(context, keywords));
 }
 
 bool saveToPlan(AppContext& context, const SavePlan& plan, bool mayReplace, const ProjectHooks& hooks)
@@ -190,10 +204,12 @@ bool saveToPlan(AppContext& context, const SavePlan& plan, bool mayReplace, cons
 QStringList replaceableProjects(AppContext& context, const QString& keywords)
 {
     QStringList names;
+    if (!projectSaveable(context, keywords))
+        return names;
     const QStringList saved =
         QDir(savedProjectsFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString& name : saved) {
-        if (planSave(context, name, keywords).replacesAnother)
+        if (planFor(context, name, keywords, true).replacesAnother)
             names.append(name);
     }
     return names;
