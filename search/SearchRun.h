@@ -44,7 +44,7 @@ class BlockPolicy;
 // run's block policy ended the run on a block answer; the blocked search was not counted and
 // the position names it, so a continued run makes it again. SetAside: the run went through,
 // but the result page of at least one search was recognised by nothing; those searches are
-// listed (SearchRun::setAsideSearches) and a continued run makes them again.
+// listed at the run's end and a continued run makes them again.
 enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested, Blocked, SetAside };
 
 // One search of a run that several browsers share (a worker's job): the run searches these
@@ -93,9 +93,6 @@ public:
 
     // Start a run: the keep-project question, the run itself and the end-of-run steps.
     RunOutcome start(bool continueMode);
-
-    // The searches this run set aside (their result page was recognised by nothing).
-    const QVector<SetAsideSearch>& setAsideSearches() const { return m_setAsideThisRun; }
 
 private:
     bool runSearch(bool continueMode);
