@@ -2,6 +2,7 @@
 // orderly end on SIGTERM and SIGINT.
 
 #include "AppTestSupport.h"
+#include "support/ProgramEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,21 +19,11 @@ QString programPath()
     return QStringLiteral(PHV_DIST_DIR "/placeharvest");
 }
 
-QProcessEnvironment environmentFor(const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PLACEHARVEST_HOME"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PLACEHARVEST_NO_DIALOGS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("PLACEHARVEST_WAIT_SCALE"), QStringLiteral("0.01"));
-    return env;
-}
-
 void startProgram(QProcess& process, const QString& home, const QStringList& arguments = {})
 {
     process.setProgram(programPath());
     process.setArguments(arguments);
-    process.setProcessEnvironment(environmentFor(home));
+    process.setProcessEnvironment(phv_test::programEnvironment(home));
     process.setWorkingDirectory(home);
     process.start();
     process.waitForStarted(10000);

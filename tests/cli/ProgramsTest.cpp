@@ -2,6 +2,7 @@
 // window without a display; the manual pages and the README against --help, so that they
 // cannot drift apart; one process per program folder, tried with two real processes.
 #include "common/ProgramFolderLock.h"
+#include "support/ProgramEnvironment.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -41,16 +42,6 @@ struct ProgramRun
     QString out;
     QString err;
 };
-
-QProcessEnvironment environmentFor(const QString& home)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PLACEHARVEST_HOME"), home);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("PLACEHARVEST_NO_DIALOGS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("PLACEHARVEST_WAIT_SCALE"), QStringLiteral("0.01"));
-    return env;
-}
 
 ProgramRun run(const QString& file, const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
 {
@@ -137,7 +128,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
 TEST(ProgramsTest, AnswerHelpVersionAndBadLines)
 {
     phv_test::TemporaryProgramHome home;
-    const QProcessEnvironment env = environmentFor(home.path());
+    const QProcessEnvironment env = phv_test::programEnvironment(home.path());
     for (const Program& program : Programs) {
         SCOPED_TRACE(program.file.toStdString());
         const ProgramRun help = run(program.file, {"--help"}, env);
@@ -176,7 +167,7 @@ TEST(ProgramsTest, AnswerHelpVersionAndBadLines)
 TEST(ProgramsTest, TheWindowWithoutADisplaySaysSoInsteadOfAborting)
 {
     phv_test::TemporaryProgramHome home;
-    QProcessEnvironment env = environmentFor(home.path());
+    QProcessEnvironment env = phv_test::programEnvironment(home.path());
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
     for (const QStringList& arguments : {QStringList{}, QStringList{"autoinicio"}}) {
@@ -194,7 +185,7 @@ TEST(ProgramsTest, TheWindowWithoutADisplaySaysSoInsteadOfAborting)
 TEST(ProgramsTest, ManualPagesNameEveryOptionOfHelp)
 {
     phv_test::TemporaryProgramHome home;
-    const QProcessEnvironment env = environmentFor(home.path());
+    const QProcessEnvironment env = phv_test::programEnvironment(home.path());
     QHash<QString, QSet<QString>> knownByPage;
     for (const Program& program : Programs) {
         const QString page = readText(Source + program.manPage);
@@ -226,7 +217,7 @@ TEST(ProgramsTest, ManualPagesNameEveryOptionOfHelp)
 TEST(ProgramsTest, ReadmeShowsEachHelpAsPrinted)
 {
     phv_test::TemporaryProgramHome home;
-    const QProcessEnvironment env = environmentFor(home.path());
+    const QProcessEnvironment env = phv_test::programEnvironment(home.path());
     const QString readme = readText(Source + "README.md");
     for (const Program& program : Programs) {
         const QString help = run(program.file, {"--help"}, env).out;
@@ -244,7 +235,7 @@ TEST(ProgramsTest, AWindowKeepsBatchRunsAndCoordinatorsOut)
     // Nothing may leave the machine.
     home.write("endpoints.json", R"({"mapSite":"http://127.0.0.1:9","consentHost":"127.0.0.1"})");
     home.write("kw.txt", "tapas\n");
-    const QProcessEnvironment env = environmentFor(home.path());
+    const QProcessEnvironment env = phv_test::programEnvironment(home.path());
     QProcess window;
     window.setProcessEnvironment(env);
     window.start(Dist + "placeharvest", QStringList{});
@@ -279,7 +270,7 @@ TEST(ProgramsTest, ABatchRunKeepsTheWindowOutUntilItDies)
     phv_test::TemporaryProgramHome home;
     home.write("endpoints.json", R"({"mapSite":"http://127.0.0.1:9","consentHost":"127.0.0.1"})");
     home.write("kw.txt", "tapas\n");
-    const QProcessEnvironment env = environmentFor(home.path());
+    const QProcessEnvironment env = phv_test::programEnvironment(home.path());
     QProcess batch;
     batch.setProcessEnvironment(env);
     batch.start(Dist + "placeharvest", {"--batch", home.path("kw.txt")});

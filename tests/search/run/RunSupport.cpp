@@ -3,6 +3,7 @@
 #include "core/Settings.h"
 #include "common/RecordJson.h"
 #include "project/WorkbookParts.h"
+#include "support/ProgramEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -168,11 +169,7 @@ std::unique_ptr<QProcess> RunHome::startProgram(const QStringList& arguments, do
                                                 bool ownProcessGroup) const
 {
     auto process = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PLACEHARVEST_HOME"), path());
-    env.insert(QStringLiteral("PLACEHARVEST_WAIT_SCALE"), QString::number(waitScale));
-    env.insert(QStringLiteral("PLACEHARVEST_NO_DIALOGS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcessEnvironment env = phv_test::programEnvironment(path(), waitScale);
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
     env.insert(QStringLiteral("PLACEHARVEST_TEST_LOCAL_CERTIFICATES"), QStringLiteral("1"));
     process->setProcessEnvironment(env);
