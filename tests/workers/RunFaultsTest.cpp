@@ -58,35 +58,9 @@ void expectEveryPlaceOnce(const QString& projectFolder, const QStringList& expec
     EXPECT_EQ(QSet<QString>(keyLines.begin(), keyLines.end()).size(), keyLines.size());
 }
 
-class RunFaults : public ::testing::Test
+class RunFaults : public SharedRunHome
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("PLACEHARVEST_LEASE_SECONDS", "6");
-        home = std::make_unique<RunHome>(twoByThreeData(), quickOptions(),
-                                         QStringList{QStringLiteral("tapas"), QStringLiteral("vinos")});
-        ASSERT_TRUE(home->ok());
-        ASSERT_TRUE(addValencia(home->path()));
-    }
-    void TearDown() override
-    {
-        qunsetenv("PLACEHARVEST_LEASE_SECONDS");
-        qunsetenv("PLACEHARVEST_QUEUE_OUTAGE_SECONDS");
-    }
-
-    QStringList shared(int workers, bool continueRun = false, const QString& queue = {},
-                       const QString& keywordsFile = {}) const
-    {
-        QStringList arguments{QStringLiteral("--batch"), keywordsFile.isEmpty() ? home->keywordsFile() : keywordsFile,
-                              QStringLiteral("--workers"), QString::number(workers)};
-        if (!queue.isEmpty())
-            arguments << QStringLiteral("--queue") << queue;
-        if (continueRun)
-            arguments << QStringLiteral("--continue");
-        return arguments;
-    }
-
     BatchResult runToEnd(const QStringList& arguments, double waitScale = 0.02) const
     {
         auto process = home->startProgram(arguments, waitScale);
@@ -128,8 +102,6 @@ protected:
             300000);
         return kills;
     }
-
-    std::unique_ptr<RunHome> home;
 };
 
 } // namespace
@@ -170,7 +142,7 @@ TEST_P(DatabaseFaults, TheRunRidesItOutAndEndsByItselfWithEveryPlaceOnceInOrder)
     ASSERT_FALSE(queue.isEmpty()) << error.toStdString();
     const QString database = queue.section(QLatin1Char('/'), -1);
 
-    auto process = home->startProgram(shared(2, false, queue), 0.1);
+    auto process = home->startProgram(sharedArguments(2, false, queue), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
         return !so.filter(QRegularExpression(QStringLiteral("^worker \\d: job \\d+ done"))).isEmpty();
@@ -189,7 +161,7 @@ TEST_P(DatabaseFaults, TheRunRidesItOutAndEndsByItselfWithEveryPlaceOnceInOrder)
         EXPECT_FALSE(result.lines.filter(QStringLiteral("stayed unreachable")).isEmpty())
             << outputOf(result).toStdString();
         const QString folder = result.projectFolder();
-        result = runToEnd(shared(2, true, queue), 0.02);
+        result = runToEnd(sharedArguments(2, true, queue), 0.02);
         ASSERT_EQ(result.exitCode, 0) << outputOf(result).toStdString();
         EXPECT_EQ(result.projectFolder(), folder);
     } else {
@@ -225,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Outages, DatabaseFaults,
 
 TEST_F(RunFaults, ASearchWhoseWorkerIsKilledThreeTimesIsNamedAndContinueTriesItAgain)
 {
-    auto process = home->startProgram(shared(2), 0.1);
+    auto process = home->startProgram(sharedArguments(2), 0.1);
     QStringList lines;
     // Job 1 ("tapas -> Sevilla") kills whichever worker makes it.
     const int kills = killWorkersOf(
@@ -240,7 +212,7 @@ TEST_F(RunFaults, ASearchWhoseWorkerIsKilledThreeTimesIsNamedAndContinueTriesItA
     const QStringList before = projectNames(result.projectFolder());
     EXPECT_LT(before.size(), twoByThreeNames().size());
 
-    const BatchResult continued = runToEnd(shared(2, true));
+    const BatchResult continued = runToEnd(sharedArguments(2, true));
     ASSERT_EQ(continued.exitCode, 0) << outputOf(continued).toStdString();
     EXPECT_EQ(continued.projectFolder(), result.projectFolder());
     EXPECT_FALSE(continued.lines.filter(QStringLiteral("given up before are tried again")).isEmpty());
@@ -253,7 +225,7 @@ TEST_F(RunFaults, ASearchWhoseWorkerIsKilledThreeTimesIsNamedAndContinueTriesItA
 
 TEST_F(RunFaults, MoreDeathsThanRestartsStopTheRunAndContinueCompletesIt)
 {
-    auto process = home->startProgram(shared(2), 0.1);
+    auto process = home->startProgram(sharedArguments(2), 0.1);
     QStringList lines;
     killWorkersOf(
         *process, lines, [](int) { return true; },
@@ -265,7 +237,7 @@ TEST_F(RunFaults, MoreDeathsThanRestartsStopTheRunAndContinueCompletesIt)
     EXPECT_FALSE(result.lines.filter(QStringLiteral("Every worker ended")).isEmpty()) << outputOf(result).toStdString();
     const QStringList before = projectNames(result.projectFolder());
 
-    const BatchResult continued = runToEnd(shared(2, true));
+    const BatchResult continued = runToEnd(sharedArguments(2, true));
     ASSERT_EQ(continued.exitCode, 0) << outputOf(continued).toStdString();
     const QStringList after = projectNames(continued.projectFolder());
     EXPECT_EQ(after.mid(0, before.size()), before);
@@ -276,7 +248,7 @@ TEST_F(RunFaults, MoreDeathsThanRestartsStopTheRunAndContinueCompletesIt)
 // still finds and finishes the stopped project.
 TEST_F(RunFaults, RefusedStartsChangeNothingAndTheStoppedRunStillContinues)
 {
-    auto process = home->startProgram(shared(2), 0.1);
+    auto process = home->startProgram(sharedArguments(2), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
         return !so.filter(QRegularExpression(QStringLiteral("^worker \\d: job \\d+ done"))).isEmpty();
@@ -309,13 +281,13 @@ TEST_F(RunFaults, RefusedStartsChangeNothingAndTheStoppedRunStillContinues)
         QString said;
     };
     const QList<Refusal> refusals{
-        {shared(2, true, QStringLiteral("mysql://harvest@db:3306/runs")), QStringLiteral("Unknown job queue address")},
-        {shared(2, false, QStringLiteral("postgresql://harvest%3Ahunter2@127.0.0.1:5432/runs")),
+        {sharedArguments(2, true, QStringLiteral("mysql://harvest@db:3306/runs")), QStringLiteral("Unknown job queue address")},
+        {sharedArguments(2, false, QStringLiteral("postgresql://harvest%3Ahunter2@127.0.0.1:5432/runs")),
          QStringLiteral("PGPASSWORD")},
-        {shared(2, false, QStringLiteral("postgresql://nobody@127.0.0.1:1/none")),
+        {sharedArguments(2, false, QStringLiteral("postgresql://nobody@127.0.0.1:1/none")),
          QStringLiteral("Cannot open the job queue")},
-        {shared(2, false, {}, emptyKeywords), QStringLiteral("no keywords")},
-        {shared(2, true, {}, otherKeywords), QStringLiteral("changed")},
+        {sharedArguments(2, false, {}, emptyKeywords), QStringLiteral("no keywords")},
+        {sharedArguments(2, true, {}, otherKeywords), QStringLiteral("changed")},
     };
     for (const Refusal& refusal : refusals) {
         SCOPED_TRACE(refusal.arguments.join(' ').toStdString());
@@ -326,7 +298,7 @@ TEST_F(RunFaults, RefusedStartsChangeNothingAndTheStoppedRunStillContinues)
         EXPECT_EQ(snapshot(), before);
     }
 
-    const BatchResult continued = runToEnd(shared(2, true));
+    const BatchResult continued = runToEnd(sharedArguments(2, true));
     ASSERT_EQ(continued.exitCode, 0) << outputOf(continued).toStdString();
     EXPECT_EQ(continued.projectFolder(), folder);
     EXPECT_EQ(projectNames(folder), twoByThreeNames());
@@ -334,14 +306,14 @@ TEST_F(RunFaults, RefusedStartsChangeNothingAndTheStoppedRunStillContinues)
 
 TEST_F(RunFaults, ASecondCoordinatorOnTheSameProjectIsRefused)
 {
-    auto first = home->startProgram(shared(1, false, QStringLiteral("sqlite")), 0.1);
+    auto first = home->startProgram(sharedArguments(1, false, QStringLiteral("sqlite")), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*first, lines, [](const QStringList& so) {
         return !so.filter(QRegularExpression(QStringLiteral("^worker 1: job \\d+: "))).isEmpty();
     })) << lines.join('\n').toStdString();
     const QByteArray current = fileBytes(home->path() + QStringLiteral("currentprj.txt"));
 
-    const BatchResult second = runToEnd(shared(1, true, QStringLiteral("sqlite")));
+    const BatchResult second = runToEnd(sharedArguments(1, true, QStringLiteral("sqlite")));
     EXPECT_EQ(second.exitCode, 2) << outputOf(second).toStdString();
     // On the same program folder the folder's lock refuses it first; coordinators of other
     // machines meet the queue's claim of the run (JobQueueTest.OneCoordinatorHolds...).
@@ -357,7 +329,7 @@ TEST_F(RunFaults, ASecondCoordinatorOnTheSameProjectIsRefused)
 
 TEST_F(RunFaults, LocalWorkersEndWithTheirCoordinator)
 {
-    auto process = home->startProgram(shared(2), 0.1);
+    auto process = home->startProgram(sharedArguments(2), 0.1);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
         return so.filter(QRegularExpression(QStringLiteral("^worker \\d: job \\d+: "))).size() >= 2;
@@ -371,7 +343,7 @@ TEST_F(RunFaults, LocalWorkersEndWithTheirCoordinator)
             << "worker " << pid << " lives on";
     }
     // The next start continues the project the killed coordinator left, and ends it.
-    const BatchResult continued = runToEnd(shared(2, true));
+    const BatchResult continued = runToEnd(sharedArguments(2, true));
     ASSERT_EQ(continued.exitCode, 0) << outputOf(continued).toStdString();
     EXPECT_EQ(projectNames(continued.projectFolder()), twoByThreeNames());
 }

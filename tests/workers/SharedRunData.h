@@ -4,7 +4,11 @@
 
 #include "search/run/RunSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
+
+#include <memory>
 
 namespace phv::runtest {
 
@@ -71,5 +75,40 @@ inline QStringList twoByThreeNames()
         names << QStringLiteral("Horno Valencia %1").arg(n);
     return names;
 }
+
+// The program folder of a shared run's test: the two-by-three data set, its keywords and
+// Valencia, with short leases so that a lost worker's job comes back quickly.
+class SharedRunHome : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("PLACEHARVEST_LEASE_SECONDS", "6");
+        home = std::make_unique<RunHome>(twoByThreeData(), quickOptions(),
+                                         QStringList{QStringLiteral("tapas"), QStringLiteral("vinos")});
+        ASSERT_TRUE(home->ok());
+        ASSERT_TRUE(addValencia(home->path()));
+    }
+    void TearDown() override
+    {
+        qunsetenv("PLACEHARVEST_LEASE_SECONDS");
+        qunsetenv("PLACEHARVEST_QUEUE_OUTAGE_SECONDS");
+    }
+
+    // A batch run with `workers` browsers over the home's keywords (or `keywordsFile`).
+    QStringList sharedArguments(int workers, bool continueRun = false, const QString& queue = {},
+                                const QString& keywordsFile = {}) const
+    {
+        QStringList arguments{QStringLiteral("--batch"), keywordsFile.isEmpty() ? home->keywordsFile() : keywordsFile,
+                              QStringLiteral("--workers"), QString::number(workers)};
+        if (!queue.isEmpty())
+            arguments << QStringLiteral("--queue") << queue;
+        if (continueRun)
+            arguments << QStringLiteral("--continue");
+        return arguments;
+    }
+
+    std::unique_ptr<RunHome> home;
+};
 
 } // namespace phv::runtest

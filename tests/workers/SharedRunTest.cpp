@@ -19,30 +19,9 @@ using namespace phv::runtest;
 
 namespace {
 
-class SharedRun : public ::testing::Test
+class SharedRun : public SharedRunHome
 {
 protected:
-    void SetUp() override
-    {
-        qputenv("PLACEHARVEST_LEASE_SECONDS", "6");
-        home = std::make_unique<RunHome>(twoByThreeData(), quickOptions(),
-                                         QStringList{QStringLiteral("tapas"), QStringLiteral("vinos")});
-        ASSERT_TRUE(home->ok());
-        ASSERT_TRUE(addValencia(home->path()));
-    }
-    void TearDown() override { qunsetenv("PLACEHARVEST_LEASE_SECONDS"); }
-
-    QStringList sharedArguments(int workers, bool continueRun = false, const QString& queue = {}) const
-    {
-        QStringList arguments{QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--workers"),
-                              QString::number(workers)};
-        if (!queue.isEmpty())
-            arguments << QStringLiteral("--queue") << queue;
-        if (continueRun)
-            arguments << QStringLiteral("--continue");
-        return arguments;
-    }
-
     BatchResult runShared(int workers, bool continueRun = false, const QString& queue = {}) const
     {
         auto process = home->startProgram(sharedArguments(workers, continueRun, queue));
@@ -96,8 +75,6 @@ protected:
                 pid = match.captured(1).toLongLong();
         return pid;
     }
-
-    std::unique_ptr<RunHome> home;
 };
 
 } // namespace
