@@ -90,10 +90,13 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int tim
         return result;
     }
     // No HTTP answer at all: through an HTTP proxy the connection that failed is the proxy's
-    // (a site it cannot reach is answered by the proxy with 502 or 504).
-    if (isProxyConnectionError(error) || (result.httpStatus == 0 && result.firstByteMs < 0 &&
-                                          (proxy.scheme == ProxyAddress::Scheme::Http ||
-                                           error == QNetworkReply::OperationCanceledError))) {
+    // (a site it cannot reach is answered by the proxy with 502 or 504). Through SOCKS5 a site
+    // out of reach is told as such (connection refused, host not found), while the proxy's own
+    // failure (refused, closed, no SOCKS answer) reaches us only as an unknown network error.
+    if (isProxyConnectionError(error) ||
+        (result.httpStatus == 0 && result.firstByteMs < 0 &&
+         (proxy.scheme == ProxyAddress::Scheme::Http || error == QNetworkReply::OperationCanceledError ||
+          error == QNetworkReply::UnknownNetworkError))) {
         result.verdict = ProxyCheckResult::Verdict::Unreachable;
         return result;
     }

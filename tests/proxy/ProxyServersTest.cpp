@@ -163,6 +163,15 @@ TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
     ASSERT_GE(result.lines.size(), 1);
     EXPECT_TRUE(result.lines[0].contains(QStringLiteral("blocked yes: does not work"))) << result.lines[0].toStdString();
 
+    // A SOCKS5 proxy nobody listens on is not reachable.
+    const int deadSocksPort = phv_test::freeLoopbackPort();
+    writeList(listFile(), {QStringLiteral("socks5://127.0.0.1:%1").arg(deadSocksPort)});
+    result = runProgram({QStringLiteral("--check-proxies"), listFile()}, 60000);
+    EXPECT_EQ(result.exitCode, 1);
+    ASSERT_GE(result.lines.size(), 1);
+    EXPECT_EQ(result.lines[0].section(QStringLiteral(" ("), 0, 0),
+              QStringLiteral("socks5://127.0.0.1:%1: reachable no: does not work").arg(deadSocksPort));
+
     writeList(listFile(), {QStringLiteral("# none")});
     EXPECT_EQ(runProgram({QStringLiteral("--check-proxies"), listFile()}, 60000).exitCode, 2);
 }
