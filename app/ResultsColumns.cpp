@@ -1,6 +1,6 @@
 #include "app/ResultsColumns.h"
 
-#include "common/LanguageTable.h"
+#include "common/PlaceRecord.h"
 #include "common/Records.h"
 
 #include <cmath>
@@ -9,12 +9,7 @@ namespace phv::ui {
 
 QStringList resultColumnTitles(const LanguageTable& language)
 {
-    static const int messages[] = {0, 1, 2, 3, 4, 5, 101, 82, 6, 75, 7, 8, 9, 10, 98, 11, 12, 81, 13, 67, 14};
-    QStringList titles;
-    for (int number : messages)
-        titles << language.message(number);
-    titles << QStringLiteral("Day N.") << QStringLiteral("Saved") << QStringLiteral("hash");
-    return titles;
+    return place::headerTexts(language);
 }
 
 QVector<int> resultColumnWidths(const STRconfig& config, int listWidth)

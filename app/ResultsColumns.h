@@ -9,7 +9,7 @@ class LanguageTable;
 
 namespace phv::ui {
 
-// Column titles: messages of the language table for 0..20, then "Day N.", "Saved", "hash".
+// Column titles: the workbook's header texts (place::headerTexts).
 QStringList resultColumnTitles(const LanguageTable& language);
 
 // Widths at 96 dots per inch for a list `listWidth` wide (also at 96 dots per inch). A width

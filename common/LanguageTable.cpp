@@ -1,6 +1,8 @@
 #include "common/LanguageTable.h"
 
 #include "common/BuiltInLanguage.h"
+#include "common/MessageIds.h"
+#include "common/OwnTexts.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,9 +90,32 @@ QString readLanguageFile(const QString& lowerName, const QString& programFolder)
     return QString::fromUtf8(bytes);
 }
 
+// The id of the own text a language file gives under `key`, or -1.
+int ownTextId(const QString& key)
+{
+    if (!key.startsWith(QLatin1String("Message_")))
+        return -1;
+    for (int id = phv::msg::OwnTextFirst; id < phv::msg::OwnTextEnd; ++id) {
+        if (key == QLatin1String(phv::language::ownText(id)->key))
+            return id;
+    }
+    return -1;
+}
+
 } // namespace
 
-LanguageTable::LanguageTable() : m_messages(MessageCount) {}
+LanguageTable::LanguageTable() : m_messages(MessageCount), m_ownTexts(phv::msg::OwnTextEnd - phv::msg::OwnTextFirst)
+{
+    takeBuiltInOwnTexts(false);
+}
+
+void LanguageTable::takeBuiltInOwnTexts(bool spanish)
+{
+    for (int id = phv::msg::OwnTextFirst; id < phv::msg::OwnTextEnd; ++id) {
+        const phv::language::OwnText* text = phv::language::ownText(id);
+        m_ownTexts[id - phv::msg::OwnTextFirst] = QString::fromUtf8(spanish ? text->spanish : text->english);
+    }
+}
 
 void LanguageTable::seedControlTexts()
 {
@@ -102,6 +127,7 @@ void LanguageTable::seedControlTexts()
 void LanguageTable::load(const QString& name, const QString& programFolder)
 {
     const QString lowerName = name.toLower();
+    takeBuiltInOwnTexts(lowerName == QLatin1String("spanish"));
     if (lowerName == QLatin1String("spanish")) {
         loadLanguageText(builtInSpanish(), true);
         return;
@@ -139,8 +165,12 @@ void LanguageTable::loadLanguageText(const QString& languageText, bool keepLineB
 
 void LanguageTable::apply(const QVector<QPair<QString, QString>>& captions, const QStringList& messages)
 {
-    for (const auto& [key, caption] : captions)
+    for (const auto& [key, caption] : captions) {
         m_captions.insert(key, caption);
+        const int ownId = ownTextId(key);
+        if (ownId >= 0)
+            m_ownTexts[ownId - phv::msg::OwnTextFirst] = caption;
+    }
     for (int i = 0; i < messages.size() && i < m_messages.size(); ++i)
         m_messages[i] = messages.at(i);
 }
@@ -152,6 +182,8 @@ QString LanguageTable::caption(const QString& key) const
 
 QString LanguageTable::message(int number) const
 {
+    if (number >= phv::msg::OwnTextFirst && number < phv::msg::OwnTextEnd)
+        return m_ownTexts.at(number - phv::msg::OwnTextFirst);
     return number >= 0 && number < m_messages.size() ? m_messages.at(number) : QString();
 }
 

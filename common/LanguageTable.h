@@ -1,7 +1,13 @@
 #pragma once
-// The interface texts: a control text map (key -> caption) and the numbered message
-// table (0..112). English and Spanish are built in; other languages come from
-// "<name>.lang" files in the program folder.
+// The interface texts: a control text map (key -> caption), the numbered message table
+// (0..112) and the texts of our own (ids from msg::OwnTextFirst, common/MessageIds.h).
+// English and Spanish are built in; other languages come from "<name>.lang" files in the
+// program folder.
+//
+// A language file translates an own text in its key part, as a key line "Message_" + the id's
+// name in MessageIds.h (e.g. "Message_RunEndTitle") and the caption line after it. An own text
+// the file leaves out keeps the built-in one: Spanish for the language "spanish", English for
+// any other (also before any load).
 
 #include <QHash>
 #include <QPair>
@@ -31,7 +37,7 @@ public:
 
     // Empty for a key the map does not hold.
     QString caption(const QString& key) const;
-    // Message 0..112; empty outside that range.
+    // Message 0..112 or an own text; empty for any other number.
     QString message(int number) const;
     QStringList keys() const;
 
@@ -44,7 +50,9 @@ private:
     // files are trimmed.
     void loadLanguageText(const QString& languageText, bool keepLineBlanks);
     void apply(const QVector<QPair<QString, QString>>& captions, const QStringList& messages);
+    void takeBuiltInOwnTexts(bool spanish);
 
     QHash<QString, QString> m_captions;
     QVector<QString> m_messages;
+    QVector<QString> m_ownTexts; // from msg::OwnTextFirst
 };

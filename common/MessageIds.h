@@ -1,11 +1,25 @@
 #pragma once
 // Numbers of the interface messages the program shows or traces (LanguageTable::message()),
-// named after their Spanish built-in text. The numbers are the language files' line order.
+// named after their Spanish built-in text. 0-112 are the numbered messages, in the language
+// files' line order; from OwnTextFirst up are the texts of our own (see LanguageTable.h).
 
 namespace phv::msg {
 
+constexpr int NameHeader = 0;               // "Nombre" (the column headers, in column order)
+constexpr int CategoryHeader = 1;           // "Categoría"
+constexpr int RatingHeader = 2;             // "Rating"
+constexpr int ReviewCountHeader = 3;        // "Nº Reviews"
 constexpr int ReviewsHeader = 4;            // "ReviewsText"
 constexpr int HoursHeader = 5;              // "Horario"
+constexpr int AddressHeader = 6;            // "Direccion"
+constexpr int ProvinceHeader = 7;           // "Provincia"
+constexpr int WebsiteHeader = 8;            // "Website"
+constexpr int PhoneHeader = 9;              // "Teléfono"
+constexpr int EmailHeader = 10;             // "email  "
+constexpr int LatitudeHeader = 11;          // "Latitud"
+constexpr int LongitudeHeader = 12;         // "Longitud"
+constexpr int IframeHeader = 13;            // "Iframe"
+constexpr int IdHeader = 14;                // "id"
 constexpr int TraceCreationDate = 15;       // "FECHA DE CREACION:"
 constexpr int WriteError = 16;              // "Error de grabación"
 constexpr int SettingsNotSaved = 17;        // "No se ha podido grabar el archivo de configuración"
@@ -33,6 +47,7 @@ constexpr int ExportNow = 42;               // "Ahora puedes exportar los datos 
 constexpr int Waiting = 43;                 // "A la espera"
 constexpr int AllChoices = 44;              // "- TODAS -"
 constexpr int DoNotUse = 45;                // "- NO USAR -"
+constexpr int SaveCsvTitle = 50;            // "Grabar contenido a archivo CSV"
 constexpr int AllFiles = 51;                // "Todos"
 constexpr int SaveProjectAs = 52;           // "Grabar proyecto actual como"
 constexpr int ExportFailed = 53;            // "No se ha podido exportar datos a archivo."
@@ -47,29 +62,56 @@ constexpr int CsvNotCreated = 63;           // "No se pudo crear archivo CSV"
 constexpr int FileNotRead = 64;             // "No se pudo leer archivo:"
 constexpr int NoDataToExport = 65;          // "No hay datos a tratar"
 constexpr int MapSiteLanguage = 66;         // "Idioma de Google Maps"
+constexpr int ImageUrlHeader = 67;          // "Imagen Url"
 constexpr int Notice = 68;                  // "Aviso"
 constexpr int AlreadyOpen = 69;             // "ya está abierto; Se cerrará esta sesión"
 constexpr int NotUsed = 70;                 // "NO USADO"
 constexpr int Attention = 71;               // "ATENCIÓN"
 constexpr int AllReviewsSlow = 72;          // "Extraer todas las opiniones puede hacer el proceso ... muy lento"
+constexpr int LocalityHeader = 75;          // "Localidad"
 constexpr int Error = 76;                   // "ERROR"
 constexpr int UrlUnreachable = 77;          // "No se ha podido acceder a la URL"
 constexpr int Of = 78;                      // "de"
 constexpr int Pending = 79;                 // "pendiente"
 constexpr int Searching = 80;               // "buscando"
+constexpr int MapsUrlHeader = 81;           // "Url en Maps"
+constexpr int PlusCodeHeader = 82;          // "Código Plus"
 constexpr int RestoreAttention = 89;        // "ATENCIÓN" (the interrupted run question)
 constexpr int InterruptedRun = 90;          // "HAY UNA EXTRACCIÓN INTERRUMPIDA ANORMALMENTE"
 constexpr int RestoreQuestion = 91;         // "¿Quieres restaurarla?"
 constexpr int LostForever = 92;             // "Si respondes que NO, se perderá para siempre"
+constexpr int SaveExcelTitle = 93;          // "Grabar contenido a archivo Excel"
 constexpr int ExcelNotCreated = 94;         // "No se pudo crear archivo Excel"
 constexpr int ExcelCreated = 95;            // "Archivo Excel creado correctamente"
 constexpr int ExcelNotRead = 96;            // "No se pudo leer archivo Excel"
+constexpr int ClaimHeader = 98;             // "Reclamar"
 constexpr int Yes = 99;                     // "Sí"
 constexpr int No = 100;                     // "No"
+constexpr int DescriptionHeader = 101;      // "Descripción"
 constexpr int OverwriteAttention = 102;     // "Atención"
 constexpr int ProjectFolderExists = 103;    // "Carpeta de proyecto ya existe. Si continuas se borrarán los datos ..."
 constexpr int OverwriteQuestion = 104;      // "¿Sobreescribir con los nuevos datos?"
 constexpr int CurrentZone = 109;            // "Zona Actual"
 constexpr int PlacesPerLocalityLimit = 111; // "Límite de Fichas por Localidad"
+
+// Our own texts, named after their English built-in text.
+constexpr int OwnTextFirst = 1000;
+constexpr int JsonLinesCreated = 1000;    // "JSON Lines file created successfully"
+constexpr int JsonLinesNotCreated = 1001; // "JSON Lines file could not be created"
+constexpr int GeoJsonCreated = 1002;      // "GeoJSON file created successfully"
+constexpr int GeoJsonNotCreated = 1003;   // "GeoJSON file could not be created"
+constexpr int SaveJsonLinesTitle = 1004;  // "Save content to JSON Lines file" (the save dialog's title)
+constexpr int SaveGeoJsonTitle = 1005;    // "Save content to GeoJSON file"
+constexpr int PartsSkipped = 1006;        // "Parts skipped because they could not be read:" (an export's end)
+constexpr int OtherPartsExported = 1007;  // "The export holds the records of the other parts."
+// The search run's: Spanish in English too, as the program has always shown them.
+constexpr int KeepProjectTitle = 1008;    // "ATENCIÓN" (a new run while the project holds data)
+constexpr int KeepProjectHasData = 1009;  // "ACTUALMENTE HAY UN PROYECTO CON DATOS"
+constexpr int KeepProjectQuestion = 1010; // "¿Quieres continuarlo?"
+constexpr int KeepProjectChoices = 1011;  // "(Pulsa SI para conservar datos, NO para eliminar datos ...)"
+constexpr int RunEndTitle = 1012;         // "Info" (the box at the end of a run)
+// English in Spanish too; in the run's end box, before the searches the run set aside.
+constexpr int SetAsideHeading = 1013; // "Searches set aside, their result page was not recognised ..."
+constexpr int OwnTextEnd = 1014;      // one past the last
 
 } // namespace phv::msg

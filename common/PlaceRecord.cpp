@@ -1,6 +1,7 @@
 #include "common/PlaceRecord.h"
 
 #include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 
 #include <limits>
 
@@ -15,8 +16,12 @@ const char* const kColumnIds[ColumnCount] = {
     "#colIframe",      "#colimagenMainURL", "#colID",        "#colDiaDeSemana", "#colOkSaved",      "#colHash"};
 
 // Message numbers of the translated headers, columns 0..20.
-const int kHeaderMessages[ColRowNumber + 1] = {0, 1, 2,  3,  4,  5,  101, 82, 6,  75, 7,
-                                               8, 9, 10, 98, 11, 12, 81,  13, 67, 14};
+const int kHeaderMessages[ColRowNumber + 1] = {
+    msg::NameHeader,     msg::CategoryHeader,    msg::RatingHeader,   msg::ReviewCountHeader, msg::ReviewsHeader,
+    msg::HoursHeader,    msg::DescriptionHeader, msg::PlusCodeHeader, msg::AddressHeader,     msg::LocalityHeader,
+    msg::ProvinceHeader, msg::WebsiteHeader,     msg::PhoneHeader,    msg::EmailHeader,       msg::ClaimHeader,
+    msg::LatitudeHeader, msg::LongitudeHeader,   msg::MapsUrlHeader,  msg::IframeHeader,      msg::ImageUrlHeader,
+    msg::IdHeader};
 
 QString* textField(PlaceRecord& r, int column)
 {

@@ -1,15 +1,19 @@
 #include "core/RunView.h"
 
-#include "common/OwnMessages.h"
+#include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "core/UserDialogs.h"
 
 namespace phv {
 
-RunView::KeepProject RunView::askKeepProject()
+RunView::KeepProject RunView::askKeepProject(const LanguageTable& language)
 {
-    const auto answer =
-        dialogs::ask({own::text(own::Text::KeepProjectTitle, {}), own::text(own::Text::KeepProjectQuestion, {}),
-                      dialogs::Buttons::YesNoCancel, dialogs::Icon::Question, dialogs::Answer::Yes});
+    const QString paragraphs = QStringLiteral("\r\n\r\n");
+    const QString question = language.message(msg::KeepProjectHasData) + paragraphs +
+                             language.message(msg::KeepProjectQuestion) + paragraphs +
+                             language.message(msg::KeepProjectChoices);
+    const auto answer = dialogs::ask({language.message(msg::KeepProjectTitle), question, dialogs::Buttons::YesNoCancel,
+                                      dialogs::Icon::Question, dialogs::Answer::Yes});
     if (answer == dialogs::Answer::Yes)
         return KeepProject::Keep;
     if (answer == dialogs::Answer::Cancel)
@@ -17,9 +21,9 @@ RunView::KeepProject RunView::askKeepProject()
     return KeepProject::Discard;
 }
 
-void RunView::showRunEnd(const QString& text)
+void RunView::showRunEnd(const LanguageTable& language, const QString& text)
 {
-    dialogs::inform(own::text(own::Text::RunEndTitle, {}), text);
+    dialogs::inform(language.message(msg::RunEndTitle), text);
 }
 
 void lockRunControls(RunView& view)

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+class LanguageTable;
+
 namespace phv {
 
 // Where a run's time went beyond its prescribed waits.
@@ -33,11 +35,11 @@ public:
 
     // A new run while the project holds data: keep and continue it, start anew, or cancel.
     enum class KeepProject { Keep, Discard, Cancel };
-    // Default: the own texts KeepProjectTitle / KeepProjectQuestion as a Yes/No/Cancel
-    // question (Yes keeps).
-    virtual KeepProject askKeepProject();
+    // Default: the texts KeepProjectTitle .. KeepProjectChoices of `language` as a
+    // Yes/No/Cancel question (Yes keeps).
+    virtual KeepProject askKeepProject(const LanguageTable& language);
     // The end of a run: `text` tells what to do next. Default: a box titled RunEndTitle.
-    virtual void showRunEnd(const QString& text);
+    virtual void showRunEnd(const LanguageTable& language, const QString& text);
 
     // Status panel.
     virtual void setStatusLine1(const QString&) {}

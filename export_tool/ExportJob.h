@@ -21,7 +21,6 @@ struct ExportEnvironment
 {
     ExportLog* log = nullptr;
     const LanguageTable* language = nullptr;
-    QString languageName; // lower case, as given by IDIOMA
     // One progress line on the console (the caller adds the line end).
     std::function<void(const QString&)> printLine;
     // Share of free physical memory (0..1); the spreadsheet export splits below 2 %.

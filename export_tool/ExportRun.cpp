@@ -7,7 +7,6 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
-#include "common/OwnMessages.h"
 #include "common/ProjectDataFile.h"
 
 #include <QDir>
@@ -20,30 +19,32 @@ struct ExportKind
     QString logLabel;
     QString filter; // the type's own filter of the save dialog
     bool spreadsheet = false;
-    // The formats the message table has no texts for: our own (empty: the table's).
-    QString title;
+    int title = phv::msg::SaveCsvTitle; // of the save dialog
     TextExportTexts texts;
 };
 
-ExportKind exportKind(const QString& function, const QString& languageName)
+ExportKind exportKind(const QString& function)
 {
-    using phv::own::Text;
-    const auto own = [&languageName](Text which) { return phv::own::text(which, languageName); };
+    using namespace phv::msg;
     if (function == QLatin1String("X"))
-        return {QStringLiteral("Disco_XLS_EXPORT()"), QStringLiteral("XLSX (*.xlsx);;XLS (*.xls)"), true, {}, {}};
+        return {QStringLiteral("Disco_XLS_EXPORT()"),
+                QStringLiteral("XLSX (*.xlsx);;XLS (*.xls)"),
+                true,
+                SaveExcelTitle,
+                {}};
     if (function == QLatin1String("J"))
         return {QStringLiteral("Disco_JSONL_EXPORT()"),
                 QStringLiteral("JSON Lines (*.jsonl)"),
                 false,
-                own(Text::SaveJsonLinesTitle),
-                {own(Text::JsonLinesCreated), own(Text::JsonLinesNotCreated)}};
+                SaveJsonLinesTitle,
+                {JsonLinesCreated, JsonLinesNotCreated}};
     if (function == QLatin1String("G"))
         return {QStringLiteral("Disco_GEOJSON_EXPORT()"),
                 QStringLiteral("GeoJSON (*.geojson)"),
                 false,
-                own(Text::SaveGeoJsonTitle),
-                {own(Text::GeoJsonCreated), own(Text::GeoJsonNotCreated)}};
-    return {QStringLiteral("Disco_CSV_EXPORT()"), QStringLiteral("CSV (*.csv)"), false, {}, {}};
+                SaveGeoJsonTitle,
+                {GeoJsonCreated, GeoJsonNotCreated}};
+    return {QStringLiteral("Disco_CSV_EXPORT()"), QStringLiteral("CSV (*.csv)"), false, SaveCsvTitle, {}};
 }
 
 } // namespace
@@ -88,9 +89,9 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
                  QStringLiteral(" (xlsParteNumero=") + QString::number(project.xlsParteNumero) + QLatin1Char(')'),
              1);
 
-    const ExportKind kind = exportKind(parameters.function, parameters.language);
+    const ExportKind kind = exportKind(parameters.function);
     log.line(kind.logLabel);
-    const QString title = kind.title.isEmpty() ? language.message(kind.spreadsheet ? 93 : 50) : kind.title;
+    const QString title = language.message(kind.title);
     const QString filters = kind.spreadsheet
                                 ? kind.filter
                                 : kind.filter + QStringLiteral(";;") + language.message(phv::msg::AllFiles) + QStringLiteral(" (*.*)");
@@ -103,7 +104,6 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     ExportEnvironment environment;
     environment.log = &log;
     environment.language = &language;
-    environment.languageName = parameters.language;
     environment.printLine = options.printLine;
     environment.freeMemoryShare = options.freeMemoryShare;
     job.chosenName = chosen;

@@ -1,5 +1,7 @@
 #include "export_tool/ProjectParts.h"
 
+#include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "common/ProjectFormat.h"
 #include "export_tool/ExportLog.h"
 
@@ -32,20 +34,16 @@ int partsToExport(const QString& folder, int lastPartNumber)
     return qMin(count, lastPartNumber);
 }
 
-QString successMessage(const QString& successText, const QStringList& skippedParts, const QString& languageName)
+QString successMessage(const QString& successText, const QStringList& skippedParts, const LanguageTable& language)
 {
     if (skippedParts.isEmpty())
         return successText;
-    // The message table has no text for this case; Spanish for Spanish, English otherwise.
-    const bool spanish = languageName == QLatin1String("spanish");
     QString text = successText.trimmed();
     if (!text.endsWith(QLatin1Char('.')))
         text += QLatin1Char('.');
-    text += spanish ? QStringLiteral(" Partes omitidas porque no se pudieron leer: ")
-                    : QStringLiteral(" Parts skipped because they could not be read: ");
+    text += QLatin1Char(' ') + language.message(phv::msg::PartsSkipped) + QLatin1Char(' ');
     text += skippedParts.join(QStringLiteral(", "));
-    text += spanish ? QStringLiteral(". La exportación contiene las fichas de las demás partes.")
-                    : QStringLiteral(". The export holds the records of the other parts.");
+    text += QStringLiteral(". ") + language.message(phv::msg::OtherPartsExported);
     return text;
 }
 

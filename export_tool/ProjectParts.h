@@ -9,6 +9,7 @@
 #include <memory>
 
 class ExportLog;
+class LanguageTable;
 
 namespace exportparts {
 
@@ -24,7 +25,7 @@ int partsToExport(const QString& folder, int lastPartNumber);
 
 // The final text of a successful export: `successText`, and when parts were skipped, those
 // parts and that the output holds the records of the other parts.
-QString successMessage(const QString& successText, const QStringList& skippedParts, const QString& languageName);
+QString successMessage(const QString& successText, const QStringList& skippedParts, const LanguageTable& language);
 
 } // namespace exportparts
 

@@ -292,6 +292,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
         return result;
     }
     result.success = true;
-    result.message = exportparts::successMessage(language.message(phv::msg::ExcelCreated), result.skippedParts, environment.languageName);
+    result.message =
+        exportparts::successMessage(language.message(phv::msg::ExcelCreated), result.skippedParts, language);
     return result;
 }

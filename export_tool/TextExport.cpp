@@ -34,9 +34,8 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     const LanguageTable& language = *environment.language;
     ExportResult result;
     result.message = language.message(phv::msg::NoDataToExport);
-    const QString notCreated =
-        texts.notCreated.isEmpty() ? language.message(phv::msg::CsvNotCreated) : texts.notCreated;
-    const QString createdText = texts.created.isEmpty() ? language.message(phv::msg::CsvCreated) : texts.created;
+    const QString notCreated = language.message(texts.notCreated);
+    const QString createdText = language.message(texts.created);
 
     const QString fileName = textOutputName(job.chosenName, extension);
     // Written aside and renamed over the destination only on success: a failed export never
@@ -127,6 +126,6 @@ ExportResult runTextExport(const ExportJob& job, ExportEnvironment& environment,
     }
     result.writtenFiles << fileName;
     result.success = true;
-    result.message = exportparts::successMessage(createdText, result.skippedParts, environment.languageName);
+    result.message = exportparts::successMessage(createdText, result.skippedParts, language);
     return result;
 }

@@ -5,6 +5,8 @@
 
 #include "export_tool/ExportJob.h"
 
+#include "common/MessageIds.h"
+
 #include <QByteArray>
 
 struct SourceRecord;
@@ -33,11 +35,11 @@ public:
 // `extension` (so "OUT.CSV" becomes "OUT.CSV.csv").
 QString textOutputName(const QString& chosenName, const QString& extension);
 
-// The result messages of a text export; empty: those of the CSV export.
+// The result messages of a text export (ids of the language table).
 struct TextExportTexts
 {
-    QString created;
-    QString notCreated;
+    int created = phv::msg::CsvCreated;
+    int notCreated = phv::msg::CsvNotCreated;
 };
 
 // Succeeds when the file was created and at least one record went into it.

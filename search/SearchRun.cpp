@@ -6,7 +6,6 @@
 #include "browser/BrowserSession.h"
 #include "common/DuplicateKeys.h"
 #include "common/MessageIds.h"
-#include "common/OwnMessages.h"
 #include "common/ProgramFolder.h"
 #include "common/ProjectDataFile.h"
 #include "email/EmailWorkers.h"
@@ -103,7 +102,7 @@ RunOutcome SearchRun::start(bool continueMode)
     bool run = true;
     const int rows = rowsShown();
     if (!continueMode && (rows > 0 || project.xlsParteNumero > 1)) {
-        const RunView::KeepProject answer = view.askKeepProject();
+        const RunView::KeepProject answer = view.askKeepProject(c.app.language);
         if (answer == RunView::KeepProject::Keep)
             continueMode = true;
         else if (answer == RunView::KeepProject::Cancel)
@@ -498,9 +497,9 @@ void SearchRun::endOfRun()
     for (const SetAsideSearch& item : m_setAsideThisRun)
         setAside += QStringLiteral("\r\n") + item.search;
     if (!setAside.isEmpty())
-        setAside = own::text(own::Text::SetAsideHeading, {}) + setAside;
-    m_res.view.showRunEnd(c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow) +
-                          setAside);
+        setAside = QStringLiteral("\r\n\r\n") + c.message(msg::SetAsideHeading) + setAside;
+    m_res.view.showRunEnd(c.app.language, c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") +
+                                              c.message(msg::ExportNow) + setAside);
 }
 
 } // namespace phv::search

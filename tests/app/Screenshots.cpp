@@ -6,6 +6,7 @@
 #include "app/UiStyle.h"
 #include "core/AppContext.h"
 #include "core/MapSiteLanguages.h"
+#include "common/MessageIds.h"
 #include "common/RecordJson.h"
 
 #include <QApplication>
@@ -42,8 +43,8 @@ int main(int argc, char** argv)
     config.showLocationChoices();
     config.showFilterLists();
     main.setWindowTitle(QStringLiteral("Placeharvest - v2.9p (%1 bits)").arg(QT_POINTER_SIZE * 8));
-    main.setKeywordText(context.language.message(60) + QStringLiteral("\nBakeries\nBookshops"));
-    main.setStatusLine1(context.language.message(43));
+    main.setKeywordText(context.language.message(phv::msg::SampleKeyword) + QStringLiteral("\nBakeries\nBookshops"));
+    main.setStatusLine1(context.language.message(phv::msg::Waiting));
     main.setStatusLine2(QString());
     main.setInitialisingVisible(false);
     config.setPopulationVisible(false);

@@ -1,4 +1,5 @@
 #include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -151,6 +152,82 @@ TEST(BuiltInLanguages, BothLanguagesAreComplete)
         EXPECT_TRUE(table.message(-1).isEmpty());
         EXPECT_TRUE(table.caption("No_Such_Key").isEmpty());
     }
+}
+
+// Our own texts: the built-in one of the language loaded, English for any language but Spanish.
+TEST(BuiltInLanguages, OwnTextsFollowTheLanguageLoaded)
+{
+    const struct
+    {
+        int id;
+        const char* english;
+        const char* spanish;
+    } cases[] = {
+        {phv::msg::JsonLinesCreated, "JSON Lines file created successfully", "Archivo JSON Lines creado correctamente"},
+        {phv::msg::SaveGeoJsonTitle, "Save content to GeoJSON file", "Grabar contenido a archivo GeoJSON"},
+        {phv::msg::PartsSkipped,
+         "Parts skipped because they could not be read:", "Partes omitidas porque no se pudieron leer:"},
+        // The run's texts have always been the same in both languages.
+        {phv::msg::KeepProjectTitle, "ATENCIÓN", "ATENCIÓN"},
+        {phv::msg::RunEndTitle, "Info", "Info"},
+        {phv::msg::SetAsideHeading,
+         "Searches set aside, their result page was not recognised (Continue makes them again):",
+         "Searches set aside, their result page was not recognised (Continue makes them again):"},
+    };
+    const LanguageTable unloaded;
+    LanguageTable english;
+    english.load("english", QString());
+    LanguageTable klingon; // no such file: English
+    klingon.load("klingon", QString());
+    LanguageTable spanish;
+    spanish.load("SPANISH", QString());
+    for (const auto& item : cases) {
+        EXPECT_EQ(unloaded.message(item.id), u(item.english)) << item.id;
+        EXPECT_EQ(english.message(item.id), u(item.english)) << item.id;
+        EXPECT_EQ(klingon.message(item.id), u(item.english)) << item.id;
+        EXPECT_EQ(spanish.message(item.id), u(item.spanish)) << item.id;
+    }
+    for (int id = phv::msg::OwnTextFirst; id < phv::msg::OwnTextEnd; ++id) {
+        EXPECT_FALSE(english.message(id).isEmpty()) << id;
+        EXPECT_FALSE(spanish.message(id).isEmpty()) << id;
+    }
+    EXPECT_TRUE(english.message(phv::msg::OwnTextFirst - 1).isEmpty());
+    EXPECT_TRUE(english.message(phv::msg::OwnTextEnd).isEmpty());
+}
+
+TEST_F(LanguageFiles, FileTranslatesOwnTextsAndLeavesTheRestBuiltIn)
+{
+    // A complete file that translates two own texts, and a short one (completed from Spanish)
+    // that translates one.
+    const QStringList complete = completeLanguageLines("fr");
+    const qsizetype end = complete.indexOf("_END_");
+    writeLines("french.lang", complete.mid(0, end) +
+                                  QStringList{"Message_RunEndTitle", "  Fin  ", "Message_PartsSkipped", "Omises:"} +
+                                  complete.mid(end));
+    writeLines("short.lang", {"Message_JsonLinesCreated", "Fait", "_END_", "m0"});
+
+    const LanguageTable french = loaded("french");
+    EXPECT_EQ(french.message(phv::msg::RunEndTitle), "Fin");
+    EXPECT_EQ(french.message(phv::msg::PartsSkipped), "Omises:");
+    EXPECT_EQ(french.message(phv::msg::SaveJsonLinesTitle), "Save content to JSON Lines file");
+    // The numbered messages are the file's, and nothing lands past them.
+    EXPECT_EQ(french.message(0), "fr 0");
+    EXPECT_EQ(french.message(112), "fr 112");
+    EXPECT_TRUE(french.message(113).isEmpty());
+
+    const LanguageTable shortFile = loaded("short");
+    EXPECT_EQ(shortFile.message(phv::msg::JsonLinesCreated), "Fait");
+    EXPECT_EQ(shortFile.message(phv::msg::RunEndTitle), "Info");
+    EXPECT_EQ(shortFile.message(phv::msg::GeoJsonCreated), "GeoJSON file created successfully");
+    EXPECT_EQ(shortFile.message(0), "Nombre");
+
+    // A later language starts again from its own built-in texts.
+    LanguageTable table = loaded("french");
+    table.load("spanish", QString());
+    EXPECT_EQ(table.message(phv::msg::PartsSkipped), u("Partes omitidas porque no se pudieron leer:"));
+    table.load("french", m_home.path());
+    table.load("english", QString());
+    EXPECT_EQ(table.message(phv::msg::RunEndTitle), "Info");
 }
 
 TEST_F(LanguageFiles, CompleteFileIsUsedUnchanged)

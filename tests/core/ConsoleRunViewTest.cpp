@@ -1,6 +1,7 @@
 // The batch run's view: the lines scripts and the shared-run coordinator read, one per event.
 
 #include "core/ConsoleRunView.h"
+#include "common/LanguageTable.h"
 #include "core/UserDialogs.h"
 
 #include <gtest/gtest.h>
@@ -59,20 +60,26 @@ TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
     } cases[] = {{phv::dialogs::Answer::Yes, phv::RunView::KeepProject::Keep},
                  {phv::dialogs::Answer::No, phv::RunView::KeepProject::Discard},
                  {phv::dialogs::Answer::Cancel, phv::RunView::KeepProject::Cancel}};
-    for (const auto& item : cases) {
+    // The same texts in both built-in languages.
+    for (const char* name : {"english", "spanish"}) {
+        SCOPED_TRACE(name);
+        LanguageTable language;
+        language.load(QString::fromLatin1(name), QString());
+        for (const auto& item : cases) {
+            shown.clear();
+            phv::dialogs::setNextAnswer(item.answer);
+            EXPECT_EQ(view.askKeepProject(language), item.expected);
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown.first().contains(QStringLiteral(
+                "ATENCIÓN: ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
+                "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)")))
+                << shown.first().toStdString();
+        }
         shown.clear();
-        phv::dialogs::setNextAnswer(item.answer);
-        EXPECT_EQ(view.askKeepProject(), item.expected);
+        view.showRunEnd(language, QStringLiteral("Process ended"));
         ASSERT_EQ(shown.size(), 1);
-        EXPECT_TRUE(shown.first().contains(QStringLiteral(
-            "ATENCIÓN: ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
-            "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)")))
-            << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("Info: Process ended"))) << shown.first().toStdString();
     }
-    shown.clear();
-    view.showRunEnd(QStringLiteral("Process ended"));
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().contains(QStringLiteral("Info: Process ended"))) << shown.first().toStdString();
     phv::dialogs::clearScriptedAnswers();
     phv::dialogs::setTraceSink({});
 }

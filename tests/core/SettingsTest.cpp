@@ -4,6 +4,7 @@
 #include "core/CurrentProject.h"
 #include "core/UserDialogs.h"
 #include "common/ProjectDataFile.h"
+#include "common/MessageIds.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -236,9 +237,9 @@ TEST_F(SettingsFile, SaveFailureShowsMessage16And17AndKeepsTheOldFile)
                                      context.language));
     phv::dialogs::setTraceSink(nullptr);
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].contains(context.language.message(16))) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains(context.language.message(17))) << shown[0].toStdString();
-    EXPECT_FALSE(context.language.message(17).isEmpty());
+    EXPECT_TRUE(shown[0].contains(context.language.message(phv::msg::WriteError))) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains(context.language.message(phv::msg::SettingsNotSaved))) << shown[0].toStdString();
+    EXPECT_FALSE(context.language.message(phv::msg::SettingsNotSaved).isEmpty());
 }
 
 TEST(LocationChoices, CountryCodeIsTakenFromTheParentheses)

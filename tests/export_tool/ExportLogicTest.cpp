@@ -378,6 +378,34 @@ TEST_F(ExportRunTest, CancelledDialogWritesAndShowsNothing)
     EXPECT_EQ(ui.shown, (QStringList{"Información", "Archivo Excel creado correctamente", "info"}));
 }
 
+// The tool's own texts come from the language table, so a language file can translate them;
+// what it leaves out is the built-in English.
+TEST_F(ExportRunTest, LanguageFileTranslatesTheToolsOwnTexts)
+{
+    exportfixture::writeSampleProject(m_project);
+    const QString english = LanguageTable::builtInEnglish();
+    const qsizetype end = english.indexOf("_END_");
+    QFile file(m_options.programFolder + "catalan.lang");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write((english.left(end) +
+                "Message_SaveJsonLinesTitle\nDesa en JSON Lines\nMessage_JsonLinesCreated\n"
+                "JSON Lines creat\n" +
+                english.mid(end))
+                   .toUtf8());
+    file.close();
+
+    RecordingUi ui;
+    ui.name = m_dir.filePath("out.jsonl");
+    const auto parameters = parseExportParameters({"IDIOMA=Catalan", "FUNCION=J", "RUTAPROYECTO=" + m_project});
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.title, "Desa en JSON Lines");
+    EXPECT_EQ(ui.shown, (QStringList{"Information", "JSON Lines creat", "info"}));
+
+    ui.cancel = true;
+    EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=catalan", "FUNCION=G"}), ui, m_options), 1);
+    EXPECT_EQ(ui.title, "Save content to GeoJSON file");
+}
+
 TEST_F(ExportRunTest, LargeExportsSplitIntoNumberedBooks)
 {
     exporttest::RecordShape shape;

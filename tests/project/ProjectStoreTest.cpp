@@ -8,6 +8,7 @@
 #include "core/Trace.h"
 #include "project/ContinueProject.h"
 #include "project/ProjectStore.h"
+#include "common/MessageIds.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,8 +56,9 @@ protected:
 
     QString overwriteQuestion() const
     {
-        return QStringLiteral("[scripted] ") + context.language.message(102) + QStringLiteral(": ") +
-               context.language.message(103) + QStringLiteral(".\r\n\r\n") + context.language.message(104);
+        return QStringLiteral("[scripted] ") + context.language.message(phv::msg::OverwriteAttention) +
+               QStringLiteral(": ") + context.language.message(phv::msg::ProjectFolderExists) +
+               QStringLiteral(".\r\n\r\n") + context.language.message(phv::msg::OverwriteQuestion);
     }
 };
 
@@ -257,10 +259,11 @@ TEST_F(ProjectStoreTest, AFailedSaveOffersARetryAndReportsTheCancel)
     const QByteArray data = test::fileBytes(dataFile);
     ASSERT_TRUE(QFile::remove(dataFile));
     const LanguageTable& language = context.language;
-    const QString errorBox = QStringLiteral("[scripted] Error: ") + language.message(53) +
-                             QStringLiteral("\r\n\r\nNuevo\r\n\r\n") + language.message(54);
-    const QString cancelBox = QStringLiteral("[message] ") + language.message(58) + QStringLiteral(": ") +
-                              language.message(55) + QStringLiteral("\r\n\r\n") + language.message(57);
+    const QString errorBox = QStringLiteral("[scripted] Error: ") + language.message(phv::msg::ExportFailed) +
+                             QStringLiteral("\r\n\r\nNuevo\r\n\r\n") + language.message(phv::msg::RetryQuestion);
+    const QString cancelBox = QStringLiteral("[message] ") + language.message(phv::msg::Information) +
+                              QStringLiteral(": ") + language.message(phv::msg::OperationCancelled) +
+                              QStringLiteral("\r\n\r\n") + language.message(phv::msg::ProjectNotSaved);
 
     // Yes tries again, No gives up with the cancel message.
     dialogs::setNextText(QStringLiteral("Nuevo"));
@@ -419,9 +422,10 @@ TEST_F(ProjectStoreTest, AnInterruptedRunIsOfferedAndOpenedFromARelativePointer)
     test::buildProject(context, folder, 3);
     const QString dataFile = folder + datafile::fileName();
     const LanguageTable& language = context.language;
-    const QString question = language.message(89) + QStringLiteral(": ") + language.message(90) +
-                             QStringLiteral(".\n\n") + language.message(91) + QStringLiteral("\n\n(") +
-                             language.message(92) + QLatin1Char(')');
+    const QString question = language.message(phv::msg::RestoreAttention) + QStringLiteral(": ") +
+                             language.message(phv::msg::InterruptedRun) + QStringLiteral(".\n\n") +
+                             language.message(phv::msg::RestoreQuestion) + QStringLiteral("\n\n(") +
+                             language.message(phv::msg::LostForever) + QLatin1Char(')');
     QStringList opened;
     auto open = [&](const QString& path) {
         opened << path;

@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "browser/host/BrowserHost.h"
 #include "search/SiteEntry.h"
+#include "common/MessageIds.h"
 
 #include <gtest/gtest.h>
 
@@ -173,8 +174,8 @@ TEST_F(SiteEntry, EnablesTheNextPageButton)
 
 TEST_F(SiteEntry, NavigationIsRetriedUntilTheRunIsStoppedOrTheTriesAreSpent)
 {
-    const QString refused = harness->app.language.message(76) + QStringLiteral(":") +
-                            harness->app.language.message(77) + QStringLiteral(": ");
+    const QString refused = harness->app.language.message(phv::msg::Error) + QStringLiteral(":") +
+                            harness->app.language.message(phv::msg::UrlUnreachable) + QStringLiteral(": ");
     phv::trace::openNew(QStringLiteral("entry"));
     // A Cancel that arrives at the entry's first wait: even a fast entry must let it through
     // (and so it can never reach the second entry below).
