@@ -1,8 +1,8 @@
 #include "export_tool/testkit/ProjectGenerator.h"
 
 #include "common/LanguageTable.h"
-#include "common/ProjectFormat.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectFormat.h"
+#include "project/files/ProjectDataFile.h"
 #include "project/workbook/Workbook.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "common/LanguageTable.h"
 #include "common/PlaceRecord.h"
 #include "project/TemporaryWorkbook.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 #include "project/workbook/SheetRowReader.h"
 #include "project/workbook/Workbook.h"
 
