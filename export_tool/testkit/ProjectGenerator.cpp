@@ -151,7 +151,7 @@ bool writeDataFile(const QString& folder, int lastPartNumber, const QString& lan
     config.idiomaPrograma = language;
     STRProyecto project;
     project.idiomaProyecto = language;
-    project.rutaPROYECTO = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    project.rutaPROYECTO = phv::projectformat::folderWithSlash(folder);
     project.idUnico = QStringLiteral("20260101120000");
     project.xlsParteNumero = lastPartNumber;
     return phv::datafile::write(config, project, QStringLiteral("cafe"), error);
