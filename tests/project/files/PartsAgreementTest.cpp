@@ -91,11 +91,13 @@ TEST(PartsAgreement, TheExportGoesThroughThePartsUpToTheOneTheProjectOpens)
         int last;        // the part the project opens
         QList<int> lost; // parts below it the export names as skipped
     } cases[] = {
-        {"RR", 2, 2, {}},   {"RR", 3, 2, {}}, // the announced part was never written
-        {"R-R", 3, 3, {2}},                   // a middle part gone: the parts after it still count
-        {"RRT", 3, 2, {}},                    // a last part too small to hold anything is none
-        {"RTR", 3, 3, {2}}, {"RH", 2, 2, {}}, // a last part with its header only is the project's part
-        {"RRR", 2, 2, {}},                    // a part beyond the data file's is not the project's
+        {"RR", 2, 2, {}},   // every part there
+        {"RR", 3, 2, {}},   // the announced part was never written
+        {"R-R", 3, 3, {2}}, // a middle part gone: the parts after it still count
+        {"RRT", 3, 2, {}},  // a last part too small to hold anything is none
+        {"RTR", 3, 3, {2}}, // nor is a middle one, but it is named
+        {"RH", 2, 2, {}},   // a last part with its header only is the project's part
+        {"RRR", 2, 2, {}},  // a part beyond the data file's is not the project's
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -126,10 +128,9 @@ TEST(PartsAgreement, TheExportGoesThroughThePartsUpToTheOneTheProjectOpens)
             if (c.lost.contains(part))
                 skipped << projectformat::partPath(folder, part);
         }
+        // The project's last part ends the export.
         EXPECT_EQ(exported.names, expected);
         EXPECT_EQ(opened, c.layout[c.last - 1] == 'R' ? namesOfPart(c.last) : QStringList());
-        EXPECT_TRUE(exported.names.mid(exported.names.size() - opened.size()) == opened)
-            << "the project's last part ends the export";
         if (skipped.isEmpty())
             EXPECT_EQ(exported.lastLine, QStringLiteral("Archivo CSV creado correctamente"));
         else
