@@ -4,7 +4,7 @@
 #include "export_tool/ProjectParts.h"
 #include "export_tool/TextExport.h"
 
-#include "common/ProjectFormat.h"
+#include "project/files/ProjectFormat.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ ExportResult runCsvExport(const ExportJob& job, ExportEnvironment& environment)
 {
     ExportLayout layout(job.hoursInOneColumn, job.reviewsInOneCell, *environment.language);
     if (!job.hoursInOneColumn && job.partCount > 0)
-        layout.setDayNames(headerDayNames(exportparts::partPath(job.projectFolder, 1)));
+        layout.setDayNames(headerDayNames(phv::projectformat::partPath(job.projectFolder, 1)));
     CsvRecordWriter writer(layout);
     return runTextExport(job, environment, QStringLiteral("csv"), writer);
 }

@@ -7,7 +7,8 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectDataFile.h"
+#include "project/files/WorkbookParts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
                            QStringLiteral("LOGS"));
 
     ExportJob job;
-    job.projectFolder = exportparts::folderWithSlash(parameters.projectFolder);
+    job.projectFolder = phv::projectformat::folderWithSlash(parameters.projectFolder);
     job.hoursInOneColumn = parameters.hoursInOneColumn != 0;
     job.reviewsInOneCell = parameters.reviewsInOneRow != 0;
 
@@ -84,7 +85,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     config.CSVhorariosEn1Columna = int8_t(job.hoursInOneColumn);
     config.CSVopinionesEn1Fila = int8_t(job.reviewsInOneCell);
     project.rutaPROYECTO = job.projectFolder;
-    job.partCount = exportparts::partsToExport(job.projectFolder, project.xlsParteNumero);
+    job.partCount = phv::project::lastPresentPart(job.projectFolder, project.xlsParteNumero);
     log.line(QStringLiteral("Partes a exportar: ") + QString::number(job.partCount) +
                  QStringLiteral(" (xlsParteNumero=") + QString::number(project.xlsParteNumero) + QLatin1Char(')'),
              1);

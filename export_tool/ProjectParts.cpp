@@ -2,37 +2,10 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
-#include "common/ProjectFormat.h"
 #include "export_tool/ExportLog.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFileInfo>
+#include "project/files/ProjectFormat.h"
 
 namespace exportparts {
-
-QString folderWithSlash(const QString& folder)
-{
-    return phv::projectformat::folderWithSlash(folder);
-}
-
-QString partPath(const QString& folder, int partNumber)
-{
-    return phv::projectformat::partPath(folder, partNumber);
-}
-
-int partsToExport(const QString& folder, int lastPartNumber)
-{
-    if (folder.isEmpty() || lastPartNumber <= 0)
-        return 0;
-    int count = 0;
-    QDirIterator it(folder, {phv::projectformat::partFilePattern()}, QDir::Files | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        ++count;
-    }
-    return qMin(count, lastPartNumber);
-}
 
 QString successMessage(const QString& successText, const QStringList& skippedParts, const LanguageTable& language)
 {
@@ -60,7 +33,7 @@ std::unique_ptr<PartReader> PartReader::open(const QString& path, ExportLog& log
 std::unique_ptr<PartReader> PartReader::openPart(const QString& folder, int partNumber, ExportLog& log,
                                                  QStringList& skipped)
 {
-    const QString path = exportparts::partPath(folder, partNumber);
+    const QString path = phv::projectformat::partPath(folder, partNumber);
     std::unique_ptr<PartReader> part = open(path, log, nullptr);
     if (!part)
         skipped << path;

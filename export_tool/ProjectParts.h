@@ -1,6 +1,6 @@
 #pragma once
-// The workbook parts of a project folder (tmp_0001.xlsx, tmp_0002.xlsx, ..., laid out as
-// common/ProjectFormat.h says) and the reading of one part row by row.
+// The reading of one workbook part row by row, with the export's log, and the final text of
+// an export that skipped parts. Which parts a project holds is project/files/WorkbookParts.h's.
 
 #include "project/workbook/SheetRowReader.h"
 
@@ -12,16 +12,6 @@ class ExportLog;
 class LanguageTable;
 
 namespace exportparts {
-
-// The folder with a trailing "/".
-QString folderWithSlash(const QString& folder);
-
-// folder + the part's file name (projectformat::partPath).
-QString partPath(const QString& folder, int partNumber);
-
-// The number of parts to export: the files matching "tmp_*.xlsx" in the folder, but no
-// more than `lastPartNumber` (xlsParteNumero of the data file).
-int partsToExport(const QString& folder, int lastPartNumber);
 
 // The final text of a successful export: `successText`, and when parts were skipped, those
 // parts and that the output holds the records of the other parts.

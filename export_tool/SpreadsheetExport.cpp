@@ -7,7 +7,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
-#include "common/ProjectFormat.h"
+#include "project/files/ProjectFormat.h"
 #include "project/workbook/StreamingSheetWriter.h"
 #include "project/workbook/WorkbookInternal.h"
 
@@ -175,7 +175,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
     const SpreadsheetName name = spreadsheetOutputName(job.chosenName);
     ExportLayout layout(job.hoursInOneColumn, job.reviewsInOneCell, language);
     if (!job.hoursInOneColumn && job.partCount > 0)
-        layout.setDayNames(headerDayNames(exportparts::partPath(job.projectFolder, 1)));
+        layout.setDayNames(headerDayNames(phv::projectformat::partPath(job.projectFolder, 1)));
 
     OutputBooks books(name, log);
     QStringList header;

@@ -6,7 +6,7 @@
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
-#include "common/ProjectFormat.h"
+#include "project/files/ProjectFormat.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

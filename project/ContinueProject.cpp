@@ -1,9 +1,9 @@
 #include "project/ContinueProject.h"
 
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectDataFile.h"
 #include "core/CurrentProject.h"
 #include "project/TemporaryWorkbook.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 
 #include <QFileInfo>
 

@@ -6,12 +6,12 @@
 #include "core/Wait.h"
 #include "common/PlaceRecord.h"
 #include "common/ProgramFolder.h"
-#include "common/ProjectFormat.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectFormat.h"
+#include "project/files/ProjectDataFile.h"
 #include "common/RecordJson.h"
 #include "project/ProjectQuestions.h"
 #include "project/TemporaryWorkbook.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 
 #include <QDir>
 #include <QDirIterator>

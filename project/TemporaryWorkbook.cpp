@@ -6,9 +6,9 @@
 #include "core/Wait.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
-#include "common/ProjectFormat.h"
+#include "project/files/ProjectFormat.h"
 #include "common/RecordJson.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 
 #include <QDateTime>
 #include <QDir>

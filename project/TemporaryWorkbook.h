@@ -1,6 +1,6 @@
 #pragma once
 // The temporary workbook writer: stores the records of a run, as they are harvested, in the
-// current workbook part of the project folder (see common/ProjectFormat.h for the layout), saving
+// current workbook part of the project folder (see project/files/ProjectFormat.h for the layout), saving
 // the part after every record through a temporary file and a rename, so a crash never
 // leaves a damaged part behind.
 //
@@ -16,6 +16,7 @@
 // Main thread only.
 
 #include "common/PlaceRecord.h"
+#include "project/files/RowStore.h"
 #include "project/workbook/Workbook.h"
 
 #include <QString>
@@ -27,11 +28,11 @@ struct AppContext;
 
 namespace phv::project {
 
-class TemporaryWorkbook
+class TemporaryWorkbook final : public PartRowWriter
 {
 public:
     TemporaryWorkbook();
-    ~TemporaryWorkbook();
+    ~TemporaryWorkbook() override;
 
     // The workbook part in use; an empty file of create() or append() means this one.
     const QString& currentPart() const { return m_currentPart; }
@@ -48,11 +49,11 @@ public:
     // The record into the next free row; saved unless `save` is false (the caller saves a
     // batch of rows with close()). Write, rewrite and close work on the open book's file
     // (the current part when no book is open).
-    bool write(const PlaceRecord& record, bool save = true);
+    bool write(const PlaceRecord& record, bool save = true) override;
     // The record into its own row again (row record.rowNumber + 2), saved.
     bool rewrite(const PlaceRecord& record);
     // Saves and releases the book.
-    bool close();
+    bool close() override;
 
     // Writes the 24 cells of a record into `row`: "ok", or "error al escribir en " + row +
     // " " + column id + " " + column index for the last cell that failed.

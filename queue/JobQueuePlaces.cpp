@@ -2,7 +2,7 @@
 
 #include "queue/JobQueueShared.h"
 
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 
 #include <QFileInfo>
 

@@ -1,11 +1,11 @@
 #include "queue/ProjectWriter.h"
 
 #include "core/AppContext.h"
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
-#include "common/ProjectDataFile.h"
-#include "project/RowStore.h"
-#include "project/WorkbookParts.h"
+#include "project/files/ProjectDataFile.h"
+#include "project/files/RowStore.h"
+#include "project/files/WorkbookParts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,13 +15,9 @@ namespace phv::queue {
 namespace {
 
 using phv::project::partPath;
-using phv::project::RecordsPerPart;
-
-// A part counts as there when it holds at least the bytes findLastPartNumber asks for.
-bool partExists(const QString& path)
-{
-    return phv::projectformat::partIsPresent(path);
-}
+using phv::projectformat::partIsFull;
+using phv::projectformat::partIsPresent;
+using phv::projectformat::roomInPart;
 
 bool countRecordRows(const QString& path, int* rows, QString* error)
 {
@@ -63,15 +59,15 @@ qint64 ProjectWriter::writeFinished()
     QDir().mkpath(folder);
     const QStringList headers = phv::place::headerTexts(m_context.language);
     for (;;) {
-        // As the run: the next part starts right after the 500th row, and a project always has its part.
-        const bool full = position.partRows >= RecordsPerPart;
+        // As the run: the next part starts right after a full one, and a project always has its part.
+        const bool full = partIsFull(position.partRows);
         if (full) {
             ++position.partNumber;
             position.partRows = 0;
         }
         const QString path = partPath(folder, position.partNumber);
         m_workbook.setCurrentPart(path);
-        if (full || !partExists(path)) {
+        if (full || !partIsPresent(path)) {
             if (!m_workbook.create(path, headers))
                 return fail(QStringLiteral("Cannot create the workbook part ") + path + QStringLiteral(": ") +
                             m_workbook.lastMessage()),
@@ -79,7 +75,7 @@ qint64 ProjectWriter::writeFinished()
             if (!keep(position))
                 return -1;
         }
-        const auto places = m_queue.places(m_runId, position.cursor, jobLimit, RecordsPerPart - position.partRows);
+        const auto places = m_queue.places(m_runId, position.cursor, jobLimit, roomInPart(position.partRows));
         if (!places)
             return fail(QStringLiteral("Cannot read the places: ") + m_queue.lastError()), -1;
         if (places->isEmpty())
@@ -142,7 +138,7 @@ bool ProjectWriter::startPosition(WrittenPosition* position)
     position->partNumber = phv::project::findLastPartNumber(project.rutaPROYECTO, std::max(1, project.xlsParteNumero));
     const QString path = partPath(project.rutaPROYECTO, position->partNumber);
     QString error;
-    if (partExists(path) && !countRecordRows(path, &position->partRows, &error))
+    if (partIsPresent(path) && !countRecordRows(path, &position->partRows, &error))
         return fail(QStringLiteral("Cannot read the workbook part ") + path + QStringLiteral(": ") + error);
     position->storedBefore = project.fichasGrabadas;
     return keep(*position);
@@ -152,7 +148,7 @@ bool ProjectWriter::catchUp(WrittenPosition* position, int jobLimit, qint64* cou
 {
     const QString folder = m_context.proyecto.rutaPROYECTO;
     QString path = partPath(folder, position->partNumber);
-    if (!partExists(path)) {
+    if (!partIsPresent(path)) {
         if (position->partRows > 0)
             return fail(QStringLiteral("The workbook part ") + path + QStringLiteral(" is missing"));
         return true; // not made yet
@@ -168,7 +164,7 @@ bool ProjectWriter::catchUp(WrittenPosition* position, int jobLimit, qint64* cou
                         .arg(position->partRows));
     int unrecorded = rows - position->partRows;
     int partNumber = position->partNumber;
-    while (rows >= RecordsPerPart && partExists(partPath(folder, partNumber + 1))) {
+    while (partIsFull(rows) && partIsPresent(partPath(folder, partNumber + 1))) {
         path = partPath(folder, ++partNumber);
         if (!countRecordRows(path, &rows, &error))
             return fail(QStringLiteral("Cannot read the workbook part ") + path + QStringLiteral(": ") + error);

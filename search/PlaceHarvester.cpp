@@ -2,7 +2,7 @@
 
 #include "core/FilterLists.h"
 #include "browser/BrowserSession.h"
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "search/BlockCheck.h"

@@ -2,13 +2,13 @@
 
 #include "core/RunView.h"
 #include "browser/BrowserSession.h"
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "email/EmailWorkers.h"
-#include "project/RowStore.h"
+#include "project/files/RowStore.h"
 #include "project/TemporaryWorkbook.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 #include "search/CoordinatesReader.h"
 #include "search/PlaceHarvester.h"
 #include "search/ReviewsReader.h"
@@ -138,7 +138,7 @@ void PlaceStore::keep(int i, int row)
     s.placeInProgress = !rowWritten && !record.writtenMark;
     if (driftEndsSearch(record))
         s.searchGoingOn = false;
-    if (s.rowCounter >= phv::project::RecordsPerPart)
+    if (phv::projectformat::partIsFull(s.rowCounter))
         startNextPart();
 }
 

@@ -3,7 +3,7 @@
 #include "core/CountdownWait.h"
 #include "browser/BrowserSession.h"
 #include "common/MessageIds.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectDataFile.h"
 #include "common/TextUtils.h"
 #include "search/PlaceHarvester.h"
 #include "search/PlaceStore.h"

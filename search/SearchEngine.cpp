@@ -5,7 +5,7 @@
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
 #include "browser/BrowserSession.h"
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 #include "project/TemporaryWorkbook.h"
 #include "search/PlaceHarvester.h"
 #include "search/SearchContext.h"

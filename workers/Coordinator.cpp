@@ -2,7 +2,7 @@
 
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectDataFile.h"
 #include "core/AppContext.h"
 #include "core/CurrentProject.h"
 #include "core/Settings.h"

@@ -13,7 +13,7 @@
 #include "export_tool/testkit/ProjectGenerator.h"
 
 #include "common/LanguageTable.h"
-#include "common/ProjectFormat.h"
+#include "project/files/ProjectFormat.h"
 #include "project/workbook/StreamingSheetWriter.h"
 #include "project/workbook/Workbook.h"
 

@@ -1,8 +1,8 @@
 #include "export_tool/testkit/ProjectGenerator.h"
 
 #include "common/LanguageTable.h"
-#include "common/ProjectFormat.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectFormat.h"
+#include "project/files/ProjectDataFile.h"
 #include "project/workbook/Workbook.h"
 
 #include <QDir>
@@ -151,7 +151,7 @@ bool writeDataFile(const QString& folder, int lastPartNumber, const QString& lan
     config.idiomaPrograma = language;
     STRProyecto project;
     project.idiomaProyecto = language;
-    project.rutaPROYECTO = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    project.rutaPROYECTO = phv::projectformat::folderWithSlash(folder);
     project.idUnico = QStringLiteral("20260101120000");
     project.xlsParteNumero = lastPartNumber;
     return phv::datafile::write(config, project, QStringLiteral("cafe"), error);

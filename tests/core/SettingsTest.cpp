@@ -3,7 +3,7 @@
 #include "support/TestFiles.h"
 #include "core/CurrentProject.h"
 #include "core/UserDialogs.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectDataFile.h"
 #include "common/MessageIds.h"
 
 #include <QDir>

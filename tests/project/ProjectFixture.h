@@ -6,10 +6,10 @@
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "common/PlaceRecord.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectDataFile.h"
 #include "common/RecordJson.h"
 #include "project/TemporaryWorkbook.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 #include "support/TestFiles.h"
 
 #include <QByteArray>

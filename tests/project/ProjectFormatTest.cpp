@@ -4,7 +4,7 @@
 
 #include "ProjectFixture.h"
 
-#include "common/ProjectFormat.h"
+#include "project/files/ProjectFormat.h"
 #include "export_tool/ExportLog.h"
 #include "export_tool/ProjectParts.h"
 #include "export_tool/testkit/ProjectGenerator.h"
@@ -25,8 +25,8 @@ TEST(ProjectFormatTest, TheRunsPartIsWhatTheExportToolReads)
     ASSERT_TRUE(writer.write(test::sampleRecord(0, 7)));
     ASSERT_TRUE(writer.close());
 
-    EXPECT_EQ(exportparts::partPath(folder, 1), part);
-    EXPECT_EQ(exportparts::partsToExport(folder, 5), 1);
+    EXPECT_EQ(projectformat::partPath(folder, 1), part);
+    EXPECT_EQ(project::lastPresentPart(folder, 5), 1);
     ExportLog log;
     QString error;
     auto reader = PartReader::open(part, log, &error);

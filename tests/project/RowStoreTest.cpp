@@ -3,7 +3,7 @@
 
 #include "ProjectFixture.h"
 
-#include "project/RowStore.h"
+#include "project/files/RowStore.h"
 
 using namespace phv;
 using namespace phv::project;

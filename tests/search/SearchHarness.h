@@ -6,7 +6,7 @@
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "browser/BrowserSession.h"
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 #include "fixtures/mapsite/MapSiteFixture.h"
 #include "search/SearchContext.h"
 

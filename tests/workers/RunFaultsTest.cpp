@@ -7,8 +7,8 @@
 #include "queue/PostgresServer.h"
 #include "support/RealParts.h"
 
-#include "common/DuplicateKeys.h"
-#include "common/ProjectDataFile.h"
+#include "project/files/DuplicateKeys.h"
+#include "project/files/ProjectDataFile.h"
 #include "workers/ProcessAlive.h"
 
 #include <gtest/gtest.h>

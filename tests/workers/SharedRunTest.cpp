@@ -6,7 +6,7 @@
 #include "search/run/PlaceWebsites.h"
 #include "queue/PostgresServer.h"
 
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // provinces lands in the project once, with every column as the site shows it.
 #include "RunData.h"
 
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "core/Settings.h"
 #include "common/RecordJson.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 #include "support/ProgramEnvironment.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #pragma once
 // The on-disk layout of a project folder, the one place that defines it for the main
-// program, the coordinator's writer and the export tool (and its test projects):
+// program, the coordinator's writer and the export tool (and its test projects); the rest of
+// project/files reads and writes it:
 //
 //   <folder>/tmp_0001.xlsx, tmp_0002.xlsx, ...  workbook parts, RecordsPerPart records each
 //       row 0 (MarkerRow)   "[DATOS_INICIO]" in the first cell
@@ -10,7 +11,8 @@
 //   <folder>/$phv_scrap.tmp  the project data file (ProjectDataFile.h)
 //
 // The column order of a record row is PlaceRecord's (place::fieldTexts). The order a place
-// goes in (row, then key, then the written position) is project/RowStore.h's.
+// goes in (row, then key, then the written position) is RowStore.h's; which parts a project
+// holds is WorkbookParts.h's.
 
 #include <QString>
 
@@ -21,6 +23,16 @@ constexpr int HeaderRow = 1;
 constexpr int FirstRecordRow = 2;
 // Records per part; the next part starts after the 500th.
 constexpr int RecordsPerPart = 500;
+// A part holding RecordsPerPart records is full: the next record starts the next part.
+constexpr bool partIsFull(int recordsInPart)
+{
+    return recordsInPart >= RecordsPerPart;
+}
+// The records a part holding `recordsInPart` still takes.
+constexpr int roomInPart(int recordsInPart)
+{
+    return partIsFull(recordsInPart) ? 0 : RecordsPerPart - recordsInPart;
+}
 
 // The text of the marker row's first cell.
 QString startMarker();

@@ -1,15 +1,27 @@
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 
 #include "common/PlaceRecord.h"
 #include "project/workbook/SheetRowReader.h"
 
+#include <algorithm>
+
 namespace phv::project {
+
+int lastPresentPart(const QString& projectFolder, int announcedLast)
+{
+    if (projectFolder.isEmpty())
+        return 0; // no folder, no parts (not the ones in the working folder)
+    int part = announcedLast;
+    while (part >= 1 && !projectformat::partIsPresent(partPath(projectFolder, part)))
+        --part;
+    return std::max(part, 0);
+}
 
 int findLastPartNumber(const QString& projectFolder, int partNumber)
 {
-    while (partNumber >= 2 && !projectformat::partIsPresent(partPath(projectFolder, partNumber)))
-        --partNumber;
-    return partNumber;
+    if (partNumber < 1)
+        return partNumber;
+    return std::max(lastPresentPart(projectFolder, partNumber), 1);
 }
 
 QString recordLineFromCells(const QStringList& cells, bool trimCells)

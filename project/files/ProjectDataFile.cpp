@@ -1,4 +1,4 @@
-#include "common/ProjectDataFile.h"
+#include "project/files/ProjectDataFile.h"
 
 #include "common/AtomicFile.h"
 #include "common/RecordJson.h"

@@ -1,4 +1,4 @@
-#include "common/ProjectFormat.h"
+#include "project/files/ProjectFormat.h"
 
 #include <QFileInfo>
 

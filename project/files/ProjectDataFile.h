@@ -3,8 +3,8 @@
 // four LF-separated lines ("[Config]", JSON, "[DATOS_PROYECTO]", JSON), no final LF.
 // Shared by the main program and the export tool, so it works on the records directly.
 
-#include "common/ProjectFormat.h"
 #include "common/Records.h"
+#include "project/files/ProjectFormat.h"
 
 #include <QString>
 

@@ -14,7 +14,16 @@
 
 namespace phv::project {
 
-class TemporaryWorkbook;
+// What the order needs of a workbook writer (project/'s TemporaryWorkbook is the program's).
+class PartRowWriter
+{
+public:
+    virtual ~PartRowWriter() = default;
+    // The record into the open part's next free row; saved unless `save` is false.
+    virtual bool write(const PlaceRecord& record, bool save = true) = 0;
+    // Saves and releases the part.
+    virtual bool close() = 0;
+};
 
 // The steps after the rows are saved, each only when the one before succeeded.
 struct AfterRows
@@ -27,9 +36,9 @@ struct AfterRows
 enum class StoreStep { Done, WriteRow, SaveRows, WriteKeys, MovePosition };
 
 // One place: its row below the open part's last row, the part saved and left open.
-StoreStep storeRow(TemporaryWorkbook& writer, const PlaceRecord& record, const AfterRows& after);
+StoreStep storeRow(PartRowWriter& writer, const PlaceRecord& record, const AfterRows& after);
 
 // A batch: the rows below the open part's last row, the part saved once by closing the book.
-StoreStep storeRows(TemporaryWorkbook& writer, const QVector<PlaceRecord>& records, const AfterRows& after);
+StoreStep storeRows(PartRowWriter& writer, const QVector<PlaceRecord>& records, const AfterRows& after);
 
 } // namespace phv::project

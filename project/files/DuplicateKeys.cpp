@@ -1,5 +1,5 @@
-#include "common/DuplicateKeys.h"
-#include "common/ProjectFormat.h"
+#include "project/files/DuplicateKeys.h"
+#include "project/files/ProjectFormat.h"
 
 #include <zlib.h>
 

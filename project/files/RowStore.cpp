@@ -1,6 +1,4 @@
-#include "project/RowStore.h"
-
-#include "project/TemporaryWorkbook.h"
+#include "project/files/RowStore.h"
 
 namespace phv::project {
 
@@ -17,14 +15,14 @@ StoreStep afterRowsSaved(const AfterRows& after)
 
 } // namespace
 
-StoreStep storeRow(TemporaryWorkbook& writer, const PlaceRecord& record, const AfterRows& after)
+StoreStep storeRow(PartRowWriter& writer, const PlaceRecord& record, const AfterRows& after)
 {
     if (!writer.write(record))
         return StoreStep::WriteRow;
     return afterRowsSaved(after);
 }
 
-StoreStep storeRows(TemporaryWorkbook& writer, const QVector<PlaceRecord>& records, const AfterRows& after)
+StoreStep storeRows(PartRowWriter& writer, const QVector<PlaceRecord>& records, const AfterRows& after)
 {
     for (const PlaceRecord& record : records) {
         if (!writer.write(record, false))
