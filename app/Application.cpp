@@ -119,9 +119,9 @@ bool commandShowsBusy(MainWindow::Command command)
 
 } // namespace
 
-Application::Application(const QStringList& arguments, ProgramParts parts, QObject* parent)
+Application::Application(const cli::MainCommandLine& commandLine, ProgramParts parts, QObject* parent)
     : QObject(parent)
-    , m_arguments(arguments)
+    , m_commandLine(commandLine)
     , m_parts(parts)
 {
 }
@@ -200,8 +200,7 @@ Application::StartResult Application::startUp()
     m_context.flags.useWget = state::wgetFilesPresent(folder);
 
     // 4. Autostart mode.
-    const QString firstParameter = m_arguments.value(1).toLower();
-    m_context.flags.autostartMode = firstParameter == QLatin1String("autoinicio");
+    m_context.flags.autostartMode = m_commandLine.autostart;
 
     // 5. The version marker.
     const QString versionFile = folder + QStringLiteral("lastVersion.txt");
@@ -223,7 +222,7 @@ Application::StartResult Application::startUp()
     responsiveWait(1500);
 
     // 14. One instance at a time.
-    const bool skipInstanceCheck = firstParameter == QLatin1String("-update") || m_context.flags.autostartMode;
+    const bool skipInstanceCheck = m_commandLine.afterUpdate || m_context.flags.autostartMode;
     m_instanceLock = std::make_unique<ProgramFolderLock>(folder, ProgramFolderLock::Holder::Window);
     const bool locked = m_instanceLock->tryLock();
     // A restarted copy ("autoinicio", "-update") runs even when a window holds the lock, but

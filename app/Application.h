@@ -4,6 +4,7 @@
 // on SIGTERM and SIGINT).
 
 #include "app/MainWindow.h"
+#include "common/ProgramCommandLines.h"
 #include "common/ProgramFolderLock.h"
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
@@ -32,9 +33,9 @@ public:
     // "v2.9p (64 bits)" on a 64-bit build: the word size of this build, not of the original one.
     static constexpr const char* VersionLong = QT_POINTER_SIZE == 8 ? "v2.9p (64 bits)" : "v2.9p (32 bits)";
 
-    // `arguments` as QCoreApplication::arguments() gives them (program first); `parts` the
-    // project, update and search steps main() made (a missing one is skipped).
-    explicit Application(const QStringList& arguments, ProgramParts parts = {}, QObject* parent = nullptr);
+    // `commandLine` as main() parsed it (autoinicio, -update); `parts` the project, update and
+    // search steps main() made (a missing one is skipped).
+    explicit Application(const cli::MainCommandLine& commandLine, ProgramParts parts = {}, QObject* parent = nullptr);
     ~Application() override;
 
     // Start-up, main loop and shut-down; the process exit code.
@@ -94,7 +95,7 @@ private:
     void stepExportXls();
     void stepExportOpenFormat(bool geoJson); // JSON Lines or GeoJSON
 
-    QStringList m_arguments;
+    cli::MainCommandLine m_commandLine;
     ProgramParts m_parts;
     QStringList m_endpointProblems; // read before the trace is open, written to it once it is
     AppContext m_context;

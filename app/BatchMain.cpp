@@ -41,41 +41,19 @@ void fail(const QString& message)
     std::fputs(("placeharvest --batch: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
-struct Arguments
-{
-    QString keywordsFile;
-    bool continueRun = false;
-    bool ok = false;
-};
-
-Arguments parse(int argc, char** argv)
-{
-    const phv::cli::MainCommandLine line = phv::cli::parseMainCommandLine(phv::cli::argumentsOf(argc, argv));
-    Arguments arguments;
-    arguments.keywordsFile = line.keywordsFile;
-    arguments.continueRun = line.continueRun;
-    arguments.ok = line.parsed.error.isEmpty() && !arguments.keywordsFile.isEmpty();
-    return arguments;
-}
-
 // "--batch" with one browser.
-int runBatch(int argc, char** argv)
+int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
 {
-    const Arguments arguments = parse(argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("PLACEHARVEST_NO_DIALOGS", "1");
     phv::browser::prepareEnvironment();
     QApplication application(argc, argv);
-    if (!arguments.ok) {
-        fail(QStringLiteral("usage: placeharvest --batch KEYWORDS_FILE [--continue]"));
-        return 2;
-    }
 
     AppContext context;
     phv::openRunTrace(context, phv::loadProgramContext(context));
     // A list without a usable proxy runs without proxy (with proxies the run is a shared one).
-    for (const QString& problem : phv::proxy::proxiesForRun(context.config, phv::proxy::proxiesOption(argc, argv)).problems)
+    for (const QString& problem : phv::proxy::proxiesForRun(context.config, arguments.proxies).problems)
         fail(problem);
     const QString keywords = phv::readKeywordFile(arguments.keywordsFile);
     if (keywords.isEmpty()) {
@@ -130,21 +108,23 @@ int runBatch(int argc, char** argv)
 
 } // namespace
 
-bool isCommandWithoutWindows(int argc, char** argv)
+int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int argc, char** argv)
 {
-    return phv::cli::parseMainCommandLine(phv::cli::argumentsOf(argc, argv)).mode !=
-           phv::cli::MainCommandLine::Mode::Window;
-}
-
-int runCommandWithoutWindows(int argc, char** argv)
-{
-    if (phv::proxy::isCheckProxiesCommandLine(argc, argv))
-        return phv::proxy::runCheckProxies(argc, argv);
-    if (phv::workers::isWorkerCommandLine(argc, argv))
-        return phv::workers::runWorker(argc, argv);
-    if (phv::workers::isSharedBatchCommandLine(argc, argv))
-        return phv::workers::runSharedBatch(argc, argv);
-    return runBatch(argc, argv);
+    using Mode = phv::cli::MainCommandLine::Mode;
+    switch (commandLine.mode) {
+    case Mode::CheckProxies:
+        return phv::proxy::runCheckProxies(commandLine.proxyList, argc, argv);
+    case Mode::Worker:
+        return phv::workers::runWorker(commandLine, argc, argv);
+    case Mode::SharedBatch:
+    case Mode::Batch:
+        if (phv::workers::runsInWorkers(commandLine))
+            return phv::workers::runSharedBatch(commandLine, argc, argv);
+        return runBatch(commandLine, argc, argv);
+    case Mode::Window:
+        break;
+    }
+    return 2;
 }
 
 } // namespace phv::ui

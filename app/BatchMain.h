@@ -11,12 +11,12 @@
 // They read the program folder with the windowed program's own start-up steps
 // (core/ProgramContext.h) and call the same engine.
 
+#include "common/ProgramCommandLines.h"
+
 namespace phv::ui {
 
-// True when the command line asks for one of them.
-bool isCommandWithoutWindows(int argc, char** argv);
-
-// Runs it; it creates its own application object, so call it before any exists.
-int runCommandWithoutWindows(int argc, char** argv);
+// Runs the form `commandLine` (parsed by main(), not a window) asks for; it creates its own
+// application object from argc and argv, so call it before any exists.
+int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int argc, char** argv);
 
 } // namespace phv::ui

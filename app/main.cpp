@@ -57,7 +57,7 @@ int main(int argc, char** argv)
             complain(lock.inUseText() + QStringLiteral("; close it or wait for its run to end"));
             return 2;
         }
-        return phv::ui::runCommandWithoutWindows(argc, argv);
+        return phv::ui::runCommandWithoutWindows(commandLine, argc, argv);
     }
     // The browser engine takes its switches (sandbox as root, no background traffic) only
     // before the application object exists.
@@ -66,9 +66,10 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Placeharvest"));
     // The parts the windows call; they live as long as the program.
     phv::project::ProgramProjectSteps projectSteps;
-    phv::update::ProgramUpdateSteps updateSteps; // the update window is a window of its own
+    // The update window is a window of its own.
+    phv::update::ProgramUpdateSteps updateSteps(nullptr, commandLine.afterUpdate);
     phv::search::WindowSearchSteps singleBrowser;
     phv::workers::WindowRunSteps searchSteps(singleBrowser); // one browser or several
-    phv::ui::Application program(QApplication::arguments(), {&projectSteps, &updateSteps, &searchSteps});
+    phv::ui::Application program(commandLine, {&projectSteps, &updateSteps, &searchSteps});
     return program.run();
 }

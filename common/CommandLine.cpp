@@ -51,6 +51,48 @@ bool hasKeys(const ProgramSpec& spec)
     return false;
 }
 
+// "--name=VALUE" split at its "="; any other argument is all name.
+struct NamedArgument
+{
+    QString name;
+    QString inlineValue;
+    bool hasInlineValue = false;
+};
+
+NamedArgument namedArgument(const QString& argument)
+{
+    NamedArgument named{argument, {}, false};
+    const qsizetype equals = argument.indexOf(QLatin1Char('='));
+    if (argument.startsWith(QLatin1String("--")) && equals > 0)
+        named = {argument.left(equals), argument.mid(equals + 1), true};
+    return named;
+}
+
+// Whether the argument after an option is its value: a required value may not look like an
+// option ("--..."), an optional one not even like a short one ("-...").
+bool takesNext(const OptionSpec& option, const QString& next)
+{
+    if (option.kind == ArgumentKind::Value)
+        return !next.startsWith(QLatin1String("--"));
+    if (option.kind == ArgumentKind::OptionalValue)
+        return !next.startsWith(QLatin1Char('-'));
+    return false;
+}
+
+Parameter parameterOf(const ProgramSpec& spec, const QString& argument, int position)
+{
+    Parameter parameter;
+    parameter.text = argument.trimmed();
+    parameter.position = position;
+    const qsizetype equals = parameter.text.indexOf(QLatin1Char('='));
+    parameter.key = (equals >= 0 ? parameter.text.left(equals) : parameter.text).trimmed();
+    if (equals >= 0)
+        parameter.value = parameter.text.mid(equals + 1);
+    if (const OptionSpec* option = findKey(spec, parameter.key))
+        parameter.key = option->name;
+    return parameter;
+}
+
 QString optionLabel(const OptionSpec& option)
 {
     QString label;
@@ -94,7 +136,9 @@ void write(std::FILE* stream, const QString& text)
 ParsedLine parse(const ProgramSpec& spec, const QStringList& arguments)
 {
     ParsedLine line;
+    line.arguments = arguments;
     const bool keys = hasKeys(spec);
+    bool parametersEnded = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
@@ -105,36 +149,19 @@ ParsedLine parse(const ProgramSpec& spec, const QStringList& arguments)
             line.version = true;
             continue;
         }
-        QString name = argument;
-        QString inlineValue;
-        bool hasInlineValue = false;
-        if (argument.startsWith(QLatin1String("--"))) {
-            const qsizetype equals = argument.indexOf(QLatin1Char('='));
-            if (equals > 0) {
-                name = argument.left(equals);
-                inlineValue = argument.mid(equals + 1);
-                hasInlineValue = true;
-            }
-        }
-        if (const OptionSpec* option = findOption(spec, name)) {
-            if (option->kind == ArgumentKind::Value) {
-                if (hasInlineValue) {
-                    line.values.insert(option->name, inlineValue);
-                } else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--"))) {
-                    line.values.insert(option->name, arguments.at(++i));
-                } else {
-                    line.error = QStringLiteral("option %1 needs a value (%2)").arg(option->name, option->valueName);
-                    return line;
-                }
-            } else if (option->kind == ArgumentKind::OptionalValue) {
-                if (hasInlineValue)
-                    line.values.insert(option->name, inlineValue);
-                else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1Char('-')))
-                    line.values.insert(option->name, arguments.at(++i));
-                else
-                    line.values.insert(option->name, QString());
-            } else if (hasInlineValue) {
+        const NamedArgument named = namedArgument(argument);
+        if (const OptionSpec* option = findOption(spec, named.name)) {
+            if (named.hasInlineValue && option->kind != ArgumentKind::Value &&
+                option->kind != ArgumentKind::OptionalValue) {
                 line.error = QStringLiteral("option %1 takes no value").arg(option->name);
+                return line;
+            }
+            if (named.hasInlineValue) {
+                line.values.insert(option->name, named.inlineValue);
+            } else if (i + 1 < arguments.size() && takesNext(*option, arguments.at(i + 1))) {
+                line.values.insert(option->name, arguments.at(++i));
+            } else if (option->kind == ArgumentKind::Value) {
+                line.error = QStringLiteral("option %1 needs a value (%2)").arg(option->name, option->valueName);
                 return line;
             } else {
                 line.values.insert(option->name, QString());
@@ -142,31 +169,53 @@ ParsedLine parse(const ProgramSpec& spec, const QStringList& arguments)
             continue;
         }
         if (argument.startsWith(QLatin1Char('-'))) {
-            line.error = QStringLiteral("unknown option %1").arg(name);
+            line.error = QStringLiteral("unknown option %1").arg(named.name);
             return line;
         }
-        const qsizetype equals = argument.indexOf(QLatin1Char('='));
-        if (keys && equals > 0) {
-            const QString key = argument.left(equals).trimmed();
-            if (const OptionSpec* option = findKey(spec, key)) {
-                line.values.insert(option->name, argument.mid(equals + 1));
+        if (parametersEnded)
+            continue;
+        if (spec.parametersEndAtEmpty && argument.trimmed().isEmpty()) {
+            parametersEnded = true;
+            continue;
+        }
+        const Parameter parameter = parameterOf(spec, argument, i);
+        if (keys && argument.indexOf(QLatin1Char('=')) > 0) {
+            if (findKey(spec, parameter.key)) {
+                line.values.insert(parameter.key, parameter.value);
+                line.parameters << parameter;
                 continue;
             }
             if (spec.unknownKeysIgnored) {
-                line.others << argument;
+                line.parameters << parameter;
                 continue;
             }
-            line.error = QStringLiteral("unknown parameter %1").arg(key);
+            line.error = QStringLiteral("unknown parameter %1").arg(parameter.key);
             return line;
         }
         if (spec.barePositionals) {
-            line.others << argument;
+            line.parameters << parameter;
             continue;
         }
         line.error = QStringLiteral("unexpected argument %1").arg(argument);
         return line;
     }
     return line;
+}
+
+QStringList withoutOption(const ProgramSpec& spec, const QStringList& arguments, const QString& name)
+{
+    const OptionSpec* option = findOption(spec, name);
+    QStringList kept;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const NamedArgument named = namedArgument(arguments.at(i));
+        if (!option || findOption(spec, named.name) != option) {
+            kept << arguments.at(i);
+            continue;
+        }
+        if (!named.hasInlineValue && i + 1 < arguments.size() && takesNext(*option, arguments.at(i + 1)))
+            ++i;
+    }
+    return kept;
 }
 
 QString usageText(const ProgramSpec& spec)

@@ -35,14 +35,25 @@ struct ProgramSpec
     QStringList synopsis; // the forms, after the program's name
     QVector<OptionSpec> options;
     QString epilogue;                // exit codes, environment, files
-    bool unknownKeysIgnored = false; // KEY=VALUE with another key: kept in `others`
-    bool barePositionals = false;    // other arguments without a leading "-" are kept in `others`
+    bool unknownKeysIgnored = false; // KEY=VALUE with another key: kept in `parameters`
+    bool barePositionals = false;    // other arguments without a leading "-" are kept in `parameters`
+    bool parametersEndAtEmpty = false; // an empty argument ends the parameters (the options are still read)
+};
+
+// A KEY=VALUE parameter, or a bare word the table lets through, as it was read.
+struct Parameter
+{
+    QString key;      // before the first "=" (the whole word without one), trimmed; the table's spelling
+    QString value;    // after the first "="; empty without one
+    QString text;     // the argument, trimmed
+    int position = 0; // among the arguments
 };
 
 struct ParsedLine
 {
+    QStringList arguments;          // as given, for the lines passed on to other processes
     QHash<QString, QString> values; // by the option's name; "" for a switch or a word
-    QStringList others;             // what the spec lets through untouched, in order
+    QVector<Parameter> parameters;  // in order
     bool help = false;
     bool version = false;
     QString error; // one line naming the faulty argument
@@ -53,6 +64,9 @@ struct ParsedLine
 
 // `arguments` without the program's own path. --help / -h and --version are always known.
 ParsedLine parse(const ProgramSpec& spec, const QStringList& arguments);
+
+// `arguments` without every occurrence of the option `name` and its value.
+QStringList withoutOption(const ProgramSpec& spec, const QStringList& arguments, const QString& name);
 
 // The usage: summary, synopsis, every option with its help, the epilogue.
 QString usageText(const ProgramSpec& spec);

@@ -108,6 +108,8 @@ ProgramSpec makeExportToolSpec()
     spec.unknownKeysIgnored = true;
     // The first parameter gives the language even without a key.
     spec.barePositionals = true;
+    // The parameters are read up to the first empty one.
+    spec.parametersEndAtEmpty = true;
     spec.epilogue =
         QStringLiteral("Other KEY=VALUE parameters are ignored. Without SALIDA the tool asks for the file in a\n"
                        "save dialog, which needs a display.\n"

@@ -45,40 +45,26 @@ long long leadingInteger(const QString& text)
 ExportParameters parseExportParameters(const QStringList& arguments)
 {
     ExportParameters parameters;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
-            parameters.helpRequested = true;
-    }
-    if (arguments.isEmpty())
-        return parameters;
-
-    const QString first = arguments.first();
-    const int firstEquals = first.indexOf(QLatin1Char('='));
-    if (firstEquals >= 0)
-        parameters.language = first.mid(firstEquals + 1).trimmed().toLower();
-
-    for (const QString& argument : arguments) {
-        const QString parameter = argument.trimmed();
-        if (parameter.isEmpty())
-            break;
-        parameters.remembered << parameter;
-        const int equals = parameter.indexOf(QLatin1Char('='));
-        const QString key = (equals >= 0 ? parameter.left(equals) : parameter).trimmed().toUpper();
-        const QString value = equals >= 0 ? parameter.mid(equals + 1) : QString();
-        if (key == QLatin1String("FUNCION"))
-            parameters.function = value;
-        else if (key == QLatin1String("RUTAPROYECTO"))
-            parameters.projectFolder = value;
-        else if (key == QLatin1String("HORARIOEN1COL"))
-            parameters.hoursInOneColumn = int(leadingInteger(value));
-        else if (key == QLatin1String("OPINIONESEN1FILA"))
-            parameters.reviewsInOneRow = int(leadingInteger(value));
-        else if (key == QLatin1String("SALIDA")) {
+    parameters.parsed = phv::cli::parse(phv::cli::exportToolSpec(), arguments);
+    parameters.helpRequested = parameters.parsed.help;
+    for (const phv::cli::Parameter& parameter : parameters.parsed.parameters) {
+        // The first parameter names the language, whatever its key.
+        if (parameter.position == 0)
+            parameters.language = parameter.value.trimmed().toLower();
+        parameters.remembered << parameter.text;
+        if (parameter.key == QLatin1String("FUNCION"))
+            parameters.function = parameter.value;
+        else if (parameter.key == QLatin1String("RUTAPROYECTO"))
+            parameters.projectFolder = withoutEnclosingQuotes(parameter.value);
+        else if (parameter.key == QLatin1String("HORARIOEN1COL"))
+            parameters.hoursInOneColumn = int(leadingInteger(parameter.value));
+        else if (parameter.key == QLatin1String("OPINIONESEN1FILA"))
+            parameters.reviewsInOneRow = int(leadingInteger(parameter.value));
+        else if (parameter.key == QLatin1String("SALIDA")) {
             parameters.hasOutputName = true;
-            parameters.outputName = withoutEnclosingQuotes(value.trimmed());
+            parameters.outputName = withoutEnclosingQuotes(parameter.value.trimmed());
         }
     }
-    parameters.projectFolder = withoutEnclosingQuotes(parameters.projectFolder);
     return parameters;
 }
 

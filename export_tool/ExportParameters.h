@@ -1,6 +1,8 @@
 #pragma once
 // The command line of the export tool: KEY=VALUE parameters, the first one naming the
-// interface language.
+// interface language. Read once, with the tool's table (common/ProgramCommandLines.h).
+
+#include "common/CommandLine.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,6 +18,7 @@ struct ExportParameters
     QString outputName;
     bool helpRequested = false;
     QStringList remembered; // every parameter as given, for the error line
+    phv::cli::ParsedLine parsed; // --help, --version and a bad line live here
 
     bool functionIsValid() const
     {

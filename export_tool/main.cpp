@@ -42,13 +42,11 @@ bool displayAvailable()
 
 int main(int argc, char** argv)
 {
-    const QStringList arguments = phv::cli::argumentsOf(argc, argv);
-    const int early = phv::cli::answerEarly(phv::cli::exportToolSpec(),
-                                            phv::cli::parse(phv::cli::exportToolSpec(), arguments));
+    const ExportParameters parameters = parseExportParameters(phv::cli::argumentsOf(argc, argv));
+    const int early = phv::cli::answerEarly(phv::cli::exportToolSpec(), parameters.parsed);
     if (early >= 0)
         return early;
-    const ExportParameters parameters = parseExportParameters(arguments);
-    if (argc < 2) {
+    if (parameters.parsed.arguments.isEmpty()) {
         printLine(exportUsageText());
         return 0;
     }

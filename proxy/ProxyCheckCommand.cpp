@@ -1,7 +1,5 @@
 #include "proxy/ProxyCheckCommand.h"
 
-#include "common/ProgramCommandLines.h"
-
 #include "common/Endpoints.h"
 #include "common/ProgramFolder.h"
 #include "proxy/ProxyCheck.h"
@@ -14,7 +12,6 @@
 namespace phv::proxy {
 
 namespace {
-
 
 void printOut(const QString& line)
 {
@@ -30,16 +27,10 @@ void printError(const QString& line)
 
 } // namespace
 
-bool isCheckProxiesCommandLine(int argc, char** argv)
-{
-    return cli::parseMainCommandLine(cli::argumentsOf(argc, argv)).mode == cli::MainCommandLine::Mode::CheckProxies;
-}
-
-int runCheckProxies(int argc, char** argv)
+int runCheckProxies(const QString& listFile, int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QString named = cli::parseMainCommandLine(cli::argumentsOf(argc, argv)).proxyList;
-    const QString path = named.isEmpty() ? defaultProxyListPath() : named;
+    const QString path = listFile.isEmpty() ? defaultProxyListPath() : listFile;
 
     const ProxyList list = readProxyList(path);
     for (const QString& problem : list.problems)

@@ -1,9 +1,5 @@
 #include "proxy/ProxySettings.h"
 
-#include "common/ProgramCommandLines.h"
-
-#include <QCoreApplication>
-
 namespace phv::proxy {
 
 ProxyChoice proxiesForRun(const STRconfig& config, const QString& proxiesOption)
@@ -23,11 +19,6 @@ ProxyChoice proxiesForRun(const STRconfig& config, const QString& proxiesOption)
     if (choice.proxies.isEmpty())
         choice.listPath.clear();
     return choice;
-}
-
-QString proxiesOption(int argc, char** argv)
-{
-    return cli::parseMainCommandLine(cli::argumentsOf(argc, argv)).proxies;
 }
 
 void recordProxyInUse(STRconfig& config, const ProxyAddress& proxy, bool blocked)

@@ -21,9 +21,6 @@ struct ProxyChoice
 
 ProxyChoice proxiesForRun(const STRconfig& config, const QString& proxiesOption);
 
-// The --proxies FILE of a command line (empty when not given).
-QString proxiesOption(int argc, char** argv);
-
 // proxyUsado = proxy (IP, Puerto, User, tipoProxy; Pass empty), baneado = blocked.
 void recordProxyInUse(STRconfig& config, const ProxyAddress& proxy, bool blocked);
 // Pass of proxyUsado cleared: a password from an older settings file is not kept.

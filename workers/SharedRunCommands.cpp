@@ -26,7 +26,6 @@
 #include <QDir>
 #include <QHostInfo>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -52,32 +51,6 @@ void catchStopSignals()
 void fail(const QString& command, const QString& message)
 {
     std::fputs((command + QStringLiteral(": ") + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
-}
-
-struct Arguments
-{
-    QString keywordsFile;
-    QString queue;
-    QString project;
-    int workers = 1;
-    bool workersGiven = false;
-    bool continueRun = false;
-    QString error;
-};
-
-// The command line as the program's shared parser reads it (common/ProgramCommandLines.h).
-Arguments parse(int argc, char** argv)
-{
-    const cli::MainCommandLine line = cli::parseMainCommandLine(cli::argumentsOf(argc, argv));
-    Arguments arguments;
-    arguments.keywordsFile = line.keywordsFile;
-    arguments.queue = line.queue;
-    arguments.project = line.project;
-    arguments.workers = line.workers;
-    arguments.workersGiven = line.workersGiven;
-    arguments.continueRun = line.continueRun;
-    arguments.error = line.parsed.error;
-    return arguments;
 }
 
 // The console of a batch run with several browsers.
@@ -126,16 +99,13 @@ private:
 };
 
 // Several workers on this machine: the same command line, once per worker.
-int superviseWorkers(int argc, char** argv, int count)
+int superviseWorkers(const cli::MainCommandLine& commandLine, int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    // Each worker is one: "--workers N" (or "--workers=N") stays with the supervisor.
-    const int at = int(arguments.indexOf(QStringLiteral("--workers")));
-    if (at >= 0)
-        arguments.remove(at, std::min<int>(2, int(arguments.size()) - at));
-    arguments.removeIf([](const QString& argument) { return argument.startsWith(QLatin1String("--workers=")); });
-    WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, count);
+    // Each worker is one: "--workers N" stays with the supervisor.
+    const QStringList arguments =
+        cli::withoutOption(cli::mainProgramSpec(), commandLine.parsed.arguments, QStringLiteral("--workers"));
+    WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, commandLine.workers);
     pool.setScratchRoot(inProgramFolder(QStringLiteral("workers/")));
     pool.setOutput(
         [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
@@ -167,30 +137,16 @@ bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, 
 
 } // namespace
 
-bool isSharedBatchCommandLine(int argc, char** argv)
+bool runsInWorkers(const cli::MainCommandLine& commandLine)
 {
-    const cli::MainCommandLine line = cli::parseMainCommandLine(cli::argumentsOf(argc, argv));
-    // A run with proxies runs in worker processes, one proxy each, even with one browser.
-    return line.mode == cli::MainCommandLine::Mode::SharedBatch ||
-           (line.mode == cli::MainCommandLine::Mode::Batch && proxiesWanted(argc, argv));
+    return commandLine.mode == cli::MainCommandLine::Mode::SharedBatch ||
+           (commandLine.mode == cli::MainCommandLine::Mode::Batch && proxiesWanted(commandLine.proxies));
 }
 
-bool isWorkerCommandLine(int argc, char** argv)
-{
-    return cli::parseMainCommandLine(cli::argumentsOf(argc, argv)).mode == cli::MainCommandLine::Mode::Worker;
-}
-
-int runSharedBatch(int argc, char** argv)
+int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
 {
     const QString command = QStringLiteral("placeharvest --batch");
-    const Arguments arguments = parse(argc, argv);
     QCoreApplication application(argc, argv);
-    if (!arguments.error.isEmpty() || arguments.keywordsFile.isEmpty()) {
-        fail(command, arguments.error.isEmpty() ? QString() : arguments.error);
-        fail(command, QStringLiteral("usage: placeharvest --batch KEYWORDS_FILE --workers N [--queue "
-                                     "postgresql://USER@HOST:PORT/DB] [--continue]"));
-        return 2;
-    }
     // Checked before anything is made or read: the address may hold a password, which is
     // refused without being shown.
     QString addressError;
@@ -219,8 +175,8 @@ int runSharedBatch(int argc, char** argv)
     options.localities = locations.buildLocalityList(context.proyecto, context.config);
     options.program = QCoreApplication::applicationFilePath();
     options.leaseMs = leaseMilliseconds();
-    options.proxiesFile = prepareRunProxies(context, proxy::proxiesOption(argc, argv),
-                                            [&command](const QString& problem) { fail(command, problem); });
+    options.proxiesFile =
+        prepareRunProxies(context, arguments.proxies, [&command](const QString& problem) { fail(command, problem); });
 
     ConsoleView view;
     Coordinator coordinator(context, view, options);
@@ -232,7 +188,7 @@ int runSharedBatch(int argc, char** argv)
         fail(command, QStringLiteral("the run could not start: ") + coordinator.lastError());
         return 2;
     }
-    showRunProxies(context, proxy::proxiesOption(argc, argv), arguments.queue);
+    showRunProxies(context, arguments.proxies, arguments.queue);
     const QString projectFolder = context.proyecto.rutaPROYECTO;
     settings::save(context);
     currentProject::remove();
@@ -248,18 +204,11 @@ int runSharedBatch(int argc, char** argv)
     }
 }
 
-int runWorker(int argc, char** argv)
+int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
 {
     const QString command = QStringLiteral("placeharvest --worker");
-    const Arguments arguments = parse(argc, argv);
-    if (!arguments.error.isEmpty() || (arguments.queue.isEmpty() && arguments.project.isEmpty())) {
-        fail(command, arguments.error.isEmpty() ? QStringLiteral("usage: placeharvest --worker --queue "
-                                                                 "postgresql://USER@HOST:PORT/DB [--workers N]")
-                                                : arguments.error);
-        return 2;
-    }
     if (arguments.workersGiven && arguments.workers > 1)
-        return superviseWorkers(argc, argv, arguments.workers);
+        return superviseWorkers(arguments, argc, argv);
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -304,10 +253,9 @@ int runWorker(int argc, char** argv)
     catchStopSignals();
     // With proxies this process is bound to one of them before its browser starts.
     WorkerProxyBinding proxyBinding;
-    if (const auto exitCode = proxyBinding.bind(context, proxy::proxiesOption(argc, argv), arguments.queue,
-                                                arguments.project, runId, owner, queue,
-                                                [] { return g_stopSignal != 0; },
-                                                [&command](const QString& text) { fail(command, text); }))
+    if (const auto exitCode = proxyBinding.bind(
+            context, arguments.proxies, arguments.queue, arguments.project, runId, owner, queue,
+            [] { return g_stopSignal != 0; }, [&command](const QString& text) { fail(command, text); }))
         return *exitCode;
 
     FilterLists filters(programFolder());

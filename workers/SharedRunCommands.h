@@ -9,15 +9,19 @@
 //       a worker (N of them): takes the run's jobs until none is left. With a PostgreSQL queue
 //       and no project it joins the oldest run that has jobs left (another machine's run).
 
+#include "common/ProgramCommandLines.h"
+
 namespace phv::workers {
 
-// "--batch" with "--workers" above 1 or a "--queue" ("sqlite": the project's file): a run for
-// the coordinator. "--batch" alone (or "--workers 1") stays the single-browser batch run.
-bool isSharedBatchCommandLine(int argc, char** argv);
-bool isWorkerCommandLine(int argc, char** argv);
+// A "--batch" line the coordinator runs: one with "--workers" above 1 or a "--queue"
+// ("sqlite": the project's file), or one with proxies (a run with proxies runs in worker
+// processes, one proxy each, even with one browser). "--batch" alone (or "--workers 1")
+// stays the single-browser batch run.
+bool runsInWorkers(const cli::MainCommandLine& commandLine);
 
-// Each creates its own application object, so call it before any exists.
-int runSharedBatch(int argc, char** argv);
-int runWorker(int argc, char** argv);
+// Each takes the line main() parsed and creates its own application object from argc and
+// argv, so call it before any exists.
+int runSharedBatch(const cli::MainCommandLine& commandLine, int argc, char** argv);
+int runWorker(const cli::MainCommandLine& commandLine, int argc, char** argv);
 
 } // namespace phv::workers

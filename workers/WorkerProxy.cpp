@@ -29,9 +29,8 @@ QString clockText(qint64 fromNowMs)
 }
 } // namespace
 
-bool proxiesWanted(int argc, char** argv)
+bool proxiesWanted(const QString& option)
 {
-    const QString option = proxy::proxiesOption(argc, argv);
     STRconfig config;
     STRProyecto project;
     if (option.isEmpty())

@@ -29,9 +29,10 @@ class JobQueue;
 
 namespace phv::workers {
 
-// True when this command line's run goes through proxies (--proxies FILE with a usable list,
-// or the settings' usarProxy with a usable proxies.txt): it then takes the shared-run path.
-bool proxiesWanted(int argc, char** argv);
+// True when a run with this --proxies FILE (empty: not given) goes through proxies (a usable
+// list in FILE, or the settings' usarProxy with a usable proxies.txt): it then takes the
+// shared-run path.
+bool proxiesWanted(const QString& proxiesOption);
 
 class WorkerProxy final : public ProxyRotation
 {

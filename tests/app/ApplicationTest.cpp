@@ -53,7 +53,7 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
                        "\"horario\":1}\r\n[PROYECTOINFO]\r\n{}\r\n");
     }
     phv_test::TestSearchSteps search;
-    Application app({QStringLiteral("placeharvest")}, {nullptr, nullptr, &search});
+    Application app(phv::cli::MainCommandLine{}, {nullptr, nullptr, &search});
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
 
     // Start-up left its files and folders.
@@ -158,7 +158,7 @@ TEST(ApplicationTest, SecondInstanceInTheSameFolderIsRefused)
     QLockFile held(folder.path() + QStringLiteral("placeharvest.lock"));
     ASSERT_TRUE(held.tryLock(0));
     {
-        Application second({QStringLiteral("placeharvest")});
+        Application second(phv::cli::MainCommandLine{});
         EXPECT_EQ(second.startUp(), Application::StartResult::AnotherInstance);
         EXPECT_EQ(second.mainWindow(), nullptr);
     }
@@ -175,7 +175,7 @@ TEST(ApplicationTest, NewsFileStartsTheTickerAndClosingTheMainWindowEnds)
         ASSERT_TRUE(news.open(QIODevice::WriteOnly));
         news.write("  Fresh release out|http://127.0.0.1:1/news  \nsecond line ignored\n");
     }
-    Application app({QStringLiteral("placeharvest")});
+    Application app(phv::cli::MainCommandLine{});
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
     EXPECT_EQ(app.context().config.MarqueeTxt, QStringLiteral("Fresh release out"));
     EXPECT_EQ(app.context().config.MarqueeUrl, QStringLiteral("http://127.0.0.1:1/news"));
@@ -201,8 +201,8 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
     int spreadsheetExports = 0;
     bool busyDuringRestore = false;
     bool busyDuringExport = false;
-    std::unique_ptr<Application> app = std::make_unique<Application>(QStringList{QStringLiteral("placeharvest")},
-                                                                     ProgramParts{&project, nullptr, &search});
+    std::unique_ptr<Application> app =
+        std::make_unique<Application>(phv::cli::MainCommandLine{}, ProgramParts{&project, nullptr, &search});
     // Clicks that arrive while a command waits: each is handled inside the wait, which lasts
     // until they all were (the limit only ends a hang).
     auto clickAllDuringWait = [&](bool& busySeen) {
@@ -255,7 +255,7 @@ TEST(ApplicationTest, ToolbarIsInertWhileAnExportOrTheStartUpRestoreWaits)
 TEST(ApplicationTest, RestoringAnyWindowBringsTheMainWindowForward)
 {
     test::TemporaryProgramFolder folder;
-    Application app({QStringLiteral("placeharvest")});
+    Application app(phv::cli::MainCommandLine{});
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
     QWidget* main = app.mainWindow();
     auto becomesActive = [](QWidget* window) {

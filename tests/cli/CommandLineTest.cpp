@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <iterator>
+
 using namespace phv::cli;
 using Mode = MainCommandLine::Mode;
 
@@ -197,6 +199,55 @@ TEST(ExportToolCommandLineTest, KeepsTheKeyValueLineAndRefusesUnknownOptions)
         EXPECT_TRUE(line.error.startsWith("unknown option")) << joined(arguments);
     }
     EXPECT_TRUE(parse(exportToolSpec(), {"IDIOMA=x", "--help"}).help);
+}
+
+// The tool reads its parameters in order, each trimmed, up to the first empty one; --help and
+// a bad option after it still answer.
+TEST(ExportToolCommandLineTest, ReadsParametersInOrderUpToTheFirstEmptyOne)
+{
+    const ParsedLine line = parse(exportToolSpec(), {" funcion=X ", "OTRA= 1", "spanish", "=C", " ", "FUNCION=C"});
+    EXPECT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+    EXPECT_EQ(line.value("FUNCION"), "X");
+    const struct
+    {
+        const char* key;
+        const char* value;
+        const char* text;
+    } read[] = {{"FUNCION", "X", "funcion=X"}, {"OTRA", " 1", "OTRA= 1"}, {"spanish", "", "spanish"}, {"", "C", "=C"}};
+    ASSERT_EQ(line.parameters.size(), int(std::size(read)));
+    for (int i = 0; i < line.parameters.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(line.parameters.at(i).key, read[i].key);
+        EXPECT_EQ(line.parameters.at(i).value, read[i].value);
+        EXPECT_EQ(line.parameters.at(i).text, read[i].text);
+        EXPECT_EQ(line.parameters.at(i).position, i);
+    }
+    EXPECT_TRUE(parse(exportToolSpec(), {"IDIOMA=x", "", "--help"}).help);
+    EXPECT_EQ(parse(exportToolSpec(), {"IDIOMA=x", "", "-x"}).error, "unknown option -x");
+}
+
+// A supervisor hands its own line to each worker without --workers, so a worker never
+// supervises again; the rest stays as the user typed it, in order.
+TEST(MainCommandLineTest, AWorkersLineLosesEveryFormOfWorkers)
+{
+    const struct
+    {
+        QStringList arguments;
+        QStringList kept;
+    } cases[] = {
+        {{"--worker", "--queue", "postgresql://u@h/db", "--workers", "4", "--proxies", "p.txt"},
+         {"--worker", "--queue", "postgresql://u@h/db", "--proxies", "p.txt"}},
+        {{"--workers=4", "--project", "/p/", "--worker"}, {"--project", "/p/", "--worker"}},
+        {{"--worker", "--workers", "2", "--project", "/p/", "--workers", "3"}, {"--worker", "--project", "/p/"}},
+        {{"--worker", "--project", "/p/"}, {"--worker", "--project", "/p/"}},
+    };
+    for (const auto& c : cases) {
+        const QStringList kept = withoutOption(mainProgramSpec(), c.arguments, "--workers");
+        EXPECT_EQ(kept, c.kept) << joined(c.arguments);
+        const MainCommandLine worker = parseMainCommandLine(kept);
+        EXPECT_EQ(worker.mode, Mode::Worker) << joined(kept);
+        EXPECT_FALSE(worker.workersGiven) << joined(kept);
+    }
 }
 
 TEST(HelperCommandLineTest, TheCrawlerAndTheWatchdog)

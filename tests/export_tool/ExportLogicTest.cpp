@@ -58,6 +58,9 @@ TEST(ExportParameters, OddParametersNeverBreakTheReading)
         {{"IDIOMA=x", "RUTAPROYECTO=\"/a b/"}, "x", "", "/a b/", 0},
         {{"IDIOMA=x", "RUTAPROYECTO=\""}, "x", "", "\"", 0},
         {{"IDIOMA=x", "HORARIOEN1COL", "FUNCION"}, "x", "", "", 0},
+        // A key without "=" is that key, empty; each parameter is trimmed before it is split.
+        {{"IDIOMA=x", "FUNCION=C", "funcion"}, "x", "", "", 0},
+        {{" IDIOMA = Spanish ", "FUNCION=C ", " RUTAPROYECTO= /p/ "}, "spanish", "C", " /p/", 0},
         {{"IDIOMA=x", "HORARIOEN1COL=abc"}, "x", "", "", 0},
         // Reading stops at the first empty parameter.
         {{"IDIOMA=x", "", "FUNCION=C"}, "x", "", "", 0},

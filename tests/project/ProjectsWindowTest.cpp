@@ -55,7 +55,7 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     test::DialogLog boxes;
 
     project::ProgramProjectSteps steps;
-    Application app({QStringLiteral("placeharvest")}, {&steps});
+    Application app(phv::cli::MainCommandLine{}, {&steps});
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
     MainWindow* main = app.mainWindow();
     MainWindowPort* port = main;

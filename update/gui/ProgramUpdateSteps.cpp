@@ -3,9 +3,8 @@
 #include "core/AppContext.h"
 #include "update/DownloadTools.h"
 #include "update/StartupSteps.h"
+#include "update/UpdateConstants.h"
 #include "update/gui/UpdateWindow.h"
-
-#include <QCoreApplication>
 
 namespace phv::update {
 
@@ -19,7 +18,8 @@ bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function
     UpdateWindow updateWindow(context.language, m_mainWindow.data());
     StartupOptions options;
     options.useWget = context.flags.useWget;
-    options.firstParameter = QCoreApplication::arguments().value(1);
+    if (m_afterUpdate)
+        options.firstParameter = QLatin1String(UpdateParameter);
     options.view = &updateWindow;
     options.repairProgress = showProgress;
     return runUpdateSteps(context, options);

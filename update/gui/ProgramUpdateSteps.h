@@ -15,7 +15,10 @@ class ProgramUpdateSteps final : public phv::UpdateSteps
 {
 public:
     // mainWindow: the window the update window is centred over; none: a window of its own.
-    explicit ProgramUpdateSteps(QWidget* mainWindow = nullptr) : m_mainWindow(mainWindow) {}
+    // afterUpdate: the program was started with "-update".
+    explicit ProgramUpdateSteps(QWidget* mainWindow = nullptr, bool afterUpdate = false)
+        : m_mainWindow(mainWindow), m_afterUpdate(afterUpdate)
+    {}
 
     void chooseUpdateServer(AppContext& context) override;
     bool checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress) override;
@@ -23,6 +26,7 @@ public:
 
 private:
     QPointer<QWidget> m_mainWindow;
+    bool m_afterUpdate;
 };
 
 // The error-notice check for the browser start, with the program's use-wget flag.
