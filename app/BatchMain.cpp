@@ -130,12 +130,6 @@ int runBatch(int argc, char** argv)
 
 } // namespace
 
-bool isCommandWithoutWindows(int argc, char** argv)
-{
-    return phv::cli::parseMainCommandLine(phv::cli::argumentsOf(argc, argv)).mode !=
-           phv::cli::MainCommandLine::Mode::Window;
-}
-
 int runCommandWithoutWindows(int argc, char** argv)
 {
     if (phv::proxy::isCheckProxiesCommandLine(argc, argv))

@@ -13,9 +13,6 @@
 
 namespace phv::ui {
 
-// True when the command line asks for one of them.
-bool isCommandWithoutWindows(int argc, char** argv);
-
 // Runs it; it creates its own application object, so call it before any exists.
 int runCommandWithoutWindows(int argc, char** argv);
 

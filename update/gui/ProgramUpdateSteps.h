@@ -25,7 +25,4 @@ private:
     QPointer<QWidget> m_mainWindow;
 };
 
-// The error-notice check for the browser start, with the program's use-wget flag.
-bool errorNoticePendingNow(const AppContext& context);
-
 } // namespace phv::update
