@@ -241,7 +241,7 @@ TEST_F(SettingsFile, SaveFailureShowsMessage16And17AndKeepsTheOldFile)
     EXPECT_FALSE(context.language.message(17).isEmpty());
 }
 
-TEST(LocationChoices, CountryCodeIsTakenFromTheParentheses)
+TEST(CountryChoiceCode, CountryCodeIsTakenFromTheParentheses)
 {
     const std::pair<QString, QString> cases[] = {
         {"SPAIN (ES)", "ES"},
