@@ -77,7 +77,6 @@ private:
     void showToolWindow(QWidget* window);
     void closeToolWindow(QWidget* window);
     void initialiseMainWindow();
-    void applyLanguageDependentTexts();
     void onTerminationSignal();
     // Quits; a run in progress is asked to stop for `reason` first.
     void quit(phv::StopReason reason);

@@ -68,13 +68,6 @@ public:
     // Shows the window on its first tab (localities button) or as it was.
     void selectFirstTab();
 
-    QComboBox* countryChoice() const { return m_country; }
-    QComboBox* communityChoice() const { return m_community; }
-    QComboBox* provinceChoice() const { return m_province; }
-    QComboBox* localityChoice() const { return m_locality; }
-    QPlainTextEdit* webFilterEditor() const { return m_webFilter; }
-    QPlainTextEdit* mailFilterEditor() const { return m_mailFilter; }
-
 signals:
     // The close button or the window's close request.
     void closeRequested();

@@ -82,12 +82,6 @@ QStringList columnIds();
 // The 24 header texts in the language of `language` (columns 21-23 are fixed).
 QStringList headerTexts(const LanguageTable& language);
 
-// Columns 20-23 hold integers (written to the workbook as numbers); the rest hold text.
-inline bool isNumberColumn(int column)
-{
-    return column >= ColRowNumber && column < ColumnCount;
-}
-
 // A field as text (integers in decimal) and back (integer columns: decimal text, empty or
 // non-numeric text gives 0, values out of the field's range give 0).
 QString fieldText(const PlaceRecord& record, int column);

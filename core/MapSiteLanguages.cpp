@@ -79,11 +79,6 @@ QString field(int index, int number)
 }
 } // namespace
 
-QString mapSiteLanguageName(int index)
-{
-    return field(index, 0);
-}
-
 QString mapSiteLanguageCode(int index)
 {
     return field(index, 1);

@@ -11,7 +11,6 @@ namespace phv {
 const QStringList& mapSiteLanguages();
 
 // Fields of entry `index` (empty when out of range).
-QString mapSiteLanguageName(int index);
 QString mapSiteLanguageCode(int index);
 QString mapSiteLanguageConnector(int index); // trimmed
 

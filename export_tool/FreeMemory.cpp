@@ -30,11 +30,3 @@ double freePhysicalMemoryShare(const QString& meminfoPath)
         return 1.0;
     return double(available) / double(total);
 }
-
-long long peakResidentKilobytes()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return qMax(0LL, kilobytesOf(file.readAll(), "VmHWM"));
-}

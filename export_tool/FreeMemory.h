@@ -5,6 +5,3 @@
 // /proc/meminfo (or the given file); 1 when it cannot be read, so that nothing is split
 // on a guess.
 double freePhysicalMemoryShare(const QString& meminfoPath = QStringLiteral("/proc/meminfo"));
-
-// Peak resident memory of this process in kB (VmHWM of /proc/self/status); 0 if unknown.
-long long peakResidentKilobytes();

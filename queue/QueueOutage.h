@@ -25,7 +25,6 @@ public:
     using Say = std::function<void(const QString&)>;
     QueueOutage(JobQueue& queue, qint64 runId, qint64 leaseMs, Say say, qint64 limitMs = outageLimitMs());
 
-    void setRunId(qint64 runId) { m_runId = runId; }
     bool active() const { return m_active; }
     qint64 elapsedMs() const { return m_active ? m_since.elapsed() : 0; }
     bool overLimit() const { return m_active && m_since.elapsed() > m_limitMs; }

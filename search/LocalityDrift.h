@@ -15,7 +15,6 @@ public:
     bool armed() const { return m_armed; }
     // Takes the next stored place's name; true when the search should end.
     bool observe(const QString& name);
-    const QString& fixedName() const { return m_fixed; }
 
 private:
     static QString comparable(const QString& name);

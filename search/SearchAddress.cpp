@@ -23,11 +23,6 @@ QString placeName(const QString& text)
     return text.section(QLatin1Char('/'), 0, 0).trimmed();
 }
 
-QString encodeAddress(const QString& address)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(address, QByteArrayLiteral(":/?#[]@!$&'()*+,;=-._~%")));
-}
-
 namespace {
 // A query value is encoded on its own, so that "&", "+", "#" or "%" typed in a keyword or
 // a place name stay part of the value instead of cutting the address.

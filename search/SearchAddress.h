@@ -49,8 +49,4 @@ SearchAddress buildSearchAddress(const QString& base, const QString& connector, 
                                  const LocalityEntry& locality, const QueryOptions& options,
                                  const QString& emptyListMarker);
 
-// Percent-encoding of a whole address as UTF-8: reserved URL characters stay as they are.
-// The query and near values of a search address are encoded one by one instead.
-QString encodeAddress(const QString& address);
-
 } // namespace phv::search

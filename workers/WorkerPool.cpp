@@ -159,15 +159,6 @@ int WorkerPool::running() const
     return count;
 }
 
-QList<qint64> WorkerPool::processIds() const
-{
-    QList<qint64> ids;
-    for (const auto& slot : m_slots)
-        if (slot->process && slot->process->state() != QProcess::NotRunning)
-            ids.append(slot->process->processId());
-    return ids;
-}
-
 int WorkerPool::removeDeadScratchFolders(const QString& root)
 {
     int removed = 0;

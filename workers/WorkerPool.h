@@ -44,7 +44,6 @@ public:
     int running() const;
     // Workers started in all (restarts included).
     int started() const { return m_started; }
-    QList<qint64> processIds() const;
 
     // Removes the scratch folders ("PID/") under root whose worker process no longer runs on
     // this machine (killed with its coordinator, a power cut). Returns how many.

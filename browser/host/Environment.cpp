@@ -109,16 +109,6 @@ bool proxyCredentials(QString* user, QString* password)
     return true;
 }
 
-bool proxyPasswordRefused()
-{
-    return g_proxy.refused;
-}
-
-bool engineStarted()
-{
-    return g_engineStarted;
-}
-
 void markEngineStarted()
 {
     g_engineStarted = true;

@@ -26,11 +26,8 @@ bool useProxyForProcess(const QString& server, const QString& user, const QStrin
 // The proxy's user and password when the engine asks for them: false (leave the request
 // unanswered) when no proxy is set or the proxy already refused them.
 bool proxyCredentials(QString* user, QString* password);
-// True once the proxy asked for its password again after it was given: it refuses it.
-bool proxyPasswordRefused();
 
-// True once the first browser has been created in this process.
-bool engineStarted();
+// Called when the first browser of this process is created: the settings above are fixed from then on.
 void markEngineStarted();
 
 } // namespace phv::browser

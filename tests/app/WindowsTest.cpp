@@ -435,7 +435,7 @@ TEST(ConfigWindowTest, RunLocksTheMapLanguageAndLoopBox)
     EXPECT_TRUE(windows.config->findChild<QWidget*>(QStringLiteral("Gadget_Configuracion_ComboIdiomaMaps"))->isEnabled());
 }
 
-TEST(ProjectsWindowTest, ListsProjectsAndOpensOnlyASelectedNonEmptyOne)
+TEST(ProjectsWindowListTest, ListsProjectsAndOpensOnlyASelectedNonEmptyOne)
 {
     test::TemporaryProgramFolder folder;
     for (const char* name : {"20240101120000", "20250301090000", "20231231235959"})

@@ -242,7 +242,7 @@ TEST_F(SettingsFile, SaveFailureShowsMessage16And17AndKeepsTheOldFile)
     EXPECT_FALSE(context.language.message(phv::msg::SettingsNotSaved).isEmpty());
 }
 
-TEST(LocationChoices, CountryCodeIsTakenFromTheParentheses)
+TEST(CountryChoiceCode, CountryCodeIsTakenFromTheParentheses)
 {
     const std::pair<QString, QString> cases[] = {
         {"SPAIN (ES)", "ES"},

@@ -50,12 +50,10 @@ void expectEveryPlaceOnce(const QString& projectFolder, const QStringList& expec
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << names.join(", ").toStdString();
     EXPECT_EQ(QSet<QString>(names.begin(), names.end()), QSet<QString>(expected.begin(), expected.end()))
         << names.join(", ").toStdString();
-    QFile keys(projectFolder + QStringLiteral("hash.txt"));
-    ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
-    const QStringList keyLines =
-        QString::fromUtf8(keys.readAll()).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
-    EXPECT_EQ(keyLines.size(), expected.size());
-    EXPECT_EQ(QSet<QString>(keyLines.begin(), keyLines.end()).size(), keyLines.size());
+    const std::optional<QStringList> keyLines = readKeyLines(projectFolder);
+    ASSERT_TRUE(keyLines);
+    EXPECT_EQ(keyLines->size(), expected.size());
+    EXPECT_EQ(QSet<QString>(keyLines->begin(), keyLines->end()).size(), keyLines->size());
 }
 
 class RunFaults : public SharedRunHome
@@ -65,17 +63,6 @@ protected:
     {
         auto process = home->startProgram(arguments, waitScale);
         return RunHome::finish(*process, {}, 400000);
-    }
-
-    // The pid a worker slot was started with last ("worker 2: started (pid 1234)").
-    static qint64 workerPid(const QStringList& lines, const QString& worker)
-    {
-        const QRegularExpression started(QStringLiteral("^worker %1: started \\(pid (\\d+)\\)$").arg(worker));
-        qint64 pid = 0;
-        for (const QString& line : lines)
-            if (const auto match = started.match(line); match.hasMatch())
-                pid = match.captured(1).toLongLong();
-        return pid;
     }
 
     // Reads the run's output until `done`, killing the worker of every search start that

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -74,6 +75,17 @@ inline QStringList twoByThreeNames()
     for (int n : {4, 5, 6})
         names << QStringLiteral("Horno Valencia %1").arg(n);
     return names;
+}
+
+// The pid a worker slot was started with last ("worker 2: started (pid 1234)"); 0 when none.
+inline qint64 workerPid(const QStringList& lines, const QString& worker)
+{
+    const QRegularExpression started(QStringLiteral("^worker %1: started \\(pid (\\d+)\\)$").arg(worker));
+    qint64 pid = 0;
+    for (const QString& line : lines)
+        if (const auto match = started.match(line); match.hasMatch())
+            pid = match.captured(1).toLongLong();
+    return pid;
 }
 
 // The program folder of a shared run's test: the two-by-three data set, its keywords and

@@ -36,14 +36,6 @@ protected:
         return readProject(result.projectFolder());
     }
 
-    static QStringList keyLines(const QString& projectFolder)
-    {
-        QFile keys(projectFolder + QStringLiteral("hash.txt"));
-        if (!keys.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(keys.readAll()).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
-    }
-
     // The project holds the single-browser run's places in its order, rows from 0, each key once.
     static void expectSameProject(const QString& projectFolder, const std::vector<PlaceRecord>& expected)
     {
@@ -62,18 +54,7 @@ protected:
         QStringList expectedKeys;
         for (const PlaceRecord& record : expected)
             expectedKeys.append(QString::number(DuplicateKeys::keyFor(record.name, record.address)));
-        EXPECT_EQ(keyLines(projectFolder), expectedKeys);
-    }
-
-    // The pid a worker slot was started with ("worker 2: started (pid 1234)"), the last one.
-    static qint64 workerPid(const QStringList& lines, const QString& worker)
-    {
-        const QRegularExpression started(QStringLiteral("^worker %1: started \\(pid (\\d+)\\)$").arg(worker));
-        qint64 pid = 0;
-        for (const QString& line : lines)
-            if (const auto match = started.match(line); match.hasMatch())
-                pid = match.captured(1).toLongLong();
-        return pid;
+        EXPECT_EQ(readKeyLines(projectFolder).value_or(QStringList{}), expectedKeys);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "workers/SharedRunData.h"
 
 #include "app/MainWindow.h"
+#include "app/ResultsModel.h"
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
@@ -35,5 +36,31 @@ struct WindowOverRun
     FilterLists filters;
     std::unique_ptr<phv::ui::MainWindow> window;
 };
+
+// A test with a window over the shared data set's program folder, Valencia added.
+class WindowOverRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        home = std::make_unique<RunHome>(twoByThreeData(), quickOptions(), QStringList{});
+        ASSERT_TRUE(home->ok());
+        ASSERT_TRUE(addValencia(home->path()));
+        over = std::make_unique<WindowOverRun>(*home);
+    }
+
+    std::unique_ptr<RunHome> home;
+    std::unique_ptr<WindowOverRun> over; // goes before the folder it reads
+};
+
+// The first column of every row of the window's results list, top to bottom.
+inline QStringList shownNames(const phv::ui::MainWindow& window)
+{
+    const phv::ui::ResultsModel* model = window.resultsModel();
+    QStringList names;
+    for (int row = 0; row < model->rowCount(); ++row)
+        names << model->data(model->index(row, 0)).toString();
+    return names;
+}
 
 } // namespace phv::runtest

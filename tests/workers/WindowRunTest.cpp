@@ -17,15 +17,13 @@
 
 using namespace phv::runtest;
 
-TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
+// The window and the workers it starts work in the run's program folder.
+using WindowRun = WindowOverRunTest;
+
+TEST_F(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
 {
-    RunHome home(twoByThreeData(), quickOptions(), {});
-    ASSERT_TRUE(home.ok());
-    ASSERT_TRUE(addValencia(home.path()));
-    // The window and the workers it starts work in the run's program folder.
-    WindowOverRun over(home);
-    AppContext& context = over.context;
-    phv::ui::MainWindow& window = *over.window;
+    AppContext& context = over->context;
+    phv::ui::MainWindow& window = *over->window;
     ASSERT_TRUE(phv::setBrowsersAtOnce(2));
     EXPECT_EQ(phv::browsersAtOnce(), 2);
 
@@ -86,9 +84,7 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
         << "a new run counts from 0: " << totalsSeen.join(' ').toStdString();
     EXPECT_EQ(total->text(), QStringLiteral("20"));
 
-    QStringList names;
-    for (int row = 0; row < model->rowCount(); ++row)
-        names << model->data(model->index(row, 0)).toString();
+    const QStringList names = shownNames(window);
     EXPECT_EQ(names, twoByThreeNames());
     EXPECT_EQ(context.proyecto.fichasGrabadas, 20);
     // Progress while it ran, and the last figures left in view.
@@ -108,13 +104,10 @@ TEST(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
 
 // A start the checks refuse (here: no keyword) leaves the earlier run in view and the project
 // as it was: its rows in the list, its counter, its part number.
-TEST(WindowRun, ARefusedStartLeavesTheEarlierRunInView)
+TEST_F(WindowRun, ARefusedStartLeavesTheEarlierRunInView)
 {
-    RunHome home(twoByThreeData(), quickOptions(), {});
-    ASSERT_TRUE(home.ok());
-    WindowOverRun over(home);
-    AppContext& context = over.context;
-    phv::ui::MainWindow& window = *over.window;
+    AppContext& context = over->context;
+    phv::ui::MainWindow& window = *over->window;
     ASSERT_TRUE(phv::setBrowsersAtOnce(2));
 
     PlaceRecord earlier;

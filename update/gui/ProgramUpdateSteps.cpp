@@ -30,9 +30,4 @@ bool ProgramUpdateSteps::programEndAsked() const
     return tools::programEndAsked();
 }
 
-bool errorNoticePendingNow(const AppContext& context)
-{
-    return errorNoticePending(context, context.flags.useWget);
-}
-
 } // namespace phv::update

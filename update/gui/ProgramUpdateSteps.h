@@ -29,7 +29,4 @@ private:
     bool m_afterUpdate;
 };
 
-// The error-notice check for the browser start, with the program's use-wget flag.
-bool errorNoticePendingNow(const AppContext& context);
-
 } // namespace phv::update

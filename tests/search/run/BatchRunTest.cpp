@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
-#include <QFile>
-#include <QRegularExpression>
 
 using namespace phv::runtest;
 
@@ -73,11 +71,9 @@ TEST(BatchRun, TwoKeywordsTimesTwoProvincesGiveEveryPlaceOnceWithEveryColumn)
     }
 
     // Every key once in the key file, written only for rows that are in the workbook.
-    QFile keys(result.projectFolder() + QStringLiteral("hash.txt"));
-    ASSERT_TRUE(keys.open(QIODevice::ReadOnly));
-    const QStringList keyLines =
-        QString::fromUtf8(keys.readAll()).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
-    EXPECT_EQ(keyLines.size(), 19);
+    const std::optional<QStringList> keyLines = readKeyLines(result.projectFolder());
+    ASSERT_TRUE(keyLines);
+    EXPECT_EQ(keyLines->size(), 19);
 
     // The site saw both pages of every search and the duplicates were opened, not stored.
     const auto state = home.site().state();

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <fstream>
@@ -287,6 +288,14 @@ std::map<QString, int> countByName(const std::vector<PlaceRecord>& records)
     for (const PlaceRecord& record : records)
         ++counts[record.name];
     return counts;
+}
+
+std::optional<QStringList> readKeyLines(const QString& projectFolder)
+{
+    QFile keys(projectFolder + QStringLiteral("hash.txt"));
+    if (!keys.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(keys.readAll()).split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts);
 }
 
 bool signalTaken(qint64 pid, int signal)

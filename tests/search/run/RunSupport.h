@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace phv::runtest {
@@ -82,6 +83,8 @@ std::vector<PlaceRecord> readProject(const QString& projectFolder, int* partCoun
                                      std::vector<std::vector<int>>* rowNumbers = nullptr);
 // Number of records per name.
 std::map<QString, int> countByName(const std::vector<PlaceRecord>& records);
+// The lines of the project's hash.txt, blank ones left out; nothing when it cannot be read.
+std::optional<QStringList> readKeyLines(const QString& projectFolder);
 // Polls `condition`, pumping events.
 bool waitFor(const std::function<bool()>& condition, int ms);
 // True once `signal`, sent to the process `pid`, is no longer pending: its handler has been

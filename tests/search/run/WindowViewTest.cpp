@@ -2,7 +2,6 @@
 // across a run that is stopped and continued twice, as the user does with Cancel and Continue.
 #include "workers/WindowOverRun.h"
 
-#include "app/ResultsModel.h"
 #include "search/SearchEngine.h"
 
 #include <gtest/gtest.h>
@@ -12,27 +11,12 @@
 using namespace phv::runtest;
 using phv::search::RunOutcome;
 
-namespace {
+using RunInTheWindow = WindowOverRunTest;
 
-QStringList shownNames(const phv::ui::MainWindow& window)
+TEST_F(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice)
 {
-    const phv::ui::ResultsModel* model = window.resultsModel();
-    QStringList names;
-    for (int row = 0; row < model->rowCount(); ++row)
-        names << model->data(model->index(row, 0)).toString();
-    return names;
-}
-
-} // namespace
-
-TEST(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice)
-{
-    RunHome home(twoByThreeData(), quickOptions(), {});
-    ASSERT_TRUE(home.ok());
-    ASSERT_TRUE(addValencia(home.path()));
-    WindowOverRun over(home);
-    AppContext& context = over.context;
-    phv::ui::MainWindow& window = *over.window;
+    AppContext& context = over->context;
+    phv::ui::MainWindow& window = *over->window;
     phv::search::SearchEngine engine(context);
     ASSERT_TRUE(engine.startHeadlessBrowser());
     const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
