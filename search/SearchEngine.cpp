@@ -8,6 +8,7 @@
 #include "common/DuplicateKeys.h"
 #include "project/TemporaryWorkbook.h"
 #include "search/PlaceHarvester.h"
+#include "search/PlaceSink.h"
 #include "search/SearchContext.h"
 #include "update/StartupSteps.h"
 
@@ -106,9 +107,13 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
     context.browserArea = m_browserArea;
     context.view = &view;
     PlaceHarvester harvester(context);
+    phv::project::TemporaryWorkbook& workbook = phv::project::temporaryWorkbook(m_app);
+    ProjectSink projectSink(workbook);
+    PlaceSink& places = job && job->places ? *job->places : projectSink;
     RunResources resources{context,
                            harvester,
-                           phv::project::temporaryWorkbook(m_app),
+                           workbook,
+                           places,
                            inputs.lines,
                            inputs.locations,
                            [&filters] { return filters.list(phv::filters::ListKind::Mail); },

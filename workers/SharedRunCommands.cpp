@@ -102,8 +102,7 @@ public:
     {
         qint64 row = firstRow;
         for (const queue::StoredPlace& place : places)
-            printLine(
-                QStringLiteral("place: row %1: %2").arg(row++).arg(phv::place::recordFromLine(place.recordLine).name));
+            printLine(QStringLiteral("place: row %1: %2").arg(row++).arg(place.record.name));
     }
     void workerLine(int worker, const QString& line) override
     {
@@ -318,15 +317,13 @@ int runWorker(int argc, char** argv)
         fail(command, QStringLiteral("the browser could not be started"));
         return 2;
     }
-    const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
-    JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
+    JobWorker worker(context, engine, filters, queue, runId, owner, leaseMilliseconds());
     worker.setOutput(printLine);
     worker.setStopRequested(stopRequested);
     context.run.watchSignalFlag(&g_stopSignal);
     const WorkerOutcome outcome = worker.run();
     context.run.watchSignalFlag(nullptr);
     engine.unloadBrowser();
-    QDir(scratch).removeRecursively();
     switch (outcome) {
     case WorkerOutcome::NoWorkLeft:
         printLine(QStringLiteral("no jobs left; %1 done here").arg(worker.jobsDone()));

@@ -61,6 +61,14 @@ QVector<JobSpec> jobSpecs(int count)
 
 constexpr qint64 kLongLease = 600000;
 
+// A place told apart by its name alone.
+PlaceRecord named(const QString& name)
+{
+    PlaceRecord record;
+    record.name = name;
+    return record;
+}
+
 class JobQueueTest : public ::testing::TestWithParam<Backend>
 {
 protected:
@@ -113,7 +121,7 @@ protected:
         const auto places = m_queue->places(m_run, after, jobLimit, maxCount);
         EXPECT_TRUE(places.has_value()) << error();
         for (const StoredPlace& place : places.value_or(QVector<StoredPlace>{}))
-            lines << place.recordLine;
+            lines << place.record.name;
         return lines;
     }
 
@@ -158,7 +166,7 @@ TEST_P(JobQueueTest, OnlyTheLeaseOwnerMayRenewCompleteReleaseOrStore)
     EXPECT_FALSE(m_queue->complete(m_run, 0, "intruder"));
     EXPECT_FALSE(m_queue->release(m_run, 0, "intruder", JobQueue::Release::Stop));
     EXPECT_FALSE(m_queue->release(m_run, 0, "intruder", JobQueue::Release::Failure));
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "intruder", 11, "stolen"), PlaceResult::Refused);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "intruder", 11, named("stolen")), PlaceResult::Refused);
     EXPECT_EQ(jobAt(0).leaseOwner, "owner");
     EXPECT_EQ(jobAt(0).failedLeases, 0);
 
@@ -168,13 +176,13 @@ TEST_P(JobQueueTest, OnlyTheLeaseOwnerMayRenewCompleteReleaseOrStore)
     EXPECT_EQ(jobAt(0).resultPosition, "page 2 place 7");
     ASSERT_TRUE(m_queue->renew(m_run, 0, "owner", kLongLease)) << error();
     EXPECT_EQ(jobAt(0).resultPosition, "page 2 place 7") << "a renewal without a position keeps it";
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 11, "mine"), PlaceResult::Stored) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 11, named("mine")), PlaceResult::Stored) << error();
 
     ASSERT_TRUE(m_queue->complete(m_run, 0, "owner")) << error();
     EXPECT_EQ(jobAt(0).state, JobState::Done);
     EXPECT_FALSE(m_queue->complete(m_run, 0, "owner")) << "a done job has no lease any more";
     EXPECT_FALSE(m_queue->renew(m_run, 0, "owner", kLongLease));
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 12, "late"), PlaceResult::Refused);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 12, named("late")), PlaceResult::Refused);
     EXPECT_EQ(storedLines(), QStringList{"mine"});
 }
 
@@ -186,7 +194,7 @@ TEST_P(JobQueueTest, ExpiredLeasesGoBackAndTheThirdFailureGivesTheJobUp)
     for (int failures = 1; failures <= 2; ++failures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_FALSE(m_queue->renew(m_run, 0, "crashing", kLongLease)) << "a lease past its deadline is lost";
-        EXPECT_EQ(m_queue->storePlace(m_run, 0, "crashing", 5, "too late"), PlaceResult::Refused);
+        EXPECT_EQ(m_queue->storePlace(m_run, 0, "crashing", 5, named("too late")), PlaceResult::Refused);
         EXPECT_EQ(m_queue->expireLeases(m_run), 1) << error();
         const Job job = jobAt(0);
         EXPECT_EQ(job.state, JobState::Waiting);
@@ -272,7 +280,7 @@ TEST_P(JobQueueTest, APlaceFoundByTwoJobsAtOnceIsStoredOnceUnderTheEarlierJob)
             start.wait();
             for (int round = 0; round < kRounds; ++round)
                 results[w].push_back(queue->storePlace(m_run, w, QStringLiteral("worker %1").arg(w), 1000 + round,
-                                                       QStringLiteral("place %1 by job %2").arg(round).arg(w)));
+                                                       named(QStringLiteral("place %1 by job %2").arg(round).arg(w))));
         });
     }
     for (std::thread& worker : workers)
@@ -282,7 +290,7 @@ TEST_P(JobQueueTest, APlaceFoundByTwoJobsAtOnceIsStoredOnceUnderTheEarlierJob)
     ASSERT_TRUE(places) << error();
     ASSERT_EQ(places->size(), kRounds);
     for (int round = 0; round < kRounds; ++round) {
-        EXPECT_EQ(places->at(round).recordLine, QStringLiteral("place %1 by job 0").arg(round));
+        EXPECT_EQ(places->at(round).record.name, QStringLiteral("place %1 by job 0").arg(round));
         EXPECT_EQ(places->at(round).duplicateKey, 1000 + round);
         EXPECT_EQ(results[0][round], PlaceResult::Stored);
         for (int w = 1; w < kWorkers; ++w)
@@ -315,7 +323,7 @@ TEST_P(JobQueueTest, PlacesAreReadInJobOrderAndAnEarlierJobTakesOverALaterJobsPl
         {0, "a", -2147483647 - 1, "a5", PlaceResult::Stored},
     };
     for (const Store& s : stores)
-        EXPECT_EQ(m_queue->storePlace(m_run, s.job, s.owner, s.key, s.line), s.expected) << s.line << " " << error();
+        EXPECT_EQ(m_queue->storePlace(m_run, s.job, s.owner, s.key, named(s.line)), s.expected) << s.line << " " << error();
 
     EXPECT_EQ(storedLines(), (QStringList{"a1", "a2", "a3 without key", "a4 without key", "a5", "b1", "c1"}));
     EXPECT_EQ(storedLines({0, 3}), (QStringList{"a5", "b1", "c1"})) << "the coordinator goes on from a cursor";
@@ -323,8 +331,8 @@ TEST_P(JobQueueTest, PlacesAreReadInJobOrderAndAnEarlierJobTakesOverALaterJobsPl
     EXPECT_EQ(storedLines({0, 0}, -1, 2), (QStringList{"a2", "a3 without key"}));
 
     // Job 1 meets job 2's place: a single browser would have stored it in job 1.
-    EXPECT_EQ(m_queue->storePlace(m_run, 1, "b", 30, "c1 seen by b"), PlaceResult::Stored) << error();
-    EXPECT_EQ(m_queue->storePlace(m_run, 2, "c", 30, "c1 again"), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 1, "b", 30, named("c1 seen by b")), PlaceResult::Stored) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 2, "c", 30, named("c1 again")), PlaceResult::Duplicate);
     EXPECT_EQ(storedLines({0, 4}), (QStringList{"b1", "c1 seen by b"}));
     EXPECT_EQ(m_queue->counts(m_run)->places, 7);
 
@@ -343,7 +351,7 @@ TEST_P(JobQueueTest, AContinuedRunKeepsItsJobStatesAndPlaces)
     ASSERT_EQ(claimOrdinal("w"), 0);
     ASSERT_TRUE(m_queue->complete(m_run, 0, "w"));
     ASSERT_EQ(claimOrdinal("w"), 1);
-    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 7, "kept"), PlaceResult::Stored);
+    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 7, named("kept")), PlaceResult::Stored);
 
     auto again = openQueue();
     ASSERT_TRUE(again->isOpen()) << again->lastError().toStdString();
@@ -376,17 +384,17 @@ TEST_P(JobQueueTest, KeysOfTheContinuedProjectRefuseTheirPlaces)
     ASSERT_TRUE(m_queue->addProjectKeyFile(m_run, folder())) << "loading the keys twice is harmless: " << error();
     enqueue(1);
     ASSERT_EQ(claimOrdinal("w"), 0);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -45, "old"), PlaceResult::Duplicate);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 123, "old"), PlaceResult::Duplicate);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -2147483647 - 1, "old"), PlaceResult::Duplicate);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 45, "new"), PlaceResult::Stored);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -45, named("old")), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 123, named("old")), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -2147483647 - 1, named("old")), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 45, named("new")), PlaceResult::Stored);
     EXPECT_EQ(storedLines(), QStringList{"new"});
 
     QVector<int32_t> many;
     for (int32_t key = 1; key <= 1000; ++key)
         many.append(key * 7919);
     ASSERT_TRUE(m_queue->addProjectKeys(m_run, many)) << error();
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 1000 * 7919, "old"), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 1000 * 7919, named("old")), PlaceResult::Duplicate);
 
     QTemporaryDir noKeys;
     EXPECT_TRUE(m_queue->addProjectKeyFile(m_run, noKeys.path() + "/")) << "a project without hash.txt has no keys";
@@ -410,7 +418,7 @@ TEST_P(JobQueueTest, GivenUpJobsAreTriedAgainInPlaceOrAfterTheJobsTheProjectHasA
     ASSERT_TRUE(m_queue->enqueue(m_run, jobs)) << error();
     giveUp(*m_queue, m_run, 0);
     ASSERT_EQ(claimOrdinal("w"), 1);
-    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 11, "found by job 1"), PlaceResult::Stored);
+    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 11, named("found by job 1")), PlaceResult::Stored);
     ASSERT_TRUE(m_queue->complete(m_run, 1, "w"));
     giveUp(*m_queue, m_run, 2);
     // The project holds the places up to job 1: job 0's later places could only come after them.
@@ -435,9 +443,9 @@ TEST_P(JobQueueTest, GivenUpJobsAreTriedAgainInPlaceOrAfterTheJobsTheProjectHasA
 
     ASSERT_EQ(claimOrdinal("w"), 2);
     ASSERT_EQ(claimOrdinal("w"), 3);
-    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 11, "again"), PlaceResult::Duplicate)
+    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 11, named("again")), PlaceResult::Duplicate)
         << "the copy comes last: a place of a written job stays there";
-    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 30, "late place"), PlaceResult::Stored);
+    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 30, named("late place")), PlaceResult::Stored);
     EXPECT_EQ(storedLines(written.cursor), QStringList{"late place"}) << "read after the written position";
 }
 
