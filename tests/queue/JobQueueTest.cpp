@@ -8,7 +8,9 @@
 #include "support/TestFiles.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,6 +94,42 @@ protected:
     }
 
     QString folder() const { return m_project.path() + QLatin1Char('/'); }
+
+    // Statements on the queue's database through a connection of the test's own, in order.
+    void rawStatements(const QStringList& statements, const QVector<QVariantList>& values = {})
+    {
+        const QString connection = QStringLiteral("phv_test_raw");
+        {
+            QSqlDatabase db;
+            if (GetParam() == Backend::Postgresql) {
+                db = QSqlDatabase::addDatabase("QPSQL", connection);
+                const QUrl url(m_address);
+                db.setHostName(url.host());
+                db.setPort(url.port());
+                db.setUserName(phv_test::PostgresServer::user());
+                db.setPassword(phv_test::PostgresServer::password());
+                db.setDatabaseName(url.path().mid(1));
+            } else {
+                db = QSqlDatabase::addDatabase("QSQLITE", connection);
+                db.setDatabaseName(folder() + "jobs.sqlite");
+            }
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            for (int i = 0; i < statements.size(); ++i) {
+                QSqlQuery query(db);
+                bool done = false;
+                if (values.value(i).isEmpty()) {
+                    done = query.exec(statements.at(i));
+                } else if (query.prepare(statements.at(i))) {
+                    for (const QVariant& value : values.value(i))
+                        query.addBindValue(value);
+                    done = query.exec();
+                }
+                ASSERT_TRUE(done) << statements.at(i).toStdString() << ": " << query.lastError().text().toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
 
     // Each thread needs its own connection.
     std::unique_ptr<JobQueue> openQueue()
@@ -375,6 +413,61 @@ TEST_P(JobQueueTest, AContinuedRunKeepsItsJobStatesAndPlaces)
     const qint64 otherRun = again->openRun(folder() + "other/");
     EXPECT_NE(otherRun, m_run);
     EXPECT_EQ(again->counts(otherRun)->waiting, 0);
+}
+
+// The previous version kept each place as its record line; a run continued over such a queue
+// reads those places field by field and stores its new ones beside them.
+TEST_P(JobQueueTest, AQueueThatKeptRecordLinesIsReadWhenTheRunContinues)
+{
+    enqueue(2);
+    ASSERT_EQ(claimOrdinal("w"), 0);
+    m_queue->close();
+    PlaceRecord full;
+    full.name = "Casa Pepe";
+    full.address = "Calle Mayor 3, Madrid";
+    full.reviewsText = "<r a=\"5\">bien &amp; barato</r>\rotra";
+    full.email = "-";
+    full.latitude = "40.4";
+    full.rowNumber = 17;
+    full.harvestWeekday = 3;
+    full.writtenMark = 1;
+    full.hash = -123456;
+    PlaceRecord bare;
+    bare.name = "Sin clave";
+    rawStatements({"DROP TABLE places",
+                   "CREATE TABLE places (run_id BIGINT NOT NULL, job_ordinal INTEGER NOT NULL, place_ordinal INTEGER "
+                   "NOT NULL, duplicate_key BIGINT, record_line TEXT NOT NULL, PRIMARY KEY (run_id, job_ordinal, "
+                   "place_ordinal), UNIQUE (run_id, duplicate_key))",
+                   "INSERT INTO places VALUES (?, 0, 0, ?, ?)", "INSERT INTO run_keys VALUES (?, ?, 0)",
+                   "INSERT INTO places VALUES (?, 0, 1, NULL, ?)", "UPDATE queue_schema SET version = 1"},
+                  {{},
+                   {},
+                   {m_run, full.hash, phv::place::buildRecordLine(full)},
+                   {m_run, full.hash},
+                   {m_run, phv::place::buildRecordLine(bare)},
+                   {}});
+
+    m_queue = openQueue();
+    ASSERT_TRUE(m_queue->isOpen()) << error();
+    PlaceRecord later = named("later");
+    later.phone = "+34 600";
+    ASSERT_EQ(m_queue->storePlace(m_run, 0, "w", 99, later), PlaceResult::Stored) << error();
+    const auto places = m_queue->places(m_run);
+    ASSERT_TRUE(places.has_value()) << error();
+    ASSERT_EQ(places->size(), 3);
+    const QVector<PlaceRecord> expected{full, bare, later};
+    const QVector<int32_t> keys{full.hash, 0, 99};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(places->at(i).placeOrdinal, i);
+        EXPECT_EQ(places->at(i).duplicateKey, keys.at(i));
+        EXPECT_EQ(phv::place::fieldTexts(places->at(i).record), phv::place::fieldTexts(expected.at(i))) << i;
+    }
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", full.hash, named("again")), PlaceResult::StoredEarlier);
+
+    // Opening it again changes nothing more.
+    auto again = openQueue();
+    ASSERT_TRUE(again->isOpen()) << again->lastError().toStdString();
+    EXPECT_EQ(again->places(m_run)->size(), 3);
 }
 
 TEST_P(JobQueueTest, KeysOfTheContinuedProjectRefuseTheirPlaces)
