@@ -23,7 +23,6 @@
 #include "workers/WorkerProxy.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHostInfo>
 
 #include <algorithm>
@@ -135,7 +134,6 @@ int superviseWorkers(int argc, char** argv, int count)
         arguments.remove(at, std::min<int>(2, int(arguments.size()) - at));
     arguments.removeIf([](const QString& argument) { return argument.startsWith(QLatin1String("--workers=")); });
     WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, count);
-    pool.setScratchRoot(inProgramFolder(QStringLiteral("workers/")));
     pool.setOutput(
         [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
     pool.setRestartWanted([] { return g_stopSignal == 0; });
@@ -270,7 +268,6 @@ int runWorker(int argc, char** argv)
 
     catchStopSignals();
     const auto stopRequested = [] { return g_stopSignal != 0; };
-    WorkerPool::removeDeadScratchFolders(inProgramFolder(QStringLiteral("workers/")));
 
     // A queue that is away (restarted, not up yet) is waited for, as during the run.
     queue::JobQueue queue;
