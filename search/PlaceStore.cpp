@@ -109,8 +109,8 @@ void PlaceStore::keep(int i, int row)
             m_parts.res.view.rowWritten(record);
             return true;
         };
-        rowWritten = m_parts.res.places.placeStored(record, {writeKey, movePosition}) !=
-                     phv::project::StoreStep::WriteRow;
+        rowWritten =
+            m_parts.res.places.placeStored(record, {writeKey, movePosition}) != phv::project::StoreStep::WriteRow;
     }
     // Stopped before the row reached the workbook: the place stays in progress and is
     // neither counted nor shown as stored. The end of the run discards it with its e-mail

@@ -77,9 +77,9 @@ struct RunResources
 {
     SearchContext& context;
     PlaceHarvester& harvester;
-    project::TemporaryWorkbook& workbook; // the project's parts (a worker's job has none)
+    project::TemporaryWorkbook& workbook; // the project's parts; a worker's job has none
     PlaceSink& places;                    // where each harvested place goes
-    RecordLines& lines; // record list and the results list's record lines
+    RecordLines& lines;                   // record list and the results list's record lines
     LocationChoices& locations;
     std::function<QString()> mailIgnoreList; // for the e-mail workers
     std::function<QString()> keywordText;    // the keyword box (one keyword per line)

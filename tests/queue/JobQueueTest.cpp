@@ -10,8 +10,8 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QUrl>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -361,7 +361,8 @@ TEST_P(JobQueueTest, PlacesAreReadInJobOrderAndAnEarlierJobTakesOverALaterJobsPl
         {0, "a", -2147483647 - 1, "a5", PlaceResult::Stored},
     };
     for (const Store& s : stores)
-        EXPECT_EQ(m_queue->storePlace(m_run, s.job, s.owner, s.key, named(s.line)), s.expected) << s.line << " " << error();
+        EXPECT_EQ(m_queue->storePlace(m_run, s.job, s.owner, s.key, named(s.line)), s.expected)
+            << s.line << " " << error();
 
     EXPECT_EQ(storedLines(), (QStringList{"a1", "a2", "a3 without key", "a4 without key", "a5", "b1", "c1"}));
     EXPECT_EQ(storedLines({0, 3}), (QStringList{"a5", "b1", "c1"})) << "the coordinator goes on from a cursor";

@@ -16,7 +16,7 @@ namespace {
 
 struct Sent
 {
-    QStringList names;  // "name email" of each place sent, in order
+    QStringList names;   // "name email" of each place sent, in order
     int refuseFrom = -1; // the send with this index and every later one is refused
     std::function<bool(const PlaceRecord&)> send()
     {
@@ -34,6 +34,13 @@ PlaceRecord& place(std::deque<PlaceRecord>& run, const QString& name)
     run.push_back(PlaceRecord{});
     run.back().name = name;
     return run.back();
+}
+
+// Places a, b and c stored one after the other; the run's records, as the search keeps them.
+void storeThree(JobPlaceSink& sink, std::deque<PlaceRecord>& run)
+{
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(sink.placeStored(place(run, name), {}), StoreStep::Done);
 }
 
 } // namespace
@@ -63,11 +70,8 @@ TEST(JobPlaceSink, WithEmailsPlacesGoInStoredOrderOnceComplete)
     Sent sent;
     JobPlaceSink sink(true, sent.send());
     std::deque<PlaceRecord> run;
-    PlaceRecord& a = place(run, "a");
-    PlaceRecord& b = place(run, "b");
-    PlaceRecord& c = place(run, "c");
-    for (PlaceRecord* record : {&a, &b, &c})
-        EXPECT_EQ(sink.placeStored(*record, {}), StoreStep::Done);
+    storeThree(sink, run);
+    PlaceRecord &a = run.at(0), &b = run.at(1), &c = run.at(2);
     EXPECT_TRUE(sent.names.isEmpty()) << "nothing goes before its e-mail";
 
     c.email = "c@x";
@@ -98,11 +102,7 @@ TEST(JobPlaceSink, ARefusedPlaceStopsTheSending)
     sent.refuseFrom = 1;
     JobPlaceSink sink(true, sent.send());
     std::deque<PlaceRecord> run;
-    PlaceRecord& a = place(run, "a");
-    PlaceRecord& b = place(run, "b");
-    PlaceRecord& c = place(run, "c");
-    for (PlaceRecord* record : {&a, &b, &c})
-        sink.placeStored(*record, {});
+    storeThree(sink, run);
     sink.flush();
     EXPECT_EQ(sent.names, QStringList({"a "}));
     EXPECT_EQ(sink.waiting(), 0) << "the job is left to the queue: nothing is held for it";
