@@ -1,6 +1,7 @@
 #pragma once
 // The settings and project records as compact JSON objects (one member per record field,
-// named exactly as the field), as stored in "placeharvest.cfg" and "$phv_scrap.tmp".
+// named exactly as the field), as stored in "placeharvest.cfg" and "$phv_scrap.tmp", and the
+// place records as the job queue carries them.
 
 #include "common/PlaceRecord.h"
 #include "common/Records.h"

@@ -76,6 +76,8 @@ void SearchEngine::unloadBrowser()
 RunOutcome SearchEngine::runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters,
                                 RunView& view)
 {
+    if (!job.places)
+        return RunOutcome::NotStarted; // a job keeps no project: its places need a sink
     RecordLines lines;
     LocationChoices unused; // the job names its localities
     m_app.proyecto.xlsParteNumero = 1;
@@ -109,7 +111,7 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
     PlaceHarvester harvester(context);
     phv::project::TemporaryWorkbook& workbook = phv::project::temporaryWorkbook(m_app);
     ProjectSink projectSink(workbook);
-    PlaceSink& places = job && job->places ? *job->places : projectSink;
+    PlaceSink& places = job ? *job->places : projectSink;
     RunResources resources{context,
                            harvester,
                            workbook,
