@@ -168,6 +168,34 @@ template <typename Visitor> void visitProject(STRProyecto& r, Visitor&& v)
     v("fichasGrabadas", r.fichasGrabadas);
 }
 
+template <typename Visitor> void visitPlace(PlaceRecord& r, Visitor&& v)
+{
+    v("name", r.name);
+    v("category", r.category);
+    v("rating", r.rating);
+    v("reviewCount", r.reviewCount);
+    v("reviewsText", r.reviewsText);
+    v("openingHours", r.openingHours);
+    v("description", r.description);
+    v("plusCode", r.plusCode);
+    v("address", r.address);
+    v("locality", r.locality);
+    v("province", r.province);
+    v("website", r.website);
+    v("phone", r.phone);
+    v("email", r.email);
+    v("claimStatus", r.claimStatus);
+    v("latitude", r.latitude);
+    v("longitude", r.longitude);
+    v("placeLink", r.placeLink);
+    v("embedCode", r.embedCode);
+    v("mainImageUrl", r.mainImageUrl);
+    v("rowNumber", r.rowNumber);
+    v("harvestWeekday", r.harvestWeekday);
+    v("writtenMark", r.writtenMark);
+    v("hash", r.hash);
+}
+
 void Reader::operator()(const char* name, STRparamUnProxy2& field) const
 {
     const Json* value = member(name);
@@ -237,6 +265,17 @@ QString recordToJson(const STRparamUnProxy2& record, bool* ok)
 {
     return serialise(
         record, [](STRparamUnProxy2& r, const Writer& w) { visitProxyRecord(r, w); }, ok);
+}
+
+QString recordToJson(const PlaceRecord& record, bool* ok)
+{
+    return serialise(
+        record, [](PlaceRecord& r, const Writer& w) { visitPlace(r, w); }, ok);
+}
+
+bool recordFromJson(const QString& json, PlaceRecord& record)
+{
+    return deserialise(json.toUtf8(), record, [](PlaceRecord& r, const Reader& rd) { visitPlace(r, rd); });
 }
 
 bool recordFromJson(const QByteArray& utf8Json, STRconfig& record)

@@ -1,7 +1,9 @@
 #pragma once
 // The settings and project records as compact JSON objects (one member per record field,
-// named exactly as the field), as stored in "placeharvest.cfg" and "$phv_scrap.tmp".
+// named exactly as the field), as stored in "placeharvest.cfg" and "$phv_scrap.tmp", and the
+// place records as the job queue carries them.
 
+#include "common/PlaceRecord.h"
 #include "common/Records.h"
 
 #include <QString>
@@ -24,6 +26,11 @@ bool recordFromJson(const QString& json, STRProyecto& record);
 bool recordFromJson(const QString& json, STRparamUnProxy2& record);
 bool recordFromJson(const QByteArray& utf8Json, STRconfig& record);
 bool recordFromJson(const QByteArray& utf8Json, STRProyecto& record);
+
+// A harvested place as it travels between the processes of a shared run: its 24 stored fields
+// (the in-memory mark stays out), read with the same rules.
+QString recordToJson(const PlaceRecord& record, bool* ok = nullptr);
+bool recordFromJson(const QString& json, PlaceRecord& record);
 
 // The settings file's reading: like recordFromJson, but a member the object lacks takes its
 // default (applyConfigDefaults) instead of 0 or empty, so an older or hand-edited file does not

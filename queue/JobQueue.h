@@ -8,6 +8,7 @@
 // store a place) is refused unless the job is leased by the caller and its deadline has not
 // passed. Failures return false (or an empty result) and leave a text in lastError().
 
+#include "common/PlaceRecord.h"
 #include "queue/JobList.h"
 #include "queue/QueueAddress.h"
 
@@ -61,7 +62,7 @@ struct StoredPlace
     int jobOrdinal = 0;
     int placeOrdinal = 0;
     int32_t duplicateKey = 0; // 0: the place has no key
-    QString recordLine;
+    PlaceRecord record;
 };
 
 // How far the coordinator has written the run's places into the project (ProjectWriter.h).
@@ -174,7 +175,7 @@ public:
     // when a later job holds it, it moves to this earlier job, as a single-browser run would
     // have stored it. Key 0 stands for no key: such a place is always stored.
     PlaceResult storePlace(qint64 runId, int jobOrdinal, const QString& owner, int32_t duplicateKey,
-                           const QString& recordLine);
+                           const PlaceRecord& record);
 
     std::optional<QueueCounts> counts(qint64 runId);
     std::optional<Job> job(qint64 runId, int ordinal);
@@ -195,6 +196,7 @@ private:
     class Transaction;
     bool isPostgresql() const { return m_address.kind == QueueAddress::Kind::Postgresql; }
     bool createSchema();
+    bool upgradePlaces();
     bool fail(const QString& what, const QString& detail);
     // SQL of the database clock in milliseconds, and the row-lock suffix (PostgreSQL only).
     QString nowMs() const;

@@ -3,6 +3,7 @@
 #include "queue/JobQueueShared.h"
 
 #include "project/files/DuplicateKeys.h"
+#include "common/RecordJson.h"
 
 #include <QFileInfo>
 
@@ -61,7 +62,7 @@ bool JobQueue::addProjectKeyFile(qint64 runId, const QString& projectFolder)
 }
 
 PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& owner, int32_t duplicateKey,
-                                 const QString& recordLine)
+                                 const PlaceRecord& record)
 {
     m_error.clear();
     Transaction transaction(*this);
@@ -103,10 +104,15 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
                 return PlaceResult::Refused;
         }
     }
-    if (write(QStringLiteral("INSERT INTO places (run_id, job_ordinal, place_ordinal, duplicate_key, record_line) "
+    bool serialised = false;
+    const QString fields = recordToJson(record, &serialised);
+    if (!serialised)
+        return fail(QStringLiteral("The place %1 cannot be stored: its fields do not convert").arg(record.name), {}),
+               PlaceResult::Refused;
+    if (write(QStringLiteral("INSERT INTO places (run_id, job_ordinal, place_ordinal, duplicate_key, fields) "
                              "SELECT CAST(? AS BIGINT), CAST(? AS INTEGER), COALESCE(MAX(place_ordinal), -1) + 1, "
                              "CAST(? AS BIGINT), CAST(? AS TEXT) FROM places WHERE run_id = ? AND job_ordinal = ?"),
-              {runId, jobOrdinal, keyValue(duplicateKey), recordLine, runId, jobOrdinal}) != 1)
+              {runId, jobOrdinal, keyValue(duplicateKey), fields, runId, jobOrdinal}) != 1)
         return PlaceResult::Refused;
     return transaction.commit() ? PlaceResult::Stored : PlaceResult::Refused;
 }
@@ -114,7 +120,7 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
 std::optional<QVector<StoredPlace>> JobQueue::places(qint64 runId, PlaceCursor after, int jobLimit, int maxCount)
 {
     m_error.clear();
-    QString sql = QStringLiteral("SELECT job_ordinal, place_ordinal, duplicate_key, record_line FROM places "
+    QString sql = QStringLiteral("SELECT job_ordinal, place_ordinal, duplicate_key, fields FROM places "
                                  "WHERE run_id = ? AND (job_ordinal > ? OR (job_ordinal = ? AND place_ordinal > ?))");
     QVariantList values{runId, after.jobOrdinal, after.jobOrdinal, after.placeOrdinal};
     if (jobLimit >= 0) {
@@ -131,9 +137,16 @@ std::optional<QVector<StoredPlace>> JobQueue::places(qint64 runId, PlaceCursor a
     if (!ok)
         return std::nullopt;
     QVector<StoredPlace> result;
-    while (query.next())
-        result.append(StoredPlace{query.value(0).toInt(), query.value(1).toInt(), int32_t(query.value(2).toLongLong()),
-                                  query.value(3).toString()});
+    while (query.next()) {
+        StoredPlace place{query.value(0).toInt(), query.value(1).toInt(), int32_t(query.value(2).toLongLong()), {}};
+        if (!recordFromJson(query.value(3).toString(), place.record))
+            return fail(QStringLiteral("The place %1 of job %2 cannot be read")
+                            .arg(place.placeOrdinal)
+                            .arg(place.jobOrdinal),
+                        {}),
+                   std::nullopt;
+        result.append(place);
+    }
     return result;
 }
 

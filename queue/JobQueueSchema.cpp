@@ -2,6 +2,8 @@
 
 #include "queue/JobQueueShared.h"
 
+#include "common/RecordJson.h"
+
 #include <QSqlQuery>
 
 namespace phv::queue {
@@ -10,7 +12,8 @@ using namespace detail;
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// 2: a place's fields as a JSON object (version 1 stored its record line).
+constexpr int kSchemaVersion = 2;
 
 } // namespace
 
@@ -35,7 +38,7 @@ bool JobQueue::createSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS run_keys (run_id BIGINT NOT NULL, duplicate_key BIGINT NOT NULL, "
                        "job_ordinal INTEGER, PRIMARY KEY (run_id, duplicate_key))"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS places (run_id BIGINT NOT NULL, job_ordinal INTEGER NOT NULL, "
-                       "place_ordinal INTEGER NOT NULL, duplicate_key BIGINT, record_line TEXT NOT NULL, "
+                       "place_ordinal INTEGER NOT NULL, duplicate_key BIGINT, fields TEXT NOT NULL, "
                        "PRIMARY KEY (run_id, job_ordinal, place_ordinal), UNIQUE (run_id, duplicate_key))"),
         // The settings the run's workers harvest with (the settings file's text), so that a worker
         // on another machine collects what the coordinator's user chose.
@@ -70,8 +73,46 @@ bool JobQueue::createSchema()
                         .arg(version->value(0).toInt())
                         .arg(kSchemaVersion),
                     {});
+    } else if (version->value(0).toInt() < kSchemaVersion) {
+        if (!upgradePlaces() || write(QStringLiteral("UPDATE queue_schema SET version = ?"), {kSchemaVersion}) < 0)
+            return false;
     }
     return transaction.commit();
+}
+
+// A queue of the first version keeps each place as its record line: the lines become fields,
+// so a continued run reads its places like any other.
+bool JobQueue::upgradePlaces()
+{
+    const QString lineColumn =
+        isPostgresql() ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                                        "current_schema() AND table_name = 'places' AND column_name = 'record_line'")
+                       : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('places') WHERE name = 'record_line'");
+    bool ok = false;
+    const auto found = selectRow(lineColumn, {}, &ok);
+    if (!ok)
+        return false;
+    if (!found || found->value(0).toInt() == 0)
+        return true;
+    if (write(QStringLiteral("ALTER TABLE places ADD COLUMN fields TEXT")) < 0)
+        return false;
+    QVector<QVariantList> rows;
+    {
+        QSqlQuery query =
+            run(QStringLiteral("SELECT run_id, job_ordinal, place_ordinal, record_line FROM places"), {}, &ok);
+        if (!ok)
+            return false;
+        while (query.next())
+            rows.append(rowValues(query));
+    }
+    for (const QVariantList& row : std::as_const(rows)) {
+        const QString fields = recordToJson(phv::place::recordFromLine(row.at(3).toString()));
+        if (write(QStringLiteral("UPDATE places SET fields = ? WHERE run_id = ? AND job_ordinal = ? AND "
+                                 "place_ordinal = ?"),
+                  {fields, row.at(0), row.at(1), row.at(2)}) != 1)
+            return false;
+    }
+    return write(QStringLiteral("ALTER TABLE places DROP COLUMN record_line")) >= 0;
 }
 
 } // namespace phv::queue

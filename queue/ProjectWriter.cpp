@@ -88,7 +88,7 @@ qint64 ProjectWriter::writeFinished()
         QVector<PlaceRecord> records;
         records.reserve(places->size());
         for (const StoredPlace& place : *places) {
-            records.append(phv::place::recordFromLine(place.recordLine));
+            records.append(place.record);
             records.last().rowNumber = position.partRows + int(records.size()) - 1;
         }
         const WrittenPosition before = position;

@@ -6,11 +6,11 @@
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "email/EmailWorkers.h"
-#include "project/files/RowStore.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/files/WorkbookParts.h"
 #include "search/CoordinatesReader.h"
 #include "search/PlaceHarvester.h"
+#include "search/PlaceSink.h"
 #include "search/ReviewsReader.h"
 #include "search/SearchContext.h"
 #include "search/SearchRun.h"
@@ -109,8 +109,8 @@ void PlaceStore::keep(int i, int row)
             m_parts.res.view.rowWritten(record);
             return true;
         };
-        rowWritten = phv::project::storeRow(m_parts.res.workbook, record, {writeKey, movePosition}) !=
-                     phv::project::StoreStep::WriteRow;
+        rowWritten =
+            m_parts.res.places.placeStored(record, {writeKey, movePosition}) != phv::project::StoreStep::WriteRow;
     }
     // Stopped before the row reached the workbook: the place stays in progress and is
     // neither counted nor shown as stored. The end of the run discards it with its e-mail
@@ -188,6 +188,10 @@ void PlaceStore::startNextPart()
     s.rowCounter = 0;
     if (m_parts.emails)
         m_parts.emails->drain();
+    if (m_parts.res.job) {
+        m_parts.res.lines.clear(); // a worker's job has no parts; its places went to its sink
+        return;
+    }
     auto& writer = m_parts.res.workbook;
     writer.close();
     phv::project::startWorkbookPart(c.app, writer, m_parts.res.lines, false, phv::place::headerTexts(c.app.language),

@@ -8,6 +8,7 @@
 #include "project/files/DuplicateKeys.h"
 #include "project/TemporaryWorkbook.h"
 #include "search/PlaceHarvester.h"
+#include "search/PlaceSink.h"
 #include "search/SearchContext.h"
 #include "update/StartupSteps.h"
 
@@ -75,6 +76,8 @@ void SearchEngine::unloadBrowser()
 RunOutcome SearchEngine::runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters,
                                 RunView& view)
 {
+    if (!job.places)
+        return RunOutcome::NotStarted; // a job keeps no project: its places need a sink
     RecordLines lines;
     LocationChoices unused; // the job names its localities
     m_app.proyecto.xlsParteNumero = 1;
@@ -106,9 +109,13 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
     context.browserArea = m_browserArea;
     context.view = &view;
     PlaceHarvester harvester(context);
+    phv::project::TemporaryWorkbook& workbook = phv::project::temporaryWorkbook(m_app);
+    ProjectSink projectSink(workbook);
+    PlaceSink& places = job ? *job->places : projectSink;
     RunResources resources{context,
                            harvester,
-                           phv::project::temporaryWorkbook(m_app),
+                           workbook,
+                           places,
                            inputs.lines,
                            inputs.locations,
                            [&filters] { return filters.list(phv::filters::ListKind::Mail); },

@@ -54,8 +54,8 @@ public:
     RunOutcome run(bool continueMode, const RunInputs& inputs, RunView& view);
 
     // One job of a run shared by several browsers: the keyword line searched in the job's
-    // localities, into a new project in the job's folder (see JobScope). The worker decides
-    // what a RestartRequested job does.
+    // localities, its places handed to the job's sink (see JobScope); the engine's duplicate keys
+    // are the caller's to set beforehand. The worker decides what a RestartRequested job does.
     RunOutcome runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters, RunView& view);
 
     browser::BrowserSession& browser();

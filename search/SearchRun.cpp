@@ -8,11 +8,13 @@
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "project/files/ProjectDataFile.h"
+#include "common/RecordJson.h"
 #include "email/EmailWorkers.h"
 #include "project/TemporaryWorkbook.h"
 #include "search/BlockCheck.h"
 #include "search/BlockPolicy.h"
 #include "search/PlaceHarvester.h"
+#include "search/PlaceSink.h"
 #include "search/PlaceStore.h"
 #include "search/ResultPages.h"
 #include "search/RunLocators.h"
@@ -159,21 +161,29 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
         firstLocality = project.LugaresEnUsoIDX;
         m_state->rowCounter = rowsShown();
         m_res.lines.records.clear();
+    } else if (m_res.job) {
+        // A worker's job keeps no project: its places go to the worker's sink, its keys are
+        // the ones the worker set, and no file is named after a project folder.
+        phv::resetRunPosition(project);
+        project.LugaresEnUsoIDX = 0;
+        project.rutaPROYECTO.clear();
+        m_res.lines.clear();
+        firstLocality = 0;
+        m_state->rowCounter = 0;
     } else {
-        const QString folder = m_res.job ? m_res.job->projectFolder : QString();
-        if (!phv::project::startWorkbookPart(
-                c.app, writer, m_res.lines, true, phv::place::headerTexts(c.app.language),
-                [this] { m_res.view.rebuildResults(); }, folder))
+        if (!phv::project::startWorkbookPart(c.app, writer, m_res.lines, true, phv::place::headerTexts(c.app.language),
+                                             [this] { m_res.view.rebuildResults(); }))
             return false;
         firstLocality = 0;
         m_state->rowCounter = 0;
     }
     c.keys.setDeferFileWrites(true);
-    c.keys.load(project.rutaPROYECTO);
     m_res.harvester.reset();
-    if (!m_res.job)
+    if (!m_res.job) {
+        c.keys.load(project.rutaPROYECTO);
         phv::currentProject::write(project.rutaPROYECTO);
-    QFile::remove(phv::datafile::pathFor(project));
+        QFile::remove(phv::datafile::pathFor(project));
+    }
     project.keywords = m_res.keywordText ? m_res.keywordText().trimmed() : project.keywords;
     return true;
 }
@@ -193,7 +203,7 @@ bool SearchRun::runSearch(bool continueMode)
     m_emails.reset();
     if (m_options.email) {
         email::EmailHost host;
-        host.rewriteRow = [this](PlaceRecord& record) { m_res.workbook.rewrite(record); };
+        host.rewriteRow = [this](PlaceRecord& record) { m_res.places.placeComplete(record); };
         host.refreshRow = [this](const PlaceRecord& record) {
             showRow(m_res.lines, m_res.view, record.rowNumber, record, false);
         };
@@ -476,13 +486,13 @@ void SearchRun::endOfRun()
     if (m_options.email && m_emails)
         m_emails->drain();
     m_emails.reset();
+    if (m_res.job)
+        return; // a worker's job: every place went to its sink, there is no project to close
     auto& writer = m_res.workbook;
     const QString part = writer.currentPart();
     writer.close();
     phv::datafile::write(config, project, m_res.keywordText ? m_res.keywordText() : project.keywords);
     c.wait(1000);
-    if (m_res.job)
-        return; // a worker's job: its project is the worker's scratch folder
     const QString logs = phv::inProgramFolder(QStringLiteral("LOGS/"));
     QDir().mkpath(logs);
     const QString stamp = logsStamp();

@@ -47,13 +47,16 @@ class BlockPolicy;
 // listed at the run's end and a continued run makes them again.
 enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested, Blocked, SetAside };
 
+class PlaceSink;
+
 // One search of a run that several browsers share (a worker's job): the run searches these
-// localities only and keeps its project in a private folder of the worker's; the program
-// folder's current project, trace file and logs are left as they are.
+// localities only and hands its places to the worker's sink; it keeps no project of its own, so
+// no project file is made and the program folder's current project, trace file and logs are
+// left as they are.
 struct JobScope
 {
     QVector<LocalityEntry> localities;
-    QString projectFolder;
+    PlaceSink* places = nullptr;
 };
 
 // The options a run steers by, fixed when it starts.
@@ -74,8 +77,9 @@ struct RunResources
 {
     SearchContext& context;
     PlaceHarvester& harvester;
-    project::TemporaryWorkbook& workbook;
-    RecordLines& lines; // record list and the results list's record lines
+    project::TemporaryWorkbook& workbook; // the project's parts; a worker's job has none
+    PlaceSink& places;                    // where each harvested place goes
+    RecordLines& lines;                   // record list and the results list's record lines
     LocationChoices& locations;
     std::function<QString()> mailIgnoreList; // for the e-mail workers
     std::function<QString()> keywordText;    // the keyword box (one keyword per line)

@@ -254,7 +254,6 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
         arguments << QStringLiteral("--proxies") << m_options.proxiesFile;
     WorkerPool pool(m_options.program, arguments, m_options.workers);
     pool.setOutput([this](int worker, const QString& line) { m_view.workerLine(worker, line); });
-    pool.setScratchRoot(phv::inProgramFolder(QStringLiteral("workers/")));
     bool workLeft = true;
     pool.setRestartWanted([&workLeft] { return workLeft; });
     pool.start();

@@ -5,12 +5,10 @@
 #include "core/AppContext.h"
 #include "core/RunView.h"
 #include "core/Wait.h"
-#include "project/WorkbookParts.h"
 #include "search/SearchEngine.h"
+#include "workers/JobPlaceSink.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <QDateTime>
 #include <QTimer>
 
 namespace phv::workers {
@@ -20,14 +18,11 @@ namespace {
 // continues itself; the places it stored before are recognised and not stored twice.
 constexpr int kSearchAttempts = 3;
 
-// A worker shows nothing of its searches; it only takes each row as it is written.
-class RowTaker final : public RunView
+// A worker shows nothing of its searches but why it pauses: its places go to its sink.
+class WorkerView final : public RunView
 {
 public:
-    RowTaker(std::function<void(const PlaceRecord&)> take, std::function<void(const QString&)> say)
-        : m_take(std::move(take)), m_say(std::move(say))
-    {}
-    void rowWritten(const PlaceRecord& record) override { m_take(record); }
+    explicit WorkerView(std::function<void(const QString&)> say) : m_say(std::move(say)) {}
     // A worker's pause before a refused search is tried again can be long: the run shows why.
     void searchBlocked(const QString& search, const QString& answer, const QDateTime& nextTry) override
     {
@@ -36,19 +31,16 @@ public:
     }
 
 private:
-    std::function<void(const PlaceRecord&)> m_take;
     std::function<void(const QString&)> m_say;
 };
 constexpr int kIdlePollMs = 1000;
 } // namespace
 
 JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters,
-                     queue::JobQueue& queue, qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs)
+                     queue::JobQueue& queue, qint64 runId, QString owner, qint64 leaseMs)
     : m_context(context), m_engine(engine), m_filters(filters), m_queue(queue), m_runId(runId),
-      m_owner(std::move(owner)), m_scratch(std::move(scratchFolder)), m_leaseMs(leaseMs)
+      m_owner(std::move(owner)), m_leaseMs(leaseMs)
 {
-    if (!m_scratch.endsWith(QLatin1Char('/')))
-        m_scratch += QLatin1Char('/');
     m_outage =
         std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); });
 }
@@ -123,37 +115,28 @@ WorkerOutcome JobWorker::run()
     return WorkerOutcome::Stopped;
 }
 
-// A new scratch project for each job, holding the continued project's keys so that the job
-// skips the places that project has, as the single-browser run would.
-bool JobWorker::prepareScratch()
+// Each search starts with the continued project's keys (read from the queue once), so that the
+// job skips the places that project has, as the single-browser run would.
+bool JobWorker::startKeys()
 {
-    if (!m_projectKeysRead) {
+    if (!m_projectKeys) {
         auto keys = m_queue.projectKeys(m_runId);
         while (!keys && rideOut())
             keys = m_queue.projectKeys(m_runId);
         if (!keys)
             return false;
-        for (int32_t key : *keys)
-            m_projectKeyText += QByteArray::number(key) + "\r\n";
-        m_projectKeysRead = true;
+        m_projectKeys = std::move(*keys);
     }
-    QDir(m_scratch).removeRecursively();
-    if (!QDir().mkpath(m_scratch)) {
-        m_error = QStringLiteral("The worker's folder %1 cannot be made").arg(m_scratch);
-        return false;
-    }
-    QFile keyFile(DuplicateKeys::keyFilePath(m_scratch));
-    if (!keyFile.open(QIODevice::WriteOnly)) {
-        m_error = QStringLiteral("The worker's key file %1 cannot be written").arg(keyFile.fileName());
-        return false;
-    }
-    return keyFile.write(m_projectKeyText) == m_projectKeyText.size();
+    m_engine.keys().setKeys(*m_projectKeys);
+    return true;
 }
 
-bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record, const QString& line)
+bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record)
 {
+    if (m_leaseLost || m_queueGone)
+        return false;
     const int32_t key = DuplicateKeys::keyFor(record.name, record.address);
-    queue::PlaceResult result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
+    queue::PlaceResult result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, record);
     // The queue away: the search holds still on this place until it is back.
     while (result == queue::PlaceResult::Refused && m_queue.connectionLost()) {
         if (!rideOut()) {
@@ -161,7 +144,7 @@ bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record, const QStr
             m_context.run.requestStop(StopReason::LeaseLost);
             return false;
         }
-        result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, line);
+        result = m_queue.storePlace(m_runId, jobOrdinal, m_owner, key, record);
     }
     if (result == queue::PlaceResult::Refused) {
         // The lease ran out or the queue failed: the job goes to another worker.
@@ -174,22 +157,6 @@ bool JobWorker::storePlace(int jobOrdinal, const PlaceRecord& record, const QStr
     return true;
 }
 
-// With e-mails the row is rewritten when the address arrives: the places are taken from the
-// scratch project's parts once the search (and its e-mail workers) ended.
-void JobWorker::storeScratchParts(int jobOrdinal)
-{
-    for (int part = 1;; ++part) {
-        const QString path = phv::project::partPath(m_scratch, part);
-        if (!QFileInfo::exists(path))
-            break;
-        phv::project::readPartRecordLines(path, phv::project::FirstRecordRow, false, [&](int, const QString& line) {
-            return storePlace(jobOrdinal, phv::place::recordFromLine(line), line);
-        });
-        if (m_leaseLost)
-            break;
-    }
-}
-
 JobWorker::JobEnd JobWorker::work(const queue::Job& job)
 {
     LocalityEntry entry;
@@ -198,7 +165,7 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
         return JobEnd::Failed;
     }
-    if (!prepareScratch()) {
+    if (!startKeys()) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
         return m_error.isEmpty() || m_queue.connectionLost() ? JobEnd::QueueGone : JobEnd::Failed;
     }
@@ -237,22 +204,18 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     });
     renewal.start();
 
-    RowTaker view(
-        [&](const PlaceRecord& record) {
-            if (!m_context.config.email && !m_leaseLost)
-                storePlace(job.ordinal, record, phv::place::buildRecordLine(record));
-        },
-        [this](const QString& line) { say(line); });
-    search::JobScope scope{{entry}, m_scratch};
+    WorkerView view([this](const QString& line) { say(line); });
+    JobPlaceSink places(m_context.config.email,
+                        [&](const PlaceRecord& record) { return storePlace(job.ordinal, record); });
+    search::JobScope scope{{entry}, &places};
     search::RunOutcome outcome = search::RunOutcome::NotStarted;
     for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
         outcome = m_engine.runJob(scope, job.spec.keywordLine, m_filters, view);
-        if (m_context.config.email && outcome != search::RunOutcome::NotStarted && !m_leaseLost)
-            storeScratchParts(job.ordinal);
+        places.flush();
         if (outcome != search::RunOutcome::RestartRequested || m_leaseLost || stopping())
             break;
         say(QStringLiteral("job %1: the site refused to turn pages too often; searching again").arg(job.ordinal));
-        if (!prepareScratch())
+        if (!startKeys())
             break;
     }
     renewal.stop();

@@ -1,7 +1,7 @@
 #pragma once
 // A worker's job loop: claims the run's jobs one by one, makes each job's search with the
-// worker's own browser exactly as a single-browser run makes it (in a scratch project of the
-// worker's), and stores the places in the queue as their rows are written. The lease is renewed
+// worker's own browser exactly as a single-browser run makes it, and stores the places in the
+// queue as the search stores them (with e-mails, once each is complete). The lease is renewed
 // while the search goes on; a lost lease abandons the job (another worker takes it again). When
 // the queue's database goes away the worker waits for it (queue/QueueOutage.h) and goes on where
 // it was; past the outage limit it gives up with Failed.
@@ -35,7 +35,7 @@ class JobWorker
 {
 public:
     JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters, queue::JobQueue& queue,
-              qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs);
+              qint64 runId, QString owner, qint64 leaseMs);
 
     // Progress lines ("job 3: pizza -> Madrid", "job 3 done: 12 places").
     void setOutput(std::function<void(const QString&)> output) { m_output = std::move(output); }
@@ -53,10 +53,9 @@ private:
     // false for any other failure (lastError() set), past the limit (set) or on a stop (empty).
     bool rideOut();
     JobEnd work(const queue::Job& job);
-    bool prepareScratch();
-    // Stores the place (its record and the record line of its row) under the job.
-    bool storePlace(int jobOrdinal, const PlaceRecord& record, const QString& line);
-    void storeScratchParts(int jobOrdinal);
+    bool startKeys();
+    // Stores the place under the job; false once the job can store no more.
+    bool storePlace(int jobOrdinal, const PlaceRecord& record);
     void say(const QString& line) const;
     bool stopping() const { return m_stopRequested && m_stopRequested(); }
 
@@ -66,12 +65,10 @@ private:
     queue::JobQueue& m_queue;
     qint64 m_runId;
     QString m_owner;
-    QString m_scratch;
     qint64 m_leaseMs;
     std::function<void(const QString&)> m_output;
     std::function<bool()> m_stopRequested;
-    QByteArray m_projectKeyText; // the continued project's keys as a key file holds them
-    bool m_projectKeysRead = false;
+    std::optional<QVector<int32_t>> m_projectKeys; // the continued project's, read once
     bool m_leaseLost = false;
     bool m_queueGone = false; // the queue stayed away past the limit during the job
     std::unique_ptr<queue::QueueOutage> m_outage;

@@ -23,7 +23,6 @@
 #include "workers/WorkerProxy.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QHostInfo>
 
 #include <csignal>
@@ -75,8 +74,7 @@ public:
     {
         qint64 row = firstRow;
         for (const queue::StoredPlace& place : places)
-            printLine(
-                QStringLiteral("place: row %1: %2").arg(row++).arg(phv::place::recordFromLine(place.recordLine).name));
+            printLine(QStringLiteral("place: row %1: %2").arg(row++).arg(place.record.name));
     }
     void workerLine(int worker, const QString& line) override
     {
@@ -106,7 +104,6 @@ int superviseWorkers(const cli::MainCommandLine& commandLine, int argc, char** a
     const QStringList arguments =
         cli::withoutOption(cli::mainProgramSpec(), commandLine.parsed.arguments, QStringLiteral("--workers"));
     WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, commandLine.workers);
-    pool.setScratchRoot(inProgramFolder(QStringLiteral("workers/")));
     pool.setOutput(
         [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
     pool.setRestartWanted([] { return g_stopSignal == 0; });
@@ -220,7 +217,6 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
 
     catchStopSignals();
     const auto stopRequested = [] { return g_stopSignal != 0; };
-    WorkerPool::removeDeadScratchFolders(inProgramFolder(QStringLiteral("workers/")));
 
     // A queue that is away (restarted, not up yet) is waited for, as during the run.
     queue::JobQueue queue;
@@ -266,15 +262,13 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
         fail(command, QStringLiteral("the browser could not be started"));
         return 2;
     }
-    const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
-    JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
+    JobWorker worker(context, engine, filters, queue, runId, owner, leaseMilliseconds());
     worker.setOutput(printLine);
     worker.setStopRequested(stopRequested);
     context.run.watchSignalFlag(&g_stopSignal);
     const WorkerOutcome outcome = worker.run();
     context.run.watchSignalFlag(nullptr);
     engine.unloadBrowser();
-    QDir(scratch).removeRecursively();
     switch (outcome) {
     case WorkerOutcome::NoWorkLeft:
         printLine(QStringLiteral("no jobs left; %1 done here").arg(worker.jobsDone()));

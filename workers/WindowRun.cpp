@@ -58,7 +58,7 @@ public:
             // The list shows the workbook part in use, as in a single-browser run.
             if (m_port.resultRowCount() >= phv::project::RecordsPerPart)
                 m_port.rebuildResults();
-            PlaceRecord record = phv::place::recordFromLine(place.recordLine);
+            PlaceRecord record = place.record;
             record.rowNumber = int(firstRow++ % phv::project::RecordsPerPart);
             phv::place::shortenForDisplay(record, m_context.config.opiniones, m_context.config.iframe);
             const int row = lines.appendRecord(record);

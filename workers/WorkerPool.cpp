@@ -1,11 +1,9 @@
 #include "workers/WorkerPool.h"
 
-#include "workers/ProcessAlive.h"
 #include "workers/RestartBudget.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
@@ -37,7 +35,6 @@ struct WorkerPool::Slot
 {
     int number = 0;
     std::unique_ptr<QProcess> process;
-    qint64 pid = 0;
     QByteArray pending; // output not yet ended by a line break
     RestartBudget restarts{kRestartsPerWorker, kRestartRefillMs};
 };
@@ -91,7 +88,6 @@ void WorkerPool::launch(Slot& slot)
     });
     ++m_started;
     process->start(m_program, m_arguments);
-    slot.pid = process->processId();
     if (m_output)
         m_output(slot.number, QStringLiteral("started (pid %1)").arg(process->processId()));
 }
@@ -102,8 +98,6 @@ void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
     if (m_output)
         m_output(slot.number,
                  crashed ? QStringLiteral("ended abnormally") : QStringLiteral("ended (%1)").arg(exitCode));
-    if (!m_scratchRoot.isEmpty() && slot.pid > 0)
-        QDir(m_scratchRoot + QString::number(slot.pid)).removeRecursively();
     if (m_stopping || (!crashed && exitCode == 0))
         return;
     if (!crashed && exitCode == kWorkerExitNewProxy) {
@@ -157,23 +151,6 @@ int WorkerPool::running() const
         if (slot->process && slot->process->state() != QProcess::NotRunning)
             ++count;
     return count;
-}
-
-int WorkerPool::removeDeadScratchFolders(const QString& root)
-{
-    int removed = 0;
-    const QDir folder(root);
-    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool ok = false;
-        const qint64 pid = name.toLongLong(&ok);
-        if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
-            continue;
-        if (processRuns(pid))
-            continue;
-        if (QDir(folder.filePath(name)).removeRecursively())
-            ++removed;
-    }
-    return removed;
 }
 
 } // namespace phv::workers

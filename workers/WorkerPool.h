@@ -32,10 +32,6 @@ public:
     void setOutput(std::function<void(int slot, const QString& line)> output) { m_output = std::move(output); }
     // Asked when a worker ended with an error: true to start it again (work is left).
     void setRestartWanted(std::function<bool()> wanted) { m_restartWanted = std::move(wanted); }
-    // The folder holding the workers' scratch folders ("workers/" of the program folder): the
-    // scratch folder of a worker that ended is removed (its job is made again from the start by
-    // whoever takes it, so nothing in it is needed).
-    void setScratchRoot(const QString& folder) { m_scratchRoot = folder; }
 
     void start();
     // SIGTERM to every worker, then waits up to graceMs for all of them (handling events), then
@@ -44,10 +40,6 @@ public:
     int running() const;
     // Workers started in all (restarts included).
     int started() const { return m_started; }
-
-    // Removes the scratch folders ("PID/") under root whose worker process no longer runs on
-    // this machine (killed with its coordinator, a power cut). Returns how many.
-    static int removeDeadScratchFolders(const QString& root);
 
 private:
     struct Slot;
@@ -59,7 +51,6 @@ private:
     std::vector<std::unique_ptr<Slot>> m_slots;
     std::function<void(int, const QString&)> m_output;
     std::function<bool()> m_restartWanted;
-    QString m_scratchRoot;
     bool m_stopping = false;
     int m_started = 0;
 };

@@ -125,6 +125,16 @@ bool DuplicateKeys::load(const QString& projectFolder)
     return true;
 }
 
+void DuplicateKeys::setKeys(const QVector<int32_t>& keys)
+{
+    close();
+    clearKeys();
+    m_pending.clear();
+    for (int32_t key : keys)
+        if (key != 0)
+            remember(key);
+}
+
 void DuplicateKeys::close()
 {
     if (m_file) {

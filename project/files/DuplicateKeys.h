@@ -55,6 +55,8 @@ public:
     int pendingCount() const { return m_pending.size(); }
 
     const QVector<int32_t>& keys() const { return m_keys; }
+    // The list becomes `keys`, without a key file: nothing pending, the file closed.
+    void setKeys(const QVector<int32_t>& keys);
     void clearKeys()
     {
         m_keys.clear();

@@ -8,8 +8,10 @@
 #include "support/TestFiles.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,14 @@ QVector<JobSpec> jobSpecs(int count)
 
 constexpr qint64 kLongLease = 600000;
 
+// A place told apart by its name alone.
+PlaceRecord named(const QString& name)
+{
+    PlaceRecord record;
+    record.name = name;
+    return record;
+}
+
 class JobQueueTest : public ::testing::TestWithParam<Backend>
 {
 protected:
@@ -84,6 +94,42 @@ protected:
     }
 
     QString folder() const { return m_project.path() + QLatin1Char('/'); }
+
+    // Statements on the queue's database through a connection of the test's own, in order.
+    void rawStatements(const QStringList& statements, const QVector<QVariantList>& values = {})
+    {
+        const QString connection = QStringLiteral("phv_test_raw");
+        {
+            QSqlDatabase db;
+            if (GetParam() == Backend::Postgresql) {
+                db = QSqlDatabase::addDatabase("QPSQL", connection);
+                const QUrl url(m_address);
+                db.setHostName(url.host());
+                db.setPort(url.port());
+                db.setUserName(phv_test::PostgresServer::user());
+                db.setPassword(phv_test::PostgresServer::password());
+                db.setDatabaseName(url.path().mid(1));
+            } else {
+                db = QSqlDatabase::addDatabase("QSQLITE", connection);
+                db.setDatabaseName(folder() + "jobs.sqlite");
+            }
+            ASSERT_TRUE(db.open()) << db.lastError().text().toStdString();
+            for (int i = 0; i < statements.size(); ++i) {
+                QSqlQuery query(db);
+                bool done = false;
+                if (values.value(i).isEmpty()) {
+                    done = query.exec(statements.at(i));
+                } else if (query.prepare(statements.at(i))) {
+                    for (const QVariant& value : values.value(i))
+                        query.addBindValue(value);
+                    done = query.exec();
+                }
+                ASSERT_TRUE(done) << statements.at(i).toStdString() << ": " << query.lastError().text().toStdString();
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    }
 
     // Each thread needs its own connection.
     std::unique_ptr<JobQueue> openQueue()
@@ -113,7 +159,7 @@ protected:
         const auto places = m_queue->places(m_run, after, jobLimit, maxCount);
         EXPECT_TRUE(places.has_value()) << error();
         for (const StoredPlace& place : places.value_or(QVector<StoredPlace>{}))
-            lines << place.recordLine;
+            lines << place.record.name;
         return lines;
     }
 
@@ -158,7 +204,7 @@ TEST_P(JobQueueTest, OnlyTheLeaseOwnerMayRenewCompleteReleaseOrStore)
     EXPECT_FALSE(m_queue->complete(m_run, 0, "intruder"));
     EXPECT_FALSE(m_queue->release(m_run, 0, "intruder", JobQueue::Release::Stop));
     EXPECT_FALSE(m_queue->release(m_run, 0, "intruder", JobQueue::Release::Failure));
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "intruder", 11, "stolen"), PlaceResult::Refused);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "intruder", 11, named("stolen")), PlaceResult::Refused);
     EXPECT_EQ(jobAt(0).leaseOwner, "owner");
     EXPECT_EQ(jobAt(0).failedLeases, 0);
 
@@ -168,13 +214,13 @@ TEST_P(JobQueueTest, OnlyTheLeaseOwnerMayRenewCompleteReleaseOrStore)
     EXPECT_EQ(jobAt(0).resultPosition, "page 2 place 7");
     ASSERT_TRUE(m_queue->renew(m_run, 0, "owner", kLongLease)) << error();
     EXPECT_EQ(jobAt(0).resultPosition, "page 2 place 7") << "a renewal without a position keeps it";
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 11, "mine"), PlaceResult::Stored) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 11, named("mine")), PlaceResult::Stored) << error();
 
     ASSERT_TRUE(m_queue->complete(m_run, 0, "owner")) << error();
     EXPECT_EQ(jobAt(0).state, JobState::Done);
     EXPECT_FALSE(m_queue->complete(m_run, 0, "owner")) << "a done job has no lease any more";
     EXPECT_FALSE(m_queue->renew(m_run, 0, "owner", kLongLease));
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 12, "late"), PlaceResult::Refused);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "owner", 12, named("late")), PlaceResult::Refused);
     EXPECT_EQ(storedLines(), QStringList{"mine"});
 }
 
@@ -186,7 +232,7 @@ TEST_P(JobQueueTest, ExpiredLeasesGoBackAndTheThirdFailureGivesTheJobUp)
     for (int failures = 1; failures <= 2; ++failures) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         EXPECT_FALSE(m_queue->renew(m_run, 0, "crashing", kLongLease)) << "a lease past its deadline is lost";
-        EXPECT_EQ(m_queue->storePlace(m_run, 0, "crashing", 5, "too late"), PlaceResult::Refused);
+        EXPECT_EQ(m_queue->storePlace(m_run, 0, "crashing", 5, named("too late")), PlaceResult::Refused);
         EXPECT_EQ(m_queue->expireLeases(m_run), 1) << error();
         const Job job = jobAt(0);
         EXPECT_EQ(job.state, JobState::Waiting);
@@ -272,7 +318,7 @@ TEST_P(JobQueueTest, APlaceFoundByTwoJobsAtOnceIsStoredOnceUnderTheEarlierJob)
             start.wait();
             for (int round = 0; round < kRounds; ++round)
                 results[w].push_back(queue->storePlace(m_run, w, QStringLiteral("worker %1").arg(w), 1000 + round,
-                                                       QStringLiteral("place %1 by job %2").arg(round).arg(w)));
+                                                       named(QStringLiteral("place %1 by job %2").arg(round).arg(w))));
         });
     }
     for (std::thread& worker : workers)
@@ -282,7 +328,7 @@ TEST_P(JobQueueTest, APlaceFoundByTwoJobsAtOnceIsStoredOnceUnderTheEarlierJob)
     ASSERT_TRUE(places) << error();
     ASSERT_EQ(places->size(), kRounds);
     for (int round = 0; round < kRounds; ++round) {
-        EXPECT_EQ(places->at(round).recordLine, QStringLiteral("place %1 by job 0").arg(round));
+        EXPECT_EQ(places->at(round).record.name, QStringLiteral("place %1 by job 0").arg(round));
         EXPECT_EQ(places->at(round).duplicateKey, 1000 + round);
         EXPECT_EQ(results[0][round], PlaceResult::Stored);
         for (int w = 1; w < kWorkers; ++w)
@@ -315,7 +361,8 @@ TEST_P(JobQueueTest, PlacesAreReadInJobOrderAndAnEarlierJobTakesOverALaterJobsPl
         {0, "a", -2147483647 - 1, "a5", PlaceResult::Stored},
     };
     for (const Store& s : stores)
-        EXPECT_EQ(m_queue->storePlace(m_run, s.job, s.owner, s.key, s.line), s.expected) << s.line << " " << error();
+        EXPECT_EQ(m_queue->storePlace(m_run, s.job, s.owner, s.key, named(s.line)), s.expected)
+            << s.line << " " << error();
 
     EXPECT_EQ(storedLines(), (QStringList{"a1", "a2", "a3 without key", "a4 without key", "a5", "b1", "c1"}));
     EXPECT_EQ(storedLines({0, 3}), (QStringList{"a5", "b1", "c1"})) << "the coordinator goes on from a cursor";
@@ -323,8 +370,8 @@ TEST_P(JobQueueTest, PlacesAreReadInJobOrderAndAnEarlierJobTakesOverALaterJobsPl
     EXPECT_EQ(storedLines({0, 0}, -1, 2), (QStringList{"a2", "a3 without key"}));
 
     // Job 1 meets job 2's place: a single browser would have stored it in job 1.
-    EXPECT_EQ(m_queue->storePlace(m_run, 1, "b", 30, "c1 seen by b"), PlaceResult::Stored) << error();
-    EXPECT_EQ(m_queue->storePlace(m_run, 2, "c", 30, "c1 again"), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 1, "b", 30, named("c1 seen by b")), PlaceResult::Stored) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 2, "c", 30, named("c1 again")), PlaceResult::Duplicate);
     EXPECT_EQ(storedLines({0, 4}), (QStringList{"b1", "c1 seen by b"}));
     EXPECT_EQ(m_queue->counts(m_run)->places, 7);
 
@@ -343,7 +390,7 @@ TEST_P(JobQueueTest, AContinuedRunKeepsItsJobStatesAndPlaces)
     ASSERT_EQ(claimOrdinal("w"), 0);
     ASSERT_TRUE(m_queue->complete(m_run, 0, "w"));
     ASSERT_EQ(claimOrdinal("w"), 1);
-    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 7, "kept"), PlaceResult::Stored);
+    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 7, named("kept")), PlaceResult::Stored);
 
     auto again = openQueue();
     ASSERT_TRUE(again->isOpen()) << again->lastError().toStdString();
@@ -369,6 +416,61 @@ TEST_P(JobQueueTest, AContinuedRunKeepsItsJobStatesAndPlaces)
     EXPECT_EQ(again->counts(otherRun)->waiting, 0);
 }
 
+// The previous version kept each place as its record line; a run continued over such a queue
+// reads those places field by field and stores its new ones beside them.
+TEST_P(JobQueueTest, AQueueThatKeptRecordLinesIsReadWhenTheRunContinues)
+{
+    enqueue(2);
+    ASSERT_EQ(claimOrdinal("w"), 0);
+    m_queue->close();
+    PlaceRecord full;
+    full.name = "Casa Pepe";
+    full.address = "Calle Mayor 3, Madrid";
+    full.reviewsText = "<r a=\"5\">bien &amp; barato</r>\rotra";
+    full.email = "-";
+    full.latitude = "40.4";
+    full.rowNumber = 17;
+    full.harvestWeekday = 3;
+    full.writtenMark = 1;
+    full.hash = -123456;
+    PlaceRecord bare;
+    bare.name = "Sin clave";
+    rawStatements({"DROP TABLE places",
+                   "CREATE TABLE places (run_id BIGINT NOT NULL, job_ordinal INTEGER NOT NULL, place_ordinal INTEGER "
+                   "NOT NULL, duplicate_key BIGINT, record_line TEXT NOT NULL, PRIMARY KEY (run_id, job_ordinal, "
+                   "place_ordinal), UNIQUE (run_id, duplicate_key))",
+                   "INSERT INTO places VALUES (?, 0, 0, ?, ?)", "INSERT INTO run_keys VALUES (?, ?, 0)",
+                   "INSERT INTO places VALUES (?, 0, 1, NULL, ?)", "UPDATE queue_schema SET version = 1"},
+                  {{},
+                   {},
+                   {m_run, full.hash, phv::place::buildRecordLine(full)},
+                   {m_run, full.hash},
+                   {m_run, phv::place::buildRecordLine(bare)},
+                   {}});
+
+    m_queue = openQueue();
+    ASSERT_TRUE(m_queue->isOpen()) << error();
+    PlaceRecord later = named("later");
+    later.phone = "+34 600";
+    ASSERT_EQ(m_queue->storePlace(m_run, 0, "w", 99, later), PlaceResult::Stored) << error();
+    const auto places = m_queue->places(m_run);
+    ASSERT_TRUE(places.has_value()) << error();
+    ASSERT_EQ(places->size(), 3);
+    const QVector<PlaceRecord> expected{full, bare, later};
+    const QVector<int32_t> keys{full.hash, 0, 99};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(places->at(i).placeOrdinal, i);
+        EXPECT_EQ(places->at(i).duplicateKey, keys.at(i));
+        EXPECT_EQ(phv::place::fieldTexts(places->at(i).record), phv::place::fieldTexts(expected.at(i))) << i;
+    }
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", full.hash, named("again")), PlaceResult::StoredEarlier);
+
+    // Opening it again changes nothing more.
+    auto again = openQueue();
+    ASSERT_TRUE(again->isOpen()) << again->lastError().toStdString();
+    EXPECT_EQ(again->places(m_run)->size(), 3);
+}
+
 TEST_P(JobQueueTest, KeysOfTheContinuedProjectRefuseTheirPlaces)
 {
     phv_test::writeFile(folder() + "hash.txt", "123\r\n  -45  \r\n\r\n-2147483648\r\n");
@@ -376,17 +478,17 @@ TEST_P(JobQueueTest, KeysOfTheContinuedProjectRefuseTheirPlaces)
     ASSERT_TRUE(m_queue->addProjectKeyFile(m_run, folder())) << "loading the keys twice is harmless: " << error();
     enqueue(1);
     ASSERT_EQ(claimOrdinal("w"), 0);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -45, "old"), PlaceResult::Duplicate);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 123, "old"), PlaceResult::Duplicate);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -2147483647 - 1, "old"), PlaceResult::Duplicate);
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 45, "new"), PlaceResult::Stored);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -45, named("old")), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 123, named("old")), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", -2147483647 - 1, named("old")), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 45, named("new")), PlaceResult::Stored);
     EXPECT_EQ(storedLines(), QStringList{"new"});
 
     QVector<int32_t> many;
     for (int32_t key = 1; key <= 1000; ++key)
         many.append(key * 7919);
     ASSERT_TRUE(m_queue->addProjectKeys(m_run, many)) << error();
-    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 1000 * 7919, "old"), PlaceResult::Duplicate);
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, "w", 1000 * 7919, named("old")), PlaceResult::Duplicate);
 
     QTemporaryDir noKeys;
     EXPECT_TRUE(m_queue->addProjectKeyFile(m_run, noKeys.path() + "/")) << "a project without hash.txt has no keys";
@@ -410,7 +512,7 @@ TEST_P(JobQueueTest, GivenUpJobsAreTriedAgainInPlaceOrAfterTheJobsTheProjectHasA
     ASSERT_TRUE(m_queue->enqueue(m_run, jobs)) << error();
     giveUp(*m_queue, m_run, 0);
     ASSERT_EQ(claimOrdinal("w"), 1);
-    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 11, "found by job 1"), PlaceResult::Stored);
+    ASSERT_EQ(m_queue->storePlace(m_run, 1, "w", 11, named("found by job 1")), PlaceResult::Stored);
     ASSERT_TRUE(m_queue->complete(m_run, 1, "w"));
     giveUp(*m_queue, m_run, 2);
     // The project holds the places up to job 1: job 0's later places could only come after them.
@@ -435,9 +537,9 @@ TEST_P(JobQueueTest, GivenUpJobsAreTriedAgainInPlaceOrAfterTheJobsTheProjectHasA
 
     ASSERT_EQ(claimOrdinal("w"), 2);
     ASSERT_EQ(claimOrdinal("w"), 3);
-    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 11, "again"), PlaceResult::Duplicate)
+    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 11, named("again")), PlaceResult::Duplicate)
         << "the copy comes last: a place of a written job stays there";
-    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 30, "late place"), PlaceResult::Stored);
+    EXPECT_EQ(m_queue->storePlace(m_run, 3, "w", 30, named("late place")), PlaceResult::Stored);
     EXPECT_EQ(storedLines(written.cursor), QStringList{"late place"}) << "read after the written position";
 }
 

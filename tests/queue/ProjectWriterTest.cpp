@@ -90,9 +90,7 @@ protected:
     void store(int job, const QString& name)
     {
         const PlaceRecord record = placeRecord(name);
-        ASSERT_EQ(queue->storePlace(run, job, QStringLiteral("w%1").arg(job), record.hash,
-                                    phv::place::buildRecordLine(record)),
-                  PlaceResult::Stored)
+        ASSERT_EQ(queue->storePlace(run, job, QStringLiteral("w%1").arg(job), record.hash, record), PlaceResult::Stored)
             << name.toStdString();
     }
     void complete(int job) { ASSERT_TRUE(queue->complete(run, job, QStringLiteral("w%1").arg(job))); }
@@ -313,9 +311,9 @@ TEST_F(ProjectWriterLayoutTest, AContinuedProjectReadsBackAsASingleBrowserRunsPa
     leaseAll();
     for (const QString& name : places.mid(2))
         store(0, name);
-    EXPECT_EQ(queue->storePlace(run, 0, QStringLiteral("w0"), placeRecord(places.at(0)).hash,
-                                phv::place::buildRecordLine(placeRecord(places.at(0)))),
-              PlaceResult::Duplicate);
+    EXPECT_EQ(
+        queue->storePlace(run, 0, QStringLiteral("w0"), placeRecord(places.at(0)).hash, placeRecord(places.at(0))),
+        PlaceResult::Duplicate);
     complete(0);
 
     ProjectWriter writer(*queue, run, context);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <csignal>
@@ -87,8 +88,8 @@ TEST_F(SharedRun, ThreeWorkersStoreWhatOneBrowserStoresInItsOrder)
         EXPECT_TRUE(ownLine.match(line).hasMatch()) << line.toStdString();
 }
 
-// With e-mails the crawler's answer rewrites a place's row after it was written: the queue gets
-// the rows as they stand when the search and its e-mail workers ended.
+// With e-mails the crawler's answer completes a place after the search stored it: the queue gets
+// each place once complete, straight from the worker's memory, in the one-browser order.
 TEST(SharedRunWithEmails, ThePlacesCarryTheAddressesTheCrawlerFound)
 {
     PlaceWebsites sites;
@@ -112,6 +113,7 @@ TEST(SharedRunWithEmails, ThePlacesCarryTheAddressesTheCrawlerFound)
         EXPECT_TRUE(record.email.contains(QStringLiteral("info@"))) << record.name.toStdString();
     }
     EXPECT_EQ(names, twoByThreeNames());
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("workers"))) << "no worker made a project of its own";
 }
 
 TEST_F(SharedRun, AWorkerKilledMidJobLosesNothingAndItsJobIsDoneByAnother)
