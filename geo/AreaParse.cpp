@@ -183,9 +183,11 @@ bool Area::parse(const QString& input, Area* area, QString* error)
     } else if (looksLikeFile(text)) {
         const Reader r{QStringLiteral("area file ") + quoted(text), error};
         QFile file(text);
-        if (!file.open(QIODevice::ReadOnly)) {
+        if (QFileInfo(text).isDir() || !file.open(QIODevice::ReadOnly)) {
             if (error)
-                *error = QStringLiteral("cannot read the area file %1: %2").arg(quoted(text), file.errorString());
+                *error = QStringLiteral("cannot read the area file %1: %2")
+                             .arg(quoted(text), file.isOpen() || QFileInfo(text).isDir() ? QStringLiteral("a folder")
+                                                                                          : file.errorString());
             return false;
         }
         if (!parseGeoJson(file.readAll(), &parsed, r))

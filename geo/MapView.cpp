@@ -11,10 +11,17 @@ namespace {
 
 constexpr double TileSize = 256.0;
 constexpr double MercatorLimit = 85.0511287798066;
-// Grid cells per side are counted with this many pixels more than the box, so rounding a
-// view's centre to 6 decimals never uncovers the box's edge.
-constexpr double GridMarginPx = 2.0;
+// Views are planned as cells this many pixels inside the viewport on each side: neighbouring
+// views overlap by twice that, which absorbs rounding each view's centre to 6 decimals (at most
+// 1.5 pixels at zoom 21) over every level of a split. See docs/AREAS.md.
+constexpr double PlanMarginPx = 32.0;
 constexpr int MostStartViews = 4;
+
+// The planned cell of a view: the viewport less the margins (never under half the viewport).
+double cellSize(int viewportSize)
+{
+    return std::max(viewportSize / 2.0, viewportSize - 2 * PlanMarginPx);
+}
 
 double worldSize(int zoom)
 {
@@ -106,36 +113,38 @@ QVector<MapView> quarters(const MapView& view, const Viewport& viewport)
     const int z = view.zoom + 1;
     const double x = pixelX(c.lng, z);
     const double y = pixelY(c.lat, z);
-    const double dx = viewport.width / 2.0;
-    const double dy = viewport.height / 2.0;
+    const double dx = cellSize(viewport.width) / 2;
+    const double dy = cellSize(viewport.height) / 2;
     return {viewAtPixel(x - dx, y - dy, z), viewAtPixel(x + dx, y - dy, z), viewAtPixel(x - dx, y + dy, z),
             viewAtPixel(x + dx, y + dy, z)};
 }
 
 QVector<MapView> startViews(const GeoRect& box, const Viewport& viewport, int deepestZoom)
 {
+    const double cellW = cellSize(viewport.width);
+    const double cellH = cellSize(viewport.height);
     const auto cells = [&](int zoom, int* cols, int* rows) {
-        const double w = pixelX(box.east, zoom) - pixelX(box.west, zoom) + GridMarginPx;
-        const double h = pixelY(box.south, zoom) - pixelY(box.north, zoom) + GridMarginPx;
-        *cols = std::max(1, int(std::ceil(w / viewport.width)));
-        *rows = std::max(1, int(std::ceil(h / viewport.height)));
+        const double w = pixelX(box.east, zoom) - pixelX(box.west, zoom);
+        const double h = pixelY(box.south, zoom) - pixelY(box.north, zoom);
+        *cols = std::max(1, int(std::ceil(w / cellW)));
+        *rows = std::max(1, int(std::ceil(h / cellH)));
     };
     int zoom = std::max(SmallestStartZoom, deepestZoom);
     int cols = 1;
     int rows = 1;
     for (; zoom >= SmallestStartZoom; --zoom) {
         cells(zoom, &cols, &rows);
-        if (cols * rows <= MostStartViews || zoom == SmallestStartZoom)
+        if (qint64(cols) * rows <= MostStartViews || zoom == SmallestStartZoom)
             break;
     }
     const double cx = (pixelX(box.west, zoom) + pixelX(box.east, zoom)) / 2;
     const double cy = (pixelY(box.north, zoom) + pixelY(box.south, zoom)) / 2;
-    const double left = cx - cols * viewport.width / 2.0;
-    const double top = cy - rows * viewport.height / 2.0;
+    const double left = cx - cols * cellW / 2;
+    const double top = cy - rows * cellH / 2;
     QVector<MapView> views;
     for (int row = 0; row < rows; ++row)
         for (int col = 0; col < cols; ++col)
-            views.append(viewAtPixel(left + (col + 0.5) * viewport.width, top + (row + 0.5) * viewport.height, zoom));
+            views.append(viewAtPixel(left + (col + 0.5) * cellW, top + (row + 0.5) * cellH, zoom));
     return views;
 }
 

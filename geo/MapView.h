@@ -38,19 +38,25 @@ struct MapView
     bool operator!=(const MapView& o) const { return !(*this == o); }
 };
 
-// The smallest zoom a search starts at, and the default deepest zoom of a split.
+// The smallest zoom a search starts at, the default deepest zoom of a split and the deepest
+// a split can go (the planning margins hold up to it).
 constexpr int SmallestStartZoom = 3;
 constexpr int DefaultDeepestZoom = 20;
+constexpr int DeepestZoomLimit = 21;
 
 // What the view shows; cut at the Mercator limit (about 85.05 degrees) and at +-180.
 GeoRect viewRect(const MapView& view, const Viewport& viewport);
 
-// The four views at zoom + 1 whose union is `view`: NW, NE, SW, SE.
+// A view is planned as its cell: the viewport 32 pixels in on every side, so that views placed
+// cell to cell overlap a little and no rounding of their centres leaves a gap between them.
+
+// The four views at zoom + 1 whose cells make up the cell of `view`, in the order NW, NE, SW,
+// SE; together they show all of `view` but a 16-pixel border (which its neighbours cover).
 QVector<MapView> quarters(const MapView& view, const Viewport& viewport);
 
 // The views a search of `box` starts with: at the largest zoom (from SmallestStartZoom to
-// deepestZoom) at which a grid of at most 2 x 2 views covers the box, the fewest views at that
-// zoom, edge to edge and centred on the box; rows north to south, each west to east.
+// deepestZoom) at which a grid of at most 2 x 2 cells covers the box, the fewest views at that
+// zoom, cell to cell and centred on the box; rows north to south, each west to east.
 QVector<MapView> startViews(const GeoRect& box, const Viewport& viewport, int deepestZoom = DefaultDeepestZoom);
 
 // "<mapSite>/maps/search/<keyword>/@<lat>,<lng>,<z>z?hl=<languageCode>": the keyword as one

@@ -5,10 +5,10 @@
 namespace phv::geo {
 
 ViewWalk::ViewWalk(const Area& area, const Viewport& viewport, int deepestZoom)
-    : m_area(area), m_viewport(viewport), m_deepestZoom(deepestZoom)
+    : m_area(area), m_viewport(viewport), m_deepestZoom(std::clamp(deepestZoom, SmallestStartZoom, DeepestZoomLimit))
 {
     if (!area.isNone() && viewport.width > 0 && viewport.height > 0)
-        queue(startViews(area.boundingBox(), viewport, deepestZoom));
+        queue(startViews(area.boundingBox(), viewport, m_deepestZoom));
 }
 
 void ViewWalk::queue(const QVector<MapView>& views)

@@ -33,6 +33,7 @@ struct WalkStep
 class ViewWalk
 {
 public:
+    // The deepest zoom is kept within SmallestStartZoom..DeepestZoomLimit.
     ViewWalk(const Area& area, const Viewport& viewport, int deepestZoom = DefaultDeepestZoom);
 
     bool finished() const { return m_pending.isEmpty(); }
