@@ -87,7 +87,9 @@ bool circleMeetsRect(const GeoPoint& centre, double radiusKm, const GeoRect& r)
         return true;
     // Along a parallel the nearest point has the nearest longitude.
     const double lng = std::clamp(centre.lng, r.west, r.east);
-    const GeoPoint nearest[4] = {{r.south, lng}, {r.north, lng}, nearestOnMeridian(centre, r.west, r.south, r.north),
+    const GeoPoint nearest[4] = {{r.south, lng},
+                                 {r.north, lng},
+                                 nearestOnMeridian(centre, r.west, r.south, r.north),
                                  nearestOnMeridian(centre, r.east, r.south, r.north)};
     for (const GeoPoint& p : nearest)
         if (distanceKm(centre, p) <= radiusKm)
@@ -147,7 +149,7 @@ Ring circleRing(const GeoPoint& c, double radiusKm)
         const double lat2 =
             std::asin(std::sin(lat1) * std::cos(angle) + std::cos(lat1) * std::sin(angle) * std::cos(bearing));
         const double lng2 = c.lng * toRad + std::atan2(std::sin(bearing) * std::sin(angle) * std::cos(lat1),
-                                                        std::cos(angle) - std::sin(lat1) * std::sin(lat2));
+                                                       std::cos(angle) - std::sin(lat1) * std::sin(lat2));
         ring.append({lat2 * toDeg, std::clamp(lng2 * toDeg, -180.0, 180.0)});
     }
     return ring;

@@ -16,8 +16,8 @@
 
 namespace phv::geo {
 
-using Ring = QVector<GeoPoint>;   // closed implicitly: the last point joins the first
-using Polygon = QVector<Ring>;    // the outer ring first, then its holes
+using Ring = QVector<GeoPoint>; // closed implicitly: the last point joins the first
+using Polygon = QVector<Ring>;  // the outer ring first, then its holes
 
 class Area
 {

@@ -72,7 +72,8 @@ bool parseNumbers(const QString& input, Area* area, const Reader& r)
         !r.checkLongitude(box.east))
         return false;
     if (box.south > box.north)
-        return r.fail(QStringLiteral("its south %1 is north of its north %2").arg(fields[0].trimmed(), fields[2].trimmed()));
+        return r.fail(
+            QStringLiteral("its south %1 is north of its north %2").arg(fields[0].trimmed(), fields[2].trimmed()));
     if (box.west > box.east)
         return r.fail(QStringLiteral("its west %1 is east of its east %2 (an area cannot cross the 180th meridian)")
                           .arg(fields[1].trimmed(), fields[3].trimmed()));
@@ -187,7 +188,7 @@ bool Area::parse(const QString& input, Area* area, QString* error)
             if (error)
                 *error = QStringLiteral("cannot read the area file %1: %2")
                              .arg(quoted(text), file.isOpen() || QFileInfo(text).isDir() ? QStringLiteral("a folder")
-                                                                                          : file.errorString());
+                                                                                         : file.errorString());
             return false;
         }
         if (!parseGeoJson(file.readAll(), &parsed, r))

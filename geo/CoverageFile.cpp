@@ -20,8 +20,8 @@ double rounded(double degrees)
 json rectangle(const GeoRect& r)
 {
     const double s = rounded(r.south), w = rounded(r.west), n = rounded(r.north), e = rounded(r.east);
-    const json ring = json::array({json::array({w, s}), json::array({e, s}), json::array({e, n}),
-                                   json::array({w, n}), json::array({w, s})});
+    const json ring = json::array(
+        {json::array({w, s}), json::array({e, s}), json::array({e, n}), json::array({w, n}), json::array({w, s})});
     return {{"type", "Polygon"}, {"coordinates", json::array({ring})}};
 }
 

@@ -18,7 +18,10 @@ struct GeoRect
     double east = 0;
 
     // Borders included, so a point on the line between two neighbouring views is in both.
-    bool contains(const GeoPoint& p) const { return p.lat >= south && p.lat <= north && p.lng >= west && p.lng <= east; }
+    bool contains(const GeoPoint& p) const
+    {
+        return p.lat >= south && p.lat <= north && p.lng >= west && p.lng <= east;
+    }
     bool intersects(const GeoRect& o) const
     {
         return o.south <= north && o.north >= south && o.west <= east && o.east >= west;

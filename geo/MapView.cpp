@@ -79,7 +79,8 @@ QString MapView::id() const
 
 std::optional<MapView> MapView::fromId(const QString& id)
 {
-    static const QRegularExpression form(QStringLiteral("^(\\d{1,2})@(-?)(\\d{1,3})\\.(\\d{6}),(-?)(\\d{1,3})\\.(\\d{6})$"));
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{1,2})@(-?)(\\d{1,3})\\.(\\d{6}),(-?)(\\d{1,3})\\.(\\d{6})$"));
     const QRegularExpressionMatch m = form.match(id);
     if (!m.hasMatch())
         return std::nullopt;

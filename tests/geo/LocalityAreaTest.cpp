@@ -60,7 +60,8 @@ TEST(LocalityArea, ShippedCountryDataHasCoordinatesTheFourFieldReaderSkips)
     // Madrid lies where it should.
     CountryData spain;
     ASSERT_TRUE(spain.readFile(folder.filePath(QStringLiteral("ES.dat"))));
-    const QStringList lines = QString::fromUtf8(phv_test::readFile(folder.filePath(QStringLiteral("ES.dat")))).split('\n');
+    const QStringList lines =
+        QString::fromUtf8(phv_test::readFile(folder.filePath(QStringLiteral("ES.dat")))).split('\n');
     bool found = false;
     for (const QString& line : lines) {
         if (!line.startsWith(QStringLiteral("Madrid\tMadrid\t")))

@@ -68,9 +68,8 @@ TEST(MapView, QuartersAreNorthWestNorthEastSouthWestSouthEastAndMakeUpTheirCell)
     EXPECT_NEAR(r[1].east, p.east - 16 * px14, 1e-6);
     EXPECT_NEAR(r[0].east - r[1].west, 32 * px14, 1e-6);
     // Every point of the parent's cell is in a quarter; its outermost 16 px are not.
-    const GeoRect cell{phv::geo::viewRect(MapView::at(parent.centre(), 14), {1216, 736}).south,
-                       p.west + 32 * px14, phv::geo::viewRect(MapView::at(parent.centre(), 14), {1216, 736}).north,
-                       p.east - 32 * px14};
+    const GeoRect cell{phv::geo::viewRect(MapView::at(parent.centre(), 14), {1216, 736}).south, p.west + 32 * px14,
+                       phv::geo::viewRect(MapView::at(parent.centre(), 14), {1216, 736}).north, p.east - 32 * px14};
     for (int y = 0; y <= 40; ++y) {
         for (int x = 0; x <= 40; ++x) {
             const phv::geo::GeoPoint point{cell.south + (cell.north - cell.south) * y / 40,
@@ -141,11 +140,12 @@ TEST(MapView, IdAndAddressCarrySixDecimalsAndAnIntegerZoom)
         EXPECT_EQ(c.view.id(), QString::fromLatin1(c.id));
         EXPECT_EQ(MapView::fromId(c.view.id()), c.view);
     }
-    for (const char* bad : {"14@40.4,-3.7", "x@40.416775,-3.703790", "14@91.000000,0.000000", "14@40.416775",
-                            "14@40.416775,-3.703790 "})
+    for (const char* bad :
+         {"14@40.4,-3.7", "x@40.416775,-3.703790", "14@91.000000,0.000000", "14@40.416775", "14@40.416775,-3.703790 "})
         EXPECT_FALSE(MapView::fromId(QString::fromLatin1(bad)).has_value()) << bad;
 
-    EXPECT_EQ(phv::geo::viewAddress(QStringLiteral("http://127.0.0.1:8123"), QStringLiteral("café & bar/2"),
-                                    MapView::at({-0.5, -3.7037902}, 15), QStringLiteral("es")),
-              QStringLiteral("http://127.0.0.1:8123/maps/search/caf%C3%A9%20%26%20bar%2F2/@-0.500000,-3.703790,15z?hl=es"));
+    EXPECT_EQ(
+        phv::geo::viewAddress(QStringLiteral("http://127.0.0.1:8123"), QStringLiteral("café & bar/2"),
+                              MapView::at({-0.5, -3.7037902}, 15), QStringLiteral("es")),
+        QStringLiteral("http://127.0.0.1:8123/maps/search/caf%C3%A9%20%26%20bar%2F2/@-0.500000,-3.703790,15z?hl=es"));
 }

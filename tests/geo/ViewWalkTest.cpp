@@ -12,8 +12,8 @@ using phv::geo::Area;
 using phv::geo::GeoPoint;
 using phv::geo::MapView;
 using phv::geo::ViewAnswer;
-using phv::geo::ViewWalk;
 using phv::geo::Viewport;
+using phv::geo::ViewWalk;
 using phv::geo::WalkStep;
 
 namespace {
