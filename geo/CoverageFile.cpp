@@ -2,9 +2,12 @@
 
 #include "common/AtomicFile.h"
 
+#include <QFile>
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <stdexcept>
 
 namespace phv::geo {
 namespace {
@@ -23,6 +26,33 @@ json rectangle(const GeoRect& r)
     const json ring = json::array(
         {json::array({w, s}), json::array({e, s}), json::array({e, n}), json::array({w, n}), json::array({w, s})});
     return {{"type", "Polygon"}, {"coordinates", json::array({ring})}};
+}
+
+// Throws on a feature that is not one of ours.
+void readFeatures(const json& features, QString* area, QVector<CoverageEntry>* read)
+{
+    for (const json& feature : features) {
+        const json properties = feature.is_object() ? feature.value("properties", json::object()) : json::object();
+        if (!properties.is_object())
+            throw std::runtime_error("a feature without properties");
+        const std::string kind = properties.value("kind", std::string());
+        if (kind == "area") {
+            *area = QString::fromStdString(properties.value("area", std::string()));
+            continue;
+        }
+        const std::optional<MapView> view =
+            MapView::fromId(QString::fromStdString(properties.value("view", std::string())));
+        if (kind != "view" || !view)
+            throw std::runtime_error("a feature that is neither the area nor a view");
+        CoverageEntry entry;
+        entry.view = *view;
+        entry.keyword = QString::fromStdString(properties.value("keyword", std::string()));
+        entry.listed = properties.value("listed", 0);
+        entry.newPlaces = properties.value("new", 0);
+        entry.saturated = properties.value("saturated", false);
+        entry.split = properties.value("split", false);
+        read->append(entry);
+    }
 }
 
 } // namespace
@@ -48,6 +78,42 @@ QByteArray coverageDocument(const Area& area, const QVector<CoverageEntry>& view
     }
     const json document{{"type", "FeatureCollection"}, {"features", features}};
     return QByteArray::fromStdString(document.dump(1) + "\n");
+}
+
+bool readCoverageFile(const QString& path, QString* areaText, QVector<CoverageEntry>* views, QString* error)
+{
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("coverage file \"%1\": %2").arg(path, why);
+        return false;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray text = file.readAll();
+    const json doc = json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.value("features", json()).is_array())
+        return fail(QStringLiteral("not a FeatureCollection"));
+    QString area;
+    QVector<CoverageEntry> read;
+    try {
+        readFeatures(doc["features"], &area, &read);
+    } catch (const std::exception& e) {
+        return fail(QString::fromUtf8(e.what()));
+    }
+    if (areaText)
+        *areaText = area;
+    if (views)
+        *views = read;
+    return true;
+}
+
+QVector<WalkStep> walkSteps(const QVector<CoverageEntry>& views)
+{
+    QVector<WalkStep> steps;
+    for (const CoverageEntry& entry : views)
+        steps.append({entry.view, {entry.listed, entry.saturated}, entry.split});
+    return steps;
 }
 
 bool writeCoverageFile(const QString& path, const Area& area, const QVector<CoverageEntry>& views,

@@ -7,6 +7,7 @@
 
 #include "geo/Area.h"
 #include "geo/MapView.h"
+#include "geo/ViewWalk.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,5 +31,13 @@ QByteArray coverageDocument(const Area& area, const QVector<CoverageEntry>& view
 // the reason in `error` when it cannot be written.
 bool writeCoverageFile(const QString& path, const Area& area, const QVector<CoverageEntry>& views,
                        const Viewport& viewport, QString* error = nullptr);
+
+// Reads a coverage file back: its area's stored text and the views in the order searched (what
+// a walk's resume needs). False with the reason in `error` for a file that cannot be read or
+// whose features are not the ones written above.
+bool readCoverageFile(const QString& path, QString* areaText, QVector<CoverageEntry>* views, QString* error = nullptr);
+
+// The walk's steps of coverage entries (view, listed, saturated, split), for ViewWalk::resume().
+QVector<WalkStep> walkSteps(const QVector<CoverageEntry>& views);
 
 } // namespace phv::geo

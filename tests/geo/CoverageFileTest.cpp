@@ -64,3 +64,57 @@ TEST(CoverageFile, AreaThenOneFeaturePerViewWithItsOwnRectangle)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(missing));
 }
+
+// A walk stopped halfway goes on from its coverage file alone.
+TEST(CoverageFile, ReadBackItResumesTheWalk)
+{
+    const phv::geo::Viewport page{1280, 800};
+    const Area area = Area::circle({40.4168, -3.7038}, 4);
+    // Places on a line through the centre: the views over it saturate.
+    QVector<phv::geo::GeoPoint> places;
+    for (int i = 0; i < 300; ++i)
+        places.append({40.4168 + (i - 150) * 0.0001, -3.7038 + (i - 150) * 0.0002});
+    const auto search = [&](const MapView& view) {
+        int inside = 0;
+        for (const phv::geo::GeoPoint& p : places)
+            inside += phv::geo::viewRect(view, page).contains(p);
+        return phv::geo::ViewAnswer{std::min(inside, 20), inside >= 20};
+    };
+    phv::geo::ViewWalk first(area, page);
+    QVector<CoverageEntry> entries;
+    for (int i = 0; i < 9; ++i) {
+        const phv::geo::WalkStep step = first.record(search(first.next()));
+        entries.append({step.view, QStringLiteral("bares"), step.answer.listed, 1, step.answer.saturated, step.split});
+    }
+    ASSERT_FALSE(first.finished());
+    ASSERT_TRUE(entries[0].split) << "the walk has quarters queued to replay";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("coverage.geojson"));
+    ASSERT_TRUE(phv::geo::writeCoverageFile(path, area, entries, page));
+
+    QString areaText;
+    QVector<CoverageEntry> read;
+    QString error;
+    ASSERT_TRUE(phv::geo::readCoverageFile(path, &areaText, &read, &error)) << error.toStdString();
+    ASSERT_EQ(read.size(), entries.size());
+    for (int i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].view, entries[i].view);
+        EXPECT_EQ(read[i].keyword, entries[i].keyword);
+        EXPECT_EQ(read[i].listed, entries[i].listed);
+        EXPECT_EQ(read[i].saturated, entries[i].saturated);
+        EXPECT_EQ(read[i].split, entries[i].split);
+    }
+    Area stored;
+    ASSERT_TRUE(Area::parse(areaText, &stored));
+    phv::geo::ViewWalk resumed(stored, page);
+    ASSERT_TRUE(resumed.resume(phv::geo::walkSteps(read), &error)) << error.toStdString();
+    EXPECT_EQ(resumed.pending(), first.pending());
+
+    for (const QByteArray& bad : {QByteArray("[]"), QByteArray(R"({"features":[{"properties":{"kind":"view"}}]})"),
+                                  QByteArray(R"({"features":[{"properties":{"kind":"view","view":"3@1.000000,)"
+                                             R"(2.000000","listed":"many"}}]})")}) {
+        phv_test::writeFile(path, bad);
+        EXPECT_FALSE(phv::geo::readCoverageFile(path, &areaText, &read, &error)) << bad.toStdString();
+        EXPECT_TRUE(error.contains(path)) << error.toStdString();
+    }
+}
