@@ -43,14 +43,18 @@ constexpr int kIdlePollMs = 1000;
 } // namespace
 
 JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters,
-                     queue::JobQueue& queue, qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs)
+                     queue::JobQueue& queue, qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs,
+                     queue::QueueOutage* outage)
     : m_context(context), m_engine(engine), m_filters(filters), m_queue(queue), m_runId(runId),
-      m_owner(std::move(owner)), m_scratch(std::move(scratchFolder)), m_leaseMs(leaseMs)
+      m_owner(std::move(owner)), m_scratch(std::move(scratchFolder)), m_leaseMs(leaseMs), m_outage(outage)
 {
     if (!m_scratch.endsWith(QLatin1Char('/')))
         m_scratch += QLatin1Char('/');
-    m_outage =
-        std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); });
+    if (!m_outage) {
+        m_ownOutage = std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs,
+                                                           [this](const QString& line) { say(line); });
+        m_outage = m_ownOutage.get();
+    }
 }
 
 bool JobWorker::rideOut()

@@ -302,11 +302,12 @@ int runWorker(int argc, char** argv)
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
     catchStopSignals();
+    // One rider of the queue's outages for the proxy's hold and the jobs: said once, ridden once.
+    queue::QueueOutage runOutage(queue, runId, leaseMilliseconds(), printLine);
     // With proxies this process is bound to one of them before its browser starts.
     WorkerProxyBinding proxyBinding;
-    if (const auto exitCode = proxyBinding.bind(context, proxy::proxiesOption(argc, argv), arguments.queue,
-                                                arguments.project, runId, owner, queue,
-                                                [] { return g_stopSignal != 0; },
+    if (const auto exitCode = proxyBinding.bind(context, proxy::proxiesOption(argc, argv), runId, owner, queue,
+                                                runOutage, [] { return g_stopSignal != 0; },
                                                 [&command](const QString& text) { fail(command, text); }))
         return *exitCode;
 
@@ -319,7 +320,7 @@ int runWorker(int argc, char** argv)
         return 2;
     }
     const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
-    JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
+    JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds(), &runOutage);
     worker.setOutput(printLine);
     worker.setStopRequested(stopRequested);
     context.run.watchSignalFlag(&g_stopSignal);

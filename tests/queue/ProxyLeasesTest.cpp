@@ -46,7 +46,6 @@ protected:
         ASSERT_TRUE(m_queue.open(m_address, folder())) << m_queue.lastError().toStdString();
         m_run = m_queue.openRun(folder());
         ASSERT_GT(m_run, 0);
-        ASSERT_TRUE(m_leases.open(m_address, folder())) << m_leases.lastError().toStdString();
     }
 
     QString folder() const { return m_project.path() + QLatin1Char('/'); }
@@ -60,7 +59,7 @@ protected:
     QTemporaryDir m_project;
     QString m_address;
     JobQueue m_queue;
-    ProxyLeases m_leases;
+    ProxyLeases m_leases{m_queue};
     qint64 m_run = 0;
 };
 
@@ -126,11 +125,12 @@ TEST_P(ProxyLeasesTest, ConcurrentTakersNeverShareAProxy)
     std::atomic<int> failures{0};
     for (int i = 0; i < kTakers; ++i)
         threads.emplace_back([&, i] {
-            ProxyLeases leases;
-            if (!leases.open(m_address, folder())) {
+            JobQueue queue;
+            if (!queue.open(m_address, folder())) {
                 ++failures;
                 return;
             }
+            ProxyLeases leases(queue);
             const auto result = leases.take(m_run, kProxies, QStringLiteral("t%1").arg(i), kLongHold);
             if (!result)
                 ++failures;
