@@ -1,6 +1,6 @@
 // The proxies of a shared run in the queue's database: two workers never hold one proxy, a
-// block reaches every worker and lasts its cool-down, a dead worker's hold runs out, and no
-// password reaches the database.
+// block reaches every worker and lasts its cool-down, a dead worker's hold runs out (but not
+// one that ran out while the database was away), and no password reaches the database.
 #include "queue/JobQueue.h"
 #include "queue/PostgresServer.h"
 #include "queue/ProxyLeases.h"
@@ -115,6 +115,19 @@ TEST_P(ProxyLeasesTest, AProxyKeptThroughItsBlockStaysHeldButIsNotTakenAgain)
         m_leases.markBlocked(m_run, kProxies[0], kLongHold, QStringLiteral("blocked by the site"), /*keepHold*/ true));
     EXPECT_TRUE(m_leases.renew(m_run, kProxies[0], QStringLiteral("w1"), kLongHold));
     EXPECT_EQ(take(m_leases, QStringLiteral("w2")), kProxies[1]);
+}
+
+// After the database was away nobody could renew: the holds that ran out meanwhile go back to
+// their holders before anyone takes them, and a released proxy stays free.
+TEST_P(ProxyLeasesTest, HoldsThatRanOutWhileTheDatabaseWasAwayStayWithTheirHolders)
+{
+    EXPECT_EQ(take(m_leases, QStringLiteral("w1"), 300), kProxies[0]);
+    EXPECT_EQ(take(m_leases, QStringLiteral("w2")), kProxies[1]);
+    ASSERT_TRUE(m_leases.release(m_run, kProxies[1], QStringLiteral("w2")));
+    QThread::msleep(500);
+    EXPECT_EQ(m_leases.refreshHolds(m_run, kLongHold), 1) << m_leases.lastError().toStdString();
+    EXPECT_EQ(take(m_leases, QStringLiteral("w3")), kProxies[1]);
+    EXPECT_TRUE(m_leases.renew(m_run, kProxies[0], QStringLiteral("w1"), kLongHold));
 }
 
 TEST_P(ProxyLeasesTest, ConcurrentTakersNeverShareAProxy)
