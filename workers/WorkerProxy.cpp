@@ -159,8 +159,9 @@ void WorkerProxy::markCurrentBlocked(bool keepHold)
     }
     m_say(QStringLiteral("proxy %1 blocked by the site until %2%3")
               .arg(m_proxy.displayText(), clockText(coolDown),
-                   keepHold ? QStringLiteral("; no other proxy is free, backing off")
-                            : QStringLiteral("; a new worker takes the next free proxy")));
+                   !keepHold ? QStringLiteral("; a new worker takes the next free proxy")
+                   : m_rotate ? QStringLiteral("; no other proxy is free, backing off")
+                              : QStringLiteral("; switching to another proxy is off, backing off")));
 }
 
 int WorkerProxy::otherFreeProxies()
@@ -202,7 +203,9 @@ std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& 
     const proxy::ProxyAddress& address = m_proxy->proxy();
     browser::useProxyForProcess(address.serverText(), address.user, address.password);
     proxy::recordProxyInUse(context.config, address, false);
-    m_policy = std::make_unique<ProxyBlockPolicy>(*m_proxy, context.config.proxyAutoRotar == 1);
+    const bool rotate = context.config.proxyAutoRotar == 1;
+    m_proxy->setRotation(rotate);
+    m_policy = std::make_unique<ProxyBlockPolicy>(*m_proxy, rotate);
     return std::nullopt;
 }
 

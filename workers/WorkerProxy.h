@@ -53,6 +53,9 @@ public:
     void release();
     QString lastError() const { return m_error; }
 
+    // The settings' proxyAutoRotar, as the block policy follows it: what a back-off says why.
+    void setRotation(bool on) { m_rotate = on; }
+
     QString currentProxy() const override { return m_proxy.displayText(); }
     void markCurrentBlocked(bool keepHold) override;
     int otherFreeProxies() override;
@@ -75,6 +78,7 @@ private:
     std::function<void(const QString&)> m_say;
     proxy::ProxyAddress m_proxy;
     bool m_holding = false;
+    bool m_rotate = false;
     QTimer m_renewal;
     QString m_error;
 };
