@@ -11,12 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QMap>
 #include <QRegularExpression>
 
 using namespace phv::runtest;
-using phv_test::TinyProxy;
 
 namespace {
 
@@ -81,21 +79,13 @@ TEST(ProxyHoldsOutage, ADatabaseRestartWhileAWorkerWaitsForAProxyIsRiddenOutWith
                  {{"holdPlace", "a2"}, {"blockClient", "127.0.0.3"}});
     ASSERT_TRUE(home.ok());
     ASSERT_TRUE(addValencia(home.path()));
-    TinyProxy proxyA, proxyB;
-    ASSERT_TRUE(proxyA.start(tinyproxy, {{}, {}, QStringLiteral("127.0.0.2")}, &error)) << error.toStdString();
-    ASSERT_TRUE(proxyB.start(tinyproxy, {{}, {}, QStringLiteral("127.0.0.3")}, &error)) << error.toStdString();
-    const QString shownA = QStringLiteral("http://127.0.0.1:%1").arg(proxyA.port());
-    const QString shownB = QStringLiteral("http://127.0.0.1:%1").arg(proxyB.port());
-    const QString list = home.path() + QStringLiteral("proxies.txt");
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((shownA + QLatin1Char('\n') + shownB + QLatin1Char('\n')).toUtf8());
-    }
+    phv_test::TwoProxies proxies;
+    ASSERT_TRUE(proxies.start(tinyproxy, home.path(), &error)) << error.toStdString();
+    const QString shownA = proxies.shownFirst(), shownB = proxies.shownSecond();
 
     auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
                                       QStringLiteral("2"), QStringLiteral("--queue"), queue, QStringLiteral("--proxies"),
-                                      list},
+                                      proxies.listFile()},
                                      0.1);
     QStringList lines;
     const QRegularExpression waiting(QStringLiteral("^worker (\\d): no free proxy \\(1 held by other workers, 1 "
