@@ -124,9 +124,10 @@ bool WorkerProxy::rideOut(const std::function<bool()>& stopRequested)
     }
     if (m_outage.waitUntilBack(stopRequested))
         return true;
-    m_error = QStringLiteral("the job queue %1 stayed unreachable for %2 s")
-                  .arg(m_leases.queue().address().displayText())
-                  .arg(m_outage.elapsedMs() / 1000);
+    if (!stopRequested())
+        m_error = QStringLiteral("the job queue %1 stayed unreachable for %2 s")
+                      .arg(m_leases.queue().address().displayText())
+                      .arg(m_outage.elapsedMs() / 1000);
     return false;
 }
 
