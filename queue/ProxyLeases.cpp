@@ -144,11 +144,11 @@ bool ProxyLeases::markBlocked(qint64 runId, const QString& proxy, qint64 coolDow
 {
     m_queue.m_error.clear();
     const bool siteBlock = reason == QLatin1String("blocked by the site");
-    return m_queue.write(QStringLiteral("UPDATE run_proxies SET %2blocked_until = %1 + ?, "
-                                        "blocked_reason = ?, blocks = blocks + ? WHERE run_id = ? AND proxy = ?")
-                             .arg(m_queue.nowMs(),
-                                  keepHold ? QString() : QStringLiteral("holder = NULL, held_until = NULL, ")),
-                         {coolDownMs, reason, siteBlock ? 1 : 0, runId, proxy}, kRefused) >= 0;
+    return m_queue.write(
+               QStringLiteral("UPDATE run_proxies SET %2blocked_until = %1 + ?, "
+                              "blocked_reason = ?, blocks = blocks + ? WHERE run_id = ? AND proxy = ?")
+                   .arg(m_queue.nowMs(), keepHold ? QString() : QStringLiteral("holder = NULL, held_until = NULL, ")),
+               {coolDownMs, reason, siteBlock ? 1 : 0, runId, proxy}, kRefused) >= 0;
 }
 
 int ProxyLeases::freeCount(qint64 runId, const QStringList& proxies, const QString& owner)
@@ -174,9 +174,9 @@ std::optional<QVector<ProxyState>> ProxyLeases::states(qint64 runId)
 {
     m_queue.m_error.clear();
     bool ok = false;
-    QSqlQuery query = m_queue.run(QStringLiteral("SELECT %1 FROM run_proxies WHERE run_id = ? ORDER BY proxy")
-                                      .arg(QLatin1String(kStateColumns)),
-                                  {runId}, &ok, kRefused);
+    QSqlQuery query = m_queue.run(
+        QStringLiteral("SELECT %1 FROM run_proxies WHERE run_id = ? ORDER BY proxy").arg(QLatin1String(kStateColumns)),
+        {runId}, &ok, kRefused);
     if (!ok)
         return std::nullopt;
     QVector<ProxyState> result;

@@ -59,9 +59,8 @@ bool QueueOutage::tryAgain()
     // given back first, with room for every other worker to notice the queue is back (its
     // longest pause), so no waiting worker takes a proxy its holder still uses.
     const qint64 holdMs = m_leaseMs + longestPauseMs();
-    if (!m_queue.reopen() ||
-        (m_runId > 0 && (m_queue.refreshLeases(m_runId, holdMs) < 0 ||
-                         ProxyLeases(m_queue).refreshHolds(m_runId, holdMs) < 0)))
+    if (!m_queue.reopen() || (m_runId > 0 && (m_queue.refreshLeases(m_runId, holdMs) < 0 ||
+                                              ProxyLeases(m_queue).refreshHolds(m_runId, holdMs) < 0)))
         return false;
     m_active = false;
     if (m_say)

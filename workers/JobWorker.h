@@ -36,8 +36,7 @@ class JobWorker
 public:
     // `outage`: the process's rider of the queue's outages when its proxy shares it (null: its own).
     JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters, queue::JobQueue& queue,
-              qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs,
-              queue::QueueOutage* outage = nullptr);
+              qint64 runId, QString owner, QString scratchFolder, qint64 leaseMs, queue::QueueOutage* outage = nullptr);
 
     // Progress lines ("job 3: pizza -> Madrid", "job 3 done: 12 places").
     void setOutput(std::function<void(const QString&)> output) { m_output = std::move(output); }

@@ -306,9 +306,9 @@ int runWorker(int argc, char** argv)
     queue::QueueOutage runOutage(queue, runId, leaseMilliseconds(), printLine);
     // With proxies this process is bound to one of them before its browser starts.
     WorkerProxyBinding proxyBinding;
-    if (const auto exitCode = proxyBinding.bind(context, proxy::proxiesOption(argc, argv), runId, owner, queue,
-                                                runOutage, [] { return g_stopSignal != 0; },
-                                                [&command](const QString& text) { fail(command, text); }))
+    if (const auto exitCode = proxyBinding.bind(
+            context, proxy::proxiesOption(argc, argv), runId, owner, queue, runOutage, [] { return g_stopSignal != 0; },
+            [&command](const QString& text) { fail(command, text); }))
         return *exitCode;
 
     FilterLists filters(programFolder());

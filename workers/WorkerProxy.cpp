@@ -1,11 +1,11 @@
 #include "workers/WorkerProxy.h"
 
-#include "common/ProgramFolder.h"
-#include "core/Settings.h"
-#include "core/Wait.h"
 #include "browser/host/Environment.h"
+#include "common/ProgramFolder.h"
 #include "core/AppContext.h"
 #include "core/ConsoleRunView.h"
+#include "core/Settings.h"
+#include "core/Wait.h"
 #include "proxy/ProxyCheck.h"
 #include "queue/JobQueue.h"
 #include "queue/QueueOutage.h"
@@ -160,7 +160,7 @@ void WorkerProxy::markCurrentBlocked(bool keepHold)
     }
     m_say(QStringLiteral("proxy %1 blocked by the site until %2%3")
               .arg(m_proxy.displayText(), clockText(coolDown),
-                   !keepHold ? QStringLiteral("; a new worker takes the next free proxy")
+                   !keepHold  ? QStringLiteral("; a new worker takes the next free proxy")
                    : m_rotate ? QStringLiteral("; no other proxy is free, backing off")
                               : QStringLiteral("; switching to another proxy is off, backing off")));
 }

@@ -11,8 +11,8 @@
 
 #include "common/BlockRecognisers.h"
 #include "proxy/ProxySettings.h"
-#include "workers/ProxyBlockPolicy.h"
 #include "queue/ProxyLeases.h"
+#include "workers/ProxyBlockPolicy.h"
 
 #include <QString>
 #include <QTimer>
@@ -41,8 +41,8 @@ public:
     // The holds go through the job queue's connection; while its database is away they are
     // ridden out with the worker's `outage`, as its jobs are.
     WorkerProxy(queue::ProxyLeases& leases, queue::QueueOutage& outage, qint64 runId, QString owner,
-                QVector<proxy::ProxyAddress> proxies, const QVector<block::BlockRecogniser>& recognisers,
-                qint64 holdMs, std::function<void(const QString&)> say);
+                QVector<proxy::ProxyAddress> proxies, const QVector<block::BlockRecogniser>& recognisers, qint64 holdMs,
+                std::function<void(const QString&)> say);
     ~WorkerProxy() override;
 
     enum class Taken { Proxy, NoWorkLeft, Stopped, Failed };

@@ -188,8 +188,8 @@ TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
 struct FirstProxyRefused
 {
     const char* name;
-    const char* answer;  // switch blockClientAnswer
-    int pagesBefore;     // switch blockClientAfter
+    const char* answer; // switch blockClientAnswer
+    int pagesBefore;    // switch blockClientAfter
     bool metByTheCheck;
 };
 
@@ -199,13 +199,15 @@ void PrintTo(const FirstProxyRefused& refusal, std::ostream* out)
 }
 
 class SiteRefusesTheFirstProxy : public ProxyServersTest, public ::testing::WithParamInterface<FirstProxyRefused>
-{};
+{
+};
 
 TEST_P(SiteRefusesTheFirstProxy, ARunThroughTwoProxiesWhereTheSiteBlocksTheFirst)
 {
     const FirstProxyRefused& refusal = GetParam();
-    home->site().setSwitches(
-        {{"blockClient", "127.0.0.2"}, {"blockClientAnswer", refusal.answer}, {"blockClientAfter", refusal.pagesBefore}});
+    home->site().setSwitches({{"blockClient", "127.0.0.2"},
+                              {"blockClientAnswer", refusal.answer},
+                              {"blockClientAfter", refusal.pagesBefore}});
     writeList(listFile(), {lineA(), lineB()});
     const BatchResult result =
         runProgram({QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--proxies"), listFile()});
@@ -214,7 +216,8 @@ TEST_P(SiteRefusesTheFirstProxy, ARunThroughTwoProxiesWhereTheSiteBlocksTheFirst
     // The first proxy is named (masked) as blocked, in the worker's lines and the run's summary.
     const QString all = result.lines.join('\n');
     if (refusal.metByTheCheck) {
-        EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy %1: blocked by the site; skipped until").arg(shownA())))
+        EXPECT_TRUE(
+            all.contains(QStringLiteral("worker 1: proxy %1: blocked by the site; skipped until").arg(shownA())))
             << all.toStdString();
     } else {
         // The browser's search met it: the search is given back and a new worker takes the other.

@@ -25,7 +25,8 @@ QStringList sharedTakes(const QStringList& lines)
 {
     const QRegularExpression taken(QStringLiteral("^worker (\\d+): proxy (\\S+) \\(first byte"));
     const QRegularExpression ended(QStringLiteral("^worker (\\d+): ended"));
-    const QRegularExpression left(QStringLiteral("^worker (\\d+): proxy (\\S+) blocked by the site until .*a new worker"));
+    const QRegularExpression left(
+        QStringLiteral("^worker (\\d+): proxy (\\S+) blocked by the site until .*a new worker"));
     QMap<QString, QString> holder; // proxy -> worker slot
     QStringList shared;
     for (const QString& line : lines) {
@@ -84,8 +85,8 @@ TEST(ProxyHoldsOutage, ADatabaseRestartWhileAWorkerWaitsForAProxyIsRiddenOutWith
     const QString shownA = proxies.shownFirst(), shownB = proxies.shownSecond();
 
     auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
-                                      QStringLiteral("2"), QStringLiteral("--queue"), queue, QStringLiteral("--proxies"),
-                                      proxies.listFile()},
+                                      QStringLiteral("2"), QStringLiteral("--queue"), queue,
+                                      QStringLiteral("--proxies"), proxies.listFile()},
                                      0.1);
     QStringList lines;
     const QRegularExpression waiting(QStringLiteral("^worker (\\d): no free proxy \\(1 held by other workers, 1 "
@@ -98,7 +99,8 @@ TEST(ProxyHoldsOutage, ADatabaseRestartWhileAWorkerWaitsForAProxyIsRiddenOutWith
 
     // Away for longer than a hold: a hold nobody gives back on its return would have run out.
     ASSERT_TRUE(server.stopNow(&error)) << error.toStdString();
-    RunHome::readUntil(*process, lines, [](const QStringList&) { return false; }, 9000);
+    RunHome::readUntil(
+        *process, lines, [](const QStringList&) { return false; }, 9000);
     ASSERT_TRUE(server.startAgain(&error)) << error.toStdString();
     home.site().setSwitch("blockClient", "");
     home.site().releaseHolds();
@@ -115,8 +117,8 @@ TEST(ProxyHoldsOutage, ADatabaseRestartWhileAWorkerWaitsForAProxyIsRiddenOutWith
     EXPECT_EQ(sharedTakes(result.lines), QStringList()) << output.toStdString();
     // The holder kept renewing once the database was back, and no worker ended for the outage.
     EXPECT_TRUE(result.lines.filter(QStringLiteral("could not be renewed")).isEmpty()) << output.toStdString();
-    EXPECT_TRUE(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: ended (?!\\((0|4)\\)$)")))
-                    .isEmpty())
+    EXPECT_TRUE(
+        result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: ended (?!\\((0|4)\\)$)"))).isEmpty())
         << output.toStdString();
     EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^run: .*reachable again"))).size(), 1)
         << output.toStdString();
@@ -124,8 +126,8 @@ TEST(ProxyHoldsOutage, ADatabaseRestartWhileAWorkerWaitsForAProxyIsRiddenOutWith
     EXPECT_EQ(result.lines.filter(QStringLiteral("worker %1: proxy %2 (first byte").arg(waiter, shownB)).size(), 1)
         << output.toStdString();
     // The time away was held against nobody.
-    EXPECT_EQ(server.queryValue(database, QStringLiteral("SELECT COALESCE(SUM(failed_leases), 0) FROM jobs"), &error)
-                  .toInt(),
-              0)
+    EXPECT_EQ(
+        server.queryValue(database, QStringLiteral("SELECT COALESCE(SUM(failed_leases), 0) FROM jobs"), &error).toInt(),
+        0)
         << error.toStdString();
 }
