@@ -38,7 +38,8 @@ ProxiesTab::ProxiesTab(AppContext& context, QString listPath, QWidget* parent)
     setObjectName(QStringLiteral("Panel_Configuracion_PanelCfgTabProxies"));
     m_checker = [this](const proxy::ProxyAddress& address) {
         const QUrl site(m_context.endpoints.mapSite + QStringLiteral("/maps?hl=en"));
-        return proxy::checkLine(address, proxy::checkProxy(address, site));
+        return proxy::checkLine(address,
+                                proxy::checkProxy(address, site, block::blockRecognisers(m_context.endpoints)));
     };
 
     m_use = new QCheckBox(QStringLiteral("Harvest through these proxies"), this);

@@ -7,6 +7,7 @@
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace phv::proxy {
@@ -15,6 +16,36 @@ namespace {
 
 // Enough of a page to find the robot-check marks.
 constexpr qint64 kBodyLimit = 256 * 1024;
+// More than any site needs to reach its page; a loop ends here.
+constexpr int kMostRedirects = 10;
+
+// The page's text as a reader sees it, near enough for the recognisers' texts: no markup.
+QString shownText(const QByteArray& html)
+{
+    const QRegularExpression hidden(QStringLiteral("<(script|style)\\b.*?</\\1>"),
+                                    QRegularExpression::CaseInsensitiveOption |
+                                        QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    return QString::fromUtf8(html).remove(hidden).replace(tag, QStringLiteral(" ")).simplified();
+}
+
+// The first recogniser that an address on the way or the answer at its end meets, if any.
+std::optional<block::BlockKind> recogniseAnswer(const QVector<block::BlockRecogniser>& recognisers,
+                                                const QStringList& redirects, const QUrl& last, int status,
+                                                const QByteArray& body)
+{
+    for (const QString& address : redirects) {
+        block::PageAnswer hop;
+        hop.address = address;
+        if (const auto kind = block::recogniseBlock(recognisers, hop))
+            return kind;
+    }
+    block::PageAnswer answer;
+    answer.httpStatus = status;
+    answer.address = last.toString();
+    answer.shownText = [&body] { return shownText(body); };
+    return block::recogniseBlock(recognisers, answer);
+}
 
 bool isProxyConnectionError(QNetworkReply::NetworkError error)
 {
@@ -36,7 +67,8 @@ QString yesNo(bool value)
 
 } // namespace
 
-ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int timeoutMs, const BlockMarks& marks)
+ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site,
+                            const QVector<block::BlockRecogniser>& recognisers, int timeoutMs)
 {
     ProxyCheckResult result;
     QNetworkAccessManager manager;
@@ -45,7 +77,8 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int tim
     QObject::connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, &manager,
                      [](const QNetworkProxy&, QAuthenticator*) {});
     QNetworkRequest request(site);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMostRedirects);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setTransferTimeout(timeoutMs);
 
@@ -53,7 +86,12 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int tim
     clock.start();
     QNetworkReply* reply = manager.get(request);
     QByteArray body;
+    QStringList redirects;
     QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& to) {
+        redirects.append(to.toString());
+        body.clear(); // only the page at the end is read
+    });
     QObject::connect(reply, &QNetworkReply::readyRead, &loop, [&] {
         if (result.firstByteMs < 0)
             result.firstByteMs = clock.elapsed();
@@ -79,7 +117,7 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int tim
     const QNetworkReply::NetworkError error = reply->error();
     // Error texts name the proxy's host only; the password is never in them.
     result.detail = error == QNetworkReply::NoError ? QString() : reply->errorString();
-    const QString location = reply->header(QNetworkRequest::LocationHeader).toUrl().toString();
+    const QUrl last = reply->url();
     reply->deleteLater();
 
     // Some proxies (tinyproxy) answer a wrong password with 401 instead of 407; the map site
@@ -100,12 +138,7 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int tim
         result.verdict = ProxyCheckResult::Verdict::Unreachable;
         return result;
     }
-    const QString page = QString::fromUtf8(body);
-    bool blocked = result.httpStatus == 429 ||
-                   (!marks.robotCheckPath.isEmpty() && location.contains(marks.robotCheckPath));
-    for (const QString& text : marks.pageTexts)
-        blocked = blocked || (!text.isEmpty() && page.contains(text, Qt::CaseInsensitive));
-    if (blocked) {
+    if (recogniseAnswer(recognisers, redirects, last, result.httpStatus, body)) {
         result.verdict = ProxyCheckResult::Verdict::Blocked;
         return result;
     }

@@ -3,10 +3,12 @@
 // the password, how long until the map site's first byte, and does the site answer with a
 // block (HTTP 429, a redirect to the robot check, a robot-check page).
 
+#include "common/BlockRecognisers.h"
 #include "proxy/ProxyAddress.h"
 
 #include <QString>
 #include <QUrl>
+#include <QVector>
 
 namespace phv::proxy {
 
@@ -29,18 +31,13 @@ struct ProxyCheckResult
     bool passwordAccepted() const { return reachable() && verdict != Verdict::PasswordRefused; }
 };
 
-// Marks of a block answer besides HTTP 429.
-struct BlockMarks
-{
-    QString robotCheckPath = QStringLiteral("/sorry/");
-    QStringList pageTexts = {QStringLiteral("unusual traffic"), QStringLiteral("g-recaptcha"),
-                             QStringLiteral("captcha-form")};
-};
-
 // Requests `site` through the proxy and waits up to timeoutMs (event loop, so a window stays
-// alive). Redirects are not followed: a redirect to the robot check is itself the answer.
-ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site, int timeoutMs = 15000,
-                            const BlockMarks& marks = {});
+// alive). Redirects are followed as the browser follows them, and every address on the way and
+// the answer at its end are tested with the recognisers the search uses for its pages
+// (block::blockRecognisers of the program's endpoints), so a redirect to the robot check is
+// seen as the block it is.
+ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site,
+                            const QVector<block::BlockRecogniser>& recognisers, int timeoutMs = 15000);
 
 // "http://user:***@host:port: reachable yes, password accepted yes, first byte 120 ms, blocked no"
 QString checkLine(const ProxyAddress& proxy, const ProxyCheckResult& result);

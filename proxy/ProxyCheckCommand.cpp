@@ -42,9 +42,10 @@ int runCheckProxies(const QString& listFile, int argc, char** argv)
     }
     const Endpoints endpoints = Endpoints::load(inProgramFolder(QStringLiteral("endpoints.json")));
     const QUrl site(endpoints.mapSite + QStringLiteral("/maps?hl=en"));
+    const QVector<block::BlockRecogniser> recognisers = block::blockRecognisers(endpoints);
     int working = 0;
     for (const ProxyAddress& proxy : list.proxies) {
-        const ProxyCheckResult result = checkProxy(proxy, site);
+        const ProxyCheckResult result = checkProxy(proxy, site, recognisers);
         if (result.works())
             ++working;
         printOut(checkLine(proxy, result));

@@ -2,7 +2,6 @@
 // connection-loss handling, shared by the other JobQueue*.cpp parts.
 
 #include "queue/JobQueue.h"
-#include "queue/SqlStatements.h"
 
 #include "queue/JobQueueShared.h"
 
@@ -25,6 +24,26 @@ namespace {
 
 // Bound values per statement of a many-row insert (old SQLite allows 999).
 constexpr int kValuesPerInsert = 900;
+
+// The database's clock in milliseconds as an SQL expression: leases and cool-downs are compared
+// on one clock however far apart the machines' own clocks are.
+QString databaseNowMs(bool postgresql)
+{
+    return postgresql ? QStringLiteral("CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)")
+                      : QStringLiteral("CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)");
+}
+
+// Runs `sql` on `query`, binding `values` in order (none: executed as it is).
+bool execStatement(QSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (values.isEmpty())
+        return query.exec(sql);
+    if (!query.prepare(sql))
+        return false;
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
 
 QString newConnectionName()
 {
@@ -98,7 +117,7 @@ QString JobQueue::forUpdate(bool skipLocked) const
     return skipLocked ? QStringLiteral(" FOR UPDATE SKIP LOCKED") : QStringLiteral(" FOR UPDATE");
 }
 
-QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok)
+QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok, const QString& refused)
 {
     const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
     if (!db.isOpen()) {
@@ -124,16 +143,16 @@ QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok
         if (m_connectionLost)
             fail(QStringLiteral("The job queue %1 cannot be reached").arg(m_address.displayText()), reason);
         else
-            fail(QStringLiteral("Job queue statement failed"), reason);
+            fail(refused.isEmpty() ? QStringLiteral("Job queue statement failed") : refused, reason);
     }
     *ok = done;
     return query;
 }
 
-int JobQueue::write(const QString& sql, const QVariantList& values)
+int JobQueue::write(const QString& sql, const QVariantList& values, const QString& refused)
 {
     bool ok = false;
-    QSqlQuery query = run(sql, values, &ok);
+    QSqlQuery query = run(sql, values, &ok, refused);
     return ok ? std::max(0, query.numRowsAffected()) : -1;
 }
 

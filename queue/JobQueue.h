@@ -1,7 +1,8 @@
 #pragma once
 // The job queue and results store of a run harvested by several workers at once (see
 // docs/JOB_QUEUE.md). One JobQueue is one database connection: use it only on the thread that
-// opened it; every worker thread or process opens its own.
+// opened it; every worker thread or process opens its own. The proxy holds of the run
+// (ProxyLeases.h) use the same connection.
 //
 // A lease is valid until its deadline, taken from the database's clock so that the machines of a
 // run need not agree on the time. Every operation on a leased job (renew, complete, release,
@@ -193,6 +194,8 @@ public:
     bool setWrittenPosition(qint64 runId, const WrittenPosition& position);
 
 private:
+    // The proxy holds of a run live in this queue's database and go through its connection.
+    friend class ProxyLeases;
     class Transaction;
     bool isPostgresql() const { return m_address.kind == QueueAddress::Kind::Postgresql; }
     bool createSchema();
@@ -207,11 +210,12 @@ private:
                      const QString& owner);
     // Statements with bound values: run() keeps the query for reading; write() gives the rows
     // changed (-1 on failure); selectRow() the first row, if any.
-    QSqlQuery run(const QString& sql, const QVariantList& values, bool* ok);
+    // `refused` names a statement the database refused ("Job queue statement failed" if empty).
+    QSqlQuery run(const QString& sql, const QVariantList& values, bool* ok, const QString& refused = {});
     // INSERT of many rows in few statements; rows whose unique columns exist already are kept.
     bool insertRows(const QString& table, const QStringList& columns, const QVector<QVariantList>& rows,
                     const QString& uniqueColumns);
-    int write(const QString& sql, const QVariantList& values = {});
+    int write(const QString& sql, const QVariantList& values = {}, const QString& refused = {});
     std::optional<QVariantList> selectRow(const QString& sql, const QVariantList& values, bool* ok);
 
     QString m_connectionName;

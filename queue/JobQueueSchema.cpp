@@ -50,6 +50,12 @@ bool JobQueue::createSchema()
         // The one coordinator of a run ("HOST/PID") and until when it holds the run.
         QStringLiteral("CREATE TABLE IF NOT EXISTS run_coordinators (run_id BIGINT PRIMARY KEY, owner TEXT NOT NULL, "
                        "deadline BIGINT NOT NULL)"),
+        // The run's proxies: who holds each and until when, and how long the site blocks it
+        // (ProxyLeases.h).
+        QStringLiteral("CREATE TABLE IF NOT EXISTS run_proxies (run_id BIGINT NOT NULL, proxy TEXT NOT NULL, "
+                       "holder TEXT, held_until BIGINT, blocked_until BIGINT NOT NULL DEFAULT 0, "
+                       "blocked_reason TEXT NOT NULL DEFAULT '', blocks INTEGER NOT NULL DEFAULT 0, "
+                       "last_taken BIGINT NOT NULL DEFAULT 0, PRIMARY KEY (run_id, proxy))"),
     };
     Transaction transaction(*this);
     if (!transaction.isOpen())

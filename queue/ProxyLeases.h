@@ -5,15 +5,12 @@
 // ("http://user:***@host:port"); no password reaches the database.
 //
 // A hold, like a job's lease, lasts until a deadline on the database clock and is renewed by
-// its holder; a dead worker's proxy becomes free when its hold runs out. One ProxyLeases is
-// one database connection of its own, used on the thread that opened it.
+// its holder; a dead worker's proxy becomes free when its hold runs out. The leases work on the
+// job queue's own connection, with its transaction and its notice of a lost connection
+// (JobQueue::connectionLost(), which QueueOutage rides out); the table is part of its schema.
 
-#include "queue/QueueAddress.h"
-
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-#include <QVariantList>
 #include <QVector>
 
 #include <optional>
@@ -39,17 +36,16 @@ struct ProxyTake
     qint64 nextChangeMs = -1; // ms until a block or another hold runs out; -1 when unknown
 };
 
+class JobQueue;
+
 class ProxyLeases
 {
 public:
-    ProxyLeases();
-    ~ProxyLeases();
-    ProxyLeases(const ProxyLeases&) = delete;
-    ProxyLeases& operator=(const ProxyLeases&) = delete;
+    // On the queue's connection: open the queue first; failures leave their text in the queue.
+    explicit ProxyLeases(JobQueue& queue) : m_queue(queue) {}
 
-    bool open(const QString& address, const QString& projectFolder);
-    void close();
-    QString lastError() const { return m_error; }
+    JobQueue& queue() const { return m_queue; }
+    QString lastError() const;
 
     // Makes the run's rows for these proxies (kept when present).
     bool addProxies(qint64 runId, const QStringList& proxies);
@@ -67,20 +63,12 @@ public:
     std::optional<QVector<ProxyState>> states(qint64 runId);
     // The database clock in ms since the epoch; 0 on failure.
     qint64 now();
+    // After the database was away: every hold of the run runs holdMs from now, so no hold runs
+    // out for the time nobody could renew it. Returns the holds moved, -1 on failure.
+    int refreshHolds(qint64 runId, qint64 holdMs);
 
 private:
-    bool isPostgresql() const { return m_address.kind == QueueAddress::Kind::Postgresql; }
-    bool fail(const QString& what, const QString& detail);
-    QString nowMs() const;
-    QSqlQuery run(const QString& sql, const QVariantList& values, bool* ok);
-    int write(const QString& sql, const QVariantList& values = {});
-    bool begin();
-    bool commit();
-    void rollback();
-
-    QString m_connectionName;
-    QueueAddress m_address;
-    QString m_error;
+    JobQueue& m_queue;
 };
 
 // The cool-down of a proxy the site blocked: PLACEHARVEST_PROXY_COOLDOWN_SECONDS when set

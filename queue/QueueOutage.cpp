@@ -1,5 +1,7 @@
 #include "queue/QueueOutage.h"
 
+#include "queue/ProxyLeases.h"
+
 #include "core/Wait.h"
 
 #include <algorithm>
@@ -53,9 +55,12 @@ bool QueueOutage::tryAgain()
         return false;
     m_sinceAttempt.start();
     m_pauseMs = std::min(m_pauseMs * 2, longestPauseMs());
-    // Back only when a statement goes through: the leases of the time away are given back first,
-    // with room for every other worker to notice the queue is back (its longest pause).
-    if (!m_queue.reopen() || (m_runId > 0 && m_queue.refreshLeases(m_runId, m_leaseMs + longestPauseMs()) < 0))
+    // Back only when a statement goes through: the leases and proxy holds of the time away are
+    // given back first, with room for every other worker to notice the queue is back (its
+    // longest pause), so no waiting worker takes a proxy its holder still uses.
+    const qint64 holdMs = m_leaseMs + longestPauseMs();
+    if (!m_queue.reopen() || (m_runId > 0 && (m_queue.refreshLeases(m_runId, holdMs) < 0 ||
+                                              ProxyLeases(m_queue).refreshHolds(m_runId, holdMs) < 0)))
         return false;
     m_active = false;
     if (m_say)

@@ -2,8 +2,10 @@
 // Riding out a job queue whose database went away (restarted, network lost): the failure is
 // reported once with the driver's reason, the connection is opened again after growing pauses
 // (1 s, 2 s, 4 s ... up to a twentieth of the limit, at most 30 s), and once it is back every
-// lease of the run gets a full lease again (plus the longest pause, the time the other workers
-// may need to notice), so nobody's work counts as failed for the time the database was away.
+// lease and proxy hold of the run gets a full lease again (plus the longest pause, the time the
+// other workers may need to notice), so nobody's work counts as failed and no proxy is taken
+// from its holder for the time the database was away. One per process and queue: the worker's
+// job loop and its proxy share it, so the outage is reported once.
 // Past the limit (outageLimitMs()) the caller gives up: a coordinator stops the run as a stopped
 // run, which --continue resumes.
 

@@ -1,7 +1,7 @@
 #include "search/BlockCheck.h"
 
 #include "browser/BrowserSession.h"
-#include "search/BlockLocators.h"
+#include "common/BlockRecognisers.h"
 #include "search/SearchContext.h"
 
 #include <QJsonArray>
@@ -36,17 +36,17 @@ OpenedPage inspectOpenedPage(SearchContext& context)
     page.address = session.url();
     page.httpStatus = session.httpStatus();
 
-    const QVector<BlockRecogniser> table = blockRecognisers(context.app.endpoints);
+    const QVector<block::BlockRecogniser> table = block::blockRecognisers(context.app.endpoints);
     QStringList xpaths;
-    for (const BlockRecogniser& recogniser : table)
-        if (recogniser.test == BlockRecogniser::Test::Element)
+    for (const block::BlockRecogniser& recogniser : table)
+        if (recogniser.test == block::BlockRecogniser::Test::Element)
             xpaths.append(recogniser.value);
     const QJsonObject answer = QJsonDocument::fromJson(session.executeScript(pageScript(xpaths)).toUtf8()).object();
     page.title = answer.value(QStringLiteral("t")).toString();
     const QString shownText = answer.value(QStringLiteral("b")).toString();
     const QJsonArray found = answer.value(QStringLiteral("e")).toArray();
 
-    PageAnswer reading;
+    block::PageAnswer reading;
     reading.httpStatus = page.httpStatus;
     reading.address = page.address;
     reading.hasElement = [&](const QString& xpath) {
@@ -54,7 +54,7 @@ OpenedPage inspectOpenedPage(SearchContext& context)
         return index >= 0 && index < found.size() && found.at(index).toInt() == 1;
     };
     reading.shownText = [&] { return shownText; };
-    page.block = recogniseBlock(table, reading);
+    page.block = block::recogniseBlock(table, reading);
     return page;
 }
 

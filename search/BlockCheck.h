@@ -1,5 +1,5 @@
 #pragma once
-// Looks at the page a search opened for the site's block answer (BlockLocators.h), with one
+// Looks at the page a search opened for the site's block answer (common/BlockRecognisers.h), with one
 // page script and no fixed waits, so that a search that is not blocked costs next to nothing.
 
 #include "search/BlockPolicy.h"

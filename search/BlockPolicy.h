@@ -1,9 +1,10 @@
 #pragma once
 // What a run does when the map site refuses a search (a block answer instead of results).
-// The run recognises the block (BlockRecognisers.h), counts nothing for the search and asks
+// The run recognises the block (common/BlockRecognisers.h), counts nothing for the search and asks
 // its policy; the default policy backs off with growing pauses before the same search is
 // made again. Other policies (proxy rotation) may switch the browsing session or end the run.
 
+#include "common/BlockRecognisers.h"
 #include "core/RunView.h"
 
 #include <QDateTime>
@@ -14,8 +15,7 @@
 
 namespace phv::search {
 
-// What the site answered instead of results.
-enum class BlockKind { Http429, RobotCheckRedirect, RobotCheckPage };
+using block::BlockKind;
 
 // A short English description of the answer ("HTTP 429", "redirect to the robot check", ...).
 QString blockKindText(BlockKind kind);

@@ -37,12 +37,15 @@ constexpr int kIdlePollMs = 1000;
 } // namespace
 
 JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters,
-                     queue::JobQueue& queue, qint64 runId, QString owner, qint64 leaseMs)
+                     queue::JobQueue& queue, qint64 runId, QString owner, qint64 leaseMs, queue::QueueOutage* outage)
     : m_context(context), m_engine(engine), m_filters(filters), m_queue(queue), m_runId(runId),
-      m_owner(std::move(owner)), m_leaseMs(leaseMs)
+      m_owner(std::move(owner)), m_leaseMs(leaseMs), m_outage(outage)
 {
-    m_outage =
-        std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); });
+    if (!m_outage) {
+        m_ownOutage = std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs,
+                                                           [this](const QString& line) { say(line); });
+        m_outage = m_ownOutage.get();
+    }
 }
 
 bool JobWorker::rideOut()

@@ -34,8 +34,9 @@ enum class WorkerOutcome {
 class JobWorker
 {
 public:
+    // `outage`: the process's rider of the queue's outages when its proxy shares it (null: its own).
     JobWorker(AppContext& context, search::SearchEngine& engine, const FilterLists& filters, queue::JobQueue& queue,
-              qint64 runId, QString owner, qint64 leaseMs);
+              qint64 runId, QString owner, qint64 leaseMs, queue::QueueOutage* outage = nullptr);
 
     // Progress lines ("job 3: pizza -> Madrid", "job 3 done: 12 places").
     void setOutput(std::function<void(const QString&)> output) { m_output = std::move(output); }
@@ -71,7 +72,8 @@ private:
     std::optional<QVector<int32_t>> m_projectKeys; // the continued project's, read once
     bool m_leaseLost = false;
     bool m_queueGone = false; // the queue stayed away past the limit during the job
-    std::unique_ptr<queue::QueueOutage> m_outage;
+    std::unique_ptr<queue::QueueOutage> m_ownOutage;
+    queue::QueueOutage* m_outage = nullptr;
     int m_storedInJob = 0;
     int m_jobsDone = 0;
     QString m_error;

@@ -247,11 +247,13 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
     const QString pid = QString::number(QCoreApplication::applicationPid());
     const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
     catchStopSignals();
+    // One rider of the queue's outages for the proxy's hold and the jobs: said once, ridden once.
+    queue::QueueOutage runOutage(queue, runId, leaseMilliseconds(), printLine);
     // With proxies this process is bound to one of them before its browser starts.
     WorkerProxyBinding proxyBinding;
     if (const auto exitCode = proxyBinding.bind(
-            context, arguments.proxies, arguments.queue, arguments.project, runId, owner, queue,
-            [] { return g_stopSignal != 0; }, [&command](const QString& text) { fail(command, text); }))
+            context, arguments.proxies, runId, owner, queue, runOutage, [] { return g_stopSignal != 0; },
+            [&command](const QString& text) { fail(command, text); }))
         return *exitCode;
 
     FilterLists filters(programFolder());
@@ -262,7 +264,7 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
         fail(command, QStringLiteral("the browser could not be started"));
         return 2;
     }
-    JobWorker worker(context, engine, filters, queue, runId, owner, leaseMilliseconds());
+    JobWorker worker(context, engine, filters, queue, runId, owner, leaseMilliseconds(), &runOutage);
     worker.setOutput(printLine);
     worker.setStopRequested(stopRequested);
     context.run.watchSignalFlag(&g_stopSignal);

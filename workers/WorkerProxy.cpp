@@ -1,13 +1,14 @@
 #include "workers/WorkerProxy.h"
 
-#include "common/ProgramFolder.h"
-#include "core/Settings.h"
-#include "core/Wait.h"
 #include "browser/host/Environment.h"
+#include "common/ProgramFolder.h"
 #include "core/AppContext.h"
 #include "core/ConsoleRunView.h"
+#include "core/Settings.h"
+#include "core/Wait.h"
 #include "proxy/ProxyCheck.h"
 #include "queue/JobQueue.h"
+#include "queue/QueueOutage.h"
 #include "workers/Coordinator.h"
 
 #include <QDateTime>
@@ -38,10 +39,11 @@ bool proxiesWanted(const QString& option)
     return !proxy::proxiesForRun(config, option).proxies.isEmpty();
 }
 
-WorkerProxy::WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner,
-                         QVector<proxy::ProxyAddress> proxies, qint64 holdMs, std::function<void(const QString&)> say)
-    : m_leases(leases), m_runId(runId), m_owner(std::move(owner)), m_proxies(std::move(proxies)), m_holdMs(holdMs),
-      m_say(std::move(say))
+WorkerProxy::WorkerProxy(queue::ProxyLeases& leases, queue::QueueOutage& outage, qint64 runId, QString owner,
+                         QVector<proxy::ProxyAddress> proxies, const QVector<block::BlockRecogniser>& recognisers,
+                         qint64 holdMs, std::function<void(const QString&)> say)
+    : m_leases(leases), m_outage(outage), m_runId(runId), m_owner(std::move(owner)), m_proxies(std::move(proxies)),
+      m_recognisers(recognisers), m_holdMs(holdMs), m_say(std::move(say))
 {
     for (const proxy::ProxyAddress& address : m_proxies)
         m_names.append(address.displayText());
@@ -61,12 +63,13 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
     while (!stopRequested()) {
         const auto taken = m_leases.take(m_runId, m_names, m_owner, m_holdMs);
         if (!taken) {
-            m_error = m_leases.lastError();
-            return Taken::Failed;
+            if (rideOut(stopRequested))
+                continue;
+            return stopRequested() ? Taken::Stopped : Taken::Failed;
         }
         if (!taken->proxy.isEmpty()) {
             const proxy::ProxyAddress& candidate = m_proxies.at(int(m_names.indexOf(taken->proxy)));
-            const proxy::ProxyCheckResult check = proxy::checkProxy(candidate, site);
+            const proxy::ProxyCheckResult check = proxy::checkProxy(candidate, site, m_recognisers);
             if (check.works()) {
                 m_proxy = candidate;
                 m_holding = true;
@@ -87,10 +90,10 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
                                                                   ? QString()
                                                                   : QStringLiteral(" (") + check.detail + ')'),
                            clockText(pause)));
-            if (!m_leases.markBlocked(m_runId, taken->proxy, pause, reason)) {
-                m_error = m_leases.lastError();
-                return Taken::Failed;
-            }
+            // Marked once the queue is back; until then the proxy stays held by this worker.
+            while (!m_leases.markBlocked(m_runId, taken->proxy, pause, reason))
+                if (!rideOut(stopRequested))
+                    return stopRequested() ? Taken::Stopped : Taken::Failed;
             continue;
         }
         if (!workLeft())
@@ -112,9 +115,28 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
     return Taken::Stopped;
 }
 
+bool WorkerProxy::rideOut(const std::function<bool()>& stopRequested)
+{
+    if (!m_outage.noteFailure()) {
+        m_error = m_leases.lastError();
+        return false;
+    }
+    if (m_outage.waitUntilBack(stopRequested))
+        return true;
+    if (!stopRequested())
+        m_error = QStringLiteral("the job queue %1 stayed unreachable for %2 s")
+                      .arg(m_leases.queue().address().displayText())
+                      .arg(m_outage.elapsedMs() / 1000);
+    return false;
+}
+
 void WorkerProxy::renew()
 {
-    if (m_holding && !m_leases.renew(m_runId, m_proxy.displayText(), m_owner, m_holdMs))
+    // While the queue is away whoever waits for it reconnects; the holds of the time away are
+    // given back before anything else (QueueOutage), so nothing is lost by not renewing now.
+    if (!m_holding || m_outage.active())
+        return;
+    if (!m_leases.renew(m_runId, m_proxy.displayText(), m_owner, m_holdMs) && !m_outage.noteFailure())
         m_say(QStringLiteral("proxy %1: the hold could not be renewed: %2")
                   .arg(m_proxy.displayText(), m_leases.lastError()));
 }
@@ -137,8 +159,9 @@ void WorkerProxy::markCurrentBlocked(bool keepHold)
     }
     m_say(QStringLiteral("proxy %1 blocked by the site until %2%3")
               .arg(m_proxy.displayText(), clockText(coolDown),
-                   keepHold ? QStringLiteral("; no other proxy is free, backing off")
-                            : QStringLiteral("; a new worker takes the next free proxy")));
+                   !keepHold  ? QStringLiteral("; a new worker takes the next free proxy")
+                   : m_rotate ? QStringLiteral("; no other proxy is free, backing off")
+                              : QStringLiteral("; switching to another proxy is off, backing off")));
 }
 
 int WorkerProxy::otherFreeProxies()
@@ -149,21 +172,18 @@ int WorkerProxy::otherFreeProxies()
 WorkerProxyBinding::WorkerProxyBinding() = default;
 WorkerProxyBinding::~WorkerProxyBinding() = default;
 
-std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& proxiesOption,
-                                            const QString& queueAddress, const QString& projectFolder, qint64 runId,
-                                            const QString& owner, queue::JobQueue& queue,
+std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& proxiesOption, qint64 runId,
+                                            const QString& owner, queue::JobQueue& queue, queue::QueueOutage& outage,
                                             const std::function<bool()>& stopRequested,
                                             const std::function<void(const QString&)>& fail)
 {
     const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
     if (proxies.proxies.isEmpty())
         return std::nullopt;
-    if (!m_leases.open(queueAddress, projectFolder)) {
-        fail(m_leases.lastError());
-        return 2;
-    }
-    m_proxy = std::make_unique<WorkerProxy>(m_leases, runId, owner, proxy::preferredOrder(context.config, proxies.proxies),
-                                            leaseMilliseconds(), printLine);
+    m_leases = std::make_unique<queue::ProxyLeases>(queue);
+    m_proxy = std::make_unique<WorkerProxy>(*m_leases, outage, runId, owner,
+                                            proxy::preferredOrder(context.config, proxies.proxies),
+                                            block::blockRecognisers(context.endpoints), leaseMilliseconds(), printLine);
     const auto workLeft = [&queue, runId] {
         const auto counts = queue.counts(runId);
         return !counts || counts->waiting + counts->leased > 0;
@@ -183,7 +203,9 @@ std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& 
     const proxy::ProxyAddress& address = m_proxy->proxy();
     browser::useProxyForProcess(address.serverText(), address.user, address.password);
     proxy::recordProxyInUse(context.config, address, false);
-    m_policy = std::make_unique<ProxyBlockPolicy>(*m_proxy, context.config.proxyAutoRotar == 1);
+    const bool rotate = context.config.proxyAutoRotar == 1;
+    m_proxy->setRotation(rotate);
+    m_policy = std::make_unique<ProxyBlockPolicy>(*m_proxy, rotate);
     return std::nullopt;
 }
 
@@ -204,11 +226,10 @@ void showRunProxies(AppContext& context, const QString& proxiesOption, const QSt
     const proxy::ProxyChoice proxies = proxy::proxiesForRun(context.config, proxiesOption);
     if (proxies.proxies.isEmpty())
         return;
-    queue::ProxyLeases leases;
     queue::JobQueue queue;
-    if (!leases.open(queueAddress, context.proyecto.rutaPROYECTO) ||
-        !queue.open(queueAddress, context.proyecto.rutaPROYECTO))
+    if (!queue.open(queueAddress, context.proyecto.rutaPROYECTO))
         return;
+    queue::ProxyLeases leases(queue);
     const qint64 runId = queue.openRun(context.proyecto.rutaPROYECTO);
     const auto states = leases.states(runId);
     const qint64 now = leases.now();

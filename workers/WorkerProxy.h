@@ -9,9 +9,10 @@
 // process exits with kWorkerExitNewProxy: the pool starts a new worker, which takes the next
 // free proxy.
 
+#include "common/BlockRecognisers.h"
 #include "proxy/ProxySettings.h"
-#include "workers/ProxyBlockPolicy.h"
 #include "queue/ProxyLeases.h"
+#include "workers/ProxyBlockPolicy.h"
 
 #include <QString>
 #include <QTimer>
@@ -25,7 +26,8 @@ struct AppContext;
 
 namespace phv::queue {
 class JobQueue;
-}
+class QueueOutage;
+} // namespace phv::queue
 
 namespace phv::workers {
 
@@ -37,8 +39,11 @@ bool proxiesWanted(const QString& proxiesOption);
 class WorkerProxy final : public ProxyRotation
 {
 public:
-    WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner, QVector<proxy::ProxyAddress> proxies,
-                qint64 holdMs, std::function<void(const QString&)> say);
+    // The holds go through the job queue's connection; while its database is away they are
+    // ridden out with the worker's `outage`, as its jobs are.
+    WorkerProxy(queue::ProxyLeases& leases, queue::QueueOutage& outage, qint64 runId, QString owner,
+                QVector<proxy::ProxyAddress> proxies, const QVector<block::BlockRecogniser>& recognisers, qint64 holdMs,
+                std::function<void(const QString&)> say);
     ~WorkerProxy() override;
 
     enum class Taken { Proxy, NoWorkLeft, Stopped, Failed };
@@ -49,22 +54,32 @@ public:
     void release();
     QString lastError() const { return m_error; }
 
+    // The settings' proxyAutoRotar, as the block policy follows it: what a back-off says why.
+    void setRotation(bool on) { m_rotate = on; }
+
     QString currentProxy() const override { return m_proxy.displayText(); }
     void markCurrentBlocked(bool keepHold) override;
     int otherFreeProxies() override;
 
 private:
     void renew();
+    // After a failed call on the proxy table: waits while its database is away. True once it is
+    // back; false for any other failure, past the outage limit or on a stop (lastError() set
+    // unless stopped).
+    bool rideOut(const std::function<bool()>& stopRequested);
 
     queue::ProxyLeases& m_leases;
+    queue::QueueOutage& m_outage;
     qint64 m_runId;
     QString m_owner;
     QVector<proxy::ProxyAddress> m_proxies;
     QStringList m_names;
+    QVector<block::BlockRecogniser> m_recognisers;
     qint64 m_holdMs;
     std::function<void(const QString&)> m_say;
     proxy::ProxyAddress m_proxy;
     bool m_holding = false;
+    bool m_rotate = false;
     QTimer m_renewal;
     QString m_error;
 };
@@ -79,8 +94,10 @@ public:
     // Takes a free proxy (proxiesForRun with --proxies FILE or the settings) and points the
     // browser engine at it; without proxies does nothing. Returns nothing when the worker goes
     // on, or its exit code: 0 (no work left), 3 (stopped), 2 (failed, said through fail).
-    std::optional<int> bind(AppContext& context, const QString& proxiesOption, const QString& queueAddress,
-                            const QString& projectFolder, qint64 runId, const QString& owner, queue::JobQueue& queue,
+    // The proxy's hold is kept in `queue`, on its connection, and rides out its outages with
+    // `outage` (the one of the worker's job loop).
+    std::optional<int> bind(AppContext& context, const QString& proxiesOption, qint64 runId, const QString& owner,
+                            queue::JobQueue& queue, queue::QueueOutage& outage,
                             const std::function<bool()>& stopRequested,
                             const std::function<void(const QString&)>& fail);
     // The engine's block policy; null without proxies (the default back-off).
@@ -89,7 +106,7 @@ public:
     bool switchWanted() const { return m_policy && m_policy->switchWanted(); }
 
 private:
-    queue::ProxyLeases m_leases;
+    std::unique_ptr<queue::ProxyLeases> m_leases;
     std::unique_ptr<WorkerProxy> m_proxy;
     std::unique_ptr<ProxyBlockPolicy> m_policy;
 };

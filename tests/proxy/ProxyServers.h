@@ -148,6 +148,39 @@ public:
     }
 };
 
+// Two tinyproxies without a password whose outgoing addresses differ (127.0.0.2 and 127.0.0.3,
+// as the site sees them), and the list file proxies.txt of a program folder naming both in
+// that order.
+class TwoProxies
+{
+public:
+    bool start(const QString& program, const QString& programFolder, QString* error)
+    {
+        m_list = programFolder + QStringLiteral("proxies.txt");
+        if (!first.start(program, {{}, {}, QStringLiteral("127.0.0.2")}, error) ||
+            !second.start(program, {{}, {}, QStringLiteral("127.0.0.3")}, error))
+            return false;
+        QFile file(m_list);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write((shownFirst() + QLatin1Char('\n') + shownSecond() + QLatin1Char('\n')).toUtf8()) < 0) {
+            *error = QStringLiteral("cannot write ") + m_list;
+            return false;
+        }
+        return true;
+    }
+    // As the program shows them.
+    QString shownFirst() const { return QStringLiteral("http://127.0.0.1:%1").arg(first.port()); }
+    QString shownSecond() const { return QStringLiteral("http://127.0.0.1:%1").arg(second.port()); }
+
+    QString listFile() const { return m_list; }
+
+    TinyProxy first;
+    TinyProxy second;
+
+private:
+    QString m_list;
+};
+
 // microsocks on 127.0.0.1, outgoing connections from bindAddress when given.
 class MicroSocks : public ProxyServer
 {

@@ -155,13 +155,19 @@ TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
     EXPECT_FALSE(proxyA.requests().filter(QStringLiteral("/maps?hl=en")).isEmpty()) << proxyA.log().toStdString();
     EXPECT_EQ(siteClients(home->site()), (QStringList{QStringLiteral("127.0.0.2"), QStringLiteral("127.0.0.4")}));
 
-    // The site blocks the first proxy's address; the other proxies do not work: exit 1.
+    // The site blocks the first proxy's address (a 429 page, or a redirect to the robot check,
+    // which the check follows); the other proxies do not work: exit 1.
     home->site().setSwitch("blockClient", "127.0.0.2");
-    writeList(listFile(), {lineA(), lineWrong()});
-    result = runProgram({QStringLiteral("--check-proxies"), listFile()}, 120000);
-    EXPECT_EQ(result.exitCode, 1);
-    ASSERT_GE(result.lines.size(), 1);
-    EXPECT_TRUE(result.lines[0].contains(QStringLiteral("blocked yes: does not work"))) << result.lines[0].toStdString();
+    for (const char* answer : {"429", "redirect"}) {
+        SCOPED_TRACE(answer);
+        home->site().setSwitch("blockClientAnswer", answer);
+        writeList(listFile(), {lineA(), lineWrong()});
+        result = runProgram({QStringLiteral("--check-proxies"), listFile()}, 120000);
+        EXPECT_EQ(result.exitCode, 1);
+        ASSERT_GE(result.lines.size(), 1);
+        EXPECT_TRUE(result.lines[0].contains(QStringLiteral("blocked yes: does not work")))
+            << result.lines[0].toStdString();
+    }
 
     // A SOCKS5 proxy nobody listens on is not reachable.
     const int deadSocksPort = phv_test::freeLoopbackPort();
@@ -176,9 +182,32 @@ TEST_F(ProxyServersTest, CheckProxiesReportsEachProxyAndExitsZeroWhenOneWorks)
     EXPECT_EQ(runProgram({QStringLiteral("--check-proxies"), listFile()}, 60000).exitCode, 2);
 }
 
-TEST_F(ProxyServersTest, ARunThroughTwoProxiesWhereTheSiteBlocksTheFirst)
+// How the site refuses the first proxy's address, and where the refusal is met: by the proxy
+// check (a 429 page; a redirect to the robot check, seen once the check follows it) or, when
+// the site lets the check's page through, by the browser on its first search.
+struct FirstProxyRefused
 {
-    home->site().setSwitch("blockClient", "127.0.0.2");
+    const char* name;
+    const char* answer; // switch blockClientAnswer
+    int pagesBefore;    // switch blockClientAfter
+    bool metByTheCheck;
+};
+
+void PrintTo(const FirstProxyRefused& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+class SiteRefusesTheFirstProxy : public ProxyServersTest, public ::testing::WithParamInterface<FirstProxyRefused>
+{
+};
+
+TEST_P(SiteRefusesTheFirstProxy, ARunThroughTwoProxiesWhereTheSiteBlocksTheFirst)
+{
+    const FirstProxyRefused& refusal = GetParam();
+    home->site().setSwitches({{"blockClient", "127.0.0.2"},
+                              {"blockClientAnswer", refusal.answer},
+                              {"blockClientAfter", refusal.pagesBefore}});
     writeList(listFile(), {lineA(), lineB()});
     const BatchResult result =
         runProgram({QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--proxies"), listFile()});
@@ -186,8 +215,18 @@ TEST_F(ProxyServersTest, ARunThroughTwoProxiesWhereTheSiteBlocksTheFirst)
     expectEveryPlaceOnce(result);
     // The first proxy is named (masked) as blocked, in the worker's lines and the run's summary.
     const QString all = result.lines.join('\n');
-    EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy %1: blocked by the site; skipped until").arg(shownA())))
-        << all.toStdString();
+    if (refusal.metByTheCheck) {
+        EXPECT_TRUE(
+            all.contains(QStringLiteral("worker 1: proxy %1: blocked by the site; skipped until").arg(shownA())))
+            << all.toStdString();
+    } else {
+        // The browser's search met it: the search is given back and a new worker takes the other.
+        EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy %1 (first byte").arg(shownA()))) << all.toStdString();
+        EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy %1 blocked by the site until").arg(shownA())))
+            << all.toStdString();
+        EXPECT_FALSE(result.linesStartingWith(QStringLiteral("worker 1: ended (4)")).isEmpty()) << all.toStdString();
+    }
+    EXPECT_FALSE(all.contains(QStringLiteral("no other proxy is free"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy %1 (first byte").arg(shownB()))) << all.toStdString();
     EXPECT_FALSE(result.linesStartingWith(QStringLiteral("run: proxy %1: blocked by the site until").arg(shownA()))
                      .isEmpty())
@@ -215,10 +254,17 @@ TEST_F(ProxyServersTest, ARunThroughTwoProxiesWhereTheSiteBlocksTheFirst)
     EXPECT_FALSE(proxyB.requests().filter(QStringLiteral("/maps/api/search")).isEmpty())
         << proxyB.log().toStdString();
     EXPECT_TRUE(proxyA.requests().filter(QStringLiteral("/maps/api/search")).isEmpty());
+    EXPECT_FALSE(home->site().state()["blockedRequests"].empty());
     // The settings name the proxy in use, without its password.
     const QString settings = QString::fromUtf8(fileBytes(home->path() + QStringLiteral("placeharvest.cfg")));
     EXPECT_TRUE(settings.contains(QStringLiteral("\"User\":\"bob\""))) << settings.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Refusals, SiteRefusesTheFirstProxy,
+                         ::testing::Values(FirstProxyRefused{"Http429", "429", 0, true},
+                                           FirstProxyRefused{"RedirectToTheRobotCheck", "redirect", 0, true},
+                                           FirstProxyRefused{"RedirectAfterTheCheck", "redirect", 1, false}),
+                         [](const ::testing::TestParamInfo<FirstProxyRefused>& info) { return info.param.name; });
 
 // The site starts blocking the first proxy in the middle of the run: the browser meets the
 // block, the proxy is marked blocked, the worker gives its search back and a new worker

@@ -1,6 +1,6 @@
 // The proxies of a shared run in the queue's database: two workers never hold one proxy, a
-// block reaches every worker and lasts its cool-down, a dead worker's hold runs out, and no
-// password reaches the database.
+// block reaches every worker and lasts its cool-down, a dead worker's hold runs out (but not
+// one that ran out while the database was away), and no password reaches the database.
 #include "queue/JobQueue.h"
 #include "queue/PostgresServer.h"
 #include "queue/ProxyLeases.h"
@@ -46,7 +46,6 @@ protected:
         ASSERT_TRUE(m_queue.open(m_address, folder())) << m_queue.lastError().toStdString();
         m_run = m_queue.openRun(folder());
         ASSERT_GT(m_run, 0);
-        ASSERT_TRUE(m_leases.open(m_address, folder())) << m_leases.lastError().toStdString();
     }
 
     QString folder() const { return m_project.path() + QLatin1Char('/'); }
@@ -60,7 +59,7 @@ protected:
     QTemporaryDir m_project;
     QString m_address;
     JobQueue m_queue;
-    ProxyLeases m_leases;
+    ProxyLeases m_leases{m_queue};
     qint64 m_run = 0;
 };
 
@@ -118,6 +117,19 @@ TEST_P(ProxyLeasesTest, AProxyKeptThroughItsBlockStaysHeldButIsNotTakenAgain)
     EXPECT_EQ(take(m_leases, QStringLiteral("w2")), kProxies[1]);
 }
 
+// After the database was away nobody could renew: the holds that ran out meanwhile go back to
+// their holders before anyone takes them, and a released proxy stays free.
+TEST_P(ProxyLeasesTest, HoldsThatRanOutWhileTheDatabaseWasAwayStayWithTheirHolders)
+{
+    EXPECT_EQ(take(m_leases, QStringLiteral("w1"), 300), kProxies[0]);
+    EXPECT_EQ(take(m_leases, QStringLiteral("w2")), kProxies[1]);
+    ASSERT_TRUE(m_leases.release(m_run, kProxies[1], QStringLiteral("w2")));
+    QThread::msleep(500);
+    EXPECT_EQ(m_leases.refreshHolds(m_run, kLongHold), 1) << m_leases.lastError().toStdString();
+    EXPECT_EQ(take(m_leases, QStringLiteral("w3")), kProxies[1]);
+    EXPECT_TRUE(m_leases.renew(m_run, kProxies[0], QStringLiteral("w1"), kLongHold));
+}
+
 TEST_P(ProxyLeasesTest, ConcurrentTakersNeverShareAProxy)
 {
     constexpr int kTakers = 6;
@@ -126,11 +138,12 @@ TEST_P(ProxyLeasesTest, ConcurrentTakersNeverShareAProxy)
     std::atomic<int> failures{0};
     for (int i = 0; i < kTakers; ++i)
         threads.emplace_back([&, i] {
-            ProxyLeases leases;
-            if (!leases.open(m_address, folder())) {
+            JobQueue queue;
+            if (!queue.open(m_address, folder())) {
                 ++failures;
                 return;
             }
+            ProxyLeases leases(queue);
             const auto result = leases.take(m_run, kProxies, QStringLiteral("t%1").arg(i), kLongHold);
             if (!result)
                 ++failures;

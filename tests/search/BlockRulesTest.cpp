@@ -1,8 +1,8 @@
 // The block answer's rules without a browser: the recognisers' table as endpoints.json
 // configures it, the back-off's pauses and its stop, the set-aside list's file.
+#include "common/BlockRecognisers.h"
 #include "common/Endpoints.h"
 #include "core/Wait.h"
-#include "search/BlockLocators.h"
 #include "search/BlockPolicy.h"
 #include "search/SetAsideSearches.h"
 
@@ -13,6 +13,7 @@
 #include <QTimer>
 
 using namespace phv::search;
+using namespace phv::block;
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include <QSqlQuery>
 
 using namespace phv::runtest;
-using phv_test::TinyProxy;
 
 namespace {
 
@@ -81,21 +80,13 @@ TEST(ProxiesBlocked, EveryProxyBlockedTheWorkersBackOffAndTheRunCompletesOnceThe
                  {{"pageSize", 20}, {"holdPlace", "a2"}});
     ASSERT_TRUE(home.ok());
     ASSERT_TRUE(addValencia(home.path()));
-    TinyProxy proxyA, proxyB;
     QString error;
-    ASSERT_TRUE(proxyA.start(tinyproxy, {{}, {}, QStringLiteral("127.0.0.2")}, &error)) << error.toStdString();
-    ASSERT_TRUE(proxyB.start(tinyproxy, {{}, {}, QStringLiteral("127.0.0.3")}, &error)) << error.toStdString();
-    const QString shownA = QStringLiteral("http://127.0.0.1:%1").arg(proxyA.port());
-    const QString shownB = QStringLiteral("http://127.0.0.1:%1").arg(proxyB.port());
-    const QString list = home.path() + QStringLiteral("proxies.txt");
-    {
-        QFile file(list);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((shownA + QLatin1Char('\n') + shownB + QLatin1Char('\n')).toUtf8());
-    }
+    phv_test::TwoProxies proxies;
+    ASSERT_TRUE(proxies.start(tinyproxy, home.path(), &error)) << error.toStdString();
+    const QString shownA = proxies.shownFirst(), shownB = proxies.shownSecond();
 
     auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
-                                      QStringLiteral("2"), QStringLiteral("--proxies"), list});
+                                      QStringLiteral("2"), QStringLiteral("--proxies"), proxies.listFile()});
     ASSERT_TRUE(home.site().waitForHold("a2", 180000));
     home.site().setSwitch("blockClient", nlohmann::json::array({"127.0.0.2", "127.0.0.3"}));
     home.site().releaseHolds();

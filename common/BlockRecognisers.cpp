@@ -1,10 +1,10 @@
-#include "search/BlockLocators.h"
+#include "common/BlockRecognisers.h"
 
 #include "common/Endpoints.h"
 
 #include <QUrl>
 
-namespace phv::search {
+namespace phv::block {
 
 QVector<BlockRecogniser> blockRecognisers(const Endpoints& endpoints)
 {
@@ -47,4 +47,4 @@ std::optional<BlockKind> recogniseBlock(const QVector<BlockRecogniser>& table, c
     return std::nullopt;
 }
 
-} // namespace phv::search
+} // namespace phv::block
