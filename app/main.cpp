@@ -43,7 +43,7 @@ int main(int argc, char** argv)
 
     // An installed program keeps its user data in the user's folder: fill it on first start.
     QString folderError;
-    if (!phv::prepareProgramFolder(&folderError)) {
+    if (!phv::prepareProgramFolder(phv::ProgramEnvironment::fromProcess(), &folderError)) {
         complain(folderError);
         if (!QFileInfo(phv::programFolder()).isDir())
             return 2;

@@ -4,7 +4,7 @@
 // (1 s, 2 s, 4 s ... up to a twentieth of the limit, at most 30 s), and once it is back every
 // lease of the run gets a full lease again (plus the longest pause, the time the other workers
 // may need to notice), so nobody's work counts as failed for the time the database was away.
-// Past the limit (outageLimitMs()) the caller gives up: a coordinator stops the run as a stopped
+// Past the limit (the queue outage seconds of the program's environment) the caller gives up: a coordinator stops the run as a stopped
 // run, which --continue resumes.
 
 #include "queue/JobQueue.h"
@@ -16,14 +16,11 @@
 
 namespace phv::queue {
 
-// PLACEHARVEST_QUEUE_OUTAGE_SECONDS when set (10 to 86400), else 900 s.
-qint64 outageLimitMs();
-
 class QueueOutage
 {
 public:
     using Say = std::function<void(const QString&)>;
-    QueueOutage(JobQueue& queue, qint64 runId, qint64 leaseMs, Say say, qint64 limitMs = outageLimitMs());
+    QueueOutage(JobQueue& queue, qint64 runId, qint64 leaseMs, Say say, qint64 limitMs);
 
     void setRunId(qint64 runId) { m_runId = runId; }
     bool active() const { return m_active; }

@@ -218,7 +218,7 @@ int runSharedBatch(int argc, char** argv)
     options.continueRun = arguments.continueRun;
     options.localities = locations.buildLocalityList(context.proyecto, context.config);
     options.program = QCoreApplication::applicationFilePath();
-    options.leaseMs = leaseMilliseconds();
+    options.leaseMs = context.environment.leaseMs;
     options.proxiesFile = prepareRunProxies(context, proxy::proxiesOption(argc, argv),
                                             [&command](const QString& problem) { fail(command, problem); });
 
@@ -275,7 +275,7 @@ int runWorker(int argc, char** argv)
 
     // A queue that is away (restarted, not up yet) is waited for, as during the run.
     queue::JobQueue queue;
-    queue::QueueOutage outage(queue, 0, leaseMilliseconds(), printLine);
+    queue::QueueOutage outage(queue, 0, context.environment.leaseMs, printLine, context.environment.queueOutageMs);
     if (!queue.open(arguments.queue, arguments.project) &&
         (!outage.noteFailure() || !outage.waitUntilBack(stopRequested))) {
         if (g_stopSignal != 0)
@@ -319,7 +319,7 @@ int runWorker(int argc, char** argv)
         return 2;
     }
     const QString scratch = inProgramFolder(QStringLiteral("workers/") + pid + QLatin1Char('/'));
-    JobWorker worker(context, engine, filters, queue, runId, owner, scratch, leaseMilliseconds());
+    JobWorker worker(context, engine, filters, queue, runId, owner, scratch, context.environment.leaseMs);
     worker.setOutput(printLine);
     worker.setStopRequested(stopRequested);
     context.run.watchSignalFlag(&g_stopSignal);

@@ -37,7 +37,7 @@ class WorkerProxy final : public ProxyRotation
 {
 public:
     WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner, QVector<proxy::ProxyAddress> proxies,
-                qint64 holdMs, std::function<void(const QString&)> say);
+                qint64 holdMs, qint64 coolDownMs, std::function<void(const QString&)> say);
     ~WorkerProxy() override;
 
     enum class Taken { Proxy, NoWorkLeft, Stopped, Failed };
@@ -61,6 +61,7 @@ private:
     QVector<proxy::ProxyAddress> m_proxies;
     QStringList m_names;
     qint64 m_holdMs;
+    qint64 m_coolDownMs; // how long a proxy the site blocked is left out
     std::function<void(const QString&)> m_say;
     proxy::ProxyAddress m_proxy;
     bool m_holding = false;
