@@ -8,6 +8,7 @@
 #include "common/ProgramFolderLock.h"
 #include "project/ProjectSteps.h"
 #include "search/SearchEngine.h"
+#include "update/StartupSteps.h"
 #include "update/gui/ProgramUpdateSteps.h"
 #include "workers/WindowRun.h"
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
     // The parts the windows call; they live as long as the program.
     phv::project::ProgramProjectSteps projectSteps;
     phv::update::ProgramUpdateSteps updateSteps; // the update window is a window of its own
-    phv::search::WindowSearchSteps singleBrowser;
+    phv::search::WindowSearchSteps singleBrowser(phv::update::errorNoticeCheck);
     phv::workers::WindowRunSteps searchSteps(singleBrowser); // one browser or several
     phv::ui::Application program(QApplication::arguments(), {&projectSteps, &updateSteps, &searchSteps});
     return program.run();

@@ -24,6 +24,7 @@ struct AppContext
     LanguageTable language;
     Endpoints endpoints = Endpoints::defaults();
     phv::state::ProgramFlags flags;
+    phv::state::UpdateServerState updateServer;
     // The project's temporary workbook writer; made on first use (project/TemporaryWorkbook.h).
     std::shared_ptr<phv::project::TemporaryWorkbook> workbook;
     // Keeps config.Cancelado in step with the stop request.
@@ -35,7 +36,7 @@ struct AppContext
     // A copy has its own control over its own settings; the writer is shared.
     AppContext(const AppContext& other)
         : environment(other.environment), config(other.config), proyecto(other.proyecto), language(other.language), endpoints(other.endpoints),
-          flags(other.flags), workbook(other.workbook)
+          flags(other.flags), updateServer(other.updateServer), workbook(other.workbook)
     {}
     AppContext& operator=(const AppContext&) = delete;
 };

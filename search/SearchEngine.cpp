@@ -9,7 +9,6 @@
 #include "project/TemporaryWorkbook.h"
 #include "search/PlaceHarvester.h"
 #include "search/SearchContext.h"
-#include "update/StartupSteps.h"
 
 #include <QWidget>
 
@@ -42,7 +41,8 @@ bool SearchEngine::startBrowser(QWidget* browserArea, RunView* view)
     browser::SessionHooks hooks;
     if (m_view)
         hooks.setStatusLine1 = [this](const QString& text) { m_view->setStatusLine1(text); };
-    hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, m_app.flags.useWget); };
+    if (m_errorNotice)
+        hooks.errorNoticePending = [this] { return m_errorNotice(m_app); };
     browser().setHooks(hooks);
     browser().openSession(browserArea);
     return browserReady();
@@ -124,12 +124,14 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
 
 SearchEngine& WindowSearchSteps::engineFor(AppContext& context)
 {
-    if (!m_engine)
+    if (!m_engine) {
         m_engine = std::make_unique<SearchEngine>(context);
+        m_engine->setErrorNoticeCheck(m_errorNotice);
+    }
     return *m_engine;
 }
 
-WindowSearchSteps::WindowSearchSteps() = default;
+WindowSearchSteps::WindowSearchSteps(ErrorNoticeCheck errorNotice) : m_errorNotice(std::move(errorNotice)) {}
 WindowSearchSteps::~WindowSearchSteps() = default;
 
 bool WindowSearchSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)

@@ -17,6 +17,7 @@
 #include "project/ContinueProject.h"
 #include "queue/QueueOutage.h"
 #include "search/SearchEngine.h"
+#include "update/StartupSteps.h"
 #include "workers/Coordinator.h"
 #include "workers/JobWorker.h"
 #include "workers/WorkerPool.h"
@@ -313,6 +314,7 @@ int runWorker(int argc, char** argv)
     FilterLists filters(programFolder());
     filters.loadIgnoreLists();
     search::SearchEngine engine(context);
+    engine.setErrorNoticeCheck(update::errorNoticeCheck);
     engine.setBlockPolicy(proxyBinding.blockPolicy());
     if (!engine.startHeadlessBrowser()) {
         fail(command, QStringLiteral("the browser could not be started"));

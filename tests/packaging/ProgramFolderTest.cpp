@@ -187,7 +187,7 @@ TEST(PackageFolder, UpdaterLeavesAPackagedProgramAloneAndTracesThePackageVersion
 
     AppContext context;
     context.endpoints.updateServer = server.url();
-    phv::update::forgetChosenUpdateServer();
+    phv::update::forgetChosenUpdateServer(context);
     phv::update::StartupOptions options;
     options.runningProgram = executable + QStringLiteral("placeharvest");
 

@@ -76,7 +76,7 @@ protected:
         context.endpoints.updateServer = server.url();
         context.endpoints.updatePublicKey = testkeys::publicKeyHex();
         dialogs::setTraceSink([this](const QString& line) { messages.append(line); });
-        forgetChosenUpdateServer();
+        forgetChosenUpdateServer(context);
     }
     void TearDown() override { dialogs::setTraceSink({}); }
 
@@ -438,7 +438,7 @@ TEST_F(UpdateCheckTest, ErrorNoticeReadsSi)
     // Every browser session asks; the notice is fetched once per program start, from the
     // server the start-up probe chose (no second probe).
     server.serve(notice, QByteArray("si"));
-    forgetChosenUpdateServer();
+    forgetChosenUpdateServer(context);
     chooseUpdateServer(context, false);
     server.clearRequests();
     EXPECT_TRUE(errorNoticePending(context, false));
@@ -484,7 +484,7 @@ TEST_F(UpdateCheckTest, SilentServersDelayStartUpBriefly)
     startup.runningProgram = program;
     startup.view = &view;
     const auto startUp = [&](bool useWget) {
-        forgetChosenUpdateServer();
+        forgetChosenUpdateServer(context);
         startup.useWget = useWget;
         QElapsedTimer clock;
         clock.start();

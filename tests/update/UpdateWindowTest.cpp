@@ -111,7 +111,7 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     const auto showProgress = [](const QString&) {};
 
     AppContext context; // no update server configured: nothing happens
-    forgetChosenUpdateServer();
+    forgetChosenUpdateServer(context);
     steps.chooseUpdateServer(context);
     EXPECT_FALSE(steps.checkForUpdate(context, showProgress));
     EXPECT_TRUE(server.requests().isEmpty());
@@ -123,7 +123,7 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     server.serveSigned(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
                        QByteArray("VERSION#2000000000000#p#http://x/#"));
     steps.chooseUpdateServer(context);
-    EXPECT_EQ(chosenUpdateServer(), server.url());
+    EXPECT_EQ(chosenUpdateServer(context), server.url());
     EXPECT_FALSE(steps.checkForUpdate(context, showProgress));
     EXPECT_EQ(server.requestCount(QStringLiteral(".soft/.placeharvest32/lastversion.dat")), 1);
     EXPECT_TRUE(main.isEnabled());

@@ -30,7 +30,7 @@ bool ProgramUpdateSteps::programEndAsked() const
     return tools::programEndAsked();
 }
 
-bool errorNoticePendingNow(const AppContext& context)
+bool errorNoticePendingNow(AppContext& context)
 {
     return errorNoticePending(context, context.flags.useWget);
 }

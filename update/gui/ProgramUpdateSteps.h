@@ -26,6 +26,6 @@ private:
 };
 
 // The error-notice check for the browser start, with the program's use-wget flag.
-bool errorNoticePendingNow(const AppContext& context);
+bool errorNoticePendingNow(AppContext& context);
 
 } // namespace phv::update
