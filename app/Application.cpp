@@ -375,7 +375,7 @@ void Application::initialiseMainWindow()
         return;
     }
     // A step told the user that the program closes: the start-up ends here, in order.
-    if (m_parts.update && m_parts.update->programEndAsked()) {
+    if (m_parts.update && m_parts.update->programEndAsked(m_context)) {
         requestQuit();
         return;
     }

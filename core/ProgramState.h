@@ -18,6 +18,8 @@ struct ProgramFlags
     bool runActive = false;
     // true while the export tool runs (project/ExportLaunch.h): one export at a time.
     bool exportRunning = false;
+    // The user has been told the program closes for a missing download tool (update/DownloadTools.h).
+    bool endForMissingTool = false;
 };
 
 // What this program start learnt about the update server (update/StartupSteps.h); the start-up

@@ -22,7 +22,8 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
     if (settings.useWget) {
         tools::downloadWithTool(
             {url, destination, false, progress, name + QStringLiteral(" downloading: "), QStringLiteral("...")},
-            settings.programFolder, settings.makerSite);
+            settings.programFolder, settings.makerSite,
+                                settings.missingTool);
         return;
     }
     const qint64 size = http::contentLength(url);
@@ -92,7 +93,7 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
     const QString base = options.server + QLatin1String(RuntimeFilesPath);
     for (const RuntimeEntry& entry : entries) {
         // The user has been told the program closes: no further file is asked for.
-        if (tools::programEndAsked())
+        if (options.download.missingTool.endAsked && *options.download.missingTool.endAsked)
             break;
         const QString destination = folder + entry.path;
         const QString crc = fileCrc32(destination);

@@ -32,9 +32,11 @@ QByteArray publicKeyOf(const AppContext& context)
 
 } // namespace
 
-DownloadSettings downloadSettings(const AppContext& context, bool useWget)
+DownloadSettings downloadSettings(AppContext& context, bool useWget)
 {
-    return DownloadSettings{programFolder(), useWget, context.endpoints.makerSite};
+    DownloadSettings settings{programFolder(), useWget, context.endpoints.makerSite};
+    settings.missingTool.endAsked = &context.flags.endForMissingTool;
+    return settings;
 }
 
 QString chooseUpdateServer(AppContext& context, bool useWget)
@@ -103,7 +105,7 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     check.view = options.view;
     if (runUpdateCheck(context, check) == UpdateResult::Installed)
         return true;
-    if (tools::programEndAsked())
+    if (context.flags.endForMissingTool)
         return false;
 
     QFile list(settings.programFolder + QLatin1String(RuntimeListName));

@@ -28,7 +28,8 @@ struct StartupOptions
     tools::ProgressText repairProgress; // e.g. status line 1 of the main window
 };
 
-DownloadSettings downloadSettings(const AppContext& context, bool useWget);
+// The context's download settings; a missing tool's end is recorded in its flags.
+DownloadSettings downloadSettings(AppContext& context, bool useWget);
 
 // Probes the primary server (into "$phvlv.$" of the temporary folder), and the mirror when
 // the primary does not answer, and remembers the server to use for the rest of this run in

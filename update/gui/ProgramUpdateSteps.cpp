@@ -25,9 +25,9 @@ bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function
     return runUpdateSteps(context, options);
 }
 
-bool ProgramUpdateSteps::programEndAsked() const
+bool ProgramUpdateSteps::programEndAsked(const AppContext& context) const
 {
-    return tools::programEndAsked();
+    return context.flags.endForMissingTool;
 }
 
 bool errorNoticePendingNow(AppContext& context)
