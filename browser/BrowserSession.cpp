@@ -56,7 +56,7 @@ void waitForPageLoad(BrowserHost* host, BrowserId browser, int limitMs)
 }
 
 BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment)
-    : m_config(config), m_endpoints(endpoints), m_environment(environment), m_page(*this)
+    : m_config(config), m_endpoints(endpoints), m_environment(environment), m_page(*this, environment.waitScale)
 {}
 
 BrowserSession::~BrowserSession()
@@ -96,7 +96,7 @@ void BrowserSession::releaseBrowser()
         m_host->close(m_browser);
     m_browser = NoBrowser;
     unloadLibrary();
-    responsiveWait(100);
+    responsiveWait(100, m_environment.waitScale);
 }
 
 QString BrowserSession::startPageAddress()
@@ -155,10 +155,10 @@ bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpu
         return fail(error.trimmed().isEmpty() ? QStringLiteral("No browser could be created") : error.trimmed());
     }
 
-    responsiveWait(500);
+    responsiveWait(500, m_environment.waitScale);
     if (!startAddress.isEmpty()) {
         m_host->navigate(m_browser, startAddress, &error);
-        responsiveWait(500);
+        responsiveWait(500, m_environment.waitScale);
     }
     m_host->setZoomPercent(m_browser, SessionZoomPercent, &error);
     waitForPageLoad(PageLoadLimitMs);
@@ -276,7 +276,7 @@ bool BrowserSession::openSession(QWidget* browserArea, QString* errorOut)
     setStatus(QStringLiteral("Centrando CEF..."));
     m_host->setZoomPercent(m_browser, SessionZoomPercent);
     setStatus(QStringLiteral("CEF centrado..."));
-    responsiveWait(10);
+    responsiveWait(10, m_environment.waitScale);
     return true;
 }
 

@@ -30,7 +30,8 @@ namespace phv::project {
 class TemporaryWorkbook
 {
 public:
-    TemporaryWorkbook();
+    // waitScale: the program's wait scale, applied to the pause between write attempts.
+    explicit TemporaryWorkbook(double waitScale);
     ~TemporaryWorkbook();
 
     // The workbook part in use; an empty file of create() or append() means this one.

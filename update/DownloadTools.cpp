@@ -133,7 +133,7 @@ public:
                 tail = (tail + bytes).right(TailBytes);
                 onBlock(bytes);
             }
-            responsiveWait(1);
+            responsiveWaitUnscaled(1); // a poll of the tool's output, not a fixed wait
         }
         return tail;
     }
@@ -287,7 +287,7 @@ QString runWget(const DownloadRequest& request, const QString& programFolder)
                     WgetLimits + QStringList{QStringLiteral("-v"), QStringLiteral("-o"), QStringLiteral("-"),
                                              QStringLiteral("-O"), request.destination, request.url}))
         return QString();
-    responsiveWait(100);
+    responsiveWait(100, request.waitScale);
     QString result;
     const QByteArray tail = tool.readToEnd(ReadBlock, [&](const QByteArray& bytes) {
         const QString percentage = wgetPercentage(QString::fromUtf8(bytes).trimmed());

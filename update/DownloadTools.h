@@ -26,6 +26,7 @@ struct DownloadRequest
     ProgressText progress; // empty: no progress shown
     QString prefix;
     QString suffix;
+    double waitScale = 1.0; // the program's wait scale
 };
 
 enum class Tool { None, Wget, Xh, Aria2 };

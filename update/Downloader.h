@@ -24,6 +24,7 @@ struct DownloadSettings
     bool useWget = false;
     QString makerSite; // offered when no download tool is present
     tools::MissingToolSteps missingTool;
+    double waitScale = 1.0; // the program's wait scale
 };
 
 // true when the built-in client stored the file. The built-in client asks for the size

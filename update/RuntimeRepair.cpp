@@ -21,7 +21,8 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
 {
     if (settings.useWget) {
         tools::downloadWithTool(
-            {url, destination, false, progress, name + QStringLiteral(" downloading: "), QStringLiteral("...")},
+            {url, destination, false, progress, name + QStringLiteral(" downloading: "), QStringLiteral("..."),
+             settings.waitScale},
             settings.programFolder, settings.makerSite,
                                 settings.missingTool);
         return;
@@ -59,7 +60,7 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
                      QStringLiteral(" kb"));
             shown.restart();
         }
-        responsiveWait(5);
+        responsiveWait(5, settings.waitScale);
     }
 }
 
@@ -81,7 +82,7 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
     }
     if (options.progress) {
         options.progress(QString());
-        responsiveWait(5);
+        responsiveWait(5, options.download.waitScale);
     }
 
     QStringList rejected;
@@ -127,7 +128,7 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
 
     if (options.progress) {
         options.progress(QString());
-        responsiveWait(5);
+        responsiveWait(5, options.download.waitScale);
     }
     if (!refused.isEmpty())
         dialogs::inform(QStringLiteral("Error Actualizando"),

@@ -36,6 +36,7 @@ DownloadSettings downloadSettings(AppContext& context, bool useWget)
 {
     DownloadSettings settings{programFolder(), useWget, context.endpoints.makerSite};
     settings.missingTool.endAsked = &context.flags.endForMissingTool;
+    settings.waitScale = context.environment.waitScale;
     return settings;
 }
 
@@ -91,7 +92,7 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
         // Neither server answered the probe: every further request would only wait.
         trace::line(QStringLiteral("ACTUALIZACIÓN: ningún servidor responde; comprobación y reparación omitidas"), 0);
         if (afterUpdate)
-            finishPostUpdateStart(settings.programFolder, running);
+            finishPostUpdateStart(settings.programFolder, running, settings.waitScale);
         return false;
     }
     const QByteArray key = publicKeyOf(context);

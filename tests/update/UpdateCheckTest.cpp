@@ -403,20 +403,20 @@ TEST_F(UpdateCheckTest, InstallRenamesARunningProgram)
     const QString fresh = folder + QStringLiteral(".placeharvest.phvnew");
     writeFile(fresh, NewProgram);
 
-    ASSERT_TRUE(installProgramFile(fresh, program));
+    ASSERT_TRUE(installProgramFile(fresh, program, context.environment.waitScale));
     EXPECT_EQ(readFile(program), NewProgram);
     EXPECT_TRUE(QFileInfo(program).isExecutable());
     EXPECT_EQ(readFile(folder + QStringLiteral("deleteme.now")), sleepBytes);
     EXPECT_FALSE(QFileInfo::exists(fresh));
     EXPECT_EQ(running.state(), QProcess::Running);
 
-    finishPostUpdateStart(folder, program);
+    finishPostUpdateStart(folder, program, context.environment.waitScale);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("deleteme.now")));
     running.kill();
     running.waitForFinished();
 
     // A new file that is not there: the running program is put back.
-    EXPECT_FALSE(installProgramFile(folder + QStringLiteral("missing"), program));
+    EXPECT_FALSE(installProgramFile(folder + QStringLiteral("missing"), program, context.environment.waitScale));
     EXPECT_EQ(readFile(program), NewProgram);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("deleteme.now")));
 }

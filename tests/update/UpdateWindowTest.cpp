@@ -35,7 +35,7 @@ TEST(UpdateWindow, ControlsSizesAndTexts)
     language.seedControlTexts();
     QWidget main;
     main.show();
-    UpdateWindow window(language, &main);
+    UpdateWindow window(language, &main, phv::ProgramEnvironment::fromProcess().waitScale);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Actualización OnLine"));
     EXPECT_EQ(labelText(window, "Gadget_Update_Text73"), QStringLiteral("Tu versión:"));
     EXPECT_EQ(labelText(window, "Gadget_Update_Text74"), QStringLiteral("Última Versión:"));
@@ -87,7 +87,7 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
     context.language.seedControlTexts();
     QWidget main;
     main.show();
-    UpdateWindow window(context.language, &main);
+    UpdateWindow window(context.language, &main, context.environment.waitScale);
     UpdateCheckOptions options;
     options.download = DownloadSettings{home.path(), false, {}};
     options.manifestUrl = server.url(QStringLiteral("lastversion.dat"));

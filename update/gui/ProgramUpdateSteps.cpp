@@ -16,7 +16,7 @@ void ProgramUpdateSteps::chooseUpdateServer(AppContext& context)
 
 bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress)
 {
-    UpdateWindow updateWindow(context.language, m_mainWindow.data());
+    UpdateWindow updateWindow(context.language, m_mainWindow.data(), context.environment.waitScale);
     StartupOptions options;
     options.useWget = context.flags.useWget;
     options.firstParameter = QCoreApplication::arguments().value(1);
