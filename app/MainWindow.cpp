@@ -551,7 +551,8 @@ void MainWindow::onCancel()
     m_status2->setText(m_context.language.message(msg::Cancelling));
     m_status2->repaint();
     // A short pause that deliberately handles no events.
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(20000 * m_context.environment.waitScale)));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<long long>(20000 * m_context.environment.waitScale)));
     m_context.run.requestStop(phv::StopReason::UserCancel);
 }
 

@@ -35,8 +35,8 @@ struct AppContext
     {}
     // A copy has its own control over its own settings; the writer is shared.
     AppContext(const AppContext& other)
-        : environment(other.environment), config(other.config), proyecto(other.proyecto), language(other.language), endpoints(other.endpoints),
-          flags(other.flags), updateServer(other.updateServer), workbook(other.workbook)
+        : environment(other.environment), config(other.config), proyecto(other.proyecto), language(other.language),
+          endpoints(other.endpoints), flags(other.flags), updateServer(other.updateServer), workbook(other.workbook)
     {}
     AppContext& operator=(const AppContext&) = delete;
 };

@@ -4,8 +4,8 @@
 // (1 s, 2 s, 4 s ... up to a twentieth of the limit, at most 30 s), and once it is back every
 // lease of the run gets a full lease again (plus the longest pause, the time the other workers
 // may need to notice), so nobody's work counts as failed for the time the database was away.
-// Past the limit (the queue outage seconds of the program's environment) the caller gives up: a coordinator stops the run as a stopped
-// run, which --continue resumes.
+// Past the limit (the queue outage seconds of the program's environment) the caller gives up: a coordinator stops the
+// run as a stopped run, which --continue resumes.
 
 #include "queue/JobQueue.h"
 

@@ -17,8 +17,8 @@ bool downloadFile(const QString& url, const QString& destination, const Download
                   ByteProgress* progress)
 {
     if (settings.useWget) {
-        tools::downloadWithTool({url, destination, false, {}, {}, {}, settings.waitScale}, settings.programFolder, settings.makerSite,
-                                settings.missingTool);
+        tools::downloadWithTool({url, destination, false, {}, {}, {}, settings.waitScale}, settings.programFolder,
+                                settings.makerSite, settings.missingTool);
         return false;
     }
     QString address = url;
@@ -86,8 +86,8 @@ QString fetchText(const QString& url, const DownloadSettings& settings)
     QString text;
     if (settings.useWget) {
         const QString temporary = QDir::tempPath() + QLatin1Char('/') + QLatin1String(ManifestTempName);
-        text = tools::downloadWithTool({url, temporary, true, {}, {}, {}, settings.waitScale}, settings.programFolder, settings.makerSite,
-                                settings.missingTool);
+        text = tools::downloadWithTool({url, temporary, true, {}, {}, {}, settings.waitScale}, settings.programFolder,
+                                       settings.makerSite, settings.missingTool);
     } else {
         bool ok = false;
         const QByteArray data = http::fetch(url, &ok);

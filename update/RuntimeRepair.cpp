@@ -20,11 +20,9 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
                       const DownloadSettings& settings, const tools::ProgressText& progress)
 {
     if (settings.useWget) {
-        tools::downloadWithTool(
-            {url, destination, false, progress, name + QStringLiteral(" downloading: "), QStringLiteral("..."),
-             settings.waitScale},
-            settings.programFolder, settings.makerSite,
-                                settings.missingTool);
+        tools::downloadWithTool({url, destination, false, progress, name + QStringLiteral(" downloading: "),
+                                 QStringLiteral("..."), settings.waitScale},
+                                settings.programFolder, settings.makerSite, settings.missingTool);
         return;
     }
     const qint64 size = http::contentLength(url);

@@ -95,8 +95,8 @@ QByteArray fileSha256(const QString& path)
 bool fetchToFile(const QString& url, const QString& file, const DownloadSettings& settings)
 {
     if (settings.useWget)
-        return !tools::downloadWithTool({url, file, false, {}, {}, {}, settings.waitScale}, settings.programFolder, settings.makerSite,
-                                settings.missingTool)
+        return !tools::downloadWithTool({url, file, false, {}, {}, {}, settings.waitScale}, settings.programFolder,
+                                        settings.makerSite, settings.missingTool)
                     .isEmpty();
     return downloadFile(url, file, settings);
 }

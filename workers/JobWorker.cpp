@@ -49,9 +49,8 @@ JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const Fi
 {
     if (!m_scratch.endsWith(QLatin1Char('/')))
         m_scratch += QLatin1Char('/');
-    m_outage =
-        std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); },
-                                            m_context.environment.queueOutageMs);
+    m_outage = std::make_unique<queue::QueueOutage>(
+        m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); }, m_context.environment.queueOutageMs);
 }
 
 bool JobWorker::rideOut()

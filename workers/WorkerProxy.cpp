@@ -39,9 +39,8 @@ bool proxiesWanted(int argc, char** argv)
     return !proxy::proxiesForRun(config, option).proxies.isEmpty();
 }
 
-WorkerProxy::WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner,
-                         QVector<proxy::ProxyAddress> proxies, qint64 holdMs, qint64 coolDownMs,
-                         std::function<void(const QString&)> say)
+WorkerProxy::WorkerProxy(queue::ProxyLeases& leases, qint64 runId, QString owner, QVector<proxy::ProxyAddress> proxies,
+                         qint64 holdMs, qint64 coolDownMs, std::function<void(const QString&)> say)
     : m_leases(leases), m_runId(runId), m_owner(std::move(owner)), m_proxies(std::move(proxies)), m_holdMs(holdMs),
       m_coolDownMs(coolDownMs), m_say(std::move(say))
 {
@@ -164,9 +163,9 @@ std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& 
         fail(m_leases.lastError());
         return 2;
     }
-    m_proxy = std::make_unique<WorkerProxy>(m_leases, runId, owner, proxy::preferredOrder(context.config, proxies.proxies),
-                                            context.environment.leaseMs, context.environment.proxyCoolDownMs,
-                                            printLine);
+    m_proxy =
+        std::make_unique<WorkerProxy>(m_leases, runId, owner, proxy::preferredOrder(context.config, proxies.proxies),
+                                      context.environment.leaseMs, context.environment.proxyCoolDownMs, printLine);
     const auto workLeft = [&queue, runId] {
         const auto counts = queue.counts(runId);
         return !counts || counts->waiting + counts->leased > 0;

@@ -23,8 +23,9 @@ const double kScale = ProgramEnvironment::fromProcess().waitScale;
 TEST(CountdownWaitTest, ShowsTheRemainingSecondsEveryHalfSecond)
 {
     QStringList shown;
-    countdownWait(3000, kScale, [&shown](const QString& text) { shown << text; },
-                  QStringLiteral("Retry in %%tiempo%% s (%%tiempo%%)"), [] { return false; });
+    countdownWait(
+        3000, kScale, [&shown](const QString& text) { shown << text; },
+        QStringLiteral("Retry in %%tiempo%% s (%%tiempo%%)"), [] { return false; });
     ASSERT_GE(shown.size(), 5);
     ASSERT_LE(shown.size(), 7);
     EXPECT_EQ(shown.first(), QStringLiteral("Retry in 2 s (2)"));
@@ -36,20 +37,22 @@ TEST(CountdownWaitTest, EndsEarlyOnTheStopRequestAndPlainFormIgnoresIt)
     QStringList shown;
     bool stop = false;
     const auto stopRequested = [&stop] { return stop; };
-    countdownWait(60000, kScale,
-                  [&](const QString& text) {
-                      shown << text;
-                      if (shown.size() == 2)
-                          stop = true;
-                  },
-                  QStringLiteral("%%tiempo%%"), stopRequested);
+    countdownWait(
+        60000, kScale,
+        [&](const QString& text) {
+            shown << text;
+            if (shown.size() == 2)
+                stop = true;
+        },
+        QStringLiteral("%%tiempo%%"), stopRequested);
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.first(), QStringLiteral("59"));
 
     // Without a text it is the plain wait: no display, and the stop request is not looked at.
     QElapsedTimer timer;
     timer.start();
-    countdownWait(2000, kScale, [&](const QString&) { ADD_FAILURE(); }, QString(), stopRequested);
+    countdownWait(
+        2000, kScale, [&](const QString&) { ADD_FAILURE(); }, QString(), stopRequested);
     EXPECT_GE(timer.elapsed(), 1990);
 }
 
