@@ -66,11 +66,11 @@ void centre(QWidget* window)
 }
 
 // Pins a window on top for `milliseconds`, then releases it.
-void pinOnTop(QWidget* window, double milliseconds)
+void pinOnTop(QWidget* window, double milliseconds, double waitScale)
 {
     window->raise();
     window->activateWindow();
-    responsiveWait(milliseconds);
+    responsiveWait(milliseconds, waitScale);
 }
 
 // Marks the program busy for the waits of a command or of the start-up restore: commands
@@ -219,7 +219,7 @@ Application::StartResult Application::startUp()
     stepSetTemporaryWorkbookPath();
 
     // 13. (The restart request and the page-failure counter live in each run.)
-    responsiveWait(1500);
+    responsiveWait(1500, m_context.environment.waitScale);
 
     // 14. One instance at a time.
     const bool skipInstanceCheck = m_commandLine.afterUpdate || m_context.flags.autostartMode;
@@ -296,12 +296,12 @@ void Application::initialiseMainWindow()
     m_main->rebuildResults();
     m_main->findChild<QWidget*>(QStringLiteral("Gadget_Principal_HyperLinkNoticias"))->hide();
     m_main->findChild<QWidget*>(QStringLiteral("Gadget_Principal_ButtonNoticiasCerrar"))->hide();
-    responsiveWait(50);
+    responsiveWait(50, m_context.environment.waitScale);
 
     // 3. Splash.
     m_splash = std::make_unique<AboutWindow>(m_context);
     m_splash->showAsSplash();
-    responsiveWait(250);
+    responsiveWait(250, m_context.environment.waitScale);
 
     // 4. Projects and configuration windows.
     m_projects = std::make_unique<ProjectsWindow>(m_context);
@@ -328,9 +328,9 @@ void Application::initialiseMainWindow()
 
     // 5.
     m_main->setEnabled(false);
-    responsiveWait(10);
+    responsiveWait(10, m_context.environment.waitScale);
     m_main->setWindowTitle(QStringLiteral("Placeharvest - ") + versionText());
-    responsiveWait(10);
+    responsiveWait(10, m_context.environment.waitScale);
     m_main->setStatusLine1(language.message(msg::Waiting));
     m_main->setStatusLine2(language.message(msg::Waiting));
     m_main->setStartEnabled(false);
@@ -339,7 +339,7 @@ void Application::initialiseMainWindow()
 
     // 6. Map-site languages, countries.
     m_config->fillMapSiteLanguageChoice(mapSiteLanguages());
-    responsiveWait(10);
+    responsiveWait(10, m_context.environment.waitScale);
     m_config->fillCountryChoice();
     if (!m_locations.countries().isEmpty())
         m_locations.chooseCountry(0, m_context.config, m_context.proyecto, folder);
@@ -366,7 +366,7 @@ void Application::initialiseMainWindow()
     m_main->show();
     QCoreApplication::processEvents();
     m_main->bringToFront();
-    responsiveWait(100);
+    responsiveWait(100, m_context.environment.waitScale);
 
     // 10. Updates.
     if (stepUpdateCheck()) {
@@ -374,7 +374,7 @@ void Application::initialiseMainWindow()
         return;
     }
     // A step told the user that the program closes: the start-up ends here, in order.
-    if (m_parts.update && m_parts.update->programEndAsked()) {
+    if (m_parts.update && m_parts.update->programEndAsked(m_context)) {
         requestQuit();
         return;
     }
@@ -392,13 +392,13 @@ void Application::initialiseMainWindow()
     m_main->setKeywordText(language.message(msg::SampleKeyword));
     m_main->setStatusLine1(language.message(msg::Waiting));
     m_main->setEnabled(true);
-    responsiveWait(10);
+    responsiveWait(10, m_context.environment.waitScale);
 
     // 13. End of the splash; the population filter stays hidden from here on.
     m_splash->close();
     m_splash.reset();
     m_config->setPopulationVisible(false);
-    responsiveWait(50);
+    responsiveWait(50, m_context.environment.waitScale);
 
     // 14. News line.
     QFile news(folder + QStringLiteral("phvnoticia.txt"));
@@ -549,7 +549,7 @@ void Application::showToolWindow(QWidget* window)
     window->show();
     window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     window->show();
-    pinOnTop(window, 50);
+    pinOnTop(window, 50, m_context.environment.waitScale);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     window->show();
 }
@@ -559,9 +559,9 @@ void Application::closeToolWindow(QWidget* window)
     window->hide();
     window->setEnabled(false);
     m_main->setEnabled(true);
-    pinOnTop(m_main.get(), 200);
+    pinOnTop(m_main.get(), 200, m_context.environment.waitScale);
     m_main->bringToFront();
-    responsiveWait(200);
+    responsiveWait(200, m_context.environment.waitScale);
 }
 
 void Application::runSearch(bool continueMode)
@@ -610,7 +610,7 @@ bool Application::stepUpdateCheck()
     if (test.exists() && test.size() > 0)
         QFile::rename(test.filePath(), folder + QStringLiteral("_test.txt_"));
     QProcess::startDetached(QCoreApplication::applicationFilePath(), {QStringLiteral("-update")}, folder);
-    responsiveWait(200);
+    responsiveWait(200, m_context.environment.waitScale);
     return true;
 }
 

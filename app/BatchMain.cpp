@@ -15,6 +15,7 @@
 #include "proxy/ProxyCheckCommand.h"
 #include "proxy/ProxySettings.h"
 #include "search/SearchEngine.h"
+#include "update/StartupSteps.h"
 #include "workers/SharedRunCommands.h"
 
 #include <QApplication>
@@ -71,6 +72,7 @@ int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
     }
 
     phv::search::SearchEngine engine(context);
+    engine.setErrorNoticeCheck(phv::update::errorNoticeCheck);
     if (!engine.startHeadlessBrowser()) {
         fail(QStringLiteral("the browser could not be started"));
         return 2;

@@ -375,14 +375,14 @@ void ConfigWindow::fillMapSiteLanguageChoice(const QStringList& entries)
     }
     m_mapLanguage->setCurrentIndex(
         m_context.config.UrlUsadaID < m_mapLanguage->count() ? static_cast<int>(m_context.config.UrlUsadaID) : -1);
-    responsiveWait(10);
+    responsiveWait(10, m_context.environment.waitScale);
 }
 
 void ConfigWindow::fillCountryChoice()
 {
     m_locations.refreshCountries(programFolder());
     showLocationChoices();
-    responsiveWait(2);
+    responsiveWait(2, m_context.environment.waitScale);
 }
 
 void ConfigWindow::onLimitEdited()

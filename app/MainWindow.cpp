@@ -502,11 +502,11 @@ void MainWindow::onKeywordsChanged()
 {
     if (m_keywords->toPlainText().trimmed().isEmpty()) {
         m_start->setEnabled(false);
-        responsiveWait(1);
+        responsiveWait(1, m_context.environment.waitScale);
     } else if (!m_start->isEnabled() && !m_context.flags.runActive) {
-        responsiveWait(10);
+        responsiveWait(10, m_context.environment.waitScale);
         m_start->setEnabled(true);
-        responsiveWait(400);
+        responsiveWait(400, m_context.environment.waitScale);
     }
 }
 
@@ -518,7 +518,7 @@ void MainWindow::onReviewsToggled()
     m_withComment->setEnabled(config.opiniones);
     m_reviewLimit->setEnabled(config.opiniones && !m_mainReviews->isChecked());
     setColumnWidths();
-    responsiveWait(5);
+    responsiveWait(5, m_context.environment.waitScale);
 }
 
 void MainWindow::onMainReviewsToggled()
@@ -536,7 +536,7 @@ void MainWindow::onOptionToggled(QCheckBox* box, int8_t STRconfig::*field, bool 
 {
     m_context.config.*field = box->isChecked() ? 1 : 0;
     setColumnWidths();
-    responsiveWait(5);
+    responsiveWait(5, m_context.environment.waitScale);
     if (showAfter)
         showSettings();
 }
@@ -551,7 +551,8 @@ void MainWindow::onCancel()
     m_status2->setText(m_context.language.message(msg::Cancelling));
     m_status2->repaint();
     // A short pause that deliberately handles no events.
-    std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(20000 * waitScale())));
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(static_cast<long long>(20000 * m_context.environment.waitScale)));
     m_context.run.requestStop(phv::StopReason::UserCancel);
 }
 

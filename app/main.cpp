@@ -8,6 +8,7 @@
 #include "common/ProgramFolderLock.h"
 #include "project/ProjectSteps.h"
 #include "search/SearchEngine.h"
+#include "update/StartupSteps.h"
 #include "update/gui/ProgramUpdateSteps.h"
 #include "workers/WindowRun.h"
 
@@ -43,7 +44,7 @@ int main(int argc, char** argv)
 
     // An installed program keeps its user data in the user's folder: fill it on first start.
     QString folderError;
-    if (!phv::prepareProgramFolder(&folderError)) {
+    if (!phv::prepareProgramFolder(phv::ProgramEnvironment::fromProcess(), &folderError)) {
         complain(folderError);
         if (!QFileInfo(phv::programFolder()).isDir())
             return 2;
@@ -68,7 +69,7 @@ int main(int argc, char** argv)
     phv::project::ProgramProjectSteps projectSteps;
     // The update window is a window of its own.
     phv::update::ProgramUpdateSteps updateSteps(nullptr, commandLine.afterUpdate);
-    phv::search::WindowSearchSteps singleBrowser;
+    phv::search::WindowSearchSteps singleBrowser(phv::update::errorNoticeCheck);
     phv::workers::WindowRunSteps searchSteps(singleBrowser); // one browser or several
     phv::ui::Application program(commandLine, {&projectSteps, &updateSteps, &searchSteps});
     return program.run();

@@ -55,8 +55,8 @@ void waitForPageLoad(BrowserHost* host, BrowserId browser, int limitMs)
     }
 }
 
-BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints)
-    : m_config(config), m_endpoints(endpoints), m_page(*this)
+BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment)
+    : m_config(config), m_endpoints(endpoints), m_environment(environment), m_page(*this, environment.waitScale)
 {}
 
 BrowserSession::~BrowserSession()
@@ -75,7 +75,7 @@ void BrowserSession::setHooks(SessionHooks hooks)
 bool BrowserSession::loadLibrary()
 {
     if (!m_host)
-        m_host = std::make_unique<BrowserHost>();
+        m_host = std::make_unique<BrowserHost>(m_environment.testLocalCertificates);
     return true;
 }
 
@@ -96,7 +96,7 @@ void BrowserSession::releaseBrowser()
         m_host->close(m_browser);
     m_browser = NoBrowser;
     unloadLibrary();
-    responsiveWait(100);
+    responsiveWait(100, m_environment.waitScale);
 }
 
 QString BrowserSession::startPageAddress()
@@ -146,7 +146,7 @@ bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpu
         width = parent->width();
         height = parent->height();
     }
-    BrowserHost::setMediaBlocking(mediaDownloadsWanted() ? QStringList() : mapSiteHosts(m_endpoints), &error);
+    m_host->setMediaBlocking(mediaDownloadsWanted() ? QStringList() : mapSiteHosts(m_endpoints), &error);
     // Qt lays widgets out in device-independent pixels, so the size needs no DPI scaling.
     m_browser = m_host->create(QRect(x, y, width, height), startPageAddress(), parent, &error);
     if (m_browser == NoBrowser) {
@@ -155,10 +155,10 @@ bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpu
         return fail(error.trimmed().isEmpty() ? QStringLiteral("No browser could be created") : error.trimmed());
     }
 
-    responsiveWait(500);
+    responsiveWait(500, m_environment.waitScale);
     if (!startAddress.isEmpty()) {
         m_host->navigate(m_browser, startAddress, &error);
-        responsiveWait(500);
+        responsiveWait(500, m_environment.waitScale);
     }
     m_host->setZoomPercent(m_browser, SessionZoomPercent, &error);
     waitForPageLoad(PageLoadLimitMs);
@@ -167,11 +167,6 @@ bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpu
 
     m_host->setProxy(m_browser, QString());
     return true;
-}
-
-bool BrowserSession::mediaDownloadsWanted()
-{
-    return qEnvironmentVariable("PLACEHARVEST_LOAD_MEDIA") == QLatin1String("1");
 }
 
 QStringList BrowserSession::mapSiteHosts(const Endpoints& endpoints)
@@ -281,7 +276,7 @@ bool BrowserSession::openSession(QWidget* browserArea, QString* errorOut)
     setStatus(QStringLiteral("Centrando CEF..."));
     m_host->setZoomPercent(m_browser, SessionZoomPercent);
     setStatus(QStringLiteral("CEF centrado..."));
-    responsiveWait(10);
+    responsiveWait(10, m_environment.waitScale);
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include "browser/PageDriver.h"
 #include "browser/PageElements.h"
 #include "browser/host/BrowserHost.h"
+#include "common/ProgramEnvironment.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,7 +44,7 @@ struct SessionHooks
 class BrowserSession : public PageDriver
 {
 public:
-    BrowserSession(STRconfig& config, const Endpoints& endpoints);
+    BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment);
     ~BrowserSession() override; // releases the browser and unloads the host
 
     void setHooks(SessionHooks hooks);
@@ -99,7 +100,7 @@ public:
 
     // Whether the harvest browsers download images, fonts and media: not unless the
     // environment sets PLACEHARVEST_LOAD_MEDIA=1 (the harvest reads addresses, not pictures).
-    static bool mediaDownloadsWanted();
+    bool mediaDownloadsWanted() const { return m_environment.loadMedia; }
     // The hosts of the map site whose pages download no media: the map site's, the main web
     // host's, the consent and accounts hosts (without ports).
     static QStringList mapSiteHosts(const Endpoints& endpoints);
@@ -123,6 +124,7 @@ private:
 
     STRconfig& m_config;
     const Endpoints& m_endpoints;
+    const ProgramEnvironment m_environment;
     SessionHooks m_hooks;
     std::unique_ptr<BrowserHost> m_host;
     BrowserId m_browser = NoBrowser;

@@ -21,13 +21,13 @@ int slot(Snapshot snapshot)
 
 } // namespace
 
-PageElements::PageElements(PageDriver& driver) : m_driver(driver) {}
+PageElements::PageElements(PageDriver& driver, double waitScale) : m_driver(driver), m_waitScale(waitScale) {}
 
 QString PageElements::run(const QString& script, double waitMs)
 {
     const QString value = m_driver.executeScript(scripts::withoutBlankMarkers(script));
     if (waitMs > 0)
-        responsiveWait(waitMs);
+        responsiveWait(waitMs, m_waitScale);
     return value.trimmed();
 }
 
@@ -35,7 +35,7 @@ void PageElements::account(const QElapsedTimer& start, double fixedMs, int scrip
 {
     m_prescribedWaitMs += fixedMs;
     m_costs.scripts += scripts;
-    m_costs.elementOpsMs += elapsedMs(start) - fixedMs * waitScale();
+    m_costs.elementOpsMs += elapsedMs(start) - fixedMs * m_waitScale;
 }
 
 bool PageElements::runStandard(const QString& script, double waitAfterMs, QString* value)
@@ -44,7 +44,7 @@ bool PageElements::runStandard(const QString& script, double waitAfterMs, QStrin
     start.start();
     const QString answer = run(script, ElementScriptWaitMs);
     if (waitAfterMs > 0)
-        responsiveWait(waitAfterMs);
+        responsiveWait(waitAfterMs, m_waitScale);
     account(start, ElementScriptWaitMs + waitAfterMs, 1);
     const bool found = answer != scripts::NotFound;
     if (value)
@@ -174,8 +174,8 @@ void PageElements::wait(double milliseconds)
     QElapsedTimer start;
     start.start();
     m_prescribedWaitMs += milliseconds;
-    responsiveWait(milliseconds);
-    m_costs.waitOverrunMs += elapsedMs(start) - milliseconds * waitScale();
+    responsiveWait(milliseconds, m_waitScale);
+    m_costs.waitOverrunMs += elapsedMs(start) - milliseconds * m_waitScale;
 }
 
 void PageElements::shortWait(double milliseconds)
@@ -183,11 +183,11 @@ void PageElements::shortWait(double milliseconds)
     QElapsedTimer start;
     start.start();
     m_prescribedWaitMs += milliseconds;
-    const double limit = milliseconds * waitScale();
+    const double limit = milliseconds * m_waitScale;
     do {
-        responsiveWait(2);
+        responsiveWait(2, m_waitScale);
     } while (start.elapsed() <= limit);
-    m_costs.waitOverrunMs += elapsedMs(start) - milliseconds * waitScale();
+    m_costs.waitOverrunMs += elapsedMs(start) - milliseconds * m_waitScale;
 }
 
 void PageElements::waitForPageLoad(int limitMs)

@@ -4,7 +4,7 @@
 // the element is missing), actions whether the element was there, the count a number. The
 // page's own markers for a missing element never leave this class.
 //
-// Every wait is a responsive wait (scaled by PLACEHARVEST_WAIT_SCALE) and is accounted: the
+// Every wait is a responsive wait (scaled by the program's wait scale) and is accounted: the
 // fixed waits prescribed so far and where the time beyond them went.
 //
 // The element variables are page-global, so two operations must never interleave: main
@@ -34,7 +34,8 @@ enum class Snapshot { Search, Detail };
 class PageElements
 {
 public:
-    explicit PageElements(PageDriver& driver);
+    // waitScale: the program's wait scale, applied to every fixed wait.
+    PageElements(PageDriver& driver, double waitScale);
 
     // Removes every "[enblanco]", runs the script, waits waitMs, returns the trimmed value.
     QString runScript(const QString& script, double waitMs = 0);
@@ -89,6 +90,7 @@ private:
     void account(const QElapsedTimer& start, double fixedMs, int scripts);
 
     PageDriver& m_driver;
+    double m_waitScale;
     QString m_snapshots[2];
     double m_prescribedWaitMs = 0;
     RunCosts m_costs;

@@ -66,27 +66,26 @@ QString packageVersion(const QString& executableFolder)
     return QString::fromUtf8(marker.read(200)).trimmed();
 }
 
-QString userDataProgramFolder()
+QString userDataProgramFolder(const QString& givenDataHome)
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    QString dataHome = givenDataHome;
     if (dataHome.isEmpty() || !QDir::isAbsolutePath(dataHome))
         dataHome = QDir::homePath() + QStringLiteral("/.local/share");
     return withSlash(QDir::cleanPath(dataHome + QStringLiteral("/placeharvest")));
 }
 
-QString programFolderFor(const QString& executableFolder)
+QString programFolderFor(const QString& executableFolder, const ProgramEnvironment& environment)
 {
-    const QString home = qEnvironmentVariable("PLACEHARVEST_HOME");
-    if (!home.isEmpty())
-        return withSlash(QDir(home).absolutePath());
+    if (!environment.home.isEmpty())
+        return withSlash(QDir(environment.home).absolutePath());
     if (isInstalledProgram(executableFolder))
-        return userDataProgramFolder();
+        return userDataProgramFolder(environment.dataHome);
     return withSlash(executableFolder);
 }
 
 QString programFolder()
 {
-    return programFolderFor(executableFolder());
+    return programFolderFor(executableFolder(), ProgramEnvironment::fromProcess());
 }
 
 QString inProgramFolder(const QString& relativeName)
@@ -128,12 +127,12 @@ int copyShippedData(const QString& from, const QString& to)
     return copied;
 }
 
-bool prepareProgramFolder(QString* error)
+bool prepareProgramFolder(const ProgramEnvironment& environment, QString* error)
 {
-    // A folder named by PLACEHARVEST_HOME is the caller's to fill.
+    // A folder named by the environment is the caller's to fill.
     const QString executable = executableFolder();
-    const QString folder = programFolderFor(executable);
-    if (!qEnvironmentVariable("PLACEHARVEST_HOME").isEmpty() || QDir(folder) == QDir(executable))
+    const QString folder = programFolderFor(executable, environment);
+    if (!environment.home.isEmpty() || QDir(folder) == QDir(executable))
         return true;
     if (!QDir().mkpath(folder)) {
         if (error)

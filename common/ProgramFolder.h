@@ -1,11 +1,13 @@
 #pragma once
+#include "common/ProgramEnvironment.h"
+
 #include <QString>
 
 namespace phv {
 
-// The folder every relative file name is taken from: PLACEHARVEST_HOME when set; else,
-// for an installed program (see programFolderFor()), the user's data folder; otherwise
-// the folder of the running executable. Always ends with "/".
+// The folder every relative file name is taken from: programFolderFor() of the running
+// executable. Tests point PLACEHARVEST_HOME at temporary folders while they run, so this one
+// looks at the process's environment when asked. Always ends with "/".
 QString programFolder();
 
 // programFolder() + relative name.
@@ -31,12 +33,14 @@ bool isInstalledProgram(const QString& executableFolder);
 // from a package.
 QString packageVersion(const QString& executableFolder);
 
-// $XDG_DATA_HOME/placeharvest/ (an absolute XDG_DATA_HOME only, as the XDG rules say),
+// DATA_HOME/placeharvest/ (an absolute `dataHome` only, as the XDG rules say),
 // else ~/.local/share/placeharvest/.
-QString userDataProgramFolder();
+QString userDataProgramFolder(const QString& dataHome);
 
-// The program folder a program whose executable lies in `executableFolder` uses.
-QString programFolderFor(const QString& executableFolder);
+// The program folder a program whose executable lies in `executableFolder` uses: the
+// environment's home when set; else, for an installed program, the user's data folder;
+// otherwise the executable's folder.
+QString programFolderFor(const QString& executableFolder, const ProgramEnvironment& environment);
 
 // Copies the shipped data ("paises/" and the ignore lists) from `from` into `to` where a
 // file is missing there; a file the user already has is never replaced. Returns the number
@@ -46,6 +50,6 @@ int copyShippedData(const QString& from, const QString& to);
 // First thing at start-up: when the program folder is not the executable's folder, creates
 // it and fills in the missing shipped data. Returns false (and `error` says why) when the
 // folder cannot be created or a file cannot be copied.
-bool prepareProgramFolder(QString* error = nullptr);
+bool prepareProgramFolder(const ProgramEnvironment& environment, QString* error = nullptr);
 
 } // namespace phv

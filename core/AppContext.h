@@ -6,6 +6,7 @@
 #include "core/RunControl.h"
 #include "common/Endpoints.h"
 #include "common/LanguageTable.h"
+#include "common/ProgramEnvironment.h"
 #include "common/Records.h"
 
 #include <memory>
@@ -16,21 +17,26 @@ class TemporaryWorkbook;
 
 struct AppContext
 {
+    // Our settings from the environment, read when the program makes its context at start.
+    phv::ProgramEnvironment environment;
     STRconfig config;
     STRProyecto proyecto;
     LanguageTable language;
     Endpoints endpoints = Endpoints::defaults();
     phv::state::ProgramFlags flags;
+    phv::state::UpdateServerState updateServer;
     // The project's temporary workbook writer; made on first use (project/TemporaryWorkbook.h).
     std::shared_ptr<phv::project::TemporaryWorkbook> workbook;
     // Keeps config.Cancelado in step with the stop request.
     phv::RunControl run{config};
 
-    AppContext() = default;
+    explicit AppContext(phv::ProgramEnvironment environment = phv::ProgramEnvironment::fromProcess())
+        : environment(std::move(environment))
+    {}
     // A copy has its own control over its own settings; the writer is shared.
     AppContext(const AppContext& other)
-        : config(other.config), proyecto(other.proyecto), language(other.language), endpoints(other.endpoints),
-          flags(other.flags), workbook(other.workbook)
+        : environment(other.environment), config(other.config), proyecto(other.proyecto), language(other.language),
+          endpoints(other.endpoints), flags(other.flags), updateServer(other.updateServer), workbook(other.workbook)
     {}
     AppContext& operator=(const AppContext&) = delete;
 };

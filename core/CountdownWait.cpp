@@ -32,14 +32,13 @@ void handleOneRound(double scale)
 }
 } // namespace
 
-void countdownWait(double milliseconds, const CountdownDisplay& display, const QString& text,
+void countdownWait(double milliseconds, double scale, const CountdownDisplay& display, const QString& text,
                    const std::function<bool()>& stopRequested)
 {
     if (text.isEmpty() || !display) {
-        responsiveWait(milliseconds);
+        responsiveWait(milliseconds, scale);
         return;
     }
-    const double scale = waitScale();
     QElapsedTimer timer;
     timer.start();
     // Elapsed time in the unscaled time base, so the seconds shown do not depend on the scale.

@@ -11,10 +11,10 @@ namespace phv {
 
 using CountdownDisplay = std::function<void(const QString&)>;
 
-// Waits `milliseconds` (scaled like responsiveWait; the seconds shown are those of the
-// unscaled wait). `stopRequested` is asked at every step (normally the run's control).
-// An empty `text` or no display makes it the plain responsive wait.
-void countdownWait(double milliseconds, const CountdownDisplay& display, const QString& text,
+// Waits `milliseconds` times `scale` (the program's wait scale, as responsiveWait; the seconds
+// shown are those of the unscaled wait). `stopRequested` is asked at every step (normally the
+// run's control). An empty `text` or no display makes it the plain responsive wait.
+void countdownWait(double milliseconds, double scale, const CountdownDisplay& display, const QString& text,
                    const std::function<bool()>& stopRequested);
 
 // The number shown for `millisecondsLeft`: rounded to the nearest second, a half going to

@@ -40,7 +40,7 @@ public:
     // The companion-file repair shows its progress through showProgress.
     virtual bool checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress) = 0;
     // True when a step has told the user that the program closes: the program ends in order.
-    virtual bool programEndAsked() const { return false; }
+    virtual bool programEndAsked(const AppContext& /*context*/) const { return false; }
 };
 
 class SearchSteps

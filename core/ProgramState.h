@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace phv::state {
 
 struct ProgramFlags
@@ -14,6 +16,19 @@ struct ProgramFlags
     bool autostartMode = false;
     // true while a run started from the window goes on.
     bool runActive = false;
+    // true while the export tool runs (project/ExportLaunch.h): one export at a time.
+    bool exportRunning = false;
+    // The user has been told the program closes for a missing download tool (update/DownloadTools.h).
+    bool endForMissingTool = false;
+};
+
+// What this program start learnt about the update server (update/StartupSteps.h); the start-up
+// steps and the browser starts share it.
+struct UpdateServerState
+{
+    QString server;
+    bool reached = false;
+    std::optional<bool> errorNotice; // asked once per program start
 };
 
 // The use-wget test on a program folder (ending with "/").

@@ -1,5 +1,7 @@
 #include "core/UserDialogs.h"
 
+#include "common/ProgramEnvironment.h"
+
 #include <QMutex>
 #include <QQueue>
 
@@ -42,7 +44,7 @@ void report(const QString& kind, const QString& title, const QString& text)
 
 bool dialogsSuppressed()
 {
-    return qEnvironmentVariable("PLACEHARVEST_NO_DIALOGS") == QLatin1String("1");
+    return ProgramEnvironment::fromProcess().noDialogs;
 }
 
 void setPresenters(MessagePresenter messages, FilePresenter files)

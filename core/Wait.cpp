@@ -5,23 +5,11 @@
 #include <QEventLoop>
 #include <QThread>
 
-#include <cstdlib>
-
 namespace phv {
 
-double waitScale()
+void responsiveWait(double milliseconds, double scale)
 {
-    static const double scale = [] {
-        bool ok = false;
-        const double value = qEnvironmentVariable("PLACEHARVEST_WAIT_SCALE").toDouble(&ok);
-        return ok && value >= 0.0 ? value : 1.0;
-    }();
-    return scale;
-}
-
-void responsiveWait(double milliseconds)
-{
-    responsiveWaitUnscaled(milliseconds * waitScale());
+    responsiveWaitUnscaled(milliseconds * scale);
 }
 
 void responsiveWaitUnscaled(double milliseconds)

@@ -173,7 +173,7 @@ void EmailWorkers::queuePlace(PlaceRecord& record)
 {
     if (auto* port = m_host.view)
         port->setStatusLine1(QStringLiteral("Obteniendo email de: '") + record.name + QLatin1Char('\''));
-    phv::responsiveWait(10);
+    phv::responsiveWait(10, m_context.environment.waitScale);
     m_overrunMs = m_limits.searchOverrunMs;
 
     Entry entry;
@@ -195,7 +195,7 @@ void EmailWorkers::queuePlace(PlaceRecord& record)
                 startWorker(candidate);
                 ++running;
             }
-            phv::responsiveWait(100);
+            phv::responsiveWait(100, m_context.environment.waitScale);
             if (running >= MaxWorkers)
                 break;
         }
@@ -228,7 +228,7 @@ void EmailWorkers::drain()
                                  m_context.language.message(msg::Remaining) + QLatin1Char(' ') +
                                  QString::number(running) + QLatin1Char(' ') + m_context.language.message(msg::Of) +
                                  QLatin1Char(' ') + QString::number(m_entries.size()));
-        phv::responsiveWait(200);
+        phv::responsiveWait(200, m_context.environment.waitScale);
         if (running == 0)
             break;
     }
@@ -268,7 +268,7 @@ int EmailWorkers::supervise(PassKind kind)
                 if (entry.record->emailTimeoutMark) {
                     entry.worker->end();
                     takeOverEmail(entry);
-                    phv::responsiveWait(100);
+                    phv::responsiveWait(100, m_context.environment.waitScale);
                 } else {
                     entry.record->emailTimeoutMark = 1;
                     entry.timer = nowMs();
@@ -279,7 +279,7 @@ int EmailWorkers::supervise(PassKind kind)
         } else if (entry.started && !entry.record->writtenMark) {
             writeFinished(entry, kind);
         }
-        phv::responsiveWait(10);
+        phv::responsiveWait(10, m_context.environment.waitScale);
         if (kind == PassKind::Queue && running >= MaxWorkers)
             break;
     }
@@ -331,6 +331,7 @@ void EmailWorkers::startWorker(Entry& entry)
     // counted from a later pass; a tenth is left for the crawler to print and exit.
     const auto deadlineMs = qint64(std::min(2 * m_overrunMs, outputWaitMs) * 0.9);
     Worker* raw = worker.get();
+    const double waitScale = m_context.environment.waitScale;
     worker->thread = std::thread([=] {
         phv::trace::line(QStringLiteral("PLACEHARVEST_MAIL()"), -1);
         const QString result = harvestEmail(
@@ -338,7 +339,7 @@ void EmailWorkers::startWorker(Entry& entry)
             deadlineMs, [raw](const QString& sofar) { raw->publish(sofar); });
         if (!raw->stopRequested)
             raw->publish(result);
-        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(100 * phv::waitScale())));
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(100 * waitScale)));
         raw->alive = false;
     });
     entry.worker = std::move(worker);

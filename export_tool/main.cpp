@@ -51,6 +51,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    const phv::ProgramEnvironment environment = phv::ProgramEnvironment::fromProcess();
     ExportRunOptions options;
     options.printLine = printLine;
     options.printError = printError;
@@ -58,7 +59,7 @@ int main(int argc, char** argv)
 
     if (parameters.hasOutputName || !parameters.functionIsValid()) {
         QCoreApplication app(argc, argv);
-        options.programFolder = phv::programFolder();
+        options.programFolder = phv::programFolderFor(phv::executableFolder(), environment);
         if (parameters.hasOutputName && parameters.outputName.trimmed().isEmpty() && parameters.functionIsValid()) {
             printError(QStringLiteral("phvexport_v2: SALIDA needs a file name."));
             return 0;
@@ -67,7 +68,7 @@ int main(int argc, char** argv)
         return runExportTool(parameters, ui, options);
     }
 
-    if (qEnvironmentVariable("PLACEHARVEST_NO_DIALOGS") == QLatin1String("1")) {
+    if (environment.noDialogs) {
         // Dialogs are switched off: the file dialog counts as cancelled.
         printError(QStringLiteral("phvexport_v2: dialogs are disabled (PLACEHARVEST_NO_DIALOGS=1): the save dialog "
                                   "counts as cancelled, nothing exported. Give the destination with SALIDA=<file>."));
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
         return 0;
     }
     QApplication app(argc, argv);
-    options.programFolder = phv::programFolder();
+    options.programFolder = phv::programFolderFor(phv::executableFolder(), environment);
     DialogExportUi ui;
     return runExportTool(parameters, ui, options);
 }

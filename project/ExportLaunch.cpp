@@ -21,7 +21,7 @@ QString cleanProgressLine(QString line)
     return line.trimmed();
 }
 
-int launch(const AppContext& context, const QString& function, const QString& label,
+int launch(AppContext& context, const QString& function, const QString& label,
            const std::function<void(const QString&)>& status)
 {
     phv::trace::line(label, -1);
@@ -41,11 +41,11 @@ QStringList exportToolArguments(const AppContext& context, const QString& functi
             QStringLiteral("OPINIONESEN1FILA=") + QString::number(context.config.CSVopinionesEn1Fila ? 1 : 0)};
 }
 
-int runExportTool(const AppContext& context, const QString& function, const std::function<void(const QString&)>& status)
+int runExportTool(AppContext& context, const QString& function, const std::function<void(const QString&)>& status)
 {
     // The loop below handles window events, so a second export button press could start
     // a second tool on the same project: only one export runs at a time.
-    static bool running = false;
+    bool& running = context.flags.exportRunning;
     if (running) {
         phv::trace::line(QStringLiteral("EXPORT_EXTERNO(): an export is already running"), 1);
         return 0;
@@ -56,8 +56,9 @@ int runExportTool(const AppContext& context, const QString& function, const std:
     running = true;
     struct Release
     {
+        bool& running;
         ~Release() { running = false; }
-    } release;
+    } release{running};
 
     QProcess process;
     process.setProgram(program);
@@ -102,22 +103,22 @@ int runExportTool(const AppContext& context, const QString& function, const std:
     return exitCode;
 }
 
-int exportToCsv(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToCsv(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("C"), QStringLiteral("Disco_CSV_EXPORT()"), status);
 }
 
-int exportToSpreadsheet(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToSpreadsheet(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("X"), QStringLiteral("Disco_XLS_EXPORT()"), status);
 }
 
-int exportToJsonLines(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToJsonLines(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("J"), QStringLiteral("Disco_JSONL_EXPORT()"), status);
 }
 
-int exportToGeoJson(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToGeoJson(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("G"), QStringLiteral("Disco_GEOJSON_EXPORT()"), status);
 }

@@ -18,7 +18,7 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
     // Called every 500th row and once more after the last one.
     const OpenResult result = openProject(context, dataFile, port->recordLines(), temporaryWorkbook(context), [port](int row) {
         port->setStatusLine1(QStringLiteral("Reading line: ") + QString::number(row));
-        phv::responsiveWait(0);
+        phv::responsiveWaitUnscaled(0);
     });
     if (!result.loaded)
         return false;

@@ -263,7 +263,7 @@ OpenResult openProject(AppContext& context, const QString& dataFilePath, RecordL
     context.proyecto.xlsParteNumero = part;
     context.proyecto.fichero = partFile;
     writer.setCurrentPart(partFile);
-    phv::responsiveWait(10);
+    phv::responsiveWait(10, context.environment.waitScale);
     result.loaded = true;
     result.records = lines.recordCount();
     result.partPath = partFile;

@@ -26,9 +26,9 @@ constexpr int kWriteAttempts = 10;
 
 } // namespace
 
-TemporaryWorkbook::TemporaryWorkbook() : m_currentPart(noProjectPartPath())
+TemporaryWorkbook::TemporaryWorkbook(double waitScale) : m_currentPart(noProjectPartPath())
 {
-    m_retryPause = [] { QThread::msleep(static_cast<unsigned long>(1000 * phv::waitScale())); };
+    m_retryPause = [waitScale] { QThread::msleep(static_cast<unsigned long>(1000 * waitScale)); };
 }
 
 TemporaryWorkbook::~TemporaryWorkbook() = default;
@@ -237,7 +237,7 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
 TemporaryWorkbook& temporaryWorkbook(AppContext& context)
 {
     if (!context.workbook)
-        context.workbook = std::make_shared<TemporaryWorkbook>();
+        context.workbook = std::make_shared<TemporaryWorkbook>(context.environment.waitScale);
     return *context.workbook;
 }
 

@@ -31,7 +31,8 @@ namespace phv::project {
 class TemporaryWorkbook final : public PartRowWriter
 {
 public:
-    TemporaryWorkbook();
+    // waitScale: the program's wait scale, applied to the pause between write attempts.
+    explicit TemporaryWorkbook(double waitScale);
     ~TemporaryWorkbook() override;
 
     // The workbook part in use; an empty file of create() or append() means this one.

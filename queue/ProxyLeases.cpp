@@ -38,13 +38,6 @@ bool takeable(const ProxyState& state, qint64 now, const QString& owner)
 
 } // namespace
 
-qint64 proxyCoolDownMs()
-{
-    bool ok = false;
-    const qint64 seconds = qEnvironmentVariable("PLACEHARVEST_PROXY_COOLDOWN_SECONDS").toLongLong(&ok);
-    return ok && seconds >= 1 && seconds <= 86400 ? seconds * 1000 : 30 * 60 * 1000;
-}
-
 QString ProxyLeases::lastError() const
 {
     return m_queue.lastError();

@@ -71,9 +71,7 @@ private:
     JobQueue& m_queue;
 };
 
-// The cool-down of a proxy the site blocked: PLACEHARVEST_PROXY_COOLDOWN_SECONDS when set
-// (1 to 86400), else 30 minutes.
-qint64 proxyCoolDownMs();
+// The cool-down of a proxy the site blocked is the program environment's proxyCoolDownMs.
 // The pause before an unreachable proxy, or one that refused its password, is tried again.
 constexpr qint64 kUnusableProxyPauseMs = 10 * 60 * 1000;
 

@@ -11,15 +11,7 @@ namespace phv::queue {
 namespace {
 constexpr qint64 kFirstPauseMs = 1000;
 constexpr qint64 kLongestPauseMs = 30000;
-constexpr qint64 kDefaultLimitSeconds = 900;
 } // namespace
-
-qint64 outageLimitMs()
-{
-    bool ok = false;
-    const qint64 seconds = qEnvironmentVariable("PLACEHARVEST_QUEUE_OUTAGE_SECONDS").toLongLong(&ok);
-    return (ok && seconds >= 10 && seconds <= 86400 ? seconds : kDefaultLimitSeconds) * 1000;
-}
 
 QueueOutage::QueueOutage(JobQueue& queue, qint64 runId, qint64 leaseMs, Say say, qint64 limitMs)
     : m_queue(queue), m_runId(runId), m_leaseMs(leaseMs), m_say(std::move(say)), m_limitMs(limitMs)

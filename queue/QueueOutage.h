@@ -6,7 +6,7 @@
 // other workers may need to notice), so nobody's work counts as failed and no proxy is taken
 // from its holder for the time the database was away. One per process and queue: the worker's
 // job loop and its proxy share it, so the outage is reported once.
-// Past the limit (outageLimitMs()) the caller gives up: a coordinator stops the run as a stopped
+// Past the limit (the queue outage seconds of the program's environment) the caller gives up: a coordinator stops the run as a stopped
 // run, which --continue resumes.
 
 #include "queue/JobQueue.h"
@@ -18,14 +18,11 @@
 
 namespace phv::queue {
 
-// PLACEHARVEST_QUEUE_OUTAGE_SECONDS when set (10 to 86400), else 900 s.
-qint64 outageLimitMs();
-
 class QueueOutage
 {
 public:
     using Say = std::function<void(const QString&)>;
-    QueueOutage(JobQueue& queue, qint64 runId, qint64 leaseMs, Say say, qint64 limitMs = outageLimitMs());
+    QueueOutage(JobQueue& queue, qint64 runId, qint64 leaseMs, Say say, qint64 limitMs);
 
     bool active() const { return m_active; }
     qint64 elapsedMs() const { return m_active ? m_since.elapsed() : 0; }

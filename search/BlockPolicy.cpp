@@ -65,7 +65,7 @@ std::unique_ptr<BlockPolicy> makeBackoffPolicy()
 
 BlockPolicy::Action waitOutBlock(const BlockEvent& event, RunView& view, double pauseMs)
 {
-    const double realMs = std::max(0.0, pauseMs * waitScale());
+    const double realMs = std::max(0.0, pauseMs * event.waitScale);
     const QDateTime nextTry = QDateTime::currentDateTime().addMSecs(qint64(realMs));
     const QString head = QStringLiteral("The site is refusing this address (") + blockKindText(event.kind) +
                          QStringLiteral(") for '") + event.search + QStringLiteral("'");

@@ -29,6 +29,8 @@ struct BlockEvent
     // The run's stop request (Stop/Cancel); a waiting policy ends its wait when it holds.
     // Empty: nothing can stop the wait.
     std::function<bool()> stopRequested;
+    // The program's wait scale, applied to a waiting policy's pauses.
+    double waitScale = 1.0;
 };
 
 // Decides what a run does when the site refuses a search. The run calls it with the search
@@ -47,7 +49,7 @@ public:
 };
 
 // The default: back-off with growing pauses 1, 2, 4, 8, 16 minutes, then every 30 minutes, with
-// jitter (scaled by PLACEHARVEST_WAIT_SCALE), shown on the status line / batch output / trace.
+// jitter (scaled by the event's wait scale), shown on the status line / batch output / trace.
 std::unique_ptr<BlockPolicy> makeBackoffPolicy();
 
 // The pause before try `attempt` + 1 in unscaled milliseconds, without jitter: 1, 2, 4, 8, 16
@@ -56,7 +58,7 @@ double backoffPauseMs(int attempt);
 
 // The back-off step on its own, for policies that fall back on it (every proxy blocked): tells
 // the view, the status line and the trace that the site refuses this address and when the next
-// try is, then waits `pauseMs` (unscaled; scaled like every fixed wait) unless stopped.
+// try is, then waits `pauseMs` (unscaled; times the event's wait scale) unless stopped.
 // Returns Retry after the pause, Stop when the stop request ended it.
 BlockPolicy::Action waitOutBlock(const BlockEvent& event, RunView& view, double pauseMs);
 

@@ -34,6 +34,7 @@ bool SearchRun::answerBlock(const OpenedPage& page)
     event.url = page.address;
     event.attempt = s.blockAttempts;
     event.stopRequested = [&c] { return c.stopRequested(); };
+    event.waitScale = c.app.environment.waitScale;
     c.trace(QStringLiteral("BLOQUEO: ") + blockKindText(event.kind) + QStringLiteral(" at ") + page.address +
                 QStringLiteral(" for '") + event.search + QStringLiteral("'; the search is not counted"),
             2);

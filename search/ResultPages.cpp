@@ -488,8 +488,7 @@ void ResultPages::turnPage()
             const QString countdownText =
                 QStringLiteral("Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos");
             phv::countdownWait(
-                5000,
-                [this](const QString& text) { c.setStatusLine1(text); },
+                5000, c.app.environment.waitScale, [this](const QString& text) { c.setStatusLine1(text); },
                 countdownText, [this] { return c.stopRequested(); });
             c.page.remove(ErrorBar);
             c.waitForPageLoad();

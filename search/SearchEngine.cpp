@@ -10,7 +10,6 @@
 #include "search/PlaceHarvester.h"
 #include "search/PlaceSink.h"
 #include "search/SearchContext.h"
-#include "update/StartupSteps.h"
 
 #include <QWidget>
 
@@ -26,7 +25,7 @@ SearchEngine::~SearchEngine()
 browser::BrowserSession& SearchEngine::browser()
 {
     if (!m_browser)
-        m_browser = std::make_unique<browser::BrowserSession>(m_app.config, m_app.endpoints);
+        m_browser = std::make_unique<browser::BrowserSession>(m_app.config, m_app.endpoints, m_app.environment);
     return *m_browser;
 }
 
@@ -43,7 +42,8 @@ bool SearchEngine::startBrowser(QWidget* browserArea, RunView* view)
     browser::SessionHooks hooks;
     if (m_view)
         hooks.setStatusLine1 = [this](const QString& text) { m_view->setStatusLine1(text); };
-    hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, m_app.flags.useWget); };
+    if (m_errorNotice)
+        hooks.errorNoticePending = [this] { return m_errorNotice(m_app); };
     browser().setHooks(hooks);
     browser().openSession(browserArea);
     return browserReady();
@@ -131,12 +131,14 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
 
 SearchEngine& WindowSearchSteps::engineFor(AppContext& context)
 {
-    if (!m_engine)
+    if (!m_engine) {
         m_engine = std::make_unique<SearchEngine>(context);
+        m_engine->setErrorNoticeCheck(m_errorNotice);
+    }
     return *m_engine;
 }
 
-WindowSearchSteps::WindowSearchSteps() = default;
+WindowSearchSteps::WindowSearchSteps(ErrorNoticeCheck errorNotice) : m_errorNotice(std::move(errorNotice)) {}
 WindowSearchSteps::~WindowSearchSteps() = default;
 
 bool WindowSearchSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)

@@ -34,6 +34,10 @@ struct RunInputs
     std::function<bool()> quitRequested = {};
 };
 
+// Whether the maker's error notice is pending (the news page then opens in its "-error" form).
+// The program wires the update check in; empty: no notice.
+using ErrorNoticeCheck = std::function<bool(AppContext&)>;
+
 class SearchEngine
 {
 public:
@@ -66,6 +70,9 @@ public:
     void setBlockPolicy(BlockPolicy* policy) { m_blockPolicy = policy; }
     BlockPolicy* blockPolicy() const { return m_blockPolicy; }
 
+    // Asked whenever a browser session opens its news page.
+    void setErrorNoticeCheck(ErrorNoticeCheck check) { m_errorNotice = std::move(check); }
+
 private:
     RunOutcome runOnce(bool continueMode, const RunInputs& inputs, RunView& view, std::optional<JobScope> job);
 
@@ -76,6 +83,7 @@ private:
     QWidget* m_browserArea = nullptr;
     RunView* m_view = nullptr;
     BlockPolicy* m_blockPolicy = nullptr;
+    ErrorNoticeCheck m_errorNotice;
 };
 
 // Start, Continue and the browser steps of the windowed program with the window's own
@@ -83,7 +91,7 @@ private:
 class WindowSearchSteps final : public phv::SearchSteps
 {
 public:
-    WindowSearchSteps();
+    explicit WindowSearchSteps(ErrorNoticeCheck errorNotice = {});
     ~WindowSearchSteps() override;
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
@@ -93,6 +101,7 @@ public:
 
 private:
     SearchEngine& engineFor(AppContext& context);
+    ErrorNoticeCheck m_errorNotice;
     std::unique_ptr<SearchEngine> m_engine;
 };
 

@@ -33,23 +33,10 @@ const QStringList Aria2Limits = {QStringLiteral("--connect-timeout=3"), QStringL
                                  QStringLiteral("--max-tries=1")};
 constexpr int TailBytes = 8192;
 
-struct Hooks
+void openUrl(const MissingToolSteps& missing, const QString& url)
 {
-    std::function<void(const QString&)> openUrl;
-    std::function<void()> endProgram;
-    bool endAsked = false;
-};
-
-Hooks& hooks()
-{
-    static Hooks instance;
-    return instance;
-}
-
-void openUrl(const QString& url)
-{
-    if (hooks().openUrl) {
-        hooks().openUrl(url);
+    if (missing.openUrl) {
+        missing.openUrl(url);
         return;
     }
     QProcess::startDetached(QStringLiteral("xdg-open"), {url});
@@ -57,12 +44,13 @@ void openUrl(const QString& url)
 
 // The user has been told that the program closes: recorded for the program, which ends
 // itself in order (the update steps stop and the start-up ends).
-void endProgram()
+void endProgram(const MissingToolSteps& missing)
 {
-    hooks().endAsked = true;
+    if (missing.endAsked)
+        *missing.endAsked = true;
     trace::line(QStringLiteral("DESCARGA: falta la herramienta de descarga; el programa se cierra"), 0);
-    if (hooks().endProgram)
-        hooks().endProgram();
+    if (missing.endProgram)
+        missing.endProgram();
 }
 
 bool toolPresent(const QString& path)
@@ -145,7 +133,7 @@ public:
                 tail = (tail + bytes).right(TailBytes);
                 onBlock(bytes);
             }
-            responsiveWait(1);
+            responsiveWaitUnscaled(1); // a poll of the tool's output, not a fixed wait
         }
         return tail;
     }
@@ -187,21 +175,6 @@ void showProgress(const DownloadRequest& request, const QString& percentage)
 }
 
 } // namespace
-
-void setUrlOpener(std::function<void(const QString&)> opener)
-{
-    hooks().openUrl = std::move(opener);
-}
-
-void setProgramEnd(std::function<void()> end)
-{
-    hooks().endProgram = std::move(end);
-}
-
-bool programEndAsked()
-{
-    return hooks().endAsked;
-}
 
 QString progressText(const QString& percentage, const QString& prefix, const QString& suffix)
 {
@@ -268,7 +241,8 @@ Tool chooseTool(const QString& programFolder)
     return Tool::None;
 }
 
-QString downloadWithTool(const DownloadRequest& request, const QString& programFolder, const QString& makerSite)
+QString downloadWithTool(const DownloadRequest& request, const QString& programFolder, const QString& makerSite,
+                         const MissingToolSteps& endSteps)
 {
     switch (chooseTool(programFolder)) {
     case Tool::Wget:
@@ -297,12 +271,12 @@ QString downloadWithTool(const DownloadRequest& request, const QString& programF
          dialogs::Buttons::YesNo, dialogs::Icon::Warning, dialogs::Answer::No});
     if (answer != dialogs::Answer::Yes)
         return QString();
-    openUrl(site + QLatin1String(update::WgetDownloadPath));
+    openUrl(endSteps, site + QLatin1String(update::WgetDownloadPath));
     dialogs::inform(QStringLiteral("Closing Program"),
                     QStringLiteral("This software will now close. Reopen it when WGET.dat is in the main executable "
                                    "folder.\r\n(") +
                         programFolder + QLatin1Char(')'));
-    endProgram();
+    endProgram(endSteps);
     return QString();
 }
 
@@ -313,7 +287,7 @@ QString runWget(const DownloadRequest& request, const QString& programFolder)
                     WgetLimits + QStringList{QStringLiteral("-v"), QStringLiteral("-o"), QStringLiteral("-"),
                                              QStringLiteral("-O"), request.destination, request.url}))
         return QString();
-    responsiveWait(100);
+    responsiveWait(100, request.waitScale);
     QString result;
     const QByteArray tail = tool.readToEnd(ReadBlock, [&](const QByteArray& bytes) {
         const QString percentage = wgetPercentage(QString::fromUtf8(bytes).trimmed());

@@ -26,18 +26,30 @@ struct DownloadRequest
     ProgressText progress; // empty: no progress shown
     QString prefix;
     QString suffix;
+    double waitScale = 1.0; // the program's wait scale
 };
 
 enum class Tool { None, Wget, Xh, Aria2 };
+
+// What the missing-tool question may end in: the maker's address opened in the default
+// browser and the program told to end, recorded in *endAsked (the program's context keeps it:
+// the update steps stop and the program ends in order). Tests replace the opener and the end.
+struct MissingToolSteps
+{
+    std::function<void(const QString&)> openUrl; // empty: xdg-open
+    std::function<void()> endProgram;            // empty: nothing more
+    bool* endAsked = nullptr;
+};
 
 // The first tool present in `programFolder` (ending with "/"): wget, then xh, then aria2.
 Tool chooseTool(const QString& programFolder);
 
 // Runs the chosen tool; with none present asks whether to fetch Wget from the maker's site
 // `makerSite` (empty: only tells that the tool is missing). Yes opens the address, tells
-// that the program closes, records it (programEndAsked) and calls the program-end hook; the
-// process itself is never ended here.
-QString downloadWithTool(const DownloadRequest& request, const QString& programFolder, const QString& makerSite);
+// that the program closes and takes the end steps of `missing`; the process itself is never
+// ended here.
+QString downloadWithTool(const DownloadRequest& request, const QString& programFolder, const QString& makerSite,
+                         const MissingToolSteps& missing = {});
 
 QString runWget(const DownloadRequest& request, const QString& programFolder);
 QString runXh(const DownloadRequest& request, const QString& programFolder);
@@ -58,13 +70,5 @@ QString aria2Percentage(const QString& block);
 QString xhContentLength(const QString& block);
 // prefix + " " + percentage + " " + suffix, leaving out what is empty.
 QString progressText(const QString& percentage, const QString& prefix, const QString& suffix);
-
-// Hooks: how an address is opened in the default browser, and what is told when the user has
-// been told the program closes (tests replace both).
-void setUrlOpener(std::function<void(const QString&)> opener);
-void setProgramEnd(std::function<void()> end);
-// True once the user has been told the program closes for a missing tool: the update steps
-// stop and the program ends in order.
-bool programEndAsked();
 
 } // namespace phv::tools

@@ -17,7 +17,8 @@ bool downloadFile(const QString& url, const QString& destination, const Download
                   ByteProgress* progress)
 {
     if (settings.useWget) {
-        tools::downloadWithTool({url, destination, false, {}, {}, {}}, settings.programFolder, settings.makerSite);
+        tools::downloadWithTool({url, destination, false, {}, {}, {}, settings.waitScale}, settings.programFolder,
+                                settings.makerSite, settings.missingTool);
         return false;
     }
     QString address = url;
@@ -52,13 +53,13 @@ bool downloadFile(const QString& url, const QString& destination, const Download
             file.close();
             if (progress)
                 progress->setProgressValue(size);
-            responsiveWait(20);
+            responsiveWait(20, settings.waitScale);
             return true;
         }
         if (progress)
             progress->setProgressValue(download.bytesReceived());
-        responsiveWait(5);
-        responsiveWait(5);
+        responsiveWait(5, settings.waitScale);
+        responsiveWait(5, settings.waitScale);
     }
 }
 
@@ -85,7 +86,8 @@ QString fetchText(const QString& url, const DownloadSettings& settings)
     QString text;
     if (settings.useWget) {
         const QString temporary = QDir::tempPath() + QLatin1Char('/') + QLatin1String(ManifestTempName);
-        text = tools::downloadWithTool({url, temporary, true, {}, {}, {}}, settings.programFolder, settings.makerSite);
+        text = tools::downloadWithTool({url, temporary, true, {}, {}, {}, settings.waitScale}, settings.programFolder,
+                                       settings.makerSite, settings.missingTool);
     } else {
         bool ok = false;
         const QByteArray data = http::fetch(url, &ok);

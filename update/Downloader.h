@@ -2,6 +2,8 @@
 // The generic downloader: the built-in HTTP client, or the outside download tools when the
 // use-wget flag is on.
 
+#include "update/DownloadTools.h"
+
 #include <QString>
 
 namespace phv::update {
@@ -21,6 +23,8 @@ struct DownloadSettings
     QString programFolder; // ends with "/"; the download tools are looked for here
     bool useWget = false;
     QString makerSite; // offered when no download tool is present
+    tools::MissingToolSteps missingTool;
+    double waitScale = 1.0; // the program's wait scale
 };
 
 // true when the built-in client stored the file. The built-in client asks for the size

@@ -20,9 +20,9 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
                       const DownloadSettings& settings, const tools::ProgressText& progress)
 {
     if (settings.useWget) {
-        tools::downloadWithTool(
-            {url, destination, false, progress, name + QStringLiteral(" downloading: "), QStringLiteral("...")},
-            settings.programFolder, settings.makerSite);
+        tools::downloadWithTool({url, destination, false, progress, name + QStringLiteral(" downloading: "),
+                                 QStringLiteral("..."), settings.waitScale},
+                                settings.programFolder, settings.makerSite, settings.missingTool);
         return;
     }
     const qint64 size = http::contentLength(url);
@@ -58,7 +58,7 @@ void fetchRuntimeFile(const QString& url, const QString& name, const QString& de
                      QStringLiteral(" kb"));
             shown.restart();
         }
-        responsiveWait(5);
+        responsiveWait(5, settings.waitScale);
     }
 }
 
@@ -80,7 +80,7 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
     }
     if (options.progress) {
         options.progress(QString());
-        responsiveWait(5);
+        responsiveWait(5, options.download.waitScale);
     }
 
     QStringList rejected;
@@ -92,7 +92,7 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
     const QString base = options.server + QLatin1String(RuntimeFilesPath);
     for (const RuntimeEntry& entry : entries) {
         // The user has been told the program closes: no further file is asked for.
-        if (tools::programEndAsked())
+        if (options.download.missingTool.endAsked && *options.download.missingTool.endAsked)
             break;
         const QString destination = folder + entry.path;
         const QString crc = fileCrc32(destination);
@@ -126,7 +126,7 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
 
     if (options.progress) {
         options.progress(QString());
-        responsiveWait(5);
+        responsiveWait(5, options.download.waitScale);
     }
     if (!refused.isEmpty())
         dialogs::inform(QStringLiteral("Error Actualizando"),

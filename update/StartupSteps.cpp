@@ -20,25 +20,6 @@ namespace phv::update {
 
 namespace {
 
-// What this start learnt about the update server; the steps and the browser starts share it.
-struct ServerState
-{
-    QString server;
-    bool reached = false;
-    std::optional<bool> errorNotice; // asked once per program start
-};
-
-ServerState& state()
-{
-    static ServerState instance;
-    return instance;
-}
-
-QString& chosenServer()
-{
-    return state().server;
-}
-
 QByteArray publicKeyOf(const AppContext& context)
 {
     const QString text = context.endpoints.updatePublicKey;
@@ -51,31 +32,35 @@ QByteArray publicKeyOf(const AppContext& context)
 
 } // namespace
 
-DownloadSettings downloadSettings(const AppContext& context, bool useWget)
+DownloadSettings downloadSettings(AppContext& context, bool useWget)
 {
-    return DownloadSettings{programFolder(), useWget, context.endpoints.makerSite};
+    DownloadSettings settings{programFolder(), useWget, context.endpoints.makerSite};
+    settings.missingTool.endAsked = &context.flags.endForMissingTool;
+    settings.waitScale = context.environment.waitScale;
+    return settings;
 }
 
-QString chooseUpdateServer(const AppContext& context, bool useWget)
+QString chooseUpdateServer(AppContext& context, bool useWget)
 {
+    phv::state::UpdateServerState& state = context.updateServer;
     if (context.endpoints.updateServer.trimmed().isEmpty()) {
-        chosenServer().clear();
+        state.server.clear();
         return QString();
     }
-    state().server =
+    state.server =
         probeServer(context.endpoints.updateServer, context.endpoints.updateMirror, downloadSettings(context, useWget),
-                    QDir::tempPath() + QLatin1Char('/') + QLatin1String(ProbeTempName), &state().reached);
-    return chosenServer();
+                    QDir::tempPath() + QLatin1Char('/') + QLatin1String(ProbeTempName), &state.reached);
+    return state.server;
 }
 
-QString chosenUpdateServer()
+QString chosenUpdateServer(const AppContext& context)
 {
-    return chosenServer();
+    return context.updateServer.server;
 }
 
-void forgetChosenUpdateServer()
+void forgetChosenUpdateServer(AppContext& context)
 {
-    state() = ServerState();
+    context.updateServer = phv::state::UpdateServerState();
 }
 
 bool runUpdateSteps(AppContext& context, const StartupOptions& options)
@@ -100,27 +85,28 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
                     0);
         return false;
     }
-    if (chosenServer().isEmpty())
+    const phv::state::UpdateServerState& server = context.updateServer;
+    if (server.server.isEmpty())
         chooseUpdateServer(context, options.useWget);
-    if (!state().reached) {
+    if (!server.reached) {
         // Neither server answered the probe: every further request would only wait.
         trace::line(QStringLiteral("ACTUALIZACIÓN: ningún servidor responde; comprobación y reparación omitidas"), 0);
         if (afterUpdate)
-            finishPostUpdateStart(settings.programFolder, running);
+            finishPostUpdateStart(settings.programFolder, running, settings.waitScale);
         return false;
     }
     const QByteArray key = publicKeyOf(context);
 
     UpdateCheckOptions check;
     check.download = settings;
-    check.manifestUrl = chosenServer() + QLatin1String(UpdateFolderPath) + QLatin1String(ManifestName);
+    check.manifestUrl = server.server + QLatin1String(UpdateFolderPath) + QLatin1String(ManifestName);
     check.publicKey = key;
     check.runningProgram = running;
     check.firstParameter = options.firstParameter;
     check.view = options.view;
     if (runUpdateCheck(context, check) == UpdateResult::Installed)
         return true;
-    if (tools::programEndAsked())
+    if (context.flags.endForMissingTool)
         return false;
 
     QFile list(settings.programFolder + QLatin1String(RuntimeListName));
@@ -132,7 +118,7 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     }
     RepairOptions repair;
     repair.download = settings;
-    repair.server = chosenServer();
+    repair.server = server.server;
     repair.publicKey = key;
     repair.progress = options.repairProgress;
     const RepairResult result = repairRuntimeFiles(QString::fromUtf8(list.readAll()), repair);
@@ -141,18 +127,24 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     return result.installed > 0 && !afterUpdate;
 }
 
-bool errorNoticePending(const AppContext& context, bool useWget)
+bool errorNoticePending(AppContext& context, bool useWget)
 {
     if (context.endpoints.updateServer.trimmed().isEmpty())
         return false;
     // Browser sessions restart during runs; the maker's notice is read once per program start,
     // from the server the start-up probe chose.
-    if (state().errorNotice)
-        return *state().errorNotice;
-    if (chosenServer().isEmpty())
+    phv::state::UpdateServerState& state = context.updateServer;
+    if (state.errorNotice)
+        return *state.errorNotice;
+    if (state.server.isEmpty())
         chooseUpdateServer(context, useWget);
-    state().errorNotice = state().reached && fetchErrorNotice(chosenServer(), downloadSettings(context, useWget));
-    return *state().errorNotice;
+    state.errorNotice = state.reached && fetchErrorNotice(state.server, downloadSettings(context, useWget));
+    return *state.errorNotice;
+}
+
+bool errorNoticeCheck(AppContext& context)
+{
+    return errorNoticePending(context, context.flags.useWget);
 }
 
 } // namespace phv::update

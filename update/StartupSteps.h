@@ -28,14 +28,15 @@ struct StartupOptions
     tools::ProgressText repairProgress; // e.g. status line 1 of the main window
 };
 
-DownloadSettings downloadSettings(const AppContext& context, bool useWget);
+// The context's download settings; a missing tool's end is recorded in its flags.
+DownloadSettings downloadSettings(AppContext& context, bool useWget);
 
 // Probes the primary server (into "$phvlv.$" of the temporary folder), and the mirror when
-// the primary does not answer, and remembers the server to use for the rest of this run.
-// Returns it; empty when none is configured.
-QString chooseUpdateServer(const AppContext& context, bool useWget);
-QString chosenUpdateServer();
-void forgetChosenUpdateServer();
+// the primary does not answer, and remembers the server to use for the rest of this run in
+// the context. Returns it; empty when none is configured.
+QString chooseUpdateServer(AppContext& context, bool useWget);
+QString chosenUpdateServer(const AppContext& context);
+void forgetChosenUpdateServer(AppContext& context);
 
 // The update check and the repair. true: the caller restarts the program with "-update"
 // and ends (a new version was installed, or companion files were replaced; a start with
@@ -44,6 +45,9 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options);
 
 // The maker's error notice ("hayerror.info" reads "si"); fetched at the first call of the
 // program start, the same answer afterwards.
-bool errorNoticePending(const AppContext& context, bool useWget);
+bool errorNoticePending(AppContext& context, bool useWget);
+// The same with the context's own choice of download tool: the check the program hands the
+// search engine.
+bool errorNoticeCheck(AppContext& context);
 
 } // namespace phv::update

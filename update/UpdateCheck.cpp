@@ -54,10 +54,10 @@ bool renameFile(const QString& from, const QString& to)
     return QFile::copy(from, to) && QFile::remove(from);
 }
 
-bool renameWithRetries(const QString& from, const QString& to)
+bool renameWithRetries(const QString& from, const QString& to, double waitScale)
 {
     for (int attempt = 0; attempt < RenameAttempts; ++attempt) {
-        responsiveWait(10);
+        responsiveWait(10, waitScale);
         if (renameFile(from, to))
             return true;
     }
@@ -95,7 +95,8 @@ QByteArray fileSha256(const QString& path)
 bool fetchToFile(const QString& url, const QString& file, const DownloadSettings& settings)
 {
     if (settings.useWget)
-        return !tools::downloadWithTool({url, file, false, {}, {}, {}}, settings.programFolder, settings.makerSite)
+        return !tools::downloadWithTool({url, file, false, {}, {}, {}, settings.waitScale}, settings.programFolder,
+                                        settings.makerSite, settings.missingTool)
                     .isEmpty();
     return downloadFile(url, file, settings);
 }
@@ -326,31 +327,31 @@ bool moveIntoPlace(const QString& verifiedFile, const QString& destination)
     return true;
 }
 
-bool installProgramFile(const QString& newProgram, const QString& runningProgram)
+bool installProgramFile(const QString& newProgram, const QString& runningProgram, double waitScale)
 {
     const QFileInfo running(runningProgram);
     const QString replaced = running.absolutePath() + QLatin1Char('/') + QLatin1String(ReplacedProgramName);
     const QFile::Permissions permissions = running.permissions();
-    if (!renameWithRetries(running.absoluteFilePath(), replaced)) {
+    if (!renameWithRetries(running.absoluteFilePath(), replaced, waitScale)) {
         trace::line(QStringLiteral("ACTUALIZACIÓN: no se pudo apartar ") + runningProgram, 0);
         QFile::remove(newProgram);
         return false;
     }
-    responsiveWait(200);
-    if (!renameWithRetries(newProgram, running.absoluteFilePath())) {
+    responsiveWait(200, waitScale);
+    if (!renameWithRetries(newProgram, running.absoluteFilePath(), waitScale)) {
         trace::line(QStringLiteral("ACTUALIZACIÓN: no se pudo colocar el programa nuevo; se restaura el anterior"), 0);
         renameFile(replaced, running.absoluteFilePath());
         QFile::remove(newProgram);
         return false;
     }
     QFile::setPermissions(running.absoluteFilePath(), permissions | ExecutePermissions);
-    responsiveWait(1500);
+    responsiveWait(1500, waitScale);
     return true;
 }
 
-void finishPostUpdateStart(const QString& programFolder, const QString& runningProgram)
+void finishPostUpdateStart(const QString& programFolder, const QString& runningProgram, double waitScale)
 {
-    responsiveWait(1000);
+    responsiveWait(1000, waitScale);
     QFile::remove(programFolder + QLatin1String(ReplacedProgramName));
     if (!runningProgram.isEmpty())
         QFile::remove(QFileInfo(runningProgram).absolutePath() + QLatin1Char('/') + QLatin1String(ReplacedProgramName));
@@ -360,7 +361,7 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
 {
     const QString folder = options.download.programFolder;
     if (options.firstParameter == QLatin1String(UpdateParameter)) {
-        finishPostUpdateStart(folder, options.runningProgram);
+        finishPostUpdateStart(folder, options.runningProgram, context.environment.waitScale);
         return UpdateResult::NoUpdate;
     }
     const QFileInfo replaced(folder + QLatin1String(ReplacedProgramName));
@@ -398,7 +399,7 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         view->showPublishedStamp(manifest.publishedStamp);
     trace::line(QStringLiteral("ACTUALIZACIÓN: versión publicada ") + manifest.publishedStamp, 0);
     if (!isNewerStamp(manifest.publishedStamp, local)) {
-        responsiveWait(800);
+        responsiveWait(800, context.environment.waitScale);
         close();
         return UpdateResult::NoUpdate;
     }
@@ -413,7 +414,7 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     const auto counter = [count](int i) { return QStringLiteral("(%1 de %2)").arg(i).arg(count); };
     if (view)
         view->showDownloadPass(counter(0));
-    responsiveWait(10);
+    responsiveWait(10, context.environment.waitScale);
 
     QStringList temporaries;
     QStringList destinations;
@@ -430,7 +431,7 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
             }
             view->showFileCounter(counter(i + 1));
         }
-        responsiveWait(10);
+        responsiveWait(10, context.environment.waitScale);
         const QString destination = folder + entry.subfolder + entry.name;
         const QString temporary = temporaryNameFor(destination);
         QDir().mkpath(QFileInfo(destination).absolutePath());
@@ -454,7 +455,7 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         return UpdateResult::Failed;
     }
 
-    responsiveWait(500);
+    responsiveWait(500, context.environment.waitScale);
     if (view)
         context.config.autoUpdate = view->checkAtStart() ? 1 : 0;
     settings::save(context);
@@ -468,7 +469,7 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
             return UpdateResult::Failed;
         }
     }
-    if (!installProgramFile(temporaries.first(), options.runningProgram)) {
+    if (!installProgramFile(temporaries.first(), options.runningProgram, context.environment.waitScale)) {
         reportFailure(QStringLiteral("No se pudo reemplazar el programa ") + options.runningProgram);
         close();
         return UpdateResult::Failed;

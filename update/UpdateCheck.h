@@ -114,11 +114,11 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
 
 // Renames the running program to "deleteme.now" in its folder and `newProgram` to the
 // running program's path, with execute permission. On failure puts the old program back.
-bool installProgramFile(const QString& newProgram, const QString& runningProgram);
+bool installProgramFile(const QString& newProgram, const QString& runningProgram, double waitScale);
 
 // The start with "-update": waits 1000 ms and deletes "deleteme.now" beside the running
 // program and in the program folder.
-void finishPostUpdateStart(const QString& programFolder, const QString& runningProgram);
+void finishPostUpdateStart(const QString& programFolder, const QString& runningProgram, double waitScale);
 
 // true when the maker's error notice reads "si".
 bool errorNoticeCheck(const QString& primary, const QString& mirror, const DownloadSettings& settings);

@@ -42,13 +42,6 @@ QString freshProjectFolder()
 }
 } // namespace
 
-qint64 leaseMilliseconds()
-{
-    bool ok = false;
-    const qint64 seconds = qEnvironmentVariable("PLACEHARVEST_LEASE_SECONDS").toLongLong(&ok);
-    return ok && seconds >= 5 && seconds <= 3600 ? seconds * 1000 : 60000;
-}
-
 QString processOwnerName()
 {
     return QHostInfo::localHostName() + QLatin1Char('/') + QString::number(QCoreApplication::applicationPid());
@@ -258,7 +251,9 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
     pool.setRestartWanted([&workLeft] { return workLeft; });
     pool.start();
 
-    queue::QueueOutage outage(m_queue, m_runId, m_options.leaseMs, [this](const QString& line) { report(line); });
+    queue::QueueOutage outage(
+        m_queue, m_runId, m_options.leaseMs, [this](const QString& line) { report(line); },
+        m_context.environment.queueOutageMs);
     CoordinatorOutcome outcome = CoordinatorOutcome::Finished;
     int idleTicks = 0;
     while (true) {

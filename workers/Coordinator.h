@@ -95,9 +95,6 @@ private:
     QString m_error;
 };
 
-// The lease time of the run's jobs: PLACEHARVEST_LEASE_SECONDS when set (5 to 3600), else 60 s.
-qint64 leaseMilliseconds();
-
 // "HOST/PID" of this process: how coordinators and workers name themselves in the queue.
 QString processOwnerName();
 // True when `owner` names a process of this machine that is no longer running.

@@ -42,8 +42,8 @@ JobWorker::JobWorker(AppContext& context, search::SearchEngine& engine, const Fi
       m_owner(std::move(owner)), m_leaseMs(leaseMs), m_outage(outage)
 {
     if (!m_outage) {
-        m_ownOutage = std::make_unique<queue::QueueOutage>(m_queue, m_runId, m_leaseMs,
-                                                           [this](const QString& line) { say(line); });
+        m_ownOutage = std::make_unique<queue::QueueOutage>(
+            m_queue, m_runId, m_leaseMs, [this](const QString& line) { say(line); }, m_context.environment.queueOutageMs);
         m_outage = m_ownOutage.get();
     }
 }

@@ -17,6 +17,7 @@
 #include "project/ContinueProject.h"
 #include "queue/QueueOutage.h"
 #include "search/SearchEngine.h"
+#include "update/StartupSteps.h"
 #include "workers/Coordinator.h"
 #include "workers/JobWorker.h"
 #include "workers/WorkerPool.h"
@@ -171,7 +172,7 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     options.continueRun = arguments.continueRun;
     options.localities = locations.buildLocalityList(context.proyecto, context.config);
     options.program = QCoreApplication::applicationFilePath();
-    options.leaseMs = leaseMilliseconds();
+    options.leaseMs = context.environment.leaseMs;
     options.proxiesFile =
         prepareRunProxies(context, arguments.proxies, [&command](const QString& problem) { fail(command, problem); });
 
@@ -220,7 +221,7 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
 
     // A queue that is away (restarted, not up yet) is waited for, as during the run.
     queue::JobQueue queue;
-    queue::QueueOutage outage(queue, 0, leaseMilliseconds(), printLine);
+    queue::QueueOutage outage(queue, 0, context.environment.leaseMs, printLine, context.environment.queueOutageMs);
     if (!queue.open(arguments.queue, arguments.project) &&
         (!outage.noteFailure() || !outage.waitUntilBack(stopRequested))) {
         if (g_stopSignal != 0)
@@ -248,7 +249,7 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
     const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
     catchStopSignals();
     // One rider of the queue's outages for the proxy's hold and the jobs: said once, ridden once.
-    queue::QueueOutage runOutage(queue, runId, leaseMilliseconds(), printLine);
+    queue::QueueOutage runOutage(queue, runId, context.environment.leaseMs, printLine, context.environment.queueOutageMs);
     // With proxies this process is bound to one of them before its browser starts.
     WorkerProxyBinding proxyBinding;
     if (const auto exitCode = proxyBinding.bind(
@@ -259,12 +260,13 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
     FilterLists filters(programFolder());
     filters.loadIgnoreLists();
     search::SearchEngine engine(context);
+    engine.setErrorNoticeCheck(update::errorNoticeCheck);
     engine.setBlockPolicy(proxyBinding.blockPolicy());
     if (!engine.startHeadlessBrowser()) {
         fail(command, QStringLiteral("the browser could not be started"));
         return 2;
     }
-    JobWorker worker(context, engine, filters, queue, runId, owner, leaseMilliseconds(), &runOutage);
+    JobWorker worker(context, engine, filters, queue, runId, owner, context.environment.leaseMs, &runOutage);
     worker.setOutput(printLine);
     worker.setStopRequested(stopRequested);
     context.run.watchSignalFlag(&g_stopSignal);

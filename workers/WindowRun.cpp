@@ -115,7 +115,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     options.continueRun = continueMode && !context.proyecto.rutaPROYECTO.isEmpty();
     options.localities = port->locationChoices().buildLocalityList(context.proyecto, context.config);
     options.program = workerProgram.isEmpty() ? QCoreApplication::applicationFilePath() : workerProgram;
-    options.leaseMs = leaseMilliseconds();
+    options.leaseMs = context.environment.leaseMs;
     context.proyecto.keywords = options.keywords;
 
     proxy::forgetProxyPassword(context.config);

@@ -41,9 +41,9 @@ bool proxiesWanted(const QString& option)
 
 WorkerProxy::WorkerProxy(queue::ProxyLeases& leases, queue::QueueOutage& outage, qint64 runId, QString owner,
                          QVector<proxy::ProxyAddress> proxies, const QVector<block::BlockRecogniser>& recognisers,
-                         qint64 holdMs, std::function<void(const QString&)> say)
+                         qint64 holdMs, qint64 coolDownMs, std::function<void(const QString&)> say)
     : m_leases(leases), m_outage(outage), m_runId(runId), m_owner(std::move(owner)), m_proxies(std::move(proxies)),
-      m_recognisers(recognisers), m_holdMs(holdMs), m_say(std::move(say))
+      m_recognisers(recognisers), m_holdMs(holdMs), m_coolDownMs(coolDownMs), m_say(std::move(say))
 {
     for (const proxy::ProxyAddress& address : m_proxies)
         m_names.append(address.displayText());
@@ -78,7 +78,7 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
                 return Taken::Proxy;
             }
             const bool siteBlock = check.verdict == proxy::ProxyCheckResult::Verdict::Blocked;
-            const qint64 pause = siteBlock ? queue::proxyCoolDownMs() : queue::kUnusableProxyPauseMs;
+            const qint64 pause = siteBlock ? m_coolDownMs : queue::kUnusableProxyPauseMs;
             const QString reason = siteBlock ? kSiteBlock
                                    : check.verdict == proxy::ProxyCheckResult::Verdict::PasswordRefused
                                        ? QStringLiteral("password refused")
@@ -151,7 +151,7 @@ void WorkerProxy::release()
 
 void WorkerProxy::markCurrentBlocked(bool keepHold)
 {
-    const qint64 coolDown = queue::proxyCoolDownMs();
+    const qint64 coolDown = m_coolDownMs;
     m_leases.markBlocked(m_runId, m_proxy.displayText(), coolDown, kSiteBlock, keepHold);
     if (!keepHold) {
         m_holding = false;
@@ -183,7 +183,8 @@ std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& 
     m_leases = std::make_unique<queue::ProxyLeases>(queue);
     m_proxy = std::make_unique<WorkerProxy>(*m_leases, outage, runId, owner,
                                             proxy::preferredOrder(context.config, proxies.proxies),
-                                            block::blockRecognisers(context.endpoints), leaseMilliseconds(), printLine);
+                                            block::blockRecognisers(context.endpoints), context.environment.leaseMs,
+                                            context.environment.proxyCoolDownMs, printLine);
     const auto workLeft = [&queue, runId] {
         const auto counts = queue.counts(runId);
         return !counts || counts->waiting + counts->leased > 0;

@@ -43,7 +43,7 @@ public:
     // ridden out with the worker's `outage`, as its jobs are.
     WorkerProxy(queue::ProxyLeases& leases, queue::QueueOutage& outage, qint64 runId, QString owner,
                 QVector<proxy::ProxyAddress> proxies, const QVector<block::BlockRecogniser>& recognisers, qint64 holdMs,
-                std::function<void(const QString&)> say);
+                qint64 coolDownMs, std::function<void(const QString&)> say);
     ~WorkerProxy() override;
 
     enum class Taken { Proxy, NoWorkLeft, Stopped, Failed };
@@ -76,6 +76,7 @@ private:
     QStringList m_names;
     QVector<block::BlockRecogniser> m_recognisers;
     qint64 m_holdMs;
+    qint64 m_coolDownMs; // how long a proxy the site blocked is left out
     std::function<void(const QString&)> m_say;
     proxy::ProxyAddress m_proxy;
     bool m_holding = false;

@@ -87,6 +87,11 @@ struct BrowserHostState
 {
     QHash<BrowserId, std::shared_ptr<HostBrowser>> browsers;
     int callLimitMs = 30000;
+    bool acceptLocalCertificates = false;
+    // Made with the first browser (the tracker) or the first blocking request (the blocker):
+    // both need the engine's default profile, which needs the application object.
+    std::unique_ptr<CookieTracker> cookies;
+    std::unique_ptr<MediaBlocker> media;
 };
 
 namespace {
@@ -109,7 +114,10 @@ std::optional<T> waitForAnswer(const std::shared_ptr<HostBrowser>& keep, int lim
 
 } // namespace
 
-BrowserHost::BrowserHost() : m_state(std::make_unique<BrowserHostState>()) {}
+BrowserHost::BrowserHost(bool acceptLocalCertificates) : m_state(std::make_unique<BrowserHostState>())
+{
+    m_state->acceptLocalCertificates = acceptLocalCertificates;
+}
 
 BrowserHost::~BrowserHost()
 {
@@ -138,12 +146,13 @@ BrowserId BrowserHost::create(const QRect& geometry, const QString& startAddress
     }
     prepareEnvironment();
     markEngineStarted();
-    (void)CookieTracker::instance();
+    if (!m_state->cookies)
+        m_state->cookies = std::make_unique<CookieTracker>();
 
     auto browser = std::make_shared<HostBrowser>();
     browser->id = ++g_lastId;
     auto* view = new QWebEngineView(parent);
-    auto* page = new HostPage(view);
+    auto* page = new HostPage(view, m_state->acceptLocalCertificates);
     view->setPage(page);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
@@ -372,7 +381,9 @@ bool BrowserHost::deleteCookie(BrowserId id, const QString& origin, const QStrin
         setError(error, QStringLiteral("Cannot delete cookie '%1' of '%2'").arg(name, origin));
         return false;
     }
-    CookieTracker& tracker = CookieTracker::instance();
+    if (!m_state->cookies)
+        m_state->cookies = std::make_unique<CookieTracker>();
+    const CookieTracker& tracker = *m_state->cookies;
     const QList<QNetworkCookie> doomed = tracker.matching(url.host(), name);
     QWebEngineCookieStore* store = browser->page->profile()->cookieStore();
     store->deleteCookie(QNetworkCookie(name.toUtf8()), url);
@@ -415,13 +426,15 @@ bool BrowserHost::setMediaBlocking(const QStringList& hosts, QString* error)
         if (!name.isEmpty() && !names.contains(name))
             names.append(name);
     }
-    MediaBlocker::instance().setHosts(names);
+    if (!m_state->media)
+        m_state->media = std::make_unique<MediaBlocker>();
+    m_state->media->setHosts(names);
     return true;
 }
 
-int BrowserHost::blockedMediaRequests()
+int BrowserHost::blockedMediaRequests() const
 {
-    return MediaBlocker::blocked().load();
+    return m_state->media ? m_state->media->blocked() : 0;
 }
 
 bool BrowserHost::renderProcessEnded(BrowserId id) const

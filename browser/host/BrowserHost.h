@@ -32,7 +32,8 @@ struct BrowserHostState;
 class BrowserHost
 {
 public:
-    BrowserHost();
+    // acceptLocalCertificates: tests only, a certificate error of https://127.0.0.1 is accepted.
+    explicit BrowserHost(bool acceptLocalCertificates = false);
     ~BrowserHost(); // closes every browser this host created
     BrowserHost(const BrowserHost&) = delete;
     BrowserHost& operator=(const BrowserHost&) = delete;
@@ -88,10 +89,11 @@ public:
 
     // Images, fonts and media of pages whose top-level host is one of `hosts` are not
     // downloaded (the elements and their addresses stay in the page). Empty: everything is
-    // downloaded, as by default. Process-wide: every browser of every host.
-    static bool setMediaBlocking(const QStringList& hosts, QString* error = nullptr);
-    // How many downloads the media blocking has refused in this process.
-    static int blockedMediaRequests();
+    // downloaded, as by default. The engine's profile is the process's: every browser, while
+    // this host lives (one host at a time sets it).
+    bool setMediaBlocking(const QStringList& hosts, QString* error = nullptr);
+    // How many downloads this host's media blocking has refused.
+    int blockedMediaRequests() const;
 
     // True once the engine has reported the end of the browser's render process. From then
     // on scripts and page reads answer at once without a value (error text set), the page

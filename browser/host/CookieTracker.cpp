@@ -1,19 +1,9 @@
 #include "browser/host/CookieTracker.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
 namespace phv::browser {
-
-CookieTracker& CookieTracker::instance()
-{
-    static QPointer<CookieTracker> tracker;
-    if (!tracker)
-        tracker = new CookieTracker(QCoreApplication::instance());
-    return *tracker;
-}
 
 QList<QNetworkCookie> CookieTracker::matching(const QString& host, const QString& name) const
 {
@@ -39,7 +29,7 @@ bool CookieTracker::holds(const QNetworkCookie& cookie) const
     return false;
 }
 
-CookieTracker::CookieTracker(QObject* parent) : QObject(parent)
+CookieTracker::CookieTracker()
 {
     QWebEngineCookieStore* store = QWebEngineProfile::defaultProfile()->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& cookie) {

@@ -8,7 +8,8 @@
 
 namespace phv::browser {
 
-HostPage::HostPage(QObject* parent) : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
+HostPage::HostPage(QObject* parent, bool acceptLocalCertificates)
+    : QWebEnginePage(QWebEngineProfile::defaultProfile(), parent)
 {
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
@@ -27,13 +28,13 @@ HostPage::HostPage(QObject* parent) : QWebEnginePage(QWebEngineProfile::defaultP
             });
     // Tests serve HTTPS on 127.0.0.1 with a certificate made on the spot; only they may
     // pass it, and only for that address. Every other certificate error is refused.
-    connect(this, &QWebEnginePage::certificateError, this, [](const QWebEngineCertificateError& error) {
-        if (qEnvironmentVariable("PLACEHARVEST_TEST_LOCAL_CERTIFICATES") == QLatin1String("1") &&
-            error.url().host() == QLatin1String("127.0.0.1")) {
-            QWebEngineCertificateError accepted = error;
-            accepted.acceptCertificate();
-        }
-    });
+    connect(this, &QWebEnginePage::certificateError, this,
+            [acceptLocalCertificates](const QWebEngineCertificateError& error) {
+                if (acceptLocalCertificates && error.url().host() == QLatin1String("127.0.0.1")) {
+                    QWebEngineCertificateError accepted = error;
+                    accepted.acceptCertificate();
+                }
+            });
 }
 
 } // namespace phv::browser

@@ -9,7 +9,8 @@ namespace phv::browser {
 class HostPage : public QWebEnginePage
 {
 public:
-    explicit HostPage(QObject* parent);
+    // acceptLocalCertificates: tests serve HTTPS on 127.0.0.1 with a certificate made on the spot.
+    HostPage(QObject* parent, bool acceptLocalCertificates);
 
 protected:
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}

@@ -1,25 +1,17 @@
 #include "browser/host/MediaBlocker.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <QWebEngineProfile>
 
 namespace phv::browser {
 
-MediaBlocker& MediaBlocker::instance()
+MediaBlocker::MediaBlocker()
 {
-    static QPointer<MediaBlocker> blocker;
-    if (!blocker) {
-        blocker = new MediaBlocker(QCoreApplication::instance());
-        QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(blocker);
-    }
-    return *blocker;
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(this);
 }
 
-std::atomic<int>& MediaBlocker::blocked()
+MediaBlocker::~MediaBlocker()
 {
-    static std::atomic<int> count{0};
-    return count;
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(nullptr);
 }
 
 void MediaBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
@@ -36,7 +28,7 @@ void MediaBlocker::interceptRequest(QWebEngineUrlRequestInfo& info)
     if (m_hosts.isEmpty() || !m_hosts.contains(info.firstPartyUrl().host(), Qt::CaseInsensitive))
         return;
     info.block(true);
-    ++blocked();
+    ++m_blocked;
 }
 
 } // namespace phv::browser

@@ -1,7 +1,7 @@
 #pragma once
 // Refuses the downloads a harvest never reads (images, fonts, media) for pages of the given
 // hosts: they are most of a map page's bytes, and proxy traffic is paid by the byte.
-// One per process, on the default profile.
+// Owned by the browser host; installed on the default profile while it lives.
 
 #include <QStringList>
 #include <QWebEngineUrlRequestInterceptor>
@@ -13,17 +13,18 @@ namespace phv::browser {
 class MediaBlocker : public QWebEngineUrlRequestInterceptor
 {
 public:
-    static MediaBlocker& instance();
+    MediaBlocker();
+    ~MediaBlocker() override;
 
     void setHosts(const QStringList& hosts) { m_hosts = hosts; }
-    // Downloads refused in this process.
-    static std::atomic<int>& blocked();
+    // Downloads this blocker refused.
+    int blocked() const { return m_blocked.load(); }
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
-    explicit MediaBlocker(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
     QStringList m_hosts;
+    std::atomic<int> m_blocked{0};
 };
 
 } // namespace phv::browser

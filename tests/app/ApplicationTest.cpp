@@ -121,7 +121,7 @@ TEST(ApplicationTest, StartsCommandsRunsAndEndsInOrder)
         // The run's own waits, until the click has been handled (the limit only ends a hang).
         const QDeadlineTimer limit(60000);
         while (!context.config.Cancelado && !limit.hasExpired())
-            responsiveWait(100);
+            responsiveWait(100, context.environment.waitScale);
         window.setCancelEnabled(false);
     };
     main->setStartEnabled(true);

@@ -3,6 +3,7 @@
 #include "AppTestSupport.h"
 
 #include "app/NewsTicker.h"
+#include "common/ProgramEnvironment.h"
 #include "core/CountdownWait.h"
 
 #include <QCoreApplication>
@@ -14,11 +15,17 @@
 using namespace phv;
 using namespace phv::ui;
 
+namespace {
+// The suite runs with the wait scale its CMake file sets.
+const double kScale = ProgramEnvironment::fromProcess().waitScale;
+} // namespace
+
 TEST(CountdownWaitTest, ShowsTheRemainingSecondsEveryHalfSecond)
 {
     QStringList shown;
-    countdownWait(3000, [&shown](const QString& text) { shown << text; },
-                  QStringLiteral("Retry in %%tiempo%% s (%%tiempo%%)"), [] { return false; });
+    countdownWait(
+        3000, kScale, [&shown](const QString& text) { shown << text; },
+        QStringLiteral("Retry in %%tiempo%% s (%%tiempo%%)"), [] { return false; });
     ASSERT_GE(shown.size(), 5);
     ASSERT_LE(shown.size(), 7);
     EXPECT_EQ(shown.first(), QStringLiteral("Retry in 2 s (2)"));
@@ -30,20 +37,22 @@ TEST(CountdownWaitTest, EndsEarlyOnTheStopRequestAndPlainFormIgnoresIt)
     QStringList shown;
     bool stop = false;
     const auto stopRequested = [&stop] { return stop; };
-    countdownWait(60000,
-                  [&](const QString& text) {
-                      shown << text;
-                      if (shown.size() == 2)
-                          stop = true;
-                  },
-                  QStringLiteral("%%tiempo%%"), stopRequested);
+    countdownWait(
+        60000, kScale,
+        [&](const QString& text) {
+            shown << text;
+            if (shown.size() == 2)
+                stop = true;
+        },
+        QStringLiteral("%%tiempo%%"), stopRequested);
     EXPECT_EQ(shown.size(), 2);
     EXPECT_EQ(shown.first(), QStringLiteral("59"));
 
     // Without a text it is the plain wait: no display, and the stop request is not looked at.
     QElapsedTimer timer;
     timer.start();
-    countdownWait(2000, [&](const QString&) { ADD_FAILURE(); }, QString(), stopRequested);
+    countdownWait(
+        2000, kScale, [&](const QString&) { ADD_FAILURE(); }, QString(), stopRequested);
     EXPECT_GE(timer.elapsed(), 1990);
 }
 

@@ -335,21 +335,21 @@ TEST_F(BrowserHostTest, MediaBlockingSkipsImagesAndFontsOfTheListedHosts)
 <p>text in the font</p><img id="photo" src="/photo.png"><script src="/code.js"></script></body></html>)");
     for (const char* path : {"/photo.png", "/font.woff2", "/code.js"})
         server.addPage(QLatin1String(path), "x");
-    const int blockedBefore = BrowserHost::blockedMediaRequests();
+    const int blockedBefore = host->blockedMediaRequests();
 
-    ASSERT_TRUE(BrowserHost::setMediaBlocking({QStringLiteral("127.0.0.1")}, &error)) << error.toStdString();
+    ASSERT_TRUE(host->setMediaBlocking({QStringLiteral("127.0.0.1")}, &error)) << error.toStdString();
     open(QStringLiteral("/media"));
     EXPECT_EQ(server.requestCount(QStringLiteral("/code.js")), 1);
     EXPECT_EQ(server.requestCount(QStringLiteral("/photo.png")), 0);
     EXPECT_EQ(server.requestCount(QStringLiteral("/font.woff2")), 0);
-    EXPECT_GE(BrowserHost::blockedMediaRequests() - blockedBefore, 2);
+    EXPECT_GE(host->blockedMediaRequests() - blockedBefore, 2);
     EXPECT_EQ(run(QStringLiteral("document.getElementById('photo').getAttribute('src')")), QStringLiteral("/photo.png"));
 
-    ASSERT_TRUE(BrowserHost::setMediaBlocking({QStringLiteral("elsewhere.example")}, &error));
+    ASSERT_TRUE(host->setMediaBlocking({QStringLiteral("elsewhere.example")}, &error));
     open(QStringLiteral("/media"));
     EXPECT_EQ(server.requestCount(QStringLiteral("/photo.png")), 1);
     EXPECT_EQ(server.requestCount(QStringLiteral("/font.woff2")), 1);
-    ASSERT_TRUE(BrowserHost::setMediaBlocking({}, &error));
+    ASSERT_TRUE(host->setMediaBlocking({}, &error));
 }
 
 } // namespace

@@ -47,7 +47,7 @@ protected:
         endpoints.newsUrl = server.url(QStringLiteral("/news"));
         endpoints.newsUrlSpanish = server.url(QStringLiteral("/noticias"));
         endpoints.developerMarker = QStringLiteral("developer.flag");
-        session = std::make_unique<BrowserSession>(config, endpoints);
+        session = std::make_unique<BrowserSession>(config, endpoints, phv::ProgramEnvironment::fromProcess());
     }
 
     void openElements()
@@ -324,7 +324,7 @@ TEST(BrowserSessionWithoutBrowser, OperationsAnswerEmpty)
 {
     STRconfig config;
     Endpoints endpoints;
-    BrowserSession session(config, endpoints);
+    BrowserSession session(config, endpoints, phv::ProgramEnvironment::fromProcess());
     EXPECT_EQ(session.page().text(QStringLiteral("//h1")), QString());
     EXPECT_EQ(session.page().readPageHtml(Snapshot::Search), QString());
     QString error;

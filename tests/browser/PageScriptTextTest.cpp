@@ -2,6 +2,7 @@
 // checked against a recording page driver (no browser needed).
 #include "browser/PageScriptText.h"
 #include "browser/PageElements.h"
+#include "common/ProgramEnvironment.h"
 #include "browser/host/Environment.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ TEST_P(ResultMappingTest, MapsAnswer)
 {
     RecordingDriver driver;
     driver.answers.push_back(GetParam().answer);
-    PageElements page(driver);
+    PageElements page(driver, phv::ProgramEnvironment::fromProcess().waitScale);
     const QVariant result = GetParam().operation(page);
     EXPECT_EQ(result, GetParam().expected) << result.toString().toStdString();
     EXPECT_EQ(driver.scripts.size(), 1);
@@ -218,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageElements, ExistenceWithoutKindTriesEveryKindInOrderUntilFound)
 {
     RecordingDriver driver;
-    PageElements page(driver);
+    PageElements page(driver, phv::ProgramEnvironment::fromProcess().waitScale);
     EXPECT_FALSE(page.exists(QStringLiteral("//nothing")));
     ASSERT_EQ(driver.scripts.size(), 6);
     EXPECT_TRUE(driver.scripts[0].contains(QStringLiteral("document.evaluate(\"//nothing\"")));
@@ -236,7 +237,7 @@ TEST(PageElements, RunnerRemovesBlankMarkerAndTrims)
 {
     RecordingDriver driver;
     driver.answers.push_back(QStringLiteral("  42\r\n"));
-    PageElements page(driver);
+    PageElements page(driver, phv::ProgramEnvironment::fromProcess().waitScale);
     EXPECT_EQ(page.runScript(QStringLiteral("var a[enblanco] = 42;[enblanco] a"), 1), QStringLiteral("42"));
     ASSERT_EQ(driver.scripts.size(), 1);
     EXPECT_EQ(driver.scripts[0], QStringLiteral("var a = 42; a"));
@@ -245,7 +246,7 @@ TEST(PageElements, RunnerRemovesBlankMarkerAndTrims)
 TEST(PageElements, PageHtmlGoesIntoTheChosenSnapshot)
 {
     RecordingDriver driver;
-    PageElements page(driver);
+    PageElements page(driver, phv::ProgramEnvironment::fromProcess().waitScale);
     driver.html = QStringLiteral("  <html>first</html>\n");
     EXPECT_EQ(page.readPageHtml(Snapshot::Search), QStringLiteral("<html>first</html>"));
     driver.html = QStringLiteral("<html>second</html>");
@@ -260,7 +261,7 @@ TEST(PageElements, PageHtmlGoesIntoTheChosenSnapshot)
 TEST(PageElements, AccountsTheFixedWaitsOfEachOperation)
 {
     RecordingDriver driver;
-    PageElements page(driver);
+    PageElements page(driver, phv::ProgramEnvironment::fromProcess().waitScale);
     const struct
     {
         const char* name;

@@ -10,7 +10,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     QString error;
-    const bool prepared = phv::prepareProgramFolder(&error);
+    const bool prepared = phv::prepareProgramFolder(phv::ProgramEnvironment::fromProcess(), &error);
     std::printf("installed=%d\nfolder=%s\nprepared=%d%s\n", phv::isInstalledProgram(phv::executableFolder()) ? 1 : 0,
                 qPrintable(phv::programFolder()), prepared ? 1 : 0, qPrintable(error.isEmpty() ? error : " " + error));
     return 0;

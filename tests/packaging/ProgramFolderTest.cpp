@@ -64,7 +64,7 @@ TEST(PackageFolder, InstalledProgramKeepsUserDataInTheUsersDataFolder)
         EnvGuard chosen("PLACEHARVEST_HOME", c.placeharvestHome ? (base + QStringLiteral("chosen")).toUtf8() : "");
 
         const QString expected = QByteArray(c.expected) == "EXE" ? executable : base + QString::fromLatin1(c.expected);
-        EXPECT_EQ(phv::programFolderFor(executable), expected);
+        EXPECT_EQ(phv::programFolderFor(executable, phv::ProgramEnvironment::fromProcess()), expected);
         EXPECT_EQ(phv::isInstalledProgram(executable), c.marker);
         EXPECT_EQ(phv::packageVersion(executable), c.marker ? QStringLiteral("2.9p-1") : QString());
     }
@@ -187,7 +187,7 @@ TEST(PackageFolder, UpdaterLeavesAPackagedProgramAloneAndTracesThePackageVersion
 
     AppContext context;
     context.endpoints.updateServer = server.url();
-    phv::update::forgetChosenUpdateServer();
+    phv::update::forgetChosenUpdateServer(context);
     phv::update::StartupOptions options;
     options.runningProgram = executable + QStringLiteral("placeharvest");
 

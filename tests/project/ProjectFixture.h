@@ -3,6 +3,7 @@
 // projects built on disk with the real workbook writer and data file.
 
 #include "core/AppContext.h"
+#include "common/ProgramEnvironment.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "common/PlaceRecord.h"
@@ -67,7 +68,7 @@ inline void buildProject(AppContext& context, const QString& folder, int records
                          const QString& keywords = QStringLiteral("bares\ncafeterías"))
 {
     ASSERT_TRUE(QDir().mkpath(folder));
-    project::TemporaryWorkbook writer;
+    project::TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     const QStringList headers = place::headerTexts(context.language);
     const int parts = records == 0 ? 1 : (records + project::RecordsPerPart - 1) / project::RecordsPerPart;
     int written = 0;

@@ -3,6 +3,7 @@
 // small to hold anything counts as missing for all of them.
 
 #include "ProjectFixture.h"
+#include "common/ProgramEnvironment.h"
 
 #include "project/files/ProjectFormat.h"
 #include "export_tool/ExportLog.h"
@@ -19,7 +20,7 @@ TEST(ProjectFormatTest, TheRunsPartIsWhatTheExportToolReads)
     const QString folder = home.path() + QStringLiteral("proyecto/");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString part = projectformat::partPath(folder, 1);
-    project::TemporaryWorkbook writer;
+    project::TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     const QStringList headers = place::headerTexts(context.language);
     ASSERT_TRUE(writer.create(part, headers));
     ASSERT_TRUE(writer.write(test::sampleRecord(0, 7)));

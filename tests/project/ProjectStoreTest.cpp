@@ -3,6 +3,7 @@
 // back into the record list, and restoring an interrupted run at start-up.
 
 #include "ProjectFixture.h"
+#include "common/ProgramEnvironment.h"
 
 #include "core/CurrentProject.h"
 #include "core/Trace.h"
@@ -334,7 +335,7 @@ TEST_F(ProjectStoreTest, OpeningShowsTheRecordsOfTheLastPartOnly)
     opened.config.opiniones = 0;
     RecordLines lines;
     lines.appendRecord(test::sampleRecord(0, 99999));
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     QList<int> progress;
     const OpenResult result =
         openProject(opened, folder + datafile::fileName(), lines, writer, [&](int row) { progress << row; });
@@ -372,7 +373,7 @@ TEST_F(ProjectStoreTest, OpeningAFullPartReportsProgressAndADamagedPartChangesNo
     AppContext opened;
     test::prepareContext(opened);
     RecordLines lines;
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     QList<int> progress;
     ASSERT_TRUE(
         openProject(opened, folder + datafile::fileName(), lines, writer, [&](int row) { progress << row; }).loaded);
@@ -406,7 +407,7 @@ TEST_F(ProjectStoreTest, OpeningWithNoBookOpenTracesNoCloseError)
     AppContext opened;
     test::prepareContext(opened);
     RecordLines lines;
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     ASSERT_FALSE(writer.isOpen());
     const bool loaded = openProject(opened, folder + datafile::fileName(), lines, writer).loaded;
     const QString traced = QString::fromUtf8(test::fileBytes(trace::currentFile()));

@@ -2,6 +2,7 @@
 // one before on disk, and a failed step stops the ones after it.
 
 #include "ProjectFixture.h"
+#include "common/ProgramEnvironment.h"
 
 #include "project/files/RowStore.h"
 
@@ -16,7 +17,7 @@ protected:
     test::ProgramHome home;
     AppContext context;
     test::DialogLog boxes;
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     QString part;
 
     void SetUp() override
@@ -99,7 +100,7 @@ TEST_F(RowStoreTest, AFailedStepStopsTheStepsAfterIt)
     // No book to write into: neither keys nor position.
     int calls = 0;
     const AfterRows counting{[&] { return ++calls, true; }, [&] { return ++calls, true; }};
-    TemporaryWorkbook closed;
+    TemporaryWorkbook closed{phv::ProgramEnvironment::fromProcess().waitScale};
     EXPECT_EQ(storeRow(closed, test::sampleRecord(0, 0), counting), StoreStep::WriteRow);
     EXPECT_EQ(storeRows(closed, {test::sampleRecord(0, 0)}, counting), StoreStep::WriteRow);
 

@@ -2,6 +2,7 @@
 // safety).
 
 #include "project/workbook/WorkbookTestSupport.h"
+#include "common/ProgramEnvironment.h"
 
 #include "core/AppContext.h"
 #include "core/Trace.h"
@@ -112,7 +113,7 @@ protected:
 
 TEST_F(WriterTest, CreateWriteRewriteCloseAppendProduceThePartLayout)
 {
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     const QString part = home.filePath(QStringLiteral("project/tmp_0001.xlsx"));
     QDir().mkpath(QFileInfo(part).path());
     writer.setCurrentPart(part);
@@ -170,7 +171,7 @@ TEST_F(WriterTest, CreateWriteRewriteCloseAppendProduceThePartLayout)
 
 TEST_F(WriterTest, XlsExtensionInCapitalsWritesAnXlsBook)
 {
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     const QString part = home.filePath(QStringLiteral("PART.XLS"));
     ASSERT_TRUE(writer.create(part, headers()));
     const PlaceRecord record = makeRecord(0, QStringLiteral("Ñandú"));
@@ -231,7 +232,7 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TemporaryWorkbook writer;
+        TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
         writer.setCurrentPart(missing);
         if (c.prepare)
             c.prepare(writer);
@@ -249,7 +250,7 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
     EXPECT_TRUE(
         traceText().contains(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + missing + QStringLiteral(", errorCODE: ")));
     // The record's name closes a failed save of a record.
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     writer.create(missing, headers());
     writer.rewrite(record);
     EXPECT_TRUE(writer.lastMessage().endsWith(QStringLiteral("\r\n (Bar Uno)"))) << writer.lastMessage().toStdString();
@@ -257,7 +258,7 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
 
 TEST_F(WriterTest, FailedRowWriteIsRetriedTenTimesAndNamesTheLastColumn)
 {
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     int pauses = 0;
     writer.setRetryPause([&] { ++pauses; });
     const QString part = home.filePath(QStringLiteral("tmp_0001.xlsx"));
@@ -288,7 +289,7 @@ TEST_F(WriterTest, StartingPartsCreatesTheProjectAndCountsParts)
     context.config.idiomaPrograma = QStringLiteral("spanish");
     context.proyecto.idKeyword = 4;
     context.proyecto.pagina = 7;
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     EXPECT_FALSE(writer.hasProjectPart());
     RecordLines lines;
     lines.appendRecord(makeRecord(0, QStringLiteral("old")));
@@ -329,7 +330,7 @@ TEST(TemporaryWorkbookCrash, Child)
     const QString part = qEnvironmentVariable("PHV_CRASH_CHILD_PART");
     if (part.isEmpty())
         GTEST_SKIP() << "helper process of TemporaryWorkbookCrash.KilledWriterLeavesAReadablePart";
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     writer.setCurrentPart(part);
     if (QFileInfo(part).isFile())
         ASSERT_TRUE(writer.append());
@@ -391,7 +392,7 @@ TEST(TemporaryWorkbookCrash, KilledWriterLeavesAReadablePart)
         savedBefore = records;
     }
     // The next "append" clears what the killed saves left beside the part.
-    TemporaryWorkbook writer;
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
     ASSERT_TRUE(writer.append(part));
     const QStringList rest = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(rest, QStringList{QStringLiteral("tmp_0001.xlsx")});

@@ -1,6 +1,7 @@
 // The job queue on both databases: the same cases run on a SQLite file and on a real
 // PostgreSQL server that the test starts on a loopback port.
 
+#include "common/ProgramEnvironment.h"
 #include "queue/JobQueue.h"
 #include "queue/PostgresServer.h"
 #include "queue/QueueOutage.h"
@@ -783,11 +784,11 @@ TEST(JobQueueOutage, AQueueAwayPastTheLimitIsGivenUpAndAWaitEndsOnStop)
     EXPECT_TRUE(said[1].contains("stayed unreachable")) << said[1].toStdString();
     {
         phv_test::EnvGuard limit("PLACEHARVEST_QUEUE_OUTAGE_SECONDS", "42");
-        EXPECT_EQ(outageLimitMs(), 42000);
+        EXPECT_EQ(phv::ProgramEnvironment::fromProcess().queueOutageMs, 42000);
     }
     {
         phv_test::EnvGuard limit("PLACEHARVEST_QUEUE_OUTAGE_SECONDS", "3");
-        EXPECT_EQ(outageLimitMs(), 900000) << "below 10 s the default holds";
+        EXPECT_EQ(phv::ProgramEnvironment::fromProcess().queueOutageMs, 900000) << "below 10 s the default holds";
     }
 }
 

@@ -3,6 +3,7 @@
 // once each even when a pass stops half-way.
 
 #include "queue/ProjectWriter.h"
+#include "common/ProgramEnvironment.h"
 #include "core/AppContext.h"
 #include "project/files/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
@@ -278,7 +279,7 @@ protected:
     // each key to hash.txt after its row.
     void runWrites(AppContext& runContext, const QStringList& places)
     {
-        phv::project::TemporaryWorkbook workbook;
+        phv::project::TemporaryWorkbook workbook{phv::ProgramEnvironment::fromProcess().waitScale};
         RecordLines lines;
         runContext.proyecto.xlsParteNumero = 0;
         ASSERT_TRUE(phv::project::startWorkbookPart(runContext, workbook, lines, false,

@@ -2,6 +2,7 @@
 // configures it, the back-off's pauses and its stop, the set-aside list's file.
 #include "common/BlockRecognisers.h"
 #include "common/Endpoints.h"
+#include "common/ProgramEnvironment.h"
 #include "core/Wait.h"
 #include "search/BlockPolicy.h"
 #include "search/SetAsideSearches.h"
@@ -121,9 +122,10 @@ TEST(BlockRules, BackOffGrowsThenWaitsEveryHalfHourAndStopsAtOnce)
     event.url = QStringLiteral("http://127.0.0.1:1/sorry/index");
     event.attempt = 4;
     event.stopRequested = [&stop] { return stop; };
+    event.waitScale = phv::ProgramEnvironment::fromProcess().waitScale;
     NoteView view;
     const QDateTime before = QDateTime::currentDateTime();
-    EXPECT_EQ(waitOutBlock(event, view, 10 * minute / std::max(phv::waitScale(), 1e-6)), BlockPolicy::Action::Stop);
+    EXPECT_EQ(waitOutBlock(event, view, 10 * minute / std::max(event.waitScale, 1e-6)), BlockPolicy::Action::Stop);
     ASSERT_EQ(view.blocked.size(), 1);
     EXPECT_EQ(view.blocked.first(), QStringLiteral("tapas -> Madrid | redirect to the robot check"));
     EXPECT_GE(before.msecsTo(view.nextTry), qint64(10 * minute) - 1000);

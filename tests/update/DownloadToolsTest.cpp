@@ -124,13 +124,13 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
     dialogs::setTraceSink([&](const QString& line) { shown.append(line); });
     QStringList opened;
     int ends = 0;
-    tools::setUrlOpener([&](const QString& url) { opened.append(url); });
-    tools::setProgramEnd([&] { ++ends; });
+    bool endAsked = false;
+    const tools::MissingToolSteps missing{[&](const QString& url) { opened.append(url); }, [&] { ++ends; }, &endAsked};
     const tools::DownloadRequest request{
         server.url(QStringLiteral("x")), folder + QStringLiteral("x"), false, {}, {}, {}};
 
     dialogs::setNextAnswer(dialogs::Answer::No);
-    EXPECT_EQ(tools::downloadWithTool(request, folder, QStringLiteral("https://maker.example/")), QString());
+    EXPECT_EQ(tools::downloadWithTool(request, folder, QStringLiteral("https://maker.example/"), missing), QString());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().contains(QStringLiteral("WGET NO ENCONTRADO: NO SE HA ENCONTRADO archivo WGET.dat\n\n"
                                                       "Download from maker.example?\n\n(Download and copy it to the "
@@ -138,11 +138,11 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
         << shown.first().toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(ends, 0);
-    EXPECT_FALSE(tools::programEndAsked());
+    EXPECT_FALSE(endAsked);
 
     shown.clear();
     dialogs::setNextAnswer(dialogs::Answer::Yes);
-    EXPECT_EQ(tools::downloadWithTool(request, folder, QStringLiteral("https://maker.example/")), QString());
+    EXPECT_EQ(tools::downloadWithTool(request, folder, QStringLiteral("https://maker.example/"), missing), QString());
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://maker.example/.soft/varios/wget.dat")});
     ASSERT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown.at(1).contains(QStringLiteral("Closing Program: This software will now close. Reopen it when "
@@ -150,13 +150,11 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
                                      folder + QLatin1Char(')')));
     EXPECT_EQ(ends, 1);
     // Recorded for the program, which ends itself; the call returned instead of ending the process.
-    EXPECT_TRUE(tools::programEndAsked());
+    EXPECT_TRUE(endAsked);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("x")));
 
     dialogs::clearScriptedAnswers();
     dialogs::setTraceSink({});
-    tools::setUrlOpener({});
-    tools::setProgramEnd({});
 }
 
 TEST_F(ToolFolder, WgetDownloadsShowsProgressReadsBackAndFails)

@@ -251,7 +251,7 @@ TEST_F(RepairTest, StartupRestartsAfterRepairButNotRightAfterAnUpdate)
     server.serve(QStringLiteral(".soft/.placeharvest/lastversion.dat"), QByteArray("probe"));
     context.endpoints.updateServer = server.url();
     context.endpoints.updatePublicKey = testkeys::publicKeyHex();
-    forgetChosenUpdateServer();
+    forgetChosenUpdateServer(context);
     StartupOptions startup;
     startup.runningProgram = folder + QStringLiteral("placeharvest");
     startup.firstParameter = QStringLiteral("-update");

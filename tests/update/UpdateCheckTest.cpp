@@ -76,7 +76,7 @@ protected:
         context.endpoints.updateServer = server.url();
         context.endpoints.updatePublicKey = testkeys::publicKeyHex();
         dialogs::setTraceSink([this](const QString& line) { messages.append(line); });
-        forgetChosenUpdateServer();
+        forgetChosenUpdateServer(context);
     }
     void TearDown() override { dialogs::setTraceSink({}); }
 
@@ -403,20 +403,20 @@ TEST_F(UpdateCheckTest, InstallRenamesARunningProgram)
     const QString fresh = folder + QStringLiteral(".placeharvest.phvnew");
     writeFile(fresh, NewProgram);
 
-    ASSERT_TRUE(installProgramFile(fresh, program));
+    ASSERT_TRUE(installProgramFile(fresh, program, context.environment.waitScale));
     EXPECT_EQ(readFile(program), NewProgram);
     EXPECT_TRUE(QFileInfo(program).isExecutable());
     EXPECT_EQ(readFile(folder + QStringLiteral("deleteme.now")), sleepBytes);
     EXPECT_FALSE(QFileInfo::exists(fresh));
     EXPECT_EQ(running.state(), QProcess::Running);
 
-    finishPostUpdateStart(folder, program);
+    finishPostUpdateStart(folder, program, context.environment.waitScale);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("deleteme.now")));
     running.kill();
     running.waitForFinished();
 
     // A new file that is not there: the running program is put back.
-    EXPECT_FALSE(installProgramFile(folder + QStringLiteral("missing"), program));
+    EXPECT_FALSE(installProgramFile(folder + QStringLiteral("missing"), program, context.environment.waitScale));
     EXPECT_EQ(readFile(program), NewProgram);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("deleteme.now")));
 }
@@ -438,7 +438,7 @@ TEST_F(UpdateCheckTest, ErrorNoticeReadsSi)
     // Every browser session asks; the notice is fetched once per program start, from the
     // server the start-up probe chose (no second probe).
     server.serve(notice, QByteArray("si"));
-    forgetChosenUpdateServer();
+    forgetChosenUpdateServer(context);
     chooseUpdateServer(context, false);
     server.clearRequests();
     EXPECT_TRUE(errorNoticePending(context, false));
@@ -484,7 +484,7 @@ TEST_F(UpdateCheckTest, SilentServersDelayStartUpBriefly)
     startup.runningProgram = program;
     startup.view = &view;
     const auto startUp = [&](bool useWget) {
-        forgetChosenUpdateServer();
+        forgetChosenUpdateServer(context);
         startup.useWget = useWget;
         QElapsedTimer clock;
         clock.start();

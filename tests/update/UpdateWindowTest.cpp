@@ -35,7 +35,7 @@ TEST(UpdateWindow, ControlsSizesAndTexts)
     language.seedControlTexts();
     QWidget main;
     main.show();
-    UpdateWindow window(language, &main);
+    UpdateWindow window(language, &main, phv::ProgramEnvironment::fromProcess().waitScale);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Actualización OnLine"));
     EXPECT_EQ(labelText(window, "Gadget_Update_Text73"), QStringLiteral("Tu versión:"));
     EXPECT_EQ(labelText(window, "Gadget_Update_Text74"), QStringLiteral("Última Versión:"));
@@ -87,7 +87,7 @@ TEST(UpdateWindow, ClosesAfterACheckWithNothingNewer)
     context.language.seedControlTexts();
     QWidget main;
     main.show();
-    UpdateWindow window(context.language, &main);
+    UpdateWindow window(context.language, &main, context.environment.waitScale);
     UpdateCheckOptions options;
     options.download = DownloadSettings{home.path(), false, {}};
     options.manifestUrl = server.url(QStringLiteral("lastversion.dat"));
@@ -111,7 +111,7 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     const auto showProgress = [](const QString&) {};
 
     AppContext context; // no update server configured: nothing happens
-    forgetChosenUpdateServer();
+    forgetChosenUpdateServer(context);
     steps.chooseUpdateServer(context);
     EXPECT_FALSE(steps.checkForUpdate(context, showProgress));
     EXPECT_TRUE(server.requests().isEmpty());
@@ -123,7 +123,7 @@ TEST(UpdateWindow, StartUpHooksRunTheStepsWithTheWindow)
     server.serveSigned(QStringLiteral(".soft/.placeharvest32/lastversion.dat"),
                        QByteArray("VERSION#2000000000000#p#http://x/#"));
     steps.chooseUpdateServer(context);
-    EXPECT_EQ(chosenUpdateServer(), server.url());
+    EXPECT_EQ(chosenUpdateServer(context), server.url());
     EXPECT_FALSE(steps.checkForUpdate(context, showProgress));
     EXPECT_EQ(server.requestCount(QStringLiteral(".soft/.placeharvest32/lastversion.dat")), 1);
     EXPECT_TRUE(main.isEnabled());

@@ -24,6 +24,7 @@ struct WindowOverRun
         qputenv("PLACEHARVEST_WAIT_SCALE", "0.02");
         qputenv("PLACEHARVEST_NO_DIALOGS", "1");
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        context.environment = phv::ProgramEnvironment::fromProcess(); // as the program reads it at its start
         phv::loadProgramContext(context);
         phv::restoreLocationChoices(context, locations);
         window = std::make_unique<phv::ui::MainWindow>(context, locations, filters);

@@ -11,15 +11,14 @@
 
 #include <cstdio>
 
-double Sentinel::configuredStaleSeconds(const QString& programFolder)
+double Sentinel::configuredStaleSeconds(const QString& programFolder, std::optional<double> fromEnvironment)
 {
-    bool ok = false;
-    double seconds = qEnvironmentVariable("PLACEHARVEST_WATCHDOG_STALE_SECONDS").trimmed().toDouble(&ok);
-    if (ok && seconds > 0)
-        return seconds;
+    if (fromEnvironment)
+        return *fromEnvironment;
     QFile file(programFolder + QStringLiteral("phvcentinela.cfg"));
     if (file.open(QIODevice::ReadOnly)) {
-        seconds = QString::fromUtf8(file.readLine()).trimmed().toDouble(&ok);
+        bool ok = false;
+        const double seconds = QString::fromUtf8(file.readLine()).trimmed().toDouble(&ok);
         if (ok && seconds > 0)
             return seconds;
     }

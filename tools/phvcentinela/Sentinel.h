@@ -14,15 +14,16 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class Sentinel : public QObject
 {
     Q_OBJECT
 public:
-    // Seconds without a heartbeat after which the program counts as dead: the environment
-    // variable PLACEHARVEST_WATCHDOG_STALE_SECONDS, else the number in "phvcentinela.cfg" of
+    // Seconds without a heartbeat after which the program counts as dead: `fromEnvironment`
+    // (PLACEHARVEST_WATCHDOG_STALE_SECONDS) when set, else the number in "phvcentinela.cfg" of
     // the program folder, else 60.
-    static double configuredStaleSeconds(const QString& programFolder);
+    static double configuredStaleSeconds(const QString& programFolder, std::optional<double> fromEnvironment);
 
     // Milliseconds on a monotonic clock; tests pass one they move by hand.
     using Clock = std::function<qint64()>;

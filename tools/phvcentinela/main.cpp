@@ -4,6 +4,7 @@
 #include "tools/phvcentinela/Sentinel.h"
 
 #include "common/ProgramCommandLines.h"
+#include "common/ProgramEnvironment.h"
 #include "common/ProgramFolder.h"
 
 #include <QCoreApplication>
@@ -16,14 +17,15 @@ int main(int argc, char** argv)
     if (early >= 0)
         return early;
     QCoreApplication app(argc, argv);
-    const QString folder = phv::programFolder();
+    const phv::ProgramEnvironment environment = phv::ProgramEnvironment::fromProcess();
+    const QString folder = phv::programFolderFor(phv::executableFolder(), environment);
 
     QLockFile lock(folder + QStringLiteral("phvcentinela.lock"));
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return 0;
 
-    Sentinel sentinel(folder, Sentinel::configuredStaleSeconds(folder));
+    Sentinel sentinel(folder, Sentinel::configuredStaleSeconds(folder, environment.watchdogStaleSeconds));
     QObject::connect(&sentinel, &Sentinel::finished, &app, &QCoreApplication::quit);
     sentinel.start();
     return app.exec();

@@ -15,7 +15,7 @@ void ProgramUpdateSteps::chooseUpdateServer(AppContext& context)
 
 bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress)
 {
-    UpdateWindow updateWindow(context.language, m_mainWindow.data());
+    UpdateWindow updateWindow(context.language, m_mainWindow.data(), context.environment.waitScale);
     StartupOptions options;
     options.useWget = context.flags.useWget;
     if (m_afterUpdate)
@@ -25,9 +25,9 @@ bool ProgramUpdateSteps::checkForUpdate(AppContext& context, const std::function
     return runUpdateSteps(context, options);
 }
 
-bool ProgramUpdateSteps::programEndAsked() const
+bool ProgramUpdateSteps::programEndAsked(const AppContext& context) const
 {
-    return tools::programEndAsked();
+    return context.flags.endForMissingTool;
 }
 
 } // namespace phv::update

@@ -22,7 +22,7 @@ public:
 
     void chooseUpdateServer(AppContext& context) override;
     bool checkForUpdate(AppContext& context, const std::function<void(const QString&)>& showProgress) override;
-    bool programEndAsked() const override;
+    bool programEndAsked(const AppContext& context) const override;
 
 private:
     QPointer<QWidget> m_mainWindow;

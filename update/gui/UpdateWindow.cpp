@@ -31,10 +31,10 @@ QString captionOr(const LanguageTable& language, const QString& key, const QStri
 
 } // namespace
 
-UpdateWindow::UpdateWindow(const LanguageTable& language, QWidget* mainWindow)
+UpdateWindow::UpdateWindow(const LanguageTable& language, QWidget* mainWindow, double waitScale)
     // Not a child of the main window: disabling the main window would disable this one too.
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint),
-      m_mainWindow(mainWindow)
+      m_mainWindow(mainWindow), m_waitScale(waitScale)
 {
     setObjectName(QStringLiteral("Window_Update"));
     setWindowTitle(captionOr(language, QStringLiteral("Window_Update"), QStringLiteral("Actualización OnLine")));
@@ -93,15 +93,15 @@ void UpdateWindow::showChecking(const QString& localStamp)
         m_mainWindow->setEnabled(false);
     setFixedSize(Width, CheckingHeight);
     show();
-    responsiveWait(10);
+    responsiveWait(10, m_waitScale);
     m_progress->setRange(0, 100);
     m_progress->setValue(0);
     m_localVersion->setText(localStamp);
     m_checkAtStart->setChecked(false);
-    responsiveWait(50);
+    responsiveWait(50, m_waitScale);
     raise();
     activateWindow();
-    responsiveWait(50);
+    responsiveWait(50, m_waitScale);
     QCoreApplication::processEvents();
 }
 

@@ -24,7 +24,8 @@ public:
     static constexpr int CheckingHeight = 110;
     static constexpr int DownloadingHeight = 350;
 
-    UpdateWindow(const LanguageTable& language, QWidget* mainWindow);
+    // waitScale: the program's wait scale, for the pauses that let the window paint.
+    UpdateWindow(const LanguageTable& language, QWidget* mainWindow, double waitScale);
 
     void showChecking(const QString& localStamp) override;
     void showPublishedStamp(const QString& stamp) override;
@@ -38,6 +39,7 @@ public:
 
 private:
     QPointer<QWidget> m_mainWindow;
+    double m_waitScale;
     QLabel* m_localVersion = nullptr;
     QLabel* m_publishedVersion = nullptr;
     QPushButton* m_download = nullptr;

@@ -1,0 +1,48 @@
+#pragma once
+// The settings our programs take from the environment, read once when a program starts
+// (fromProcess()) and passed to the parts that need them; no other file names a PLACEHARVEST_*
+// variable. Two readers still ask at the moment of use, since tests change them in-process:
+// programFolder() and the dialogs' switch. A value out of its range, or not a number, counts
+// as unset.
+//
+//   PLACEHARVEST_HOME                    the program folder (else the installed or executable rule)
+//   XDG_DATA_HOME                        where an installed program keeps its folder (absolute only)
+//   PLACEHARVEST_WAIT_SCALE              factor of every fixed wait, 0 or more (default 1)
+//   PLACEHARVEST_NO_DIALOGS              "1": no dialog is shown, the safe answer is taken
+//   PLACEHARVEST_LOAD_MEDIA              "1": the browser loads pictures, fonts and media
+//   PLACEHARVEST_TEST_LOCAL_CERTIFICATES "1": tests only, a certificate error of 127.0.0.1 is accepted
+//   PLACEHARVEST_LEASE_SECONDS           lease of a job of a shared run, 5 to 3600 (default 60)
+//   PLACEHARVEST_QUEUE_OUTAGE_SECONDS    how long the queue's database may be away, 10 to 86400 (default 900)
+//   PLACEHARVEST_PROXY_COOLDOWN_SECONDS  how long a proxy the site blocked is left out, 1 to 86400 (default 1800)
+//   PLACEHARVEST_WATCHDOG_STALE_SECONDS  the watchdog's silence limit, above 0 (else its own file, then 60)
+//
+// A process that starts one of our programs passes these on through the child's environment.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <optional>
+
+namespace phv {
+
+struct ProgramEnvironment
+{
+    QString home;
+    QString dataHome;
+    double waitScale = 1.0;
+    bool noDialogs = false;
+    bool loadMedia = false;
+    bool testLocalCertificates = false;
+    qint64 leaseMs = 60 * 1000;
+    qint64 queueOutageMs = 900 * 1000;
+    qint64 proxyCoolDownMs = 30 * 60 * 1000;
+    std::optional<double> watchdogStaleSeconds;
+
+    // Reads every variable of the list from the process's environment.
+    static ProgramEnvironment fromProcess();
+    // The same from any source of values (an unset variable answers an empty text).
+    static ProgramEnvironment from(const std::function<QString(const char* name)>& variable);
+};
+
+} // namespace phv
