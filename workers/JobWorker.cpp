@@ -1,6 +1,6 @@
 #include "workers/JobWorker.h"
 
-#include "common/DuplicateKeys.h"
+#include "project/files/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "core/AppContext.h"
 #include "core/RunView.h"

@@ -7,7 +7,7 @@
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
-#include "project/WorkbookParts.h"
+#include "project/files/WorkbookParts.h"
 #include "proxy/ProxySettings.h"
 #include "workers/Coordinator.h"
 

@@ -1,4 +1,0 @@
-#pragma once
-// The workbook parts live with the project's other files now; this path stays for the code
-// that still includes it.
-#include "project/files/WorkbookParts.h"
