@@ -20,15 +20,19 @@ const OwnText kOwnTexts[] = {
      "Parts skipped because they could not be read:", "Partes omitidas porque no se pudieron leer:"},
     {"Message_OtherPartsExported", "The export holds the records of the other parts.",
      "La exportación contiene las fichas de las demás partes."},
-    {"Message_KeepProjectTitle", "ATENCIÓN", "ATENCIÓN"},
-    {"Message_KeepProjectHasData", "ACTUALMENTE HAY UN PROYECTO CON DATOS", "ACTUALMENTE HAY UN PROYECTO CON DATOS"},
-    {"Message_KeepProjectQuestion", "¿Quieres continuarlo?", "¿Quieres continuarlo?"},
+    {"Message_KeepProjectTitle", "WARNING", "ATENCIÓN"},
+    {"Message_KeepProjectHasData", "THERE IS A PROJECT WITH DATA", "ACTUALMENTE HAY UN PROYECTO CON DATOS"},
+    {"Message_KeepProjectQuestion", "Do you want to continue it?", "¿Quieres continuarlo?"},
     {"Message_KeepProjectChoices",
-     "(Pulsa SI para conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)",
+     "(Press YES to keep the data, NO to delete the previous data, CANCEL to cancel the operation)",
      "(Pulsa SI para conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)"},
     {"Message_RunEndTitle", "Info", "Info"},
     {"Message_SetAsideHeading", "Searches set aside, their result page was not recognised (Continue makes them again):",
      "Searches set aside, their result page was not recognised (Continue makes them again):"},
+    {"Message_ProjectNameLabel", "PROJECT NAME", "NOMBRE DEL PROYECTO"},
+    {"Message_BrowserOpening", "Opening new CEF...", "Abriendo nuevo CEF..."},
+    {"Message_BrowserCentring", "Centring CEF...", "Centrando CEF..."},
+    {"Message_BrowserCentred", "CEF centred...", "CEF centrado..."},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

@@ -42,6 +42,7 @@ bool SearchEngine::startBrowser(QWidget* browserArea, RunView* view)
     browser::SessionHooks hooks;
     if (m_view)
         hooks.setStatusLine1 = [this](const QString& text) { m_view->setStatusLine1(text); };
+    hooks.language = &m_app.language;
     hooks.errorNoticePending = [this] { return phv::update::errorNoticePending(m_app, m_app.flags.useWget); };
     browser().setHooks(hooks);
     browser().openSession(browserArea);
