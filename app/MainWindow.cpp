@@ -397,6 +397,17 @@ void MainWindow::applyAnchors()
             r.moveTop(r.top() + dh);
         anchor.widget->setGeometry(r);
     }
+    // In a window narrower than the layout the right toolbar moves left, as far as the Cancel
+    // button, rather than push About and Exit out of the window.
+    if (m_about->x() < 0) {
+        const int room = m_rightToolbar->x() - (m_toolbar->x() + m_cancel->geometry().right() + 1 + sx(5));
+        const int shift = std::min(-m_about->x(), std::max(0, room));
+        QRect bar = m_rightToolbar->geometry();
+        bar.setLeft(bar.left() - shift);
+        m_rightToolbar->setGeometry(bar);
+        m_about->move(m_about->x() + shift, m_about->y());
+        m_exit->move(m_exit->x() + shift, m_exit->y());
+    }
     // In a window narrower than the layout the browser area gives up width rather than leave it.
     QRect browser = m_browserRecorded;
     const int margin = m_recordedSize.width() - 1 - browser.right();

@@ -104,7 +104,8 @@ TEST(DeskTest, WidenedWindowStaysOnTheScreenWithEveryToolbarButton)
     ASSERT_EQ(screenArea().size(), QSize(1024, 768));
     Desk desk;
     desk.showMain();
-    for (const QSize asked : {QSize(1280, 700), QSize(1024, 700), QSize(1400, 900)}) {
+    // 800 × 600: narrower than the layout, as on a smaller screen.
+    for (const QSize asked : {QSize(1280, 700), QSize(1024, 700), QSize(1400, 900), QSize(800, 600)}) {
         SCOPED_TRACE(asked.width());
         desk.main->resize(asked);
         Desk::settle();
@@ -117,6 +118,10 @@ TEST(DeskTest, WidenedWindowStaysOnTheScreenWithEveryToolbarButton)
                 continue;
             const QRect at(button->mapTo(desk.main.get(), QPoint(0, 0)), button->size());
             EXPECT_TRUE(inside.contains(at)) << button->objectName().toStdString();
+            for (QToolButton* other : buttons)
+                if (other != button && other->isVisibleTo(desk.main.get()))
+                    EXPECT_FALSE(at.intersects(QRect(other->mapTo(desk.main.get(), QPoint(0, 0)), other->size())))
+                        << button->objectName().toStdString() << " " << other->objectName().toStdString();
         }
         const QRect browser(desk.main->browserArea()->mapTo(desk.main.get(), QPoint(0, 0)),
                             desk.main->browserArea()->size());
