@@ -117,6 +117,8 @@ constexpr int ProjectNameLabel = 1014; // "PROJECT NAME" (the save-project quest
 constexpr int BrowserOpening = 1015;  // "Opening new CEF..."
 constexpr int BrowserCentring = 1016; // "Centring CEF..."
 constexpr int BrowserCentred = 1017;  // "CEF centred..."
-constexpr int OwnTextEnd = 1018;      // one past the last
+constexpr int CountryNotSupported = 1018; // "Country code not supported:" (and the country's code)
+constexpr int MapSiteRetrying = 1019;     // "Connection to Google Maps failed. Retrying in %%tiempo%% seconds"
+constexpr int OwnTextEnd = 1020;          // one past the last
 
 } // namespace phv::msg

@@ -33,6 +33,9 @@ const OwnText kOwnTexts[] = {
     {"Message_BrowserOpening", "Opening new CEF...", "Abriendo nuevo CEF..."},
     {"Message_BrowserCentring", "Centring CEF...", "Centrando CEF..."},
     {"Message_BrowserCentred", "CEF centred...", "CEF centrado..."},
+    {"Message_CountryNotSupported", "Country code not supported:", "Código de País no soportado:"},
+    {"Message_MapSiteRetrying", "Connection to Google Maps failed. Retrying in %%tiempo%% seconds",
+     "Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

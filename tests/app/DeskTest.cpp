@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 
+#include "app/Application.h"
 #include "app/ConfigWindow.h"
 #include "app/DeskMemory.h"
 #include "app/MainWindow.h"
@@ -170,6 +171,31 @@ TEST(DeskTest, PlaceSizeAndKeywordsAreRememberedAndOldFoldersStartAsBefore)
     EXPECT_FALSE(error.isEmpty());
 }
 
+// Through the program's own start and end: the first start shows the example keyword, the next
+// one the keywords and the place of the last session.
+TEST(DeskTest, ProgramRestoresTheLastSessionsKeywordsAndPlace)
+{
+    test::TemporaryProgramFolder folder;
+    QRect left;
+    {
+        Application app(phv::cli::MainCommandLine{});
+        ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
+        EXPECT_EQ(app.mainWindow()->keywordText(), QStringLiteral("Restaurants"));
+        app.mainWindow()->setKeywordText(QStringLiteral("pizza\nbar"));
+        app.mainWindow()->setGeometry(30, 20, 980, 690);
+        Desk::settle();
+        left = app.mainWindow()->geometry();
+        app.shutDown();
+    }
+    EXPECT_EQ(left, QRect(30, 20, 980, 690));
+    Application again(phv::cli::MainCommandLine{});
+    ASSERT_EQ(again.startUp(), Application::StartResult::Ready);
+    Desk::settle();
+    EXPECT_EQ(again.mainWindow()->keywordText(), QStringLiteral("pizza\nbar"));
+    EXPECT_EQ(again.mainWindow()->geometry(), left);
+    again.shutDown();
+}
+
 TEST(DeskTest, KeysWorkTheToolbarAndTheTooltipsNameThem)
 {
     Desk desk;
@@ -334,7 +360,8 @@ TEST(DeskTest, EnglishInterfaceShowsNoSpanish)
     LanguageTable inSpanish;
     inSpanish.load(QStringLiteral("spanish"), QString());
     for (int id : {msg::KeepProjectTitle, msg::KeepProjectHasData, msg::KeepProjectQuestion, msg::KeepProjectChoices,
-                   msg::ProjectNameLabel, msg::BrowserOpening, msg::BrowserCentring, msg::BrowserCentred, msg::Name}) {
+                   msg::ProjectNameLabel, msg::BrowserOpening, msg::BrowserCentring, msg::BrowserCentred, msg::Name,
+                   msg::CountryNotSupported, msg::MapSiteRetrying}) {
         EXPECT_FALSE(spanish.match(english.message(id)).hasMatch()) << english.message(id).toStdString();
         EXPECT_NE(english.message(id), inSpanish.message(id)) << id;
     }
