@@ -119,6 +119,7 @@ constexpr int BrowserCentring = 1016; // "Centring CEF..."
 constexpr int BrowserCentred = 1017;  // "CEF centred..."
 constexpr int CountryNotSupported = 1018; // "Country code not supported:" (and the country's code)
 constexpr int MapSiteRetrying = 1019;     // "Connection to Google Maps failed. Retrying in %%tiempo%% seconds"
-constexpr int OwnTextEnd = 1020;          // one past the last
+constexpr int GettingEmailOf = 1020;      // "Getting email of:" (and the place's name, quoted)
+constexpr int OwnTextEnd = 1021;          // one past the last
 
 } // namespace phv::msg

@@ -36,6 +36,7 @@ const OwnText kOwnTexts[] = {
     {"Message_CountryNotSupported", "Country code not supported:", "Código de País no soportado:"},
     {"Message_MapSiteRetrying", "Connection to Google Maps failed. Retrying in %%tiempo%% seconds",
      "Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos"},
+    {"Message_GettingEmailOf", "Getting email of:", "Obteniendo email de:"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

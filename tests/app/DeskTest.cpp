@@ -361,7 +361,7 @@ TEST(DeskTest, EnglishInterfaceShowsNoSpanish)
     inSpanish.load(QStringLiteral("spanish"), QString());
     for (int id : {msg::KeepProjectTitle, msg::KeepProjectHasData, msg::KeepProjectQuestion, msg::KeepProjectChoices,
                    msg::ProjectNameLabel, msg::BrowserOpening, msg::BrowserCentring, msg::BrowserCentred, msg::Name,
-                   msg::CountryNotSupported, msg::MapSiteRetrying}) {
+                   msg::CountryNotSupported, msg::MapSiteRetrying, msg::GettingEmailOf}) {
         EXPECT_FALSE(spanish.match(english.message(id)).hasMatch()) << english.message(id).toStdString();
         EXPECT_NE(english.message(id), inSpanish.message(id)) << id;
     }
