@@ -3,6 +3,7 @@
 #include "app/AboutWindow.h"
 #include "app/ConfigWindow.h"
 #include "app/MainWindow.h"
+#include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
 #include "core/AppContext.h"
 #include "core/MapSiteLanguages.h"
@@ -76,6 +77,13 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         ok = config.grab().save(output + QStringLiteral("/config-tab-%1.png").arg(tab + 1)) && ok;
     }
+    phv::ui::ProjectsWindow projects(context);
+    projects.applyCaptions();
+    projects.show();
+    QApplication::processEvents();
+    ok = projects.grab().save(output + QStringLiteral("/projects-window.png")) && ok;
+    projects.hide();
+
     // The whole screen after the browser widened the window to 1280 pixels (run it on a small
     // screen, e.g. under Xvfb with -screen 0 1024x768x24, to see the window kept on it).
     config.hide();
