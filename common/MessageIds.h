@@ -111,12 +111,12 @@ constexpr int KeepProjectQuestion = 1010; // "Do you want to continue it?"
 constexpr int KeepProjectChoices = 1011;  // "(Press YES to keep the data, NO to delete the previous data, ...)"
 constexpr int RunEndTitle = 1012;         // "Info" (the box at the end of a run)
 // English in Spanish too; in the run's end box, before the searches the run set aside.
-constexpr int SetAsideHeading = 1013; // "Searches set aside, their result page was not recognised ..."
+constexpr int SetAsideHeading = 1013;  // "Searches set aside, their result page was not recognised ..."
 constexpr int ProjectNameLabel = 1014; // "PROJECT NAME" (the save-project question's label)
 // The browser session's status lines while it opens.
-constexpr int BrowserOpening = 1015;  // "Opening new CEF..."
-constexpr int BrowserCentring = 1016; // "Centring CEF..."
-constexpr int BrowserCentred = 1017;  // "CEF centred..."
+constexpr int BrowserOpening = 1015;      // "Opening new CEF..."
+constexpr int BrowserCentring = 1016;     // "Centring CEF..."
+constexpr int BrowserCentred = 1017;      // "CEF centred..."
 constexpr int CountryNotSupported = 1018; // "Country code not supported:" (and the country's code)
 constexpr int MapSiteRetrying = 1019;     // "Connection to Google Maps failed. Retrying in %%tiempo%% seconds"
 constexpr int GettingEmailOf = 1020;      // "Getting email of:" (and the place's name, quoted)

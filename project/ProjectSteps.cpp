@@ -25,7 +25,8 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
     if (!result.loaded)
         return false;
     port->setResultRowCount(result.records);
-    port->setFirstColumnTitle(context.language.message(msg::Name) + QStringLiteral(" (") + QString::number(result.records) + QLatin1Char(')'));
+    port->setFirstColumnTitle(context.language.message(msg::Name) + QStringLiteral(" (") +
+                              QString::number(result.records) + QLatin1Char(')'));
     port->setKeywordText(context.proyecto.keywords);
     port->locationChoices().restoreFrom(context.proyecto, context.config);
     port->showSettings();

@@ -11,10 +11,10 @@
 #include "app/ProjectsWindow.h"
 #include "app/ProxiesTab.h"
 #include "app/ScreenFit.h"
-#include "core/FilterLists.h"
-#include "core/LocationChoices.h"
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -211,8 +211,10 @@ TEST(DeskTest, KeysWorkTheToolbarAndTheTooltipsNameThem)
         QKeySequence keys;
         MainWindow::Command command;
     } cases[] = {
-        {"Gadget_Principal_ButtonImageProyectoCargar", QKeySequence(Qt::CTRL | Qt::Key_O), MainWindow::Command::LoadProject},
-        {"Gadget_Principal_ButtonImageProyectoGrabar", QKeySequence(Qt::CTRL | Qt::Key_S), MainWindow::Command::SaveProject},
+        {"Gadget_Principal_ButtonImageProyectoCargar", QKeySequence(Qt::CTRL | Qt::Key_O),
+         MainWindow::Command::LoadProject},
+        {"Gadget_Principal_ButtonImageProyectoGrabar", QKeySequence(Qt::CTRL | Qt::Key_S),
+         MainWindow::Command::SaveProject},
         {"Gadget_Principal_ButtonImage_Iniciar", QKeySequence(Qt::Key_F5), MainWindow::Command::Start},
         {"Gadget_Principal_ButtonImage_Continuar", QKeySequence(Qt::Key_F6), MainWindow::Command::Continue},
         {"Gadget_Principal_ButtonImageAbout", QKeySequence(Qt::Key_F1), MainWindow::Command::About},
@@ -223,7 +225,10 @@ TEST(DeskTest, KeysWorkTheToolbarAndTheTooltipsNameThem)
         auto* button = desk.main->findChild<QToolButton*>(QLatin1String(c.button));
         ASSERT_NE(button, nullptr);
         commands.clear();
-        std::cerr << "active " << (QApplication::activeWindow()==desk.main.get()) << " focus " << (QApplication::focusWidget()? QApplication::focusWidget()->objectName().toStdString():"none") << " enabled " << button->isEnabled() << " sc " << button->shortcut().toString().toStdString() << std::endl;
+        std::cerr << "active " << (QApplication::activeWindow() == desk.main.get()) << " focus "
+                  << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none")
+                  << " enabled " << button->isEnabled() << " sc " << button->shortcut().toString().toStdString()
+                  << std::endl;
         QTest::keySequence(desk.main.get(), c.keys);
         // A key clicks its button as the mouse would, a moment later.
         QTest::qWaitFor([&] { return !commands.isEmpty(); }, 2000);
@@ -345,8 +350,8 @@ QStringList shownTexts(QWidget* window)
 TEST(DeskTest, EnglishInterfaceShowsNoSpanish)
 {
     // Accents and words only Spanish texts have.
-    const QRegularExpression spanish(
-        QStringLiteral("[áéíóúñÁÉÍÓÚÑ¿¡]|\\b(de|del|la|las|los|el|para|Nombre|Pulsa|Proyecto|ATENCIÓN|Grabar|Cargar)\\b"));
+    const QRegularExpression spanish(QStringLiteral(
+        "[áéíóúñÁÉÍÓÚÑ¿¡]|\\b(de|del|la|las|los|el|para|Nombre|Pulsa|Proyecto|ATENCIÓN|Grabar|Cargar)\\b"));
     Desk desk;
     desk.config->applyCaptions();
     ProjectsWindow projects(desk.context);

@@ -65,10 +65,12 @@ TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
         const char* language;
         const char* question;
     } languages[] = {
-        {"english", "WARNING: THERE IS A PROJECT WITH DATA\r\n\r\nDo you want to continue it?\r\n\r\n(Press YES to keep "
-                    "the data, NO to delete the previous data, CANCEL to cancel the operation)"},
-        {"spanish", "ATENCIÓN: ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
-                    "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)"},
+        {"english",
+         "WARNING: THERE IS A PROJECT WITH DATA\r\n\r\nDo you want to continue it?\r\n\r\n(Press YES to keep "
+         "the data, NO to delete the previous data, CANCEL to cancel the operation)"},
+        {"spanish",
+         "ATENCIÓN: ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
+         "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)"},
     };
     for (const auto& each : languages) {
         SCOPED_TRACE(each.language);
@@ -79,8 +81,7 @@ TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
             phv::dialogs::setNextAnswer(item.answer);
             EXPECT_EQ(view.askKeepProject(language), item.expected);
             ASSERT_EQ(shown.size(), 1);
-            EXPECT_TRUE(shown.first().contains(QString::fromUtf8(each.question)))
-                << shown.first().toStdString();
+            EXPECT_TRUE(shown.first().contains(QString::fromUtf8(each.question))) << shown.first().toStdString();
         }
         shown.clear();
         view.showRunEnd(language, QStringLiteral("Process ended"));
