@@ -2,6 +2,7 @@
 
 #include "app/AboutWindow.h"
 #include "app/ConfigWindow.h"
+#include "app/DeskMemory.h"
 #include "app/DialogPresenters.h"
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
@@ -253,6 +254,7 @@ Application::StartResult Application::startUp()
     if (!m_main)
         return StartResult::WindowFailed;
     centre(m_main.get());
+    m_main->restoreDesk(readDeskMemory(deskMemoryPath()));
     connect(m_main.get(), &MainWindow::commandRequested, this, &Application::dispatch);
     connect(m_main.get(), &MainWindow::closeRequested, this, &Application::requestQuit);
 
@@ -389,7 +391,8 @@ void Application::initialiseMainWindow()
 
     // 12.
     m_main->setInitialisingVisible(false);
-    m_main->setKeywordText(language.message(msg::SampleKeyword));
+    // The keywords of the last session; the example keyword on a first start.
+    m_main->setKeywordText(readDeskMemory(deskMemoryPath()).keywords.value_or(language.message(msg::SampleKeyword)));
     m_main->setStatusLine1(language.message(msg::Waiting));
     m_main->setEnabled(true);
     responsiveWait(10, m_context.environment.waitScale);
@@ -453,6 +456,9 @@ void Application::shutDown()
         choices.provinceIndex = qMax(0, m_locations.selected(LocationLevel::Province));
         choices.localityIndex = qMax(0, m_locations.selected(LocationLevel::Locality));
         settings::save(m_context, choices);
+        QString deskError;
+        if (!writeDeskMemory(deskMemoryPath(), m_main->desk(), &deskError))
+            trace::line(deskError, 0);
         m_main->hide();
     } else {
         settings::save(m_context);

@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace phv::ui {
@@ -85,8 +86,9 @@ void ConfigWindow::build()
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("Gadget_Configuracion_PanelCfg"));
     m_tabs->setFont(ui::font(QStringLiteral("Courier New"), 10, Bold));
-    // Four captions in a 600-pixel panel: tight tabs so that all of them show.
+    // Five captions in a 600-pixel panel: tight tabs in a smaller type so that all of them show whole.
     m_tabs->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 5px; }"));
+    m_tabs->tabBar()->setFont(ui::font(QStringLiteral("Courier New"), 9, Bold));
     m_tabs->setUsesScrollButtons(false);
     place(m_tabs, 20, 20, 600, 460);
     auto addTab = [this](const QString& key) {

@@ -5,6 +5,7 @@
 #include "app/ResultsColumns.h"
 #include "app/ResultsModel.h"
 #include "app/ResultsSortModel.h"
+#include "app/ScreenFit.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
 #include "core/AppContext.h"
@@ -27,11 +28,14 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QThread>
 #include <QToolButton>
+#include <QToolTip>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -175,6 +179,8 @@ void MainWindow::build()
     m_keywords->setFont(ui::font(QStringLiteral("Courier New"), 9));
     setColors(m_keywords, kBlue, kEditorBackground);
     place(m_keywords, 5, 30, 250, 310);
+    // One keyword a line: Tab moves on to the next control instead of typing a tab.
+    m_keywords->setTabChangesFocus(true);
 
     auto* optionsLabel = label(m_optionsArea, QStringLiteral("Gadget_Principal_Text167_44"), 275, 10, 270, 20);
     optionsLabel->setFont(ui::font(QStringLiteral("Courier New"), 12, Bold));
@@ -294,6 +300,18 @@ void MainWindow::build()
     for (QWidget* field : std::initializer_list<QWidget*>{m_status1, m_status2, m_threads, m_clock})
         field->setFont(statusFont);
 
+    // Keys of the usual desktop programs, named in the tooltips as they are shown (eventFilter);
+    // the tooltips themselves stay the language's texts.
+    load->setShortcut(QKeySequence::Open);
+    save->setShortcut(QKeySequence::Save);
+    m_start->setShortcut(Qt::Key_F5);
+    m_continue->setShortcut(Qt::Key_F6);
+    m_cancel->setShortcut(Qt::Key_Escape);
+    m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_about->setShortcut(QKeySequence::HelpContents);
+    for (QToolButton* button : {load, save, m_start, m_continue, m_cancel, m_exit, m_about})
+        button->installEventFilter(this);
+
     // Wiring
     connect(load, &QToolButton::clicked, this, [this] { dispatch(Command::LoadProject); });
     connect(save, &QToolButton::clicked, this, [this] { dispatch(Command::SaveProject); });
@@ -354,6 +372,7 @@ void MainWindow::recordAnchors()
     add(m_rightToolbar, true, false, false, false);
     add(m_about, false, false, true, false);
     add(m_exit, false, false, true, false);
+    m_browserRecorded = m_browserArea->geometry();
 }
 
 void MainWindow::applyAnchors()
@@ -378,6 +397,22 @@ void MainWindow::applyAnchors()
             r.moveTop(r.top() + dh);
         anchor.widget->setGeometry(r);
     }
+    // In a window narrower than the layout the right toolbar moves left, as far as the Cancel
+    // button, rather than push About and Exit out of the window.
+    if (m_about->x() < 0) {
+        const int room = m_rightToolbar->x() - (m_toolbar->x() + m_cancel->geometry().right() + 1 + sx(5));
+        const int shift = std::min(-m_about->x(), std::max(0, room));
+        QRect bar = m_rightToolbar->geometry();
+        bar.setLeft(bar.left() - shift);
+        m_rightToolbar->setGeometry(bar);
+        m_about->move(m_about->x() + shift, m_about->y());
+        m_exit->move(m_exit->x() + shift, m_exit->y());
+    }
+    // In a window narrower than the layout the browser area gives up width rather than leave it.
+    QRect browser = m_browserRecorded;
+    const int margin = m_recordedSize.width() - 1 - browser.right();
+    browser.setRight(std::min(browser.right(), width() - 1 - margin));
+    m_browserArea->setGeometry(browser);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -385,6 +420,50 @@ void MainWindow::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     applyAnchors();
     setColumnWidths();
+    // Later, so that a resize asked for by code (the browser widens the window) ends on the screen.
+    QMetaObject::invokeMethod(this, &MainWindow::keepOnScreen, Qt::QueuedConnection);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QMetaObject::invokeMethod(this, &MainWindow::keepOnScreen, Qt::QueuedConnection);
+}
+
+void MainWindow::keepOnScreen()
+{
+    if (!isVisible() || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    const QRect inner = geometry();
+    const QRect outer = frameGeometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    const QRect fitted = fitIntoArea(inner, frame, shownOn->availableGeometry());
+    if (fitted != inner)
+        setGeometry(fitted);
+}
+
+void MainWindow::restoreDesk(const DeskMemory& memory)
+{
+    if (memory.geometry) {
+        const QScreen* shownOn = screen();
+        setGeometry(shownOn ? fitIntoArea(*memory.geometry, QMargins(), shownOn->availableGeometry())
+                            : *memory.geometry);
+    }
+    if (memory.maximised)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+DeskMemory MainWindow::desk() const
+{
+    DeskMemory memory;
+    memory.geometry = (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? normalGeometry() : geometry();
+    memory.maximised = windowState() & Qt::WindowMaximized;
+    memory.keywords = m_keywords->toPlainText();
+    return memory;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -481,6 +560,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_news && event->type() == QEvent::MouseButtonRelease && m_context.config.marqueeNoticias) {
         openUrl(m_context.config.MarqueeUrl);
         return true;
+    }
+    if (event->type() == QEvent::ToolTip) {
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (button && !button->shortcut().isEmpty() && !button->toolTip().isEmpty()) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               button->toolTip() + QStringLiteral(" (") +
+                                   button->shortcut().toString(QKeySequence::NativeText) + QLatin1Char(')'),
+                               button);
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

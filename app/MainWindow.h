@@ -5,6 +5,7 @@
 // interface.
 
 #include "app/CaptionedControls.h"
+#include "app/DeskMemory.h"
 #include "app/NewsTicker.h"
 #include "core/MainWindowPort.h"
 
@@ -80,6 +81,13 @@ public:
     // Brings the main window to the front (topmost for a moment, then normal).
     void bringToFront();
 
+    // Puts the window where `memory` says (kept on the screen); the keywords are the caller's.
+    void restoreDesk(const DeskMemory& memory);
+    // The window's place and size and the keyword box, to remember at the end.
+    DeskMemory desk() const;
+    // Shrinks and moves the shown window into its screen's free area.
+    void keepOnScreen();
+
     QTableView* resultsView() const { return m_results; }
     ResultsModel* resultsModel() const { return m_model; }
     QWidget* browserArea() const { return m_browserArea; }
@@ -120,6 +128,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -200,6 +209,7 @@ private:
     };
     QVector<Anchor> m_anchors;
     QSize m_recordedSize;
+    QRect m_browserRecorded;
 };
 
 } // namespace phv::ui

@@ -52,7 +52,10 @@ ProxiesTab::ProxiesTab(AppContext& context, QString listPath, QWidget* parent)
     m_line = new QLineEdit(this);
     m_line->setObjectName(QStringLiteral("Gadget_Configuracion_StringProxy"));
     m_line->setPlaceholderText(QStringLiteral("http://user:password@host:port or socks5://host:port"));
-    m_line->setEchoMode(QLineEdit::PasswordEchoOnEdit);
+    // The line may hold a password: masked while it is typed, shown only on request.
+    m_line->setEchoMode(QLineEdit::Password);
+    auto* reveal = new QCheckBox(QStringLiteral("Show"), this);
+    reveal->setObjectName(QStringLiteral("Gadget_Configuracion_CheckBoxProxyShow"));
     auto* add = makeButton(this, QStringLiteral("Gadget_Configuracion_ButtonProxyAdd"), QStringLiteral("Add"));
     m_paste = new QPlainTextEdit(this);
     m_paste->setObjectName(QStringLiteral("Gadget_Configuracion_EditorProxiesPaste"));
@@ -74,6 +77,7 @@ ProxiesTab::ProxiesTab(AppContext& context, QString listPath, QWidget* parent)
     layout->addWidget(m_list, 1);
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(m_line, 1);
+    addRow->addWidget(reveal);
     addRow->addWidget(add);
     layout->addLayout(addRow);
     auto* pasteRow = new QHBoxLayout;
@@ -92,6 +96,8 @@ ProxiesTab::ProxiesTab(AppContext& context, QString listPath, QWidget* parent)
         m_line->clear();
     });
     connect(m_line, &QLineEdit::returnPressed, add, &QPushButton::click);
+    connect(reveal, &QCheckBox::toggled, this,
+            [this](bool on) { m_line->setEchoMode(on ? QLineEdit::Normal : QLineEdit::Password); });
     connect(pasteMany, &QPushButton::clicked, this, [this] {
         addLines(m_paste->toPlainText());
         m_paste->clear();

@@ -7,6 +7,8 @@
 #include "core/Wait.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
+#include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
 #include "common/Records.h"
 
@@ -248,7 +250,7 @@ QString BrowserSession::prepareCacheFolder(const QString& temporaryFolder)
 bool BrowserSession::openSession(QWidget* browserArea, QString* errorOut)
 {
     QFile::remove(inProgramFolder(QStringLiteral("debug.log")));
-    setStatus(QStringLiteral("Abriendo nuevo CEF..."));
+    setStatus(msg::BrowserOpening, "Abriendo nuevo CEF...");
     // The switch stays on only while there is a proxy list to use (harvests go through it in
     // worker processes); the session's own browser never uses a proxy.
     if (proxy::readProxyList(proxy::defaultProxyListPath()).proxies.isEmpty())
@@ -273,9 +275,9 @@ bool BrowserSession::openSession(QWidget* browserArea, QString* errorOut)
         if (!news.isEmpty())
             m_host->navigate(m_browser, news);
     }
-    setStatus(QStringLiteral("Centrando CEF..."));
+    setStatus(msg::BrowserCentring, "Centrando CEF...");
     m_host->setZoomPercent(m_browser, SessionZoomPercent);
-    setStatus(QStringLiteral("CEF centrado..."));
+    setStatus(msg::BrowserCentred, "CEF centrado...");
     responsiveWait(10, m_environment.waitScale);
     return true;
 }
@@ -386,6 +388,11 @@ void BrowserSession::setStatus(const QString& text)
 {
     if (m_hooks.setStatusLine1)
         m_hooks.setStatusLine1(text);
+}
+
+void BrowserSession::setStatus(int id, const char* spanish)
+{
+    setStatus(m_hooks.language ? m_hooks.language->message(id) : QString::fromUtf8(spanish));
 }
 
 } // namespace phv::browser

@@ -22,6 +22,7 @@
 #include <memory>
 
 class QWidget;
+class LanguageTable;
 struct STRconfig;
 struct Endpoints;
 
@@ -39,6 +40,8 @@ struct SessionHooks
     // Called when the user has been told the program closes; the session also records it
     // (programEndAsked) so that the program can end in order.
     std::function<void()> endProgram;
+    // The interface language of the status lines; without one they are the Spanish texts.
+    const LanguageTable* language = nullptr;
 };
 
 class BrowserSession : public PageDriver
@@ -117,6 +120,8 @@ public:
 
 private:
     void setStatus(const QString& text);
+    // The status line of own text `id`, `spanish` without a language.
+    void setStatus(int id, const char* spanish);
     // True when the error output means the program must end (recorded in programEndAsked).
     bool checkErrorOutput(const QString& errorOutput);
     // The browser, or null with the reason in *error.

@@ -104,14 +104,22 @@ constexpr int SaveJsonLinesTitle = 1004;  // "Save content to JSON Lines file" (
 constexpr int SaveGeoJsonTitle = 1005;    // "Save content to GeoJSON file"
 constexpr int PartsSkipped = 1006;        // "Parts skipped because they could not be read:" (an export's end)
 constexpr int OtherPartsExported = 1007;  // "The export holds the records of the other parts."
-// The search run's: Spanish in English too, as the program has always shown them.
-constexpr int KeepProjectTitle = 1008;    // "ATENCIÓN" (a new run while the project holds data)
-constexpr int KeepProjectHasData = 1009;  // "ACTUALMENTE HAY UN PROYECTO CON DATOS"
-constexpr int KeepProjectQuestion = 1010; // "¿Quieres continuarlo?"
-constexpr int KeepProjectChoices = 1011;  // "(Pulsa SI para conservar datos, NO para eliminar datos ...)"
+// The search run's question when a new run starts while the project holds data.
+constexpr int KeepProjectTitle = 1008;    // "WARNING"
+constexpr int KeepProjectHasData = 1009;  // "THERE IS A PROJECT WITH DATA"
+constexpr int KeepProjectQuestion = 1010; // "Do you want to continue it?"
+constexpr int KeepProjectChoices = 1011;  // "(Press YES to keep the data, NO to delete the previous data, ...)"
 constexpr int RunEndTitle = 1012;         // "Info" (the box at the end of a run)
 // English in Spanish too; in the run's end box, before the searches the run set aside.
-constexpr int SetAsideHeading = 1013; // "Searches set aside, their result page was not recognised ..."
-constexpr int OwnTextEnd = 1014;      // one past the last
+constexpr int SetAsideHeading = 1013;  // "Searches set aside, their result page was not recognised ..."
+constexpr int ProjectNameLabel = 1014; // "PROJECT NAME" (the save-project question's label)
+// The browser session's status lines while it opens.
+constexpr int BrowserOpening = 1015;      // "Opening new CEF..."
+constexpr int BrowserCentring = 1016;     // "Centring CEF..."
+constexpr int BrowserCentred = 1017;      // "CEF centred..."
+constexpr int CountryNotSupported = 1018; // "Country code not supported:" (and the country's code)
+constexpr int MapSiteRetrying = 1019;     // "Connection to Google Maps failed. Retrying in %%tiempo%% seconds"
+constexpr int GettingEmailOf = 1020;      // "Getting email of:" (and the place's name, quoted)
+constexpr int OwnTextEnd = 1021;          // one past the last
 
 } // namespace phv::msg

@@ -13,6 +13,7 @@ LocationTexts LocationTexts::fromLanguage(const LanguageTable& language)
     LocationTexts texts;
     texts.all = language.message(phv::msg::AllChoices);
     texts.noUse = language.message(phv::msg::DoNotUse);
+    texts.countryNotSupported = language.message(phv::msg::CountryNotSupported);
     return texts;
 }
 
@@ -34,7 +35,7 @@ bool LocationChoices::loadCountry(const QString& choiceText, STRconfig& config, 
     const QFileInfo info(path);
     CountryData loaded;
     if (path.isEmpty() || !info.isFile() || info.size() <= 9 || !loaded.readFile(path)) {
-        phv::dialogs::inform(QStringLiteral("Error"), QStringLiteral("Código de País no soportado: ") + code,
+        phv::dialogs::inform(QStringLiteral("Error"), m_texts.countryNotSupported + QLatin1Char(' ') + code,
                              phv::dialogs::Icon::Warning);
         return false;
     }

@@ -22,6 +22,7 @@ struct LocationTexts
 {
     QString all = QStringLiteral("- TODAS -");
     QString noUse = QStringLiteral("- NO USAR -");
+    QString countryNotSupported = QStringLiteral("Código de País no soportado:");
 
     static LocationTexts fromLanguage(const LanguageTable& language);
 };

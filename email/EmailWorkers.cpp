@@ -172,7 +172,8 @@ QString EmailWorkers::harvestEmail(const QString& website, bool applyFilter, con
 void EmailWorkers::queuePlace(PlaceRecord& record)
 {
     if (auto* port = m_host.view)
-        port->setStatusLine1(QStringLiteral("Obteniendo email de: '") + record.name + QLatin1Char('\''));
+        port->setStatusLine1(m_context.language.message(msg::GettingEmailOf) + QStringLiteral(" '") + record.name +
+                             QLatin1Char('\''));
     phv::responsiveWait(10, m_context.environment.waitScale);
     m_overrunMs = m_limits.searchOverrunMs;
 

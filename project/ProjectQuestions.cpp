@@ -13,7 +13,7 @@ QString askProjectName(const LanguageTable& language, const QString& defaultName
 {
     while (true) {
         const QString name =
-            phv::dialogs::askText({language.message(msg::SaveProjectAs), QStringLiteral("NOMBRE DEL PROYECTO"),
+            phv::dialogs::askText({language.message(msg::SaveProjectAs), language.message(msg::ProjectNameLabel),
                                    defaultName})
                 .trimmed();
         if (name.isEmpty() || !acceptable || acceptable(name))

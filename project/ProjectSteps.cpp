@@ -3,6 +3,8 @@
 #include "core/AppContext.h"
 #include "core/MainWindowPort.h"
 #include "core/Wait.h"
+#include "common/LanguageTable.h"
+#include "common/MessageIds.h"
 #include "project/ExportLaunch.h"
 #include "project/ProjectStore.h"
 #include "project/TemporaryWorkbook.h"
@@ -23,7 +25,8 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
     if (!result.loaded)
         return false;
     port->setResultRowCount(result.records);
-    port->setFirstColumnTitle(QStringLiteral("Nombre (") + QString::number(result.records) + QLatin1Char(')'));
+    port->setFirstColumnTitle(context.language.message(msg::Name) + QStringLiteral(" (") +
+                              QString::number(result.records) + QLatin1Char(')'));
     port->setKeywordText(context.proyecto.keywords);
     port->locationChoices().restoreFrom(context.proyecto, context.config);
     port->showSettings();

@@ -485,8 +485,7 @@ void ResultPages::turnPage()
             break;
         while (true) {
             c.setStatusLine1(QString());
-            const QString countdownText =
-                QStringLiteral("Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos");
+            const QString countdownText = c.message(msg::MapSiteRetrying);
             phv::countdownWait(
                 5000, c.app.environment.waitScale, [this](const QString& text) { c.setStatusLine1(text); },
                 countdownText, [this] { return c.stopRequested(); });

@@ -42,6 +42,7 @@ bool SearchEngine::startBrowser(QWidget* browserArea, RunView* view)
     browser::SessionHooks hooks;
     if (m_view)
         hooks.setStatusLine1 = [this](const QString& text) { m_view->setStatusLine1(text); };
+    hooks.language = &m_app.language;
     if (m_errorNotice)
         hooks.errorNoticePending = [this] { return m_errorNotice(m_app); };
     browser().setHooks(hooks);

@@ -3,6 +3,7 @@
 #include "app/AboutWindow.h"
 #include "app/ConfigWindow.h"
 #include "app/MainWindow.h"
+#include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
 #include "core/AppContext.h"
 #include "core/MapSiteLanguages.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScreen>
 #include <QTabWidget>
 
 #include <cstdio>
@@ -75,6 +77,22 @@ int main(int argc, char** argv)
         QApplication::processEvents();
         ok = config.grab().save(output + QStringLiteral("/config-tab-%1.png").arg(tab + 1)) && ok;
     }
+    phv::ui::ProjectsWindow projects(context);
+    projects.applyCaptions();
+    projects.show();
+    QApplication::processEvents();
+    ok = projects.grab().save(output + QStringLiteral("/projects-window.png")) && ok;
+    projects.hide();
+
+    // The whole screen after the browser widened the window to 1280 pixels (run it on a small
+    // screen, e.g. under Xvfb with -screen 0 1024x768x24, to see the window kept on it).
+    config.hide();
+    main.resize(1280, main.height());
+    for (int round = 0; round < 10; ++round)
+        QApplication::processEvents();
+    if (QScreen* screen = main.screen())
+        ok = screen->grabWindow(0).save(output + QStringLiteral("/desk.png")) && ok;
+
     phv::ui::AboutWindow about(context);
     about.show();
     QApplication::processEvents();

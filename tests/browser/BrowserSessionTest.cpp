@@ -4,6 +4,7 @@
 #include "core/Trace.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
+#include "common/LanguageTable.h"
 #include "common/Records.h"
 #include "support/TestFiles.h"
 
@@ -129,6 +130,32 @@ TEST_F(BrowserSessionTest, OpenSessionShowsTheNewsPageOfTheLanguage)
                                      QStringLiteral("CEF centrado...")}));
     // Only one browser lives in the area after several sessions.
     EXPECT_EQ(area->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+}
+
+// Given the interface language, the status lines are in it.
+TEST_F(BrowserSessionTest, OpenSessionStatusLinesFollowTheInterfaceLanguage)
+{
+    const struct
+    {
+        const char* language;
+        QStringList statuses;
+    } cases[] = {
+        {"english", {"Opening new CEF...", "Centring CEF...", "CEF centred..."}},
+        {"spanish", {"Abriendo nuevo CEF...", "Centrando CEF...", "CEF centrado..."}},
+    };
+    for (const auto& c : cases) {
+        LanguageTable language;
+        language.load(QString::fromLatin1(c.language), QString());
+        QStringList statuses;
+        SessionHooks hooks;
+        hooks.setStatusLine1 = [&](const QString& text) { statuses.append(text); };
+        hooks.setMainWindowWidth = [](int) {};
+        hooks.language = &language;
+        session->setHooks(hooks);
+        session->openSession(area.get());
+        EXPECT_EQ(statuses, c.statuses) << c.language;
+        session->releaseBrowser();
+    }
 }
 
 // Without a hook of its own the session widens the window that holds the browser area (the

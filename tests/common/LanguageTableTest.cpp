@@ -167,8 +167,13 @@ TEST(BuiltInLanguages, OwnTextsFollowTheLanguageLoaded)
         {phv::msg::SaveGeoJsonTitle, "Save content to GeoJSON file", "Grabar contenido a archivo GeoJSON"},
         {phv::msg::PartsSkipped,
          "Parts skipped because they could not be read:", "Partes omitidas porque no se pudieron leer:"},
-        // The run's texts have always been the same in both languages.
-        {phv::msg::KeepProjectTitle, "ATENCIÓN", "ATENCIÓN"},
+        {phv::msg::KeepProjectTitle, "WARNING", "ATENCIÓN"},
+        {phv::msg::KeepProjectChoices,
+         "(Press YES to keep the data, NO to delete the previous data, CANCEL to cancel the operation)",
+         "(Pulsa SI para conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)"},
+        {phv::msg::ProjectNameLabel, "PROJECT NAME", "NOMBRE DEL PROYECTO"},
+        {phv::msg::BrowserCentred, "CEF centred...", "CEF centrado..."},
+        // These have always been the same in both languages.
         {phv::msg::RunEndTitle, "Info", "Info"},
         {phv::msg::SetAsideHeading,
          "Searches set aside, their result page was not recognised (Continue makes them again):",

@@ -46,8 +46,8 @@ TEST(ConsoleRunView, EachEventOfARunIsOneLine)
     EXPECT_EQ(view.resultRowCount(), -1);
 }
 
-// The run's question and end box default to the program's dialogs, with the texts the program
-// has always shown; a batch or worker view keeps them without overriding anything.
+// The run's question and end box default to the program's dialogs, in the texts of the language;
+// a batch or worker view keeps them without overriding anything.
 TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
 {
     QStringList shown;
@@ -60,20 +60,28 @@ TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
     } cases[] = {{phv::dialogs::Answer::Yes, phv::RunView::KeepProject::Keep},
                  {phv::dialogs::Answer::No, phv::RunView::KeepProject::Discard},
                  {phv::dialogs::Answer::Cancel, phv::RunView::KeepProject::Cancel}};
-    // The same texts in both built-in languages.
-    for (const char* name : {"english", "spanish"}) {
-        SCOPED_TRACE(name);
+    const struct
+    {
+        const char* language;
+        const char* question;
+    } languages[] = {
+        {"english",
+         "WARNING: THERE IS A PROJECT WITH DATA\r\n\r\nDo you want to continue it?\r\n\r\n(Press YES to keep "
+         "the data, NO to delete the previous data, CANCEL to cancel the operation)"},
+        {"spanish",
+         "ATENCIÓN: ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
+         "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)"},
+    };
+    for (const auto& each : languages) {
+        SCOPED_TRACE(each.language);
         LanguageTable language;
-        language.load(QString::fromLatin1(name), QString());
+        language.load(QString::fromLatin1(each.language), QString());
         for (const auto& item : cases) {
             shown.clear();
             phv::dialogs::setNextAnswer(item.answer);
             EXPECT_EQ(view.askKeepProject(language), item.expected);
             ASSERT_EQ(shown.size(), 1);
-            EXPECT_TRUE(shown.first().contains(QStringLiteral(
-                "ATENCIÓN: ACTUALMENTE HAY UN PROYECTO CON DATOS\r\n\r\n¿Quieres continuarlo?\r\n\r\n(Pulsa SI para "
-                "conservar datos, NO para eliminar datos anteriores, CANCEL para cancelar operación)")))
-                << shown.first().toStdString();
+            EXPECT_TRUE(shown.first().contains(QString::fromUtf8(each.question))) << shown.first().toStdString();
         }
         shown.clear();
         view.showRunEnd(language, QStringLiteral("Process ended"));

@@ -66,7 +66,8 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     EXPECT_EQ(port->keywordText(), QStringLiteral("bares\ncafés"));
     auto* results = main->findChild<QTableView*>(QStringLiteral("Gadget_Principal_ListIconPrincipal_0"));
     ASSERT_NE(results, nullptr);
-    EXPECT_EQ(results->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nombre (234)"));
+    // The title in the interface language (English here).
+    EXPECT_EQ(results->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name (234)"));
     EXPECT_EQ(results->model()->index(0, 0).data().toString(), QStringLiteral("Bar número 1000"));
     EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus1"))->text(),
               QStringLiteral("Reading line: 235"));
