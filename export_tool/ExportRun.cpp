@@ -73,6 +73,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     job.projectFolder = phv::projectformat::folderWithSlash(parameters.projectFolder);
     job.hoursInOneColumn = parameters.hoursInOneColumn != 0;
     job.reviewsInOneCell = parameters.reviewsInOneRow != 0;
+    job.plain = parameters.plain != 0;
 
     STRconfig config;
     STRProyecto project;
