@@ -1,18 +1,17 @@
 #include "export_tool/PlainCells.h"
 
-#include <QRegularExpression>
 #include <QStringList>
 
 namespace plaincells {
 
 namespace {
 
-QString withoutBlanks(const QString& text)
+QString withoutSeparators(const QString& text)
 {
     QString result;
     result.reserve(text.size());
     for (const QChar c : text) {
-        if (!c.isSpace())
+        if (c.isDigit())
             result += c;
     }
     return result;
@@ -39,10 +38,20 @@ bool isDecimal(const QString& text)
     return digits > 0 && (!separator || digitAfterSeparator);
 }
 
-// Digits in groups of three after the first, split by ',' or '.' ("1.234", "12,345,678").
+// Digits in groups of three after the first, split by ',', '.' or a blank ("1.234", "12 345").
 bool isGroupedCount(const QString& text)
 {
-    const QStringList groups = text.split(QRegularExpression(QStringLiteral("[.,]")));
+    QStringList groups;
+    QString group;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('.') || c == QLatin1Char(',') || c.isSpace()) {
+            groups << group;
+            group.clear();
+        } else {
+            group += c;
+        }
+    }
+    groups << group;
     if (groups.size() < 2 || groups.first().isEmpty() || groups.first().size() > 3)
         return false;
     for (int i = 1; i < groups.size(); ++i) {
@@ -62,12 +71,12 @@ bool isGroupedCount(const QString& text)
 
 std::optional<double> number(const QString& text, NumberKind kind)
 {
-    QString normal = withoutBlanks(text);
+    QString normal = text.trimmed();
     if (!isDecimal(normal) && !(kind == NumberKind::Count && isGroupedCount(normal)))
         return std::nullopt;
     if (kind == NumberKind::Count) {
         if (isGroupedCount(normal))
-            normal.remove(QLatin1Char('.')).remove(QLatin1Char(','));
+            normal = withoutSeparators(normal);
         else if (normal.contains(QLatin1Char(',')) || normal.contains(QLatin1Char('.')))
             return std::nullopt; // a count has no decimals
     }

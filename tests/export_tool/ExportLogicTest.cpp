@@ -10,6 +10,7 @@
 #include "export_tool/ExportRun.h"
 #include "export_tool/FreeMemory.h"
 #include "export_tool/JsonExport.h"
+#include "export_tool/PlainCells.h"
 #include "export_tool/SpreadsheetExport.h"
 #include "export_tool/testkit/ProjectGenerator.h"
 
@@ -208,6 +209,81 @@ TEST(ExportRows, HeaderSubstitutions)
         oneColumn.csvHeaderLine(odd).startsWith("\"\"Nombre (3)\"\"\t\"\"\"\"\t\"Rating\"\t\"Nº "
                                                 "Reviews\"\t\"User\"\t\"Stars\"\t\"User Comment\"\t\"Horario\"\t"));
     EXPECT_TRUE(oneColumn.csvHeaderLine(odd).endsWith("\t\"hash\"\r\n"));
+}
+
+TEST(PlainCells, NumbersAndCsvFields)
+{
+    using plaincells::NumberKind;
+    struct Case
+    {
+        const char* text;
+        NumberKind kind;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"4,6", NumberKind::Decimal, 4.6},       {"4.6", NumberKind::Decimal, 4.6},
+        {"-3.7038", NumberKind::Decimal, -3.7038}, {" 5 ", NumberKind::Decimal, 5},
+        {"4,", NumberKind::Decimal, {}},         {"1,2,3", NumberKind::Decimal, {}},
+        {"n/a", NumberKind::Decimal, {}},        {"", NumberKind::Decimal, {}},
+        {"1.234", NumberKind::Count, 1234},      {"12,345,678", NumberKind::Count, 12345678},
+        {"1 234", NumberKind::Count, 1234},      {"87", NumberKind::Count, 87},
+        {"1,5", NumberKind::Count, {}},          {"1.2345", NumberKind::Count, {}},
+        {"٣", NumberKind::Count, {}},            {"+34 91 000", NumberKind::Count, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plaincells::number(QString::fromUtf8(c.text), c.kind), c.value) << c.text;
+
+    EXPECT_EQ(plaincells::csvField("Café Ñandú & Co"), "Café Ñandú & Co");
+    EXPECT_EQ(plaincells::csvField("a, b"), "\"a, b\"");
+    EXPECT_EQ(plaincells::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(plaincells::csvField("one\ntwo"), "\"one\ntwo\"");
+    EXPECT_EQ(plaincells::cellText("a\rb\r\nc"), "a\nb\nc");
+    EXPECT_EQ(plaincells::numberText(4.6), "4.6");
+    EXPECT_EQ(plaincells::numberText(1234), "1234");
+}
+
+// The number columns of a plain row are found by position: in every layout they must be
+// the columns the header names as rating, review count, stars, coordinates and the last three.
+TEST(PlainCells, NumberColumnsFollowTheLayout)
+{
+    LanguageTable english;
+    english.load("english", QString());
+    const QStringList header = exporttest::headerTexts("english");
+    PlaceRecord place = exporttest::sampleRecord(1);
+    place.rating = "4,6";
+    place.reviewCount = "1.234";
+    place.latitude = "40.5";
+    place.longitude = "-3.5";
+    place.rowNumber = 7;
+    place.reviewsText = exporttest::reviewsBlock({{"Ana", "4", "ok"}});
+    const SourceRecord record = exportrows::recordFromCells(phv::place::fieldTexts(place), false);
+    for (const bool hoursInOneColumn : {false, true}) {
+        for (const bool reviewsInOneCell : {false, true}) {
+            SCOPED_TRACE(std::to_string(hoursInOneColumn) + std::to_string(reviewsInOneCell));
+            ExportLayout layout(hoursInOneColumn, reviewsInOneCell, english);
+            layout.setPlain(true);
+            const QStringList names = layout.spreadsheetHeader(header);
+            std::vector<QStringList> rows;
+            layout.spreadsheetRows(record, rows);
+            ASSERT_FALSE(rows.empty());
+            const std::vector<std::optional<double>> numbers = layout.plainNumbers(rows.front());
+            QStringList numeric;
+            for (size_t column = 0; column < numbers.size(); ++column) {
+                if (numbers[column])
+                    numeric << names.at(int(column));
+            }
+            QStringList expected{header.at(2), header.at(3)};
+            if (!reviewsInOneCell)
+                expected << "Stars";
+            expected << header.at(15) << header.at(16) << header.at(20) << header.at(21) << header.at(22);
+            EXPECT_EQ(numeric, expected);
+            const int rating = names.indexOf(header.at(2));
+            const int longitude = names.indexOf(header.at(16));
+            EXPECT_EQ(numbers[size_t(rating)], 4.6);
+            EXPECT_EQ(numbers[size_t(rating + 1)], 1234);
+            EXPECT_EQ(numbers[size_t(longitude)], -3.5);
+        }
+    }
 }
 
 TEST(JsonExport, NumbersAreReadAsTheHarvestWritesThem)
