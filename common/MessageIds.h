@@ -112,6 +112,7 @@ constexpr int KeepProjectChoices = 1011;  // "(Pulsa SI para conservar datos, NO
 constexpr int RunEndTitle = 1012;         // "Info" (the box at the end of a run)
 // English in Spanish too; in the run's end box, before the searches the run set aside.
 constexpr int SetAsideHeading = 1013; // "Searches set aside, their result page was not recognised ..."
-constexpr int OwnTextEnd = 1014;      // one past the last
+constexpr int PlainExportOption = 1014; // "Plain text for spreadsheets (commas, numbers, no escapes)"
+constexpr int OwnTextEnd = 1015;        // one past the last
 
 } // namespace phv::msg

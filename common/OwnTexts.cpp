@@ -29,6 +29,8 @@ const OwnText kOwnTexts[] = {
     {"Message_RunEndTitle", "Info", "Info"},
     {"Message_SetAsideHeading", "Searches set aside, their result page was not recognised (Continue makes them again):",
      "Searches set aside, their result page was not recognised (Continue makes them again):"},
+    {"Message_PlainExportOption", "Plain text for spreadsheets (commas, numbers, no escapes)",
+     "Texto plano para hojas de cálculo (comas, números, sin escapes)"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

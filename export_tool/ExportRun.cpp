@@ -4,6 +4,7 @@
 #include "export_tool/ExportLog.h"
 #include "export_tool/JsonExport.h"
 #include "export_tool/ProjectParts.h"
+#include "export_tool/StartFolder.h"
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
@@ -98,10 +99,14 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
                                 ? kind.filter
                                 : kind.filter + QStringLiteral(";;") + language.message(phv::msg::AllFiles) + QStringLiteral(" (*.*)");
     QString chosen;
-    if (!ui.chooseFileName(title, options.programFolder, filters, &chosen) || chosen.trimmed().isEmpty()) {
+    const QString startFolder = saveDialogStartFolder(options.programFolder, options.documentsFolder);
+    if (!ui.chooseFileName(title, startFolder, filters, &chosen) || chosen.trimmed().isEmpty()) {
         log.line(QStringLiteral("Cancelado por el usuario"), 1);
         return 1;
     }
+    QString folderError;
+    if (!parameters.hasOutputName && !rememberExportFolder(options.programFolder, chosen, &folderError))
+        log.line(QStringLiteral("No se pudo recordar la carpeta: ") + folderError, 1);
 
     ExportEnvironment environment;
     environment.log = &log;

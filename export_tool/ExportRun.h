@@ -42,6 +42,7 @@ private:
 struct ExportRunOptions
 {
     QString programFolder;                          // where the log and the language files are
+    QString documentsFolder;                        // where the save dialog opens the first time
     std::function<void(const QString&)> printLine;  // a progress line on standard output
     std::function<void(const QString&)> printError; // a line on standard error
     std::function<double()> freeMemoryShare;        // free physical memory, 0..1

@@ -35,10 +35,15 @@ int launch(const AppContext& context, const QString& function, const QString& la
 
 QStringList exportToolArguments(const AppContext& context, const QString& function)
 {
-    return {QStringLiteral("IDIOMA=") + context.proyecto.idiomaProyecto, QStringLiteral("FUNCION=") + function,
-            QStringLiteral("RUTAPROYECTO=") + context.proyecto.rutaPROYECTO,
-            QStringLiteral("HORARIOEN1COL=") + QString::number(context.config.CSVhorariosEn1Columna ? 1 : 0),
-            QStringLiteral("OPINIONESEN1FILA=") + QString::number(context.config.CSVopinionesEn1Fila ? 1 : 0)};
+    QStringList arguments{
+        QStringLiteral("IDIOMA=") + context.proyecto.idiomaProyecto, QStringLiteral("FUNCION=") + function,
+        QStringLiteral("RUTAPROYECTO=") + context.proyecto.rutaPROYECTO,
+        QStringLiteral("HORARIOEN1COL=") + QString::number(context.config.CSVhorariosEn1Columna ? 1 : 0),
+        QStringLiteral("OPINIONESEN1FILA=") + QString::number(context.config.CSVopinionesEn1Fila ? 1 : 0)};
+    // Only when chosen, so the classic launch line stays as it always was.
+    if (context.config.exportarPlano)
+        arguments << QStringLiteral("PLANO=1");
+    return arguments;
 }
 
 int runExportTool(const AppContext& context, const QString& function, const std::function<void(const QString&)>& status)

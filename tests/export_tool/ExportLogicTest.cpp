@@ -401,9 +401,10 @@ public:
     QString name;
     QStringList shown;
     QString title;
-    bool chooseFileName(const QString& t, const QString&, const QString& filters, QString* chosen) override
+    bool chooseFileName(const QString& t, const QString& start, const QString& filters, QString* chosen) override
     {
         title = t;
+        startFolder = start;
         filtersSeen = filters;
         *chosen = name;
         return !cancel;
@@ -413,7 +414,46 @@ public:
         shown << t << text << (isError ? "error" : "info");
     }
     QString filtersSeen;
+    QString startFolder;
 };
+
+// The dialog opens in the folder of the last export, else in the documents folder, and never
+// in the program folder the user cannot see.
+TEST_F(ExportRunTest, SaveDialogStartsInTheLastFolderElseTheDocuments)
+{
+    exportfixture::writeSampleProject(m_project);
+    QTemporaryDir user; // outside the program folder
+    ASSERT_TRUE(user.isValid());
+    const QString documents = user.filePath("Documents");
+    const QString elsewhere = user.filePath("elsewhere");
+    QDir().mkpath(documents);
+    QDir().mkpath(elsewhere);
+    m_options.documentsFolder = documents;
+    const auto parameters = parseExportParameters({"IDIOMA=english", "FUNCION=C", "RUTAPROYECTO=" + m_project});
+    RecordingUi ui;
+    ui.cancel = true;
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, documents) << "nothing chosen yet";
+
+    ui.cancel = false;
+    ui.name = elsewhere + "/places.csv";
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, elsewhere);
+
+    // A file saved into the program folder is not a place to open in next time; nor is a
+    // folder that has gone.
+    ui.name = m_options.programFolder + "inside.csv";
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, documents);
+    ui.name = elsewhere + "/places.csv";
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    QDir(elsewhere).removeRecursively();
+    ui.cancel = true;
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, documents);
+}
 
 TEST_F(ExportRunTest, CancelledDialogWritesAndShowsNothing)
 {

@@ -129,6 +129,26 @@ TEST_F(ExportLaunchTest, TheRealToolExportsAProjectWhoseFolderHoldsBlanks)
     EXPECT_TRUE(test::fileBytes(geojson).startsWith("{\"type\":\"FeatureCollection\""));
 }
 
+// The configuration's plain choice goes to the tool as PLANO=1 after the five parameters,
+// and the tool then writes the CSV a spreadsheet opens: a byte-order mark and commas.
+TEST_F(ExportLaunchTest, ThePlainChoiceReachesTheTool)
+{
+    const QString folder = home.path() + QStringLiteral("Projects/plano/");
+    test::buildProject(context, folder, 2);
+    context.config.exportarPlano = 1;
+    const QStringList arguments = exportToolArguments(context, QStringLiteral("C"));
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_EQ(arguments.last(), QStringLiteral("PLANO=1"));
+
+    const QString csv = home.path() + QStringLiteral("plano.csv");
+    installRealTool(csv);
+    EXPECT_EQ(exportToCsv(context, status), 1) << traceText().toStdString();
+    const QByteArray bytes = test::fileBytes(csv);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << bytes.left(80).toStdString();
+    EXPECT_FALSE(bytes.contains('\t'));
+    EXPECT_TRUE(bytes.contains("Bar número 1,")) << bytes.toStdString();
+}
+
 TEST_F(ExportLaunchTest, ProgressLinesAreCleanedAndSpunUntilTheToolEnds)
 {
     context.proyecto.rutaPROYECTO = home.path();
