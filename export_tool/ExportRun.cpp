@@ -98,11 +98,19 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     const QString filters = kind.spreadsheet
                                 ? kind.filter
                                 : kind.filter + QStringLiteral(";;") + language.message(phv::msg::AllFiles) + QStringLiteral(" (*.*)");
+    const bool offersPlain = parameters.function == QLatin1String("C") || kind.spreadsheet;
+    if (offersPlain)
+        ui.offerPlainChoice(language.message(phv::msg::PlainExportOption), job.plain);
     QString chosen;
     const QString startFolder = saveDialogStartFolder(options.programFolder, options.documentsFolder);
     if (!ui.chooseFileName(title, startFolder, filters, &chosen) || chosen.trimmed().isEmpty()) {
         log.line(QStringLiteral("Cancelado por el usuario"), 1);
         return 1;
+    }
+    if (offersPlain && ui.plainChoice() != job.plain) {
+        job.plain = ui.plainChoice();
+        if (options.printLine)
+            options.printLine(QStringLiteral("PLANO=") + (job.plain ? QStringLiteral("1") : QStringLiteral("0")));
     }
     QString folderError;
     if (!parameters.hasOutputName && !rememberExportFolder(options.programFolder, chosen, &folderError))

@@ -1,6 +1,7 @@
 #include "project/ExportLaunch.h"
 
 #include "core/AppContext.h"
+#include "core/Settings.h"
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "common/ProgramFolder.h"
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <optional>
 
 namespace phv::project {
 
@@ -21,7 +24,7 @@ QString cleanProgressLine(QString line)
     return line.trimmed();
 }
 
-int launch(const AppContext& context, const QString& function, const QString& label,
+int launch(AppContext& context, const QString& function, const QString& label,
            const std::function<void(const QString&)>& status)
 {
     phv::trace::line(label, -1);
@@ -46,7 +49,7 @@ QStringList exportToolArguments(const AppContext& context, const QString& functi
     return arguments;
 }
 
-int runExportTool(const AppContext& context, const QString& function, const std::function<void(const QString&)>& status)
+int runExportTool(AppContext& context, const QString& function, const std::function<void(const QString&)>& status)
 {
     // The loop below handles window events, so a second export button press could start
     // a second tool on the same project: only one export runs at a time.
@@ -77,9 +80,16 @@ int runExportTool(const AppContext& context, const QString& function, const std:
     QString errors;
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
+    std::optional<bool> plainChosen;
+    auto take = [&](const QString& line) {
+        if (line == QLatin1String("PLANO=0") || line == QLatin1String("PLANO=1"))
+            plainChosen = line.endsWith(QLatin1Char('1'));
+        else
+            progress = line;
+    };
     auto readOutput = [&] {
         while (process.canReadLine())
-            progress = cleanProgressLine(QString::fromUtf8(process.readLine()));
+            take(cleanProgressLine(QString::fromUtf8(process.readLine())));
         errors += QString::fromUtf8(process.readAllStandardError());
     };
     // The tool may show its own save dialog for as long as the user likes: no time limit.
@@ -97,7 +107,12 @@ int runExportTool(const AppContext& context, const QString& function, const std:
     readOutput();
     const QString rest = cleanProgressLine(QString::fromUtf8(process.readAllStandardOutput()));
     if (!rest.isEmpty())
-        progress = rest;
+        take(rest);
+    if (plainChosen && *plainChosen != (context.config.exportarPlano != 0)) {
+        context.config.exportarPlano = *plainChosen ? 1 : 0;
+        phv::trace::line(QStringLiteral("Export plain choice: ") + QString::number(context.config.exportarPlano), 1);
+        phv::settings::save(context);
+    }
     if (status)
         status(progress);
     if (!errors.trimmed().isEmpty())
@@ -107,22 +122,22 @@ int runExportTool(const AppContext& context, const QString& function, const std:
     return exitCode;
 }
 
-int exportToCsv(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToCsv(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("C"), QStringLiteral("Disco_CSV_EXPORT()"), status);
 }
 
-int exportToSpreadsheet(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToSpreadsheet(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("X"), QStringLiteral("Disco_XLS_EXPORT()"), status);
 }
 
-int exportToJsonLines(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToJsonLines(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("J"), QStringLiteral("Disco_JSONL_EXPORT()"), status);
 }
 
-int exportToGeoJson(const AppContext& context, const std::function<void(const QString&)>& status)
+int exportToGeoJson(AppContext& context, const std::function<void(const QString&)>& status)
 {
     return launch(context, QStringLiteral("G"), QStringLiteral("Disco_GEOJSON_EXPORT()"), status);
 }

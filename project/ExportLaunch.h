@@ -17,15 +17,16 @@ namespace phv::project {
 QStringList exportToolArguments(const AppContext& context, const QString& function);
 
 // Runs the tool with function "C" (CSV), "X" (spreadsheet), "J" or "G" and returns its exit code (0 when
-// it could not be started). `status` receives the progress text with its spinner.
-int runExportTool(const AppContext& context, const QString& function,
+// it could not be started). `status` receives the progress text with its spinner. A plain choice
+// changed in the tool's dialog (its line "PLANO=0|1") goes into the settings and their file.
+int runExportTool(AppContext& context, const QString& function,
                   const std::function<void(const QString&)>& status);
 
 // The export buttons: trace lines, then the tool.
-int exportToCsv(const AppContext& context, const std::function<void(const QString&)>& status);
-int exportToSpreadsheet(const AppContext& context, const std::function<void(const QString&)>& status);
+int exportToCsv(AppContext& context, const std::function<void(const QString&)>& status);
+int exportToSpreadsheet(AppContext& context, const std::function<void(const QString&)>& status);
 // The open formats: function "J" (JSON Lines) and "G" (GeoJSON), launched the same way.
-int exportToJsonLines(const AppContext& context, const std::function<void(const QString&)>& status);
-int exportToGeoJson(const AppContext& context, const std::function<void(const QString&)>& status);
+int exportToJsonLines(AppContext& context, const std::function<void(const QString&)>& status);
+int exportToGeoJson(AppContext& context, const std::function<void(const QString&)>& status);
 
 } // namespace phv::project

@@ -417,6 +417,52 @@ public:
     QString startFolder;
 };
 
+// The CSV and spreadsheet dialogs offer the plain choice preset from PLANO; a change made
+// there decides this export and is announced on its own line for the main program.
+TEST_F(ExportRunTest, PlainChoiceOfTheDialog)
+{
+    class ChoosingUi : public RecordingUi
+    {
+    public:
+        QStringList offers;
+        bool answer = true;
+        void offerPlainChoice(const QString& label, bool plain) override
+        {
+            offers << label + (plain ? " [x]" : " [ ]");
+        }
+        bool plainChoice() const override { return answer; }
+    };
+    exportfixture::writeSampleProject(m_project);
+    ChoosingUi ui;
+    ui.name = m_dir.filePath("chosen.csv");
+    EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=english", "FUNCION=C", "RUTAPROYECTO=" + m_project}), ui,
+                            m_options),
+              1);
+    EXPECT_EQ(ui.offers, QStringList{"Plain text for spreadsheets (commas, numbers, no escapes) [ ]"});
+    EXPECT_TRUE(m_printed.contains("PLANO=1"));
+    QFile csv(ui.name);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().startsWith("\xEF\xBB\xBF"));
+
+    // Left as preset: no line; JSON Lines has no such choice.
+    m_printed.clear();
+    ui.offers.clear();
+    ui.name = m_dir.filePath("kept.xlsx");
+    EXPECT_EQ(runExportTool(parseExportParameters(
+                                {"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project, "PLANO=1"}),
+                            ui, m_options),
+              1);
+    EXPECT_EQ(ui.offers, QStringList{"Texto plano para hojas de cálculo (comas, números, sin escapes) [x]"});
+    EXPECT_FALSE(m_printed.contains("PLANO=1"));
+    ui.offers.clear();
+    ui.name = m_dir.filePath("lines.jsonl");
+    EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=english", "FUNCION=J", "RUTAPROYECTO=" + m_project}), ui,
+                            m_options),
+              1);
+    EXPECT_TRUE(ui.offers.isEmpty());
+    EXPECT_FALSE(m_printed.contains("PLANO=1"));
+}
+
 // The dialog opens in the folder of the last export, else in the documents folder, and never
 // in the program folder the user cannot see.
 TEST_F(ExportRunTest, SaveDialogStartsInTheLastFolderElseTheDocuments)
