@@ -108,7 +108,6 @@ template <typename Visitor> void visitConfig(STRconfig& r, Visitor&& v)
     v("idiomaPrograma", r.idiomaPrograma);
     v("CSVhorariosEn1Columna", r.CSVhorariosEn1Columna);
     v("CSVopinionesEn1Fila", r.CSVopinionesEn1Fila);
-    v("exportarPlano", r.exportarPlano);
     v("titulo", r.titulo);
     v("categoria", r.categoria);
     v("rating", r.rating);
@@ -288,7 +287,6 @@ void applyConfigDefaults(STRconfig& c)
     c.idiomaPrograma = QStringLiteral("english");
     c.CSVhorariosEn1Columna = 1;
     c.CSVopinionesEn1Fila = 0;
-    c.exportarPlano = 0;
     c.titulo = 1;
     c.categoria = 1;
     c.rating = 1;

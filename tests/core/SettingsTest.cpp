@@ -132,11 +132,14 @@ TEST_F(SettingsFile, MissingMembersKeepTheirDefaultsAndPresentOnesTheirValue)
     EXPECT_EQ(config.idiomaPrograma, "Spanish");
     EXPECT_EQ(config.habitantesMaximo, 99999999);
 
-    // The plain export choice is kept once saved.
+    // The plain export choice is kept once saved, beside the file whose members stay as they are.
     STRconfig plain = defaults();
     plain.exportarPlano = 1;
-    STRconfig back;
-    readText(phv::settings::buildText(plain, p, QDateTime::currentDateTime()).toUtf8(), back, p);
+    LanguageTable language;
+    ASSERT_TRUE(phv::settings::save(path(), plain, p, language));
+    EXPECT_FALSE(readFile(path()).contains("exportarPlano"));
+    STRconfig back = defaults();
+    ASSERT_TRUE(phv::settings::read(path(), back, p));
     EXPECT_EQ(back.exportarPlano, 1);
 }
 
