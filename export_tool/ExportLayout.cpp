@@ -310,7 +310,8 @@ void ExportLayout::spreadsheetRows(const SourceRecord& record, std::vector<QStri
     rows.reserve(reviews.size());
     for (const STRopinion& review : reviews) {
         rows.push_back(head +
-                       QStringList{spreadsheetCell(review.user, true, true, m_plain), spreadsheetCell(review.stars, true, true, m_plain),
+                       QStringList{spreadsheetCell(review.user, true, true, m_plain),
+                                   spreadsheetCell(review.stars, true, true, m_plain),
                                    spreadsheetCell(review.userComment, true, true, m_plain)} +
                        tail);
     }

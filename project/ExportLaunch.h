@@ -19,8 +19,7 @@ QStringList exportToolArguments(const AppContext& context, const QString& functi
 // Runs the tool with function "C" (CSV), "X" (spreadsheet), "J" or "G" and returns its exit code (0 when
 // it could not be started). `status` receives the progress text with its spinner. A plain choice
 // changed in the tool's dialog (its line "PLANO=0|1") goes into the settings and their file.
-int runExportTool(AppContext& context, const QString& function,
-                  const std::function<void(const QString&)>& status);
+int runExportTool(AppContext& context, const QString& function, const std::function<void(const QString&)>& status);
 
 // The export buttons: trace lines, then the tool.
 int exportToCsv(AppContext& context, const std::function<void(const QString&)>& status);

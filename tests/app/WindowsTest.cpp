@@ -334,7 +334,8 @@ TEST(ConfigWindowTest, PlainExportChoiceInTheCsvTab)
         Windows windows(QLatin1String(c.language));
         windows.context.config.exportarPlano = 1;
         windows.main->showSettings();
-        auto* plain = windows.config->findChild<QCheckBox*>(QStringLiteral("Gadget_Configuracion_CheckBoxExportarPlano"));
+        auto* plain =
+            windows.config->findChild<QCheckBox*>(QStringLiteral("Gadget_Configuracion_CheckBoxExportarPlano"));
         ASSERT_NE(plain, nullptr);
         EXPECT_EQ(plain->text(), QString::fromUtf8(c.text)) << c.language;
         EXPECT_TRUE(plain->isChecked());

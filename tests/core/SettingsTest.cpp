@@ -120,7 +120,8 @@ TEST_F(SettingsFile, MissingMembersKeepTheirDefaultsAndPresentOnesTheirValue)
         {"horario", &STRconfig::horario, 0},         // present 0: stays 0
         {"email", &STRconfig::email, 1},             // present 1
         {"descripcion", &STRconfig::descripcion, 0}, // missing: default off
-        {"exportarPlano", &STRconfig::exportarPlano, 0}, // newer than the file: the classic exports
+        // Newer than the file (and kept beside it): the classic exports.
+        {"exportarPlano", &STRconfig::exportarPlano, 0},
     };
     ASSERT_TRUE(writeAll(path(), "[Config]\r\n{\"horario\":0,\"email\":1,\"idiomaPrograma\":\"Spanish\"}\r\n"));
     config = STRconfig{};

@@ -221,14 +221,22 @@ TEST(PlainCells, NumbersAndCsvFields)
         std::optional<double> value;
     };
     const Case cases[] = {
-        {"4,6", NumberKind::Decimal, 4.6},       {"4.6", NumberKind::Decimal, 4.6},
-        {"-3.7038", NumberKind::Decimal, -3.7038}, {" 5 ", NumberKind::Decimal, 5},
-        {"4,", NumberKind::Decimal, {}},         {"1,2,3", NumberKind::Decimal, {}},
-        {"n/a", NumberKind::Decimal, {}},        {"", NumberKind::Decimal, {}},
-        {"1.234", NumberKind::Count, 1234},      {"12,345,678", NumberKind::Count, 12345678},
-        {"1 234", NumberKind::Count, 1234},      {"87", NumberKind::Count, 87},
-        {"1,5", NumberKind::Count, {}},          {"1.2345", NumberKind::Count, {}},
-        {"٣", NumberKind::Count, {}},            {"+34 91 000", NumberKind::Count, {}},
+        {"4,6", NumberKind::Decimal, 4.6},
+        {"4.6", NumberKind::Decimal, 4.6},
+        {"-3.7038", NumberKind::Decimal, -3.7038},
+        {" 5 ", NumberKind::Decimal, 5},
+        {"4,", NumberKind::Decimal, {}},
+        {"1,2,3", NumberKind::Decimal, {}},
+        {"n/a", NumberKind::Decimal, {}},
+        {"", NumberKind::Decimal, {}},
+        {"1.234", NumberKind::Count, 1234},
+        {"12,345,678", NumberKind::Count, 12345678},
+        {"1 234", NumberKind::Count, 1234},
+        {"87", NumberKind::Count, 87},
+        {"1,5", NumberKind::Count, {}},
+        {"1.2345", NumberKind::Count, {}},
+        {"٣", NumberKind::Count, {}},
+        {"+34 91 000", NumberKind::Count, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(plaincells::number(QString::fromUtf8(c.text), c.kind), c.value) << c.text;
@@ -448,10 +456,10 @@ TEST_F(ExportRunTest, PlainChoiceOfTheDialog)
     m_printed.clear();
     ui.offers.clear();
     ui.name = m_dir.filePath("kept.xlsx");
-    EXPECT_EQ(runExportTool(parseExportParameters(
-                                {"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project, "PLANO=1"}),
-                            ui, m_options),
-              1);
+    EXPECT_EQ(
+        runExportTool(parseExportParameters({"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project, "PLANO=1"}),
+                      ui, m_options),
+        1);
     EXPECT_EQ(ui.offers, QStringList{"Texto plano para hojas de cálculo (comas, números, sin escapes) [x]"});
     EXPECT_FALSE(m_printed.contains("PLANO=1"));
     ui.offers.clear();

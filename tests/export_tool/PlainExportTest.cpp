@@ -40,7 +40,8 @@ PlaceRecord cafe()
     r.category = QStringLiteral("Cafetería");
     r.rating = QStringLiteral("4,6");
     r.reviewCount = QStringLiteral("1.234");
-    r.reviewsText = exporttest::reviewsBlock({{QStringLiteral("O'Brien"), QStringLiteral("5"), QStringLiteral("¡Sí!")}});
+    r.reviewsText =
+        exporttest::reviewsBlock({{QStringLiteral("O'Brien"), QStringLiteral("5"), QStringLiteral("¡Sí!")}});
     r.openingHours = exporttest::hoursText(1);
     r.description = QStringLiteral("Tapas, vino y \"más\"\rSegunda línea");
     r.address = QStringLiteral("Calle Mayor 1, 28013 Madrid");

@@ -4,8 +4,8 @@
 
 #include "ProjectFixture.h"
 
-#include "project/ExportLaunch.h"
 #include "core/Settings.h"
+#include "project/ExportLaunch.h"
 #include "project/workbook/SheetRowReader.h"
 
 #include <QDir>
