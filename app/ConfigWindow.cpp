@@ -189,6 +189,10 @@ void ConfigWindow::build()
         option(reviewsGroup, QStringLiteral("Gadget_Configuracion_OptionOpiniones1PorFila"), 30, 27, 315, 22);
     m_reviewsJoined =
         option(reviewsGroup, QStringLiteral("Gadget_Configuracion_OptionOpinionesUnidas"), 30, 52, 315, 22);
+    // Our own choice, so not a captioned gadget: its text comes from the language table's own texts.
+    m_plainExport = new QCheckBox(csv);
+    m_plainExport->setObjectName(QStringLiteral("Gadget_Configuracion_CheckBoxExportarPlano"));
+    place(m_plainExport, 15, 222, 340, 40);
 
     // Filters
     m_filtersOn = checkBox(filters, QStringLiteral("Gadget_Configuracion_CheckBoxFiltrosActivar"), 10, 12, 275, 27);
@@ -251,6 +255,8 @@ void ConfigWindow::build()
         onLimitEdited();
         showSettingsEverywhere();
     });
+    connect(m_plainExport, &QCheckBox::clicked, this,
+            [this] { m_context.config.exportarPlano = m_plainExport->isChecked() ? 1 : 0; });
     connect(m_filtersOn, &QCheckBox::clicked, this, [this] {
         m_context.config.FiltroWebEmails = m_filtersOn->isChecked() ? 1 : 0;
         showSettingsEverywhere();
@@ -358,6 +364,7 @@ void ConfigWindow::applyCaptions()
         if (m_tabs->widget(tab) != m_proxies)
             m_tabs->setTabText(tab, mnemonicSafe(language.caption(m_tabs->widget(tab)->objectName())));
     m_controls.apply(language);
+    m_plainExport->setText(language.message(msg::PlainExportOption));
 }
 
 void ConfigWindow::fillProgramLanguageChoice()
@@ -431,6 +438,7 @@ void ConfigWindow::showConfigSettings()
     else
         m_reviewPerRow->setChecked(true);
     m_filtersOn->setChecked(config.FiltroWebEmails);
+    m_plainExport->setChecked(config.exportarPlano);
     m_proxies->reload();
 }
 

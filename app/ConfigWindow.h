@@ -115,6 +115,7 @@ private:
     QRadioButton* m_hoursByColumn = nullptr;
     QRadioButton* m_reviewPerRow = nullptr;
     QRadioButton* m_reviewsJoined = nullptr;
+    QCheckBox* m_plainExport = nullptr;
     QCheckBox* m_filtersOn = nullptr;
     QPlainTextEdit* m_webFilter = nullptr;
     QPlainTextEdit* m_mailFilter = nullptr;

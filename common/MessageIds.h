@@ -120,6 +120,7 @@ constexpr int BrowserCentred = 1017;      // "CEF centred..."
 constexpr int CountryNotSupported = 1018; // "Country code not supported:" (and the country's code)
 constexpr int MapSiteRetrying = 1019;     // "Connection to Google Maps failed. Retrying in %%tiempo%% seconds"
 constexpr int GettingEmailOf = 1020;      // "Getting email of:" (and the place's name, quoted)
-constexpr int OwnTextEnd = 1021;          // one past the last
+constexpr int PlainExportOption = 1021;   // "Plain text for spreadsheets (commas, numbers, no escapes)"
+constexpr int OwnTextEnd = 1022;          // one past the last
 
 } // namespace phv::msg

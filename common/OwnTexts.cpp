@@ -37,6 +37,8 @@ const OwnText kOwnTexts[] = {
     {"Message_MapSiteRetrying", "Connection to Google Maps failed. Retrying in %%tiempo%% seconds",
      "Conexión a Google Maps errónea. Reintentando en %%tiempo%% segundos"},
     {"Message_GettingEmailOf", "Getting email of:", "Obteniendo email de:"},
+    {"Message_PlainExportOption", "Plain text for spreadsheets (commas, numbers, no escapes)",
+     "Texto plano para hojas de cálculo (comas, números, sin escapes)"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

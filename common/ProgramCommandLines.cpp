@@ -85,7 +85,7 @@ ProgramSpec makeExportToolSpec()
         QStringLiteral("export the records of a Placeharvest project to CSV, XLSX, XLS, JSON Lines or GeoJSON");
     spec.synopsis = {
         QStringLiteral("IDIOMA=<language> FUNCION=<C|X|J|G> RUTAPROYECTO=<folder/>\n"
-                       "      HORARIOEN1COL=<0|1> OPINIONESEN1FILA=<0|1> [SALIDA=<file>]"),
+                       "      HORARIOEN1COL=<0|1> OPINIONESEN1FILA=<0|1> [PLANO=<0|1>] [SALIDA=<file>]"),
     };
     using K = ArgumentKind;
     spec.options = {
@@ -101,6 +101,10 @@ ProgramSpec makeExportToolSpec()
         option("HORARIOEN1COL", K::KeyValue, "<0|1>", "1: opening hours in one column; 0: one column per weekday"),
         option("OPINIONESEN1FILA", K::KeyValue, "<0|1>",
                "1: all reviews of a place in one cell; 0: one row per review"),
+        option("PLANO", K::KeyValue, "<0|1>",
+               "1: plain text for spreadsheets: cells as harvested (no XML escapes, no $0027), "
+               "rating, review count and coordinates as numbers in XLSX/XLS, and a CSV with commas, "
+               "RFC 4180 quotes and a UTF-8 byte-order mark; 0 (default): the classic format"),
         option("SALIDA", K::KeyValue, "<file>",
                "write to this file without asking: no file dialog and no message box; "
                "the final message is printed as the last line"),

@@ -32,6 +32,9 @@ struct STRconfig
     QString idiomaPrograma;
     int8_t CSVhorariosEn1Columna = 0;
     int8_t CSVopinionesEn1Fila = 0;
+    // Ours, not a JSON member (the settings' and data file's members are fixed): plain exports
+    // for spreadsheets (the export tool's PLANO=1), kept beside the settings file (core/Settings.h).
+    int8_t exportarPlano = 0;
     int8_t titulo = 0;
     int8_t categoria = 0;
     int8_t rating = 0;

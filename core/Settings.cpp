@@ -6,7 +6,9 @@
 #include "common/ProgramFolder.h"
 #include "common/TrimmedLines.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace phv::settings {
 
@@ -58,11 +60,21 @@ void readLines(const QStringList& lines, STRconfig& config, STRProyecto& project
 
 } // namespace
 
+QString exportChoicesPath(const QString& settingsPath)
+{
+    return QFileInfo(settingsPath).dir().filePath(QStringLiteral("placeharvest_export.cfg"));
+}
+
 bool read(const QString& path, STRconfig& config, STRProyecto& project)
 {
     QStringList lines;
     const bool opened = readTrimmedLines(path, lines);
     readLines(opened ? lines : QStringList(), config, project);
+    if (opened) {
+        QStringList choices;
+        readTrimmedLines(exportChoicesPath(path), choices);
+        config.exportarPlano = choices.contains(QStringLiteral("exportarPlano=1")) ? 1 : 0;
+    }
     return opened;
 }
 
@@ -97,7 +109,12 @@ bool save(const QString& path, const STRconfig& config, STRProyecto& project, co
         takeLocationChoices(project, *choices);
     const QString text = buildText(config, project, QDateTime::currentDateTime());
     // Written to a temporary file and renamed, so a crash while saving keeps the old settings.
-    if (text.isEmpty() || !writeFileAtomically(path, text.toUtf8())) {
+    // The choices file exists only for a choice away from its default.
+    const QString choicesPath = exportChoicesPath(path);
+    const bool choicesKept = config.exportarPlano
+                                 ? writeFileAtomically(choicesPath, QByteArrayLiteral("exportarPlano=1\r\n"))
+                                 : (!QFileInfo::exists(choicesPath) || QFile::remove(choicesPath));
+    if (text.isEmpty() || !writeFileAtomically(path, text.toUtf8()) || !choicesKept) {
         phv::dialogs::inform(language.message(msg::WriteError), language.message(msg::SettingsNotSaved),
                              phv::dialogs::Icon::Error);
         return false;

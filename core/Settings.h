@@ -32,6 +32,12 @@ struct LocationChoices
 // character ("SPAIN (ES)" -> "ES"); comunidadID/provinciaID/localidadID = the indices.
 void takeLocationChoices(STRProyecto& project, const LocationChoices& choices);
 
+// Our own choices beside the settings file, since its members are fixed: "placeharvest_export.cfg"
+// in the same folder, the line "exportarPlano=1" while plain exports are chosen. read() takes it
+// (0 when missing, as for a settings file older than the choice); save() writes it, or removes
+// it when the choice is back at its default.
+QString exportChoicesPath(const QString& settingsPath);
+
 // Reads the file at `path` into both records. A missing or unreadable file leaves them as
 // they are. After [PROYECTOINFO] nficha = 1, pagina = 1, continuar = 0; webSite = 1 always.
 // Returns true when the file could be opened.

@@ -1,6 +1,7 @@
 #include "export_tool/CsvExport.h"
 
 #include "export_tool/ExportLayout.h"
+#include "export_tool/PlainCells.h"
 #include "export_tool/ProjectParts.h"
 #include "export_tool/TextExport.h"
 
@@ -13,11 +14,19 @@ class CsvRecordWriter : public TextRecordWriter
 public:
     explicit CsvRecordWriter(const ExportLayout& layout) : m_layout(layout) {}
     bool mergeQuotedBreaks() const override { return true; }
+    void begin(QByteArray& out) override
+    {
+        if (m_layout.plain())
+            out += plaincells::utf8Mark();
+    }
     void header(const QStringList& headerCells, QByteArray& out) override
     {
-        out += m_layout.csvHeaderLine(headerCells);
+        out += m_layout.plain() ? m_layout.plainCsvHeaderLine(headerCells) : m_layout.csvHeaderLine(headerCells);
     }
-    int record(const SourceRecord& record, QByteArray& out) override { return m_layout.appendCsvLines(record, out); }
+    int record(const SourceRecord& record, QByteArray& out) override
+    {
+        return m_layout.plain() ? m_layout.appendPlainCsvLines(record, out) : m_layout.appendCsvLines(record, out);
+    }
 
 private:
     const ExportLayout& m_layout;
@@ -49,6 +58,7 @@ QStringList headerDayNames(const QString& firstPartPath)
 ExportResult runCsvExport(const ExportJob& job, ExportEnvironment& environment)
 {
     ExportLayout layout(job.hoursInOneColumn, job.reviewsInOneCell, *environment.language);
+    layout.setPlain(job.plain);
     if (!job.hoursInOneColumn && job.partCount > 0)
         layout.setDayNames(headerDayNames(phv::projectformat::partPath(job.projectFolder, 1)));
     CsvRecordWriter writer(layout);

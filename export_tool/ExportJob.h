@@ -14,6 +14,7 @@ struct ExportJob
     int partCount = 0;
     bool hoursInOneColumn = false;
     bool reviewsInOneCell = false;
+    bool plain = false; // PLANO=1: plain cells, numbers, comma separated CSV
     QString chosenName; // the name from the dialog or SALIDA, before the naming rules
 };
 

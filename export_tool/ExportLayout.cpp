@@ -3,6 +3,7 @@
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
+#include "export_tool/PlainCells.h"
 
 using namespace phv::place;
 
@@ -184,9 +185,11 @@ const QStringList& reviewColumnNames()
 
 // Weekday values come trimmed already; their single blanks for a week that does not
 // fit are part of the layout and must stay.
-QString spreadsheetCell(const QString& value, bool escaped, bool trim = true)
+QString spreadsheetCell(const QString& value, bool escaped, bool trim = true, bool plain = false)
 {
     QString cell = trim ? value.trimmed() : value;
+    if (plain)
+        return plaincells::cellText(cell);
     if (escaped)
         cell = exportrows::escaped(cell);
     cell.replace(QLatin1Char('\''), QLatin1String("$0027"));
@@ -279,24 +282,24 @@ void ExportLayout::spreadsheetRows(const SourceRecord& record, std::vector<QStri
     const QStringList& f = record.fields;
     QStringList head;
     for (int column = ColName; column <= ColReviewCount; ++column)
-        head << spreadsheetCell(f.at(column), true);
+        head << spreadsheetCell(f.at(column), true, true, m_plain);
 
     QStringList tail;
     if (m_hoursInOneColumn) {
-        tail << spreadsheetCell(f.at(ColOpeningHours), false);
+        tail << spreadsheetCell(f.at(ColOpeningHours), false, true, m_plain);
     } else {
         for (const QString& value : weekdayValues(f.at(ColOpeningHours), record.harvestWeekday))
-            tail << spreadsheetCell(value, false, false);
+            tail << spreadsheetCell(value, false, false, m_plain);
     }
     for (int column = ColDescription; column <= ColLongitude; ++column)
-        tail << spreadsheetCell(f.at(column), true);
+        tail << spreadsheetCell(f.at(column), true, true, m_plain);
     for (int column = ColPlaceLink; column <= ColMainImageUrl; ++column)
-        tail << spreadsheetCell(f.at(column), false);
+        tail << spreadsheetCell(f.at(column), false, true, m_plain);
     tail << QString::number(record.rowNumber) << QString::number(record.harvestWeekday)
          << QString::number(record.writtenMark);
 
     if (m_reviewsInOneCell) {
-        rows.push_back(head + QStringList{spreadsheetCell(f.at(ColReviewsText), false)} + tail);
+        rows.push_back(head + QStringList{spreadsheetCell(f.at(ColReviewsText), false, true, m_plain)} + tail);
         return;
     }
     std::vector<STRopinion> reviews;
@@ -307,8 +310,9 @@ void ExportLayout::spreadsheetRows(const SourceRecord& record, std::vector<QStri
     rows.reserve(reviews.size());
     for (const STRopinion& review : reviews) {
         rows.push_back(head +
-                       QStringList{spreadsheetCell(review.user, true), spreadsheetCell(review.stars, true),
-                                   spreadsheetCell(review.userComment, true)} +
+                       QStringList{spreadsheetCell(review.user, true, true, m_plain),
+                                   spreadsheetCell(review.stars, true, true, m_plain),
+                                   spreadsheetCell(review.userComment, true, true, m_plain)} +
                        tail);
     }
 }
@@ -373,4 +377,49 @@ int ExportLayout::appendCsvLines(const SourceRecord& record, QByteArray& out) co
         out += tailBytes;
     }
     return int(reviews.size());
+}
+
+std::vector<std::optional<double>> ExportLayout::plainNumbers(const QStringList& row) const
+{
+    using plaincells::NumberKind;
+    std::vector<std::pair<int, NumberKind>> columns{{2, NumberKind::Decimal}, {3, NumberKind::Count}};
+    const int reviewColumns = m_reviewsInOneCell ? 1 : 3;
+    if (!m_reviewsInOneCell)
+        columns.emplace_back(5, NumberKind::Count); // stars
+    const int latitude = 4 + reviewColumns + (m_hoursInOneColumn ? 1 : 7) + (ColLatitude - ColDescription);
+    columns.emplace_back(latitude, NumberKind::Decimal);
+    columns.emplace_back(latitude + 1, NumberKind::Decimal);
+    for (int i = 0; i < 3; ++i)
+        columns.emplace_back(latitude + 5 + i, NumberKind::Count);
+    std::vector<std::optional<double>> numbers(size_t(row.size()));
+    for (const auto& [column, kind] : columns) {
+        if (column < row.size())
+            numbers[size_t(column)] = plaincells::number(row.at(column), kind);
+    }
+    return numbers;
+}
+
+QByteArray ExportLayout::plainCsvHeaderLine(const QStringList& headerCells) const
+{
+    QStringList fields;
+    for (const QString& cell : spreadsheetHeader(headerCells))
+        fields << plaincells::csvField(cell);
+    return fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+}
+
+int ExportLayout::appendPlainCsvLines(const SourceRecord& record, QByteArray& out) const
+{
+    std::vector<QStringList> rows;
+    spreadsheetRows(record, rows);
+    for (const QStringList& row : rows) {
+        const std::vector<std::optional<double>> numbers = plainNumbers(row);
+        QStringList fields;
+        fields.reserve(row.size());
+        for (int column = 0; column < row.size(); ++column) {
+            const std::optional<double>& value = numbers[size_t(column)];
+            fields << (value ? plaincells::numberText(*value) : plaincells::csvField(row.at(column)));
+        }
+        out += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+    }
+    return int(rows.size());
 }

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 class LanguageTable;
@@ -59,6 +60,11 @@ public:
     bool hoursInOneColumn() const { return m_hoursInOneColumn; }
     bool reviewsInOneCell() const { return m_reviewsInOneCell; }
 
+    // Plain mode: cells as harvested (no XML escapes, no "$0027", line breaks as LF), figures
+    // as numbers, and a comma separated CSV. Off by default.
+    void setPlain(bool plain) { m_plain = plain; }
+    bool plain() const { return m_plain; }
+
     // Day names for the weekday header; "NoDay -" seven times until set.
     void setDayNames(const QStringList& names);
 
@@ -72,9 +78,17 @@ public:
     // Appends the record's lines (CR LF ended, UTF-8) and returns how many there were.
     int appendCsvLines(const SourceRecord& record, QByteArray& out) const;
 
+    // Plain mode: the numbers of a data row of spreadsheetRows(), by column (rating, review
+    // count, stars, coordinates, row number, weekday, mark); cells that are no number stay text.
+    std::vector<std::optional<double>> plainNumbers(const QStringList& row) const;
+    // Plain mode: the header and the record's lines, comma separated with RFC 4180 quoting.
+    QByteArray plainCsvHeaderLine(const QStringList& headerCells) const;
+    int appendPlainCsvLines(const SourceRecord& record, QByteArray& out) const;
+
 private:
     bool m_hoursInOneColumn;
     bool m_reviewsInOneCell;
+    bool m_plain = false;
     QString m_reviewsHeader;
     QString m_hoursHeader;
     QStringList m_dayNames;

@@ -60,6 +60,8 @@ ExportParameters parseExportParameters(const QStringList& arguments)
             parameters.hoursInOneColumn = int(leadingInteger(parameter.value));
         else if (parameter.key == QLatin1String("OPINIONESEN1FILA"))
             parameters.reviewsInOneRow = int(leadingInteger(parameter.value));
+        else if (parameter.key == QLatin1String("PLANO"))
+            parameters.plain = int(leadingInteger(parameter.value));
         else if (parameter.key == QLatin1String("SALIDA")) {
             parameters.hasOutputName = true;
             parameters.outputName = withoutEnclosingQuotes(parameter.value.trimmed());

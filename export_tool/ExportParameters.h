@@ -14,6 +14,7 @@ struct ExportParameters
     QString projectFolder; // without enclosing double quotes
     int hoursInOneColumn = 0;
     int reviewsInOneRow = 0;
+    int plain = 0;              // PLANO: 1 gives plain text for spreadsheets
     bool hasOutputName = false; // SALIDA given: no dialog, no message box
     QString outputName;
     bool helpRequested = false;

@@ -4,6 +4,7 @@
 #include "export_tool/ExportLog.h"
 #include "export_tool/JsonExport.h"
 #include "export_tool/ProjectParts.h"
+#include "export_tool/StartFolder.h"
 
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
@@ -73,6 +74,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     job.projectFolder = phv::projectformat::folderWithSlash(parameters.projectFolder);
     job.hoursInOneColumn = parameters.hoursInOneColumn != 0;
     job.reviewsInOneCell = parameters.reviewsInOneRow != 0;
+    job.plain = parameters.plain != 0;
 
     STRconfig config;
     STRProyecto project;
@@ -96,11 +98,23 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     const QString filters = kind.spreadsheet
                                 ? kind.filter
                                 : kind.filter + QStringLiteral(";;") + language.message(phv::msg::AllFiles) + QStringLiteral(" (*.*)");
+    const bool offersPlain = parameters.function == QLatin1String("C") || kind.spreadsheet;
+    if (offersPlain)
+        ui.offerPlainChoice(language.message(phv::msg::PlainExportOption), job.plain);
     QString chosen;
-    if (!ui.chooseFileName(title, options.programFolder, filters, &chosen) || chosen.trimmed().isEmpty()) {
+    const QString startFolder = saveDialogStartFolder(options.programFolder, options.documentsFolder);
+    if (!ui.chooseFileName(title, startFolder, filters, &chosen) || chosen.trimmed().isEmpty()) {
         log.line(QStringLiteral("Cancelado por el usuario"), 1);
         return 1;
     }
+    if (offersPlain && ui.plainChoice() != job.plain) {
+        job.plain = ui.plainChoice();
+        if (options.printLine)
+            options.printLine(QStringLiteral("PLANO=") + (job.plain ? QStringLiteral("1") : QStringLiteral("0")));
+    }
+    QString folderError;
+    if (!parameters.hasOutputName && !rememberExportFolder(options.programFolder, chosen, &folderError))
+        log.line(QStringLiteral("No se pudo recordar la carpeta: ") + folderError, 1);
 
     ExportEnvironment environment;
     environment.log = &log;

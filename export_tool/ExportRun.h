@@ -18,6 +18,17 @@ public:
     virtual bool chooseFileName(const QString& title, const QString& startFolder, const QString& filters,
                                 QString* name) = 0;
     virtual void showResult(const QString& title, const QString& text, bool isError) = 0;
+    // The CSV and spreadsheet dialogs offer the plain choice beside the name, preset to `plain`;
+    // plainChoice() is what the user left it at. A user side without the offer keeps the preset.
+    virtual void offerPlainChoice(const QString& label, bool plain)
+    {
+        Q_UNUSED(label);
+        m_plain = plain;
+    }
+    virtual bool plainChoice() const { return m_plain; }
+
+private:
+    bool m_plain = false;
 };
 
 // SALIDA=<file>: no dialog and no box; the final text is printed as the last line.
@@ -42,12 +53,16 @@ private:
 struct ExportRunOptions
 {
     QString programFolder;                          // where the log and the language files are
+    QString documentsFolder;                        // where the save dialog opens the first time
     std::function<void(const QString&)> printLine;  // a progress line on standard output
     std::function<void(const QString&)> printError; // a line on standard error
     std::function<double()> freeMemoryShare;        // free physical memory, 0..1
     SpreadsheetLimits limits;
 };
 
+// When the user changed the plain choice in the dialog, the tool prints "PLANO=1" or "PLANO=0"
+// as a line of its own, so that the main program can remember it.
+//
 // Runs the tool and returns its exit code: 1 when the file was written or the dialog was
 // cancelled, 0 when the export failed or the function letter is not one of "C", "X", "J", "G".
 int runExportTool(const ExportParameters& parameters, ExportUi& ui, const ExportRunOptions& options);

@@ -90,10 +90,10 @@ public:
         return true;
     }
 
-    void writeDataRow(const QStringList& cells, int sourceRow)
+    void writeDataRow(const QStringList& cells, const std::vector<std::optional<double>>& numbers, int sourceRow)
     {
         ++m_dataRows;
-        if (!m_writer->writeRow(m_dataRows, cells) && ++m_writeErrors <= kLoggedWriteErrors) {
+        if (!m_writer->writeRow(m_dataRows, cells, numbers) && ++m_writeErrors <= kLoggedWriteErrors) {
             m_log.line(QStringLiteral("Error al Escribir fila nº ") + QString::number(sourceRow) +
                            QStringLiteral(": ") + m_writer->errorMessage(),
                        1);
@@ -174,6 +174,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
 
     const SpreadsheetName name = spreadsheetOutputName(job.chosenName);
     ExportLayout layout(job.hoursInOneColumn, job.reviewsInOneCell, language);
+    layout.setPlain(job.plain);
     if (!job.hoursInOneColumn && job.partCount > 0)
         layout.setDayNames(headerDayNames(phv::projectformat::partPath(job.projectFolder, 1)));
 
@@ -183,6 +184,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
     long long rowsRead = 0;
     int recordsSinceMemoryCheck = 0;
     std::vector<QStringList> rows;
+    const std::vector<std::optional<double>> noNumbers;
     auto printProgress = [&]() {
         if (environment.printLine)
             environment.printLine(QStringLiteral("Read lines: ") + QString::number(rowsRead) +
@@ -257,7 +259,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
                 books.writeHeader(header, rowIndex);
             }
             for (const QStringList& row : rows) {
-                books.writeDataRow(row, rowIndex);
+                books.writeDataRow(row, layout.plain() ? layout.plainNumbers(row) : noNumbers, rowIndex);
                 ++result.rowsWritten;
                 if (result.rowsWritten % 100 == 0)
                     printProgress();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QStandardPaths>
 #include <cstdio>
 #include <memory>
 
@@ -81,6 +82,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     options.programFolder = phv::programFolderFor(phv::executableFolder(), environment);
+    options.documentsFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     DialogExportUi ui;
     return runExportTool(parameters, ui, options);
 }

@@ -1,6 +1,7 @@
 #include "project/ExportLaunch.h"
 
 #include "core/AppContext.h"
+#include "core/Settings.h"
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "common/ProgramFolder.h"
@@ -8,6 +9,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <optional>
 
 namespace phv::project {
 
@@ -35,10 +38,15 @@ int launch(AppContext& context, const QString& function, const QString& label,
 
 QStringList exportToolArguments(const AppContext& context, const QString& function)
 {
-    return {QStringLiteral("IDIOMA=") + context.proyecto.idiomaProyecto, QStringLiteral("FUNCION=") + function,
-            QStringLiteral("RUTAPROYECTO=") + context.proyecto.rutaPROYECTO,
-            QStringLiteral("HORARIOEN1COL=") + QString::number(context.config.CSVhorariosEn1Columna ? 1 : 0),
-            QStringLiteral("OPINIONESEN1FILA=") + QString::number(context.config.CSVopinionesEn1Fila ? 1 : 0)};
+    QStringList arguments{
+        QStringLiteral("IDIOMA=") + context.proyecto.idiomaProyecto, QStringLiteral("FUNCION=") + function,
+        QStringLiteral("RUTAPROYECTO=") + context.proyecto.rutaPROYECTO,
+        QStringLiteral("HORARIOEN1COL=") + QString::number(context.config.CSVhorariosEn1Columna ? 1 : 0),
+        QStringLiteral("OPINIONESEN1FILA=") + QString::number(context.config.CSVopinionesEn1Fila ? 1 : 0)};
+    // Only when chosen, so the classic launch line stays as it always was.
+    if (context.config.exportarPlano)
+        arguments << QStringLiteral("PLANO=1");
+    return arguments;
 }
 
 int runExportTool(AppContext& context, const QString& function, const std::function<void(const QString&)>& status)
@@ -73,9 +81,16 @@ int runExportTool(AppContext& context, const QString& function, const std::funct
     QString errors;
     QElapsedTimer sinceUpdate;
     sinceUpdate.start();
+    std::optional<bool> plainChosen;
+    auto take = [&](const QString& line) {
+        if (line == QLatin1String("PLANO=0") || line == QLatin1String("PLANO=1"))
+            plainChosen = line.endsWith(QLatin1Char('1'));
+        else
+            progress = line;
+    };
     auto readOutput = [&] {
         while (process.canReadLine())
-            progress = cleanProgressLine(QString::fromUtf8(process.readLine()));
+            take(cleanProgressLine(QString::fromUtf8(process.readLine())));
         errors += QString::fromUtf8(process.readAllStandardError());
     };
     // The tool may show its own save dialog for as long as the user likes: no time limit.
@@ -93,7 +108,12 @@ int runExportTool(AppContext& context, const QString& function, const std::funct
     readOutput();
     const QString rest = cleanProgressLine(QString::fromUtf8(process.readAllStandardOutput()));
     if (!rest.isEmpty())
-        progress = rest;
+        take(rest);
+    if (plainChosen && *plainChosen != (context.config.exportarPlano != 0)) {
+        context.config.exportarPlano = *plainChosen ? 1 : 0;
+        phv::trace::line(QStringLiteral("Export plain choice: ") + QString::number(context.config.exportarPlano), 1);
+        phv::settings::save(context);
+    }
     if (status)
         status(progress);
     if (!errors.trimmed().isEmpty())

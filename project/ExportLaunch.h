@@ -12,11 +12,13 @@ struct AppContext;
 namespace phv::project {
 
 // The tool's parameters in their fixed order, each its own argument (never a shell text):
-// "IDIOMA=..", "FUNCION=C|X|J|G", "RUTAPROYECTO=<folder>", "HORARIOEN1COL=0|1", "OPINIONESEN1FILA=0|1".
+// "IDIOMA=..", "FUNCION=C|X|J|G", "RUTAPROYECTO=<folder>", "HORARIOEN1COL=0|1", "OPINIONESEN1FILA=0|1",
+// then "PLANO=1" when the user chose plain exports for spreadsheets.
 QStringList exportToolArguments(const AppContext& context, const QString& function);
 
 // Runs the tool with function "C" (CSV), "X" (spreadsheet), "J" or "G" and returns its exit code (0 when
-// it could not be started). `status` receives the progress text with its spinner.
+// it could not be started). `status` receives the progress text with its spinner. A plain choice
+// changed in the tool's dialog (its line "PLANO=0|1") goes into the settings and their file.
 int runExportTool(AppContext& context, const QString& function, const std::function<void(const QString&)>& status);
 
 // The export buttons: trace lines, then the tool.

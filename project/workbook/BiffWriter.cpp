@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 namespace phv::workbook::detail {
 
@@ -23,6 +24,7 @@ constexpr quint16 RecContinue = 0x003C;
 constexpr quint16 RecExtSst = 0x00FF;
 constexpr quint16 RecLabelSst = 0x00FD;
 constexpr quint16 RecRow = 0x0208;
+constexpr quint16 RecNumber = 0x0203;
 constexpr quint16 CellXf = 15; // the one cell format: general, bottom aligned, no wrapping
 
 class Bytes
@@ -247,7 +249,8 @@ quint32 BiffWriter::addString(const QString& text)
     return index;
 }
 
-bool BiffWriter::writeRow(int sheetIndex, int row, const std::vector<std::pair<int, QString>>& cells)
+bool BiffWriter::writeRow(int sheetIndex, int row, const std::vector<std::pair<int, QString>>& cells,
+                          const std::vector<std::optional<double>>& numbers)
 {
     if (sheetIndex < 0 || sheetIndex >= int(m_sheets.size())) {
         m_error = QStringLiteral("no sheet %1").arg(sheetIndex);
@@ -294,6 +297,15 @@ bool BiffWriter::writeRow(int sheetIndex, int row, const std::vector<std::pair<i
         body.u16(quint16(row));
         body.u16(quint16(col));
         body.u16(CellXf);
+        if (size_t(col) < numbers.size() && numbers[size_t(col)]) {
+            const double value = *numbers[size_t(col)];
+            quint64 bits = 0;
+            std::memcpy(&bits, &value, sizeof bits);
+            body.u32(quint32(bits & 0xFFFFFFFFu));
+            body.u32(quint32(bits >> 32));
+            record(out, RecNumber, body.data);
+            continue;
+        }
         body.u32(addString(text));
         record(out, RecLabelSst, body.data);
     }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,8 +27,10 @@ public:
     // Adds a sheet; -1 when temporary storage cannot be had (see error()).
     int addSheet(const QString& name);
     // Writes the non-empty texts of one row (column, text) as text cells. Rows must come in
-    // ascending order per sheet, columns ascending within a row.
-    bool writeRow(int sheet, int row, const std::vector<std::pair<int, QString>>& cells);
+    // ascending order per sheet, columns ascending within a row. A column whose entry in
+    // `numbers` holds a value becomes a number cell with that value instead.
+    bool writeRow(int sheet, int row, const std::vector<std::pair<int, QString>>& cells,
+                  const std::vector<std::optional<double>>& numbers = {});
     // Builds the file at `path` (through a temporary file and a rename).
     bool finish(const QString& path);
 

@@ -75,7 +75,7 @@ public:
         return true;
     }
 
-    bool writeRow(int row, const QStringList& cells) override
+    bool writeRow(int row, const QStringList& cells, const std::vector<std::optional<double>>& numbers) override
     {
         if (!m_book || !m_sheet) {
             m_error = QStringLiteral("the workbook is finished or could not be created");
@@ -94,9 +94,15 @@ public:
                 ok = false;
                 continue;
             }
-            const QByteArray utf8 = escapeForXlsx(text).toUtf8();
-            const lxw_error result =
-                worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), utf8.constData(), m_cellFormat);
+            lxw_error result = LXW_NO_ERROR;
+            if (size_t(col) < numbers.size() && numbers[size_t(col)]) {
+                result = worksheet_write_number(m_sheet, lxw_row_t(row), lxw_col_t(col), *numbers[size_t(col)],
+                                                m_cellFormat);
+            } else {
+                const QByteArray utf8 = escapeForXlsx(text).toUtf8();
+                result =
+                    worksheet_write_string(m_sheet, lxw_row_t(row), lxw_col_t(col), utf8.constData(), m_cellFormat);
+            }
             if (result != LXW_NO_ERROR) {
                 m_error = QStringLiteral("cannot store row %1, column %2: %3")
                               .arg(row)
@@ -152,7 +158,7 @@ public:
         return true;
     }
 
-    bool writeRow(int row, const QStringList& cells) override
+    bool writeRow(int row, const QStringList& cells, const std::vector<std::optional<double>>& numbers) override
     {
         if (m_finished) {
             m_error = QStringLiteral("the workbook is finished already");
@@ -171,7 +177,7 @@ public:
                 texts.emplace_back(col, cells[col]);
             }
         }
-        if (!m_writer.writeRow(0, row, texts)) {
+        if (!m_writer.writeRow(0, row, texts, numbers)) {
             m_error = m_writer.error();
             return false;
         }

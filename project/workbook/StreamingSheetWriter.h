@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace phv::workbook {
 
@@ -35,7 +37,10 @@ public:
     // empty. False (errorMessage()) when the row is not after the previous one, beyond the
     // format's limits, or a text is longer than MaxCellTextLength (the other cells are still
     // written).
-    virtual bool writeRow(int row, const QStringList& cells) = 0;
+    bool writeRow(int row, const QStringList& cells) { return writeRow(row, cells, {}); }
+    // The same, but a column whose entry in `numbers` holds a value is written as a number
+    // cell with that value (its text is not stored).
+    virtual bool writeRow(int row, const QStringList& cells, const std::vector<std::optional<double>>& numbers) = 0;
     // Writes the book to its path. Call once; false with errorMessage() on failure.
     virtual bool finish() = 0;
 

@@ -320,6 +320,32 @@ TEST(ConfigWindowTest, EachDefaultButtonReplacesOnlyItsOwnEditor)
     }
 }
 
+// The CSV tab's plain export choice: our own text in either language, shown from the
+// settings and written back when ticked.
+TEST(ConfigWindowTest, PlainExportChoiceInTheCsvTab)
+{
+    const struct
+    {
+        const char* language;
+        const char* text;
+    } cases[] = {{"English", "Plain text for spreadsheets (commas, numbers, no escapes)"},
+                 {"Spanish", "Texto plano para hojas de cálculo (comas, números, sin escapes)"}};
+    for (const auto& c : cases) {
+        Windows windows(QLatin1String(c.language));
+        windows.context.config.exportarPlano = 1;
+        windows.main->showSettings();
+        auto* plain =
+            windows.config->findChild<QCheckBox*>(QStringLiteral("Gadget_Configuracion_CheckBoxExportarPlano"));
+        ASSERT_NE(plain, nullptr);
+        EXPECT_EQ(plain->text(), QString::fromUtf8(c.text)) << c.language;
+        EXPECT_TRUE(plain->isChecked());
+        plain->click();
+        EXPECT_EQ(windows.context.config.exportarPlano, 0);
+        plain->click();
+        EXPECT_EQ(windows.context.config.exportarPlano, 1);
+    }
+}
+
 TEST(ConfigWindowTest, LimitSpinIsKeptWithinRange)
 {
     Windows windows(QStringLiteral("English"));

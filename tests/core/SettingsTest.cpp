@@ -120,15 +120,28 @@ TEST_F(SettingsFile, MissingMembersKeepTheirDefaultsAndPresentOnesTheirValue)
         {"horario", &STRconfig::horario, 0},         // present 0: stays 0
         {"email", &STRconfig::email, 1},             // present 1
         {"descripcion", &STRconfig::descripcion, 0}, // missing: default off
+        // Newer than the file (and kept beside it): the classic exports.
+        {"exportarPlano", &STRconfig::exportarPlano, 0},
     };
     ASSERT_TRUE(writeAll(path(), "[Config]\r\n{\"horario\":0,\"email\":1,\"idiomaPrograma\":\"Spanish\"}\r\n"));
     config = STRconfig{};
     config.descripcion = 1;
+    config.exportarPlano = 1;
     ASSERT_TRUE(phv::settings::read(path(), config, p));
     for (const Member& m : members)
         EXPECT_EQ(config.*m.field, m.expected) << m.name;
     EXPECT_EQ(config.idiomaPrograma, "Spanish");
     EXPECT_EQ(config.habitantesMaximo, 99999999);
+
+    // The plain export choice is kept once saved, beside the file whose members stay as they are.
+    STRconfig plain = defaults();
+    plain.exportarPlano = 1;
+    LanguageTable language;
+    ASSERT_TRUE(phv::settings::save(path(), plain, p, language));
+    EXPECT_FALSE(readFile(path()).contains("exportarPlano"));
+    STRconfig back = defaults();
+    ASSERT_TRUE(phv::settings::read(path(), back, p));
+    EXPECT_EQ(back.exportarPlano, 1);
 }
 
 TEST_F(SettingsFile, AnyLineEndsReadAlikeInSettingsAndDataFile)

@@ -10,6 +10,7 @@
 #include "export_tool/ExportRun.h"
 #include "export_tool/FreeMemory.h"
 #include "export_tool/JsonExport.h"
+#include "export_tool/PlainCells.h"
 #include "export_tool/SpreadsheetExport.h"
 #include "export_tool/testkit/ProjectGenerator.h"
 
@@ -210,6 +211,89 @@ TEST(ExportRows, HeaderSubstitutions)
     EXPECT_TRUE(oneColumn.csvHeaderLine(odd).endsWith("\t\"hash\"\r\n"));
 }
 
+TEST(PlainCells, NumbersAndCsvFields)
+{
+    using plaincells::NumberKind;
+    struct Case
+    {
+        const char* text;
+        NumberKind kind;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"4,6", NumberKind::Decimal, 4.6},
+        {"4.6", NumberKind::Decimal, 4.6},
+        {"-3.7038", NumberKind::Decimal, -3.7038},
+        {" 5 ", NumberKind::Decimal, 5},
+        {"4,", NumberKind::Decimal, {}},
+        {"1,2,3", NumberKind::Decimal, {}},
+        {"n/a", NumberKind::Decimal, {}},
+        {"", NumberKind::Decimal, {}},
+        {"1.234", NumberKind::Count, 1234},
+        {"12,345,678", NumberKind::Count, 12345678},
+        {"1 234", NumberKind::Count, 1234},
+        {"87", NumberKind::Count, 87},
+        {"1,5", NumberKind::Count, {}},
+        {"1.2345", NumberKind::Count, {}},
+        {"٣", NumberKind::Count, {}},
+        {"+34 91 000", NumberKind::Count, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plaincells::number(QString::fromUtf8(c.text), c.kind), c.value) << c.text;
+
+    EXPECT_EQ(plaincells::csvField("Café Ñandú & Co"), "Café Ñandú & Co");
+    EXPECT_EQ(plaincells::csvField("a, b"), "\"a, b\"");
+    EXPECT_EQ(plaincells::csvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(plaincells::csvField("one\ntwo"), "\"one\ntwo\"");
+    EXPECT_EQ(plaincells::cellText("a\rb\r\nc"), "a\nb\nc");
+    EXPECT_EQ(plaincells::numberText(4.6), "4.6");
+    EXPECT_EQ(plaincells::numberText(1234), "1234");
+}
+
+// The number columns of a plain row are found by position: in every layout they must be
+// the columns the header names as rating, review count, stars, coordinates and the last three.
+TEST(PlainCells, NumberColumnsFollowTheLayout)
+{
+    LanguageTable english;
+    english.load("english", QString());
+    const QStringList header = exporttest::headerTexts("english");
+    PlaceRecord place = exporttest::sampleRecord(1);
+    place.rating = "4,6";
+    place.reviewCount = "1.234";
+    place.latitude = "40.5";
+    place.longitude = "-3.5";
+    place.rowNumber = 7;
+    place.reviewsText = exporttest::reviewsBlock({{"Ana", "4", "ok"}});
+    const SourceRecord record = exportrows::recordFromCells(phv::place::fieldTexts(place), false);
+    for (const bool hoursInOneColumn : {false, true}) {
+        for (const bool reviewsInOneCell : {false, true}) {
+            SCOPED_TRACE(std::to_string(hoursInOneColumn) + std::to_string(reviewsInOneCell));
+            ExportLayout layout(hoursInOneColumn, reviewsInOneCell, english);
+            layout.setPlain(true);
+            const QStringList names = layout.spreadsheetHeader(header);
+            std::vector<QStringList> rows;
+            layout.spreadsheetRows(record, rows);
+            ASSERT_FALSE(rows.empty());
+            const std::vector<std::optional<double>> numbers = layout.plainNumbers(rows.front());
+            QStringList numeric;
+            for (size_t column = 0; column < numbers.size(); ++column) {
+                if (numbers[column])
+                    numeric << names.at(int(column));
+            }
+            QStringList expected{header.at(2), header.at(3)};
+            if (!reviewsInOneCell)
+                expected << "Stars";
+            expected << header.at(15) << header.at(16) << header.at(20) << header.at(21) << header.at(22);
+            EXPECT_EQ(numeric, expected);
+            const int rating = names.indexOf(header.at(2));
+            const int longitude = names.indexOf(header.at(16));
+            EXPECT_EQ(numbers[size_t(rating)], 4.6);
+            EXPECT_EQ(numbers[size_t(rating + 1)], 1234);
+            EXPECT_EQ(numbers[size_t(longitude)], -3.5);
+        }
+    }
+}
+
 TEST(JsonExport, NumbersAreReadAsTheHarvestWritesThem)
 {
     struct Case
@@ -325,9 +409,10 @@ public:
     QString name;
     QStringList shown;
     QString title;
-    bool chooseFileName(const QString& t, const QString&, const QString& filters, QString* chosen) override
+    bool chooseFileName(const QString& t, const QString& start, const QString& filters, QString* chosen) override
     {
         title = t;
+        startFolder = start;
         filtersSeen = filters;
         *chosen = name;
         return !cancel;
@@ -337,7 +422,92 @@ public:
         shown << t << text << (isError ? "error" : "info");
     }
     QString filtersSeen;
+    QString startFolder;
 };
+
+// The CSV and spreadsheet dialogs offer the plain choice preset from PLANO; a change made
+// there decides this export and is announced on its own line for the main program.
+TEST_F(ExportRunTest, PlainChoiceOfTheDialog)
+{
+    class ChoosingUi : public RecordingUi
+    {
+    public:
+        QStringList offers;
+        bool answer = true;
+        void offerPlainChoice(const QString& label, bool plain) override
+        {
+            offers << label + (plain ? " [x]" : " [ ]");
+        }
+        bool plainChoice() const override { return answer; }
+    };
+    exportfixture::writeSampleProject(m_project);
+    ChoosingUi ui;
+    ui.name = m_dir.filePath("chosen.csv");
+    EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=english", "FUNCION=C", "RUTAPROYECTO=" + m_project}), ui,
+                            m_options),
+              1);
+    EXPECT_EQ(ui.offers, QStringList{"Plain text for spreadsheets (commas, numbers, no escapes) [ ]"});
+    EXPECT_TRUE(m_printed.contains("PLANO=1"));
+    QFile csv(ui.name);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(csv.readAll().startsWith("\xEF\xBB\xBF"));
+
+    // Left as preset: no line; JSON Lines has no such choice.
+    m_printed.clear();
+    ui.offers.clear();
+    ui.name = m_dir.filePath("kept.xlsx");
+    EXPECT_EQ(
+        runExportTool(parseExportParameters({"IDIOMA=spanish", "FUNCION=X", "RUTAPROYECTO=" + m_project, "PLANO=1"}),
+                      ui, m_options),
+        1);
+    EXPECT_EQ(ui.offers, QStringList{"Texto plano para hojas de cálculo (comas, números, sin escapes) [x]"});
+    EXPECT_FALSE(m_printed.contains("PLANO=1"));
+    ui.offers.clear();
+    ui.name = m_dir.filePath("lines.jsonl");
+    EXPECT_EQ(runExportTool(parseExportParameters({"IDIOMA=english", "FUNCION=J", "RUTAPROYECTO=" + m_project}), ui,
+                            m_options),
+              1);
+    EXPECT_TRUE(ui.offers.isEmpty());
+    EXPECT_FALSE(m_printed.contains("PLANO=1"));
+}
+
+// The dialog opens in the folder of the last export, else in the documents folder, and never
+// in the program folder the user cannot see.
+TEST_F(ExportRunTest, SaveDialogStartsInTheLastFolderElseTheDocuments)
+{
+    exportfixture::writeSampleProject(m_project);
+    QTemporaryDir user; // outside the program folder
+    ASSERT_TRUE(user.isValid());
+    const QString documents = user.filePath("Documents");
+    const QString elsewhere = user.filePath("elsewhere");
+    QDir().mkpath(documents);
+    QDir().mkpath(elsewhere);
+    m_options.documentsFolder = documents;
+    const auto parameters = parseExportParameters({"IDIOMA=english", "FUNCION=C", "RUTAPROYECTO=" + m_project});
+    RecordingUi ui;
+    ui.cancel = true;
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, documents) << "nothing chosen yet";
+
+    ui.cancel = false;
+    ui.name = elsewhere + "/places.csv";
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, elsewhere);
+
+    // A file saved into the program folder is not a place to open in next time; nor is a
+    // folder that has gone.
+    ui.name = m_options.programFolder + "inside.csv";
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, documents);
+    ui.name = elsewhere + "/places.csv";
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    QDir(elsewhere).removeRecursively();
+    ui.cancel = true;
+    EXPECT_EQ(runExportTool(parameters, ui, m_options), 1);
+    EXPECT_EQ(ui.startFolder, documents);
+}
 
 TEST_F(ExportRunTest, CancelledDialogWritesAndShowsNothing)
 {

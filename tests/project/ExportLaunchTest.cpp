@@ -4,6 +4,7 @@
 
 #include "ProjectFixture.h"
 
+#include "core/Settings.h"
 #include "project/ExportLaunch.h"
 #include "project/workbook/SheetRowReader.h"
 
@@ -127,6 +128,44 @@ TEST_F(ExportLaunchTest, TheRealToolExportsAProjectWhoseFolderHoldsBlanks)
     EXPECT_EQ(exportToGeoJson(context, status), 1) << traceText().toStdString();
     EXPECT_TRUE(traceText().contains(QStringLiteral("EXPORT_EXTERNO(\"G\", \"") + folder + QStringLiteral("\")")));
     EXPECT_TRUE(test::fileBytes(geojson).startsWith("{\"type\":\"FeatureCollection\""));
+}
+
+// The configuration's plain choice goes to the tool as PLANO=1 after the five parameters,
+// and the tool then writes the CSV a spreadsheet opens: a byte-order mark and commas.
+TEST_F(ExportLaunchTest, ThePlainChoiceReachesTheTool)
+{
+    const QString folder = home.path() + QStringLiteral("Projects/plano/");
+    test::buildProject(context, folder, 2);
+    context.config.exportarPlano = 1;
+    const QStringList arguments = exportToolArguments(context, QStringLiteral("C"));
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_EQ(arguments.last(), QStringLiteral("PLANO=1"));
+
+    const QString csv = home.path() + QStringLiteral("plano.csv");
+    installRealTool(csv);
+    EXPECT_EQ(exportToCsv(context, status), 1) << traceText().toStdString();
+    const QByteArray bytes = test::fileBytes(csv);
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << bytes.left(80).toStdString();
+    EXPECT_FALSE(bytes.contains('\t'));
+    EXPECT_TRUE(bytes.contains("Bar número 1,")) << bytes.toStdString();
+}
+
+// A plain choice changed in the tool's dialog comes back as its line "PLANO=1": it is not
+// shown as progress, and the settings keep it for the next export.
+TEST_F(ExportLaunchTest, APlainChoiceMadeInTheDialogIsRemembered)
+{
+    context.proyecto.rutaPROYECTO = home.path();
+    installTool("printf 'Writing line: 2\\r\\nPLANO=1\\r\\nCSV file created successfully\\r\\n'\nexit 1\n");
+    EXPECT_EQ(runExportTool(context, QStringLiteral("C"), status), 1);
+    EXPECT_EQ(context.config.exportarPlano, 1);
+    for (const QString& text : std::as_const(statuses))
+        EXPECT_FALSE(text.contains(QStringLiteral("PLANO"))) << text.toStdString();
+    EXPECT_EQ(statuses.last(), QStringLiteral("CSV file created successfully"));
+    STRconfig saved;
+    STRProyecto project;
+    ASSERT_TRUE(phv::settings::read(phv::settings::defaultPath(), saved, project));
+    EXPECT_EQ(saved.exportarPlano, 1);
+    EXPECT_EQ(exportToolArguments(context, QStringLiteral("X")).last(), QStringLiteral("PLANO=1"));
 }
 
 TEST_F(ExportLaunchTest, ProgressLinesAreCleanedAndSpunUntilTheToolEnds)
