@@ -112,6 +112,10 @@ constexpr int KeepProjectChoices = 1011;  // "(Pulsa SI para conservar datos, NO
 constexpr int RunEndTitle = 1012;         // "Info" (the box at the end of a run)
 // English in Spanish too; in the run's end box, before the searches the run set aside.
 constexpr int SetAsideHeading = 1013; // "Searches set aside, their result page was not recognised ..."
-constexpr int OwnTextEnd = 1014;      // one past the last
+// Why the program folder cannot be used (the window's box at start-up; %1 the folder).
+constexpr int ProgramFolderMissing = 1014;     // "The program folder %1 does not exist and cannot be created. ..."
+constexpr int ProgramFolderNotAFolder = 1015;  // "The program folder %1 is not a folder. ..."
+constexpr int ProgramFolderNotWritable = 1016; // "The program folder %1 cannot be written. ..."
+constexpr int OwnTextEnd = 1017;               // one past the last
 
 } // namespace phv::msg

@@ -29,6 +29,17 @@ const OwnText kOwnTexts[] = {
     {"Message_RunEndTitle", "Info", "Info"},
     {"Message_SetAsideHeading", "Searches set aside, their result page was not recognised (Continue makes them again):",
      "Searches set aside, their result page was not recognised (Continue makes them again):"},
+    {"Message_ProgramFolderMissing",
+     "The program folder %1 does not exist and cannot be created. Set PLACEHARVEST_HOME to a folder you can write.",
+     "La carpeta del programa %1 no existe y no se puede crear. Indica en PLACEHARVEST_HOME una carpeta en la que "
+     "puedas escribir."},
+    {"Message_ProgramFolderNotAFolder",
+     "The program folder %1 is not a folder. Set PLACEHARVEST_HOME to a folder.",
+     "La carpeta del programa %1 no es una carpeta. Indica en PLACEHARVEST_HOME una carpeta."},
+    {"Message_ProgramFolderNotWritable",
+     "The program folder %1 cannot be written. Set PLACEHARVEST_HOME to a folder you can write.",
+     "No se puede escribir en la carpeta del programa %1. Indica en PLACEHARVEST_HOME una carpeta en la que puedas "
+     "escribir."},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

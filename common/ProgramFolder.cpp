@@ -1,5 +1,7 @@
 #include "common/ProgramFolder.h"
 
+#include "common/ProgramFolderFault.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -130,14 +132,17 @@ int copyShippedData(const QString& from, const QString& to)
 
 bool prepareProgramFolder(QString* error)
 {
-    // A folder named by PLACEHARVEST_HOME is the caller's to fill.
+    // Any folder but the executable's own, PLACEHARVEST_HOME's too, gets the shipped data the
+    // way an installed program's folder does.
     const QString executable = executableFolder();
     const QString folder = programFolderFor(executable);
-    if (!qEnvironmentVariable("PLACEHARVEST_HOME").isEmpty() || QDir(folder) == QDir(executable))
+    if (QDir(folder) == QDir(executable))
         return true;
-    if (!QDir().mkpath(folder)) {
+    QDir().mkpath(folder); // made where its parent allows; what stops it is named below
+    const FolderFault fault = programFolderFault(folder);
+    if (fault != FolderFault::None) {
         if (error)
-            *error = QStringLiteral("cannot create the program folder ") + folder;
+            *error = folderFaultText(fault, folder);
         return false;
     }
     if (copyShippedData(executable, folder) < 0) {
