@@ -384,8 +384,9 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
                       QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(temporary.path(), open | QFile::WriteOwner));
     const auto giveToUser = [&](const QString& path) {
-        if (root)
+        if (root) {
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
     };
     const QString userHome = base + QStringLiteral("user");
     ASSERT_TRUE(QDir().mkpath(userHome));
@@ -470,8 +471,9 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
         EXPECT_EQ(window.code, c.windowCode);
         EXPECT_TRUE(window.err.contains(QStringLiteral("placeharvest: ") + c.line)) << window.err.toStdString();
         EXPECT_TRUE(window.err.contains(QStringLiteral("] Notice: ") + c.box)) << window.err.toStdString();
-        if (c.folder != held)
+        if (c.folder != held) {
             EXPECT_FALSE(window.err.contains(QStringLiteral("in use"))) << window.err.toStdString();
+        }
     }
     EXPECT_FALSE(QFileInfo::exists(readOnlyParent + QStringLiteral("new")));
     EXPECT_EQ(QDir(readOnlyParent + QStringLiteral("readonly")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
@@ -484,8 +486,9 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
     const ProgramRun fresh = runAsUser(made, {QStringLiteral("--batch"), base + QStringLiteral("empty.txt")});
     EXPECT_FALSE(fresh.err.contains(QStringLiteral("the program folder"))) << fresh.err.toStdString();
     EXPECT_EQ(phv_test::readFile(made + QStringLiteral("paises/ES.dat")), phv_test::readFile(Dist + "paises/ES.dat"));
-    if (root)
+    if (root) {
         EXPECT_EQ(QFileInfo(made).ownerId(), nobody->pw_uid);
+    }
 
     // QTemporaryDir removes what it can write: give the folders back.
     for (const QString& folder : {readOnlyParent + QStringLiteral("readonly"), readOnlyParent})
