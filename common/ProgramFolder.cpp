@@ -34,12 +34,13 @@ bool copyMissing(const QString& source, const QString& target, int& copied)
     // that a later start would take for the user's own.
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
+    // A program starting beside this one in the same folder may have copied it meanwhile.
     if (!QFile::copy(source, partial))
-        return false;
+        return QFileInfo::exists(target);
     QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);
-        return false;
+        return QFileInfo::exists(target);
     }
     ++copied;
     return true;

@@ -516,8 +516,9 @@ TEST(ProgramsTest, AFreshProgramFolderGetsTheShippedDataAndTheWindowStartsClean)
     EXPECT_FALSE(err.contains(QStringLiteral("no soportado"))) << err.toStdString();
     EXPECT_FALSE(err.contains(QStringLiteral("] Error:"))) << err.toStdString();
     for (const QString& file : QDir(Dist + "paises").entryList(QDir::Files)) {
-        if (file != QStringLiteral("FR.dat"))
+        if (file != QStringLiteral("FR.dat")) {
             EXPECT_EQ(home.read("paises/" + file), phv_test::readFile(Dist + "paises/" + file)) << file.toStdString();
+        }
     }
     EXPECT_EQ(home.read("paises/FR.dat"), "the user's own list");
 }
