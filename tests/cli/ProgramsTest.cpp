@@ -52,11 +52,9 @@ struct ProgramRun
     QString err;
 };
 
-ProgramRun run(const QString& file, const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
+// Waits for a started program to end (killed after timeoutMs) and takes what it printed.
+ProgramRun finish(QProcess& process, int timeoutMs = 60000)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(Dist + file, arguments);
     ProgramRun result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -67,6 +65,14 @@ ProgramRun run(const QString& file, const QStringList& arguments, const QProcess
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+ProgramRun run(const QString& file, const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(Dist + file, arguments);
+    return finish(process, timeoutMs);
 }
 
 // The names an option line of --help gives: "-h, --help" gives -h and --help, "--batch
@@ -446,16 +452,7 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
                                        arguments);
         else
             process.start(Dist + QStringLiteral("placeharvest"), arguments);
-        ProgramRun result;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-        result.normalExit = process.exitStatus() == QProcess::NormalExit;
-        result.code = process.exitCode();
-        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return finish(process);
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
