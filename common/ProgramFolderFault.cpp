@@ -11,7 +11,8 @@ namespace phv {
 
 FolderFault programFolderFault(const QString& folder)
 {
-    const QFileInfo info(folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
+    // Without its last "/", so that a file or a dangling link in its place is seen as one.
+    const QFileInfo info(folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder);
     if (!info.exists())
         return info.isSymLink() ? FolderFault::NotAFolder : FolderFault::Missing;
     if (!info.isDir())
