@@ -407,6 +407,13 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
     const QString readOnlyParent = base + QStringLiteral("locked/");
     ASSERT_TRUE(QDir().mkpath(readOnlyParent + QStringLiteral("readonly")));
     ASSERT_TRUE(QFile::setPermissions(readOnlyParent + QStringLiteral("readonly"), open));
+    // The box speaks the user's language when the folder's settings can be read.
+    const QString spanish = readOnlyParent + QStringLiteral("spanish/");
+    phv_test::writeFile(spanish + QStringLiteral("placeharvest.cfg"),
+                        "[Config]\r\n{\"idiomaPrograma\":\"Spanish\"}\r\n");
+    QFile::setPermissions(spanish + QStringLiteral("placeharvest.cfg"),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(QFile::setPermissions(spanish, open));
     ASSERT_TRUE(QFile::setPermissions(readOnlyParent, open));
     phv_test::writeFile(base + QStringLiteral("afile"), "not a folder");
     const QString held = base + QStringLiteral("held/");
@@ -420,22 +427,26 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
         const char* name;
         QString folder; // as PLACEHARVEST_HOME names it
         QString line;   // on standard error after "placeharvest: ", in batch and window alike
-        QString box;    // the window's box ("[message] Notice: ...")
+        QString box;    // the window's box: its title and text
         int windowCode;
     } cases[] = {
         {"missing, its parent read-only", readOnlyParent + QStringLiteral("new/deeper"),
          QStringLiteral("the program folder %1new/deeper/ does not exist and cannot be created").arg(readOnlyParent),
-         QStringLiteral("The program folder %1new/deeper/ does not exist and cannot be created.").arg(readOnlyParent),
+         QStringLiteral("Notice: The program folder %1new/deeper/ does not exist and cannot be created.")
+             .arg(readOnlyParent),
          2},
         {"a file", base + QStringLiteral("afile"),
          QStringLiteral("the program folder %1afile/ is not a folder").arg(base),
-         QStringLiteral("The program folder %1afile/ is not a folder.").arg(base), 2},
+         QStringLiteral("Notice: The program folder %1afile/ is not a folder.").arg(base), 2},
         {"read-only", readOnlyParent + QStringLiteral("readonly"),
          QStringLiteral("the program folder %1readonly/ cannot be written").arg(readOnlyParent),
-         QStringLiteral("The program folder %1readonly/ cannot be written.").arg(readOnlyParent), 2},
+         QStringLiteral("Notice: The program folder %1readonly/ cannot be written.").arg(readOnlyParent), 2},
+        {"read-only, its settings in Spanish", spanish,
+         QStringLiteral("the program folder %1 cannot be written").arg(spanish),
+         QStringLiteral("Aviso: No se puede escribir en la carpeta del programa %1.").arg(spanish), 2},
         {"held by another process", held,
          QStringLiteral("the program folder %1 is in use by another Placeharvest (process %2)").arg(held, ourPid),
-         QStringLiteral("Placeharvest is already running"), 0},
+         QStringLiteral("Notice: Placeharvest is already running"), 0},
     };
     const auto runAsUser = [&](const QString& folder, const QStringList& arguments) {
         QProcessEnvironment env = phv_test::programEnvironment(folder);
@@ -467,7 +478,7 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
         EXPECT_TRUE(window.normalExit);
         EXPECT_EQ(window.code, c.windowCode);
         EXPECT_TRUE(window.err.contains(QStringLiteral("placeharvest: ") + c.line)) << window.err.toStdString();
-        EXPECT_TRUE(window.err.contains(QStringLiteral("] Notice: ") + c.box)) << window.err.toStdString();
+        EXPECT_TRUE(window.err.contains(QStringLiteral("] ") + c.box)) << window.err.toStdString();
         if (c.folder != held) {
             EXPECT_FALSE(window.err.contains(QStringLiteral("in use"))) << window.err.toStdString();
         }
@@ -488,7 +499,7 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
     }
 
     // QTemporaryDir removes what it can write: give the folders back.
-    for (const QString& folder : {readOnlyParent + QStringLiteral("readonly"), readOnlyParent})
+    for (const QString& folder : {readOnlyParent + QStringLiteral("readonly"), spanish, readOnlyParent})
         QFile::setPermissions(folder, open | QFile::WriteOwner);
 }
 
