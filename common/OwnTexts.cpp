@@ -33,8 +33,7 @@ const OwnText kOwnTexts[] = {
      "The program folder %1 does not exist and cannot be created. Set PLACEHARVEST_HOME to a folder you can write.",
      "La carpeta del programa %1 no existe y no se puede crear. Indica en PLACEHARVEST_HOME una carpeta en la que "
      "puedas escribir."},
-    {"Message_ProgramFolderNotAFolder",
-     "The program folder %1 is not a folder. Set PLACEHARVEST_HOME to a folder.",
+    {"Message_ProgramFolderNotAFolder", "The program folder %1 is not a folder. Set PLACEHARVEST_HOME to a folder.",
      "La carpeta del programa %1 no es una carpeta. Indica en PLACEHARVEST_HOME una carpeta."},
     {"Message_ProgramFolderNotWritable",
      "The program folder %1 cannot be written. Set PLACEHARVEST_HOME to a folder you can write.",

@@ -386,8 +386,8 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
     QTemporaryDir temporary;
     ASSERT_TRUE(temporary.isValid());
     const QString base = temporary.path() + QLatin1Char('/');
-    const auto open = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner | QFile::ExeGroup |
-                      QFile::ExeOther;
+    const auto open =
+        QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
     ASSERT_TRUE(QFile::setPermissions(temporary.path(), open | QFile::WriteOwner));
     const auto giveToUser = [&](const QString& path) {
         if (root) {
