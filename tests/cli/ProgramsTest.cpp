@@ -400,7 +400,7 @@ TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
     phv_test::writeFile(base + QStringLiteral("kw.txt"), "tapas\n");
     QFile::setPermissions(base + QStringLiteral("kw.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
 
-    // The folder the user may write, made for the cases below.
+    // A folder the user may write: a missing program folder below it is made (the last check).
     const QString writable = base + QStringLiteral("writable/");
     ASSERT_TRUE(QDir().mkpath(writable));
     giveToUser(writable);
