@@ -20,6 +20,7 @@
 #include "common/Endpoints.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "common/ProgramFolderFault.h"
 #include "common/RecordJson.h"
 
 #include <QApplication>
@@ -147,6 +148,8 @@ int Application::run()
         break;
     case StartResult::AnotherInstance:
         return 0;
+    case StartResult::FolderUnusable:
+        return 2;
     case StartResult::WindowFailed:
     case StartResult::Restarting:
         return 0;
@@ -196,8 +199,19 @@ void Application::quit(phv::StopReason reason)
 
 Application::StartResult Application::startUp()
 {
-    // 2. The switch to the outside download tool.
     const QString folder = programFolder();
+    // Nothing is written into a folder that cannot be used: the box names why.
+    if (const FolderFault fault = programFolderFault(folder); fault != FolderFault::None) {
+        applyConfigDefaults(m_context.config);
+        readProgramFolder(m_context); // the user's language, when the folder can be read
+        std::fprintf(stderr, "placeharvest: %s\n", folderFaultText(fault, folder).toLocal8Bit().constData());
+        installDialogPresenters();
+        dialogs::inform(m_context.language.message(msg::Notice),
+                        m_context.language.message(folderFaultMessageId(fault)).arg(folder));
+        return StartResult::FolderUnusable;
+    }
+
+    // 2. The switch to the outside download tool.
     m_context.flags.useWget = state::wgetFilesPresent(folder);
 
     // 4. Autostart mode.

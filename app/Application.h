@@ -42,7 +42,7 @@ public:
     int run();
 
     // The pieces of run(), for tests.
-    enum class StartResult { Ready, AnotherInstance, WindowFailed, Restarting };
+    enum class StartResult { Ready, AnotherInstance, FolderUnusable, WindowFailed, Restarting };
     StartResult startUp();
     int mainLoop();
     void shutDown();

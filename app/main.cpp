@@ -5,6 +5,7 @@
 #include "browser/host/Environment.h"
 #include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
+#include "common/ProgramFolderFault.h"
 #include "common/ProgramFolderLock.h"
 #include "project/ProjectSteps.h"
 #include "search/SearchEngine.h"
@@ -13,7 +14,6 @@
 #include "workers/WindowRun.h"
 
 #include <QApplication>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -42,12 +42,17 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    // An installed program keeps its user data in the user's folder: fill it on first start.
+    // The program folder is made and given the shipped data it lacks. A folder that cannot be
+    // used stops a run here; the window says so in its box.
     QString folderError;
     if (!phv::prepareProgramFolder(phv::ProgramEnvironment::fromProcess(), &folderError)) {
-        complain(folderError);
-        if (!QFileInfo(phv::programFolder()).isDir())
+        const phv::FolderFault fault = phv::programFolderFault(phv::programFolder());
+        if (fault == phv::FolderFault::None)
+            complain(folderError);
+        else if (commandLine.mode != Mode::Window) {
+            complain(phv::folderFaultText(fault, phv::programFolder()));
             return 2;
+        }
     }
     if (commandLine.mode != Mode::Window) {
         phv::ui::sendQtDiagnosticsToTrace(commandLine.mode != Mode::Worker);

@@ -121,6 +121,10 @@ constexpr int CountryNotSupported = 1018; // "Country code not supported:" (and 
 constexpr int MapSiteRetrying = 1019;     // "Connection to Google Maps failed. Retrying in %%tiempo%% seconds"
 constexpr int GettingEmailOf = 1020;      // "Getting email of:" (and the place's name, quoted)
 constexpr int PlainExportOption = 1021;   // "Plain text for spreadsheets (commas, numbers, no escapes)"
-constexpr int OwnTextEnd = 1022;          // one past the last
+// Why the program folder cannot be used (the window's box at start-up; %1 the folder).
+constexpr int ProgramFolderMissing = 1022;     // "The program folder %1 does not exist and cannot be created. ..."
+constexpr int ProgramFolderNotAFolder = 1023;  // "The program folder %1 is not a folder. ..."
+constexpr int ProgramFolderNotWritable = 1024; // "The program folder %1 cannot be written. ..."
+constexpr int OwnTextEnd = 1025;               // one past the last
 
 } // namespace phv::msg

@@ -39,6 +39,16 @@ const OwnText kOwnTexts[] = {
     {"Message_GettingEmailOf", "Getting email of:", "Obteniendo email de:"},
     {"Message_PlainExportOption", "Plain text for spreadsheets (commas, numbers, no escapes)",
      "Texto plano para hojas de cálculo (comas, números, sin escapes)"},
+    {"Message_ProgramFolderMissing",
+     "The program folder %1 does not exist and cannot be created. Set PLACEHARVEST_HOME to a folder you can write.",
+     "La carpeta del programa %1 no existe y no se puede crear. Indica en PLACEHARVEST_HOME una carpeta en la que "
+     "puedas escribir."},
+    {"Message_ProgramFolderNotAFolder", "The program folder %1 is not a folder. Set PLACEHARVEST_HOME to a folder.",
+     "La carpeta del programa %1 no es una carpeta. Indica en PLACEHARVEST_HOME una carpeta."},
+    {"Message_ProgramFolderNotWritable",
+     "The program folder %1 cannot be written. Set PLACEHARVEST_HOME to a folder you can write.",
+     "No se puede escribir en la carpeta del programa %1. Indica en PLACEHARVEST_HOME una carpeta en la que puedas "
+     "escribir."},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

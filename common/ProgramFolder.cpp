@@ -1,5 +1,7 @@
 #include "common/ProgramFolder.h"
 
+#include "common/ProgramFolderFault.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -32,12 +34,13 @@ bool copyMissing(const QString& source, const QString& target, int& copied)
     // that a later start would take for the user's own.
     const QString partial = target + QStringLiteral(".part");
     QFile::remove(partial);
+    // A program starting beside this one in the same folder may have copied it meanwhile.
     if (!QFile::copy(source, partial))
-        return false;
+        return QFileInfo::exists(target);
     QFile::setPermissions(partial, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!QFile::rename(partial, target)) {
         QFile::remove(partial);
-        return false;
+        return QFileInfo::exists(target);
     }
     ++copied;
     return true;
@@ -129,14 +132,17 @@ int copyShippedData(const QString& from, const QString& to)
 
 bool prepareProgramFolder(const ProgramEnvironment& environment, QString* error)
 {
-    // A folder named by the environment is the caller's to fill.
+    // Any folder but the executable's own, PLACEHARVEST_HOME's too, gets the shipped data the
+    // way an installed program's folder does.
     const QString executable = executableFolder();
     const QString folder = programFolderFor(executable, environment);
-    if (!environment.home.isEmpty() || QDir(folder) == QDir(executable))
+    if (QDir(folder) == QDir(executable))
         return true;
-    if (!QDir().mkpath(folder)) {
+    QDir().mkpath(folder); // made where its parent allows; what stops it is named below
+    const FolderFault fault = programFolderFault(folder);
+    if (fault != FolderFault::None) {
         if (error)
-            *error = QStringLiteral("cannot create the program folder ") + folder;
+            *error = folderFaultText(fault, folder);
         return false;
     }
     if (copyShippedData(executable, folder) < 0) {

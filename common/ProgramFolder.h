@@ -47,9 +47,10 @@ QString programFolderFor(const QString& executableFolder, const ProgramEnvironme
 // of files copied, or -1 when one could not be copied.
 int copyShippedData(const QString& from, const QString& to);
 
-// First thing at start-up: when the program folder is not the executable's folder, creates
-// it and fills in the missing shipped data. Returns false (and `error` says why) when the
-// folder cannot be created or a file cannot be copied.
+// First thing at start-up: when the program folder is not the executable's folder (whether
+// named by PLACEHARVEST_HOME or the user's data folder), creates it and fills in the missing
+// shipped data. Returns false (and `error` says why) when the folder cannot be used
+// (programFolderFault()) or a file cannot be copied.
 bool prepareProgramFolder(const ProgramEnvironment& environment, QString* error = nullptr);
 
 } // namespace phv

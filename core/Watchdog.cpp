@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSet>
 #include <QThread>
 
 #include <signal.h>
@@ -97,10 +96,12 @@ QList<qint64> processesRunning(const QString& executablePath)
     return found;
 }
 
-int endProcessesRunning(const QString& executablePath, int graceMs)
+namespace {
+
+// A request to terminate, then a forced end for any still running after graceMs; waits until
+// they are gone (at most graceMs more).
+void endProcesses(const QList<qint64>& pids, const QString& canonical, int graceMs)
 {
-    const QString canonical = QFileInfo(executablePath).canonicalFilePath();
-    const QList<qint64> pids = processesRunning(executablePath);
     for (qint64 pid : pids)
         ::kill(static_cast<pid_t>(pid), SIGTERM);
 
@@ -123,20 +124,54 @@ int endProcessesRunning(const QString& executablePath, int graceMs)
         }
         waitUntilGone(graceMs);
     }
+}
+
+// The watchdog holding the folder's "phvcentinela.lock" (QLockFile's first line is its
+// process id); 0 when none.
+qint64 lockHolder(const QString& programFolder)
+{
+    QFile lock(programFolder + QStringLiteral("phvcentinela.lock"));
+    if (!lock.open(QIODevice::ReadOnly))
+        return 0;
+    return lock.readLine().trimmed().toLongLong();
+}
+
+// A watchdog watches the folder it was started in (start() makes it its working folder) or
+// the one whose lock it holds.
+bool watchesFolder(qint64 pid, const QString& programFolder)
+{
+    const QString folder = QFileInfo(programFolder).canonicalFilePath();
+    const QString workingFolder = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+    return (!folder.isEmpty() && workingFolder == folder) || lockHolder(programFolder) == pid;
+}
+
+} // namespace
+
+int endProcessesRunning(const QString& executablePath, int graceMs)
+{
+    const QList<qint64> pids = processesRunning(executablePath);
+    endProcesses(pids, QFileInfo(executablePath).canonicalFilePath(), graceMs);
     return pids.size();
 }
 
-int endRunningWatchdogs(const QString& programFolder)
+int endRunningWatchdogs(const QString& programFolder, const QString& sharedExecutable)
 {
-    QSet<QString> candidates;
-    for (const QString& path : {programFolder + executableName(), phv::helperProgramPath(executableName())}) {
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        if (!canonical.isEmpty())
-            candidates.insert(canonical);
-    }
+    const QString own = QFileInfo(programFolder + executableName()).canonicalFilePath();
+    const QString shared = QFileInfo(sharedExecutable).canonicalFilePath();
     int ended = 0;
-    for (const QString& path : candidates)
-        ended += endProcessesRunning(path);
+    // The program folder's own copy watches this folder only.
+    if (!own.isEmpty() && own != shared)
+        ended += endProcessesRunning(own);
+    // The copy beside the executable serves every program folder: only the one watching this.
+    if (!shared.isEmpty()) {
+        QList<qint64> ours;
+        for (qint64 pid : processesRunning(shared)) {
+            if (watchesFolder(pid, programFolder))
+                ours << pid;
+        }
+        endProcesses(ours, shared, 1000);
+        ended += ours.size();
+    }
     return ended;
 }
 

@@ -34,8 +34,11 @@ QList<qint64> processesRunning(const QString& executablePath);
 // graceMs. Waits until they are gone (at most graceMs more). Returns how many were ended.
 int endProcessesRunning(const QString& executablePath, int graceMs = 1000);
 
-// Start-up: ends every running watchdog of this program folder (the file the program would
-// start, in the program folder or beside the executable). Returns how many were ended.
-int endRunningWatchdogs(const QString& programFolder = phv::programFolder());
+// Start-up: ends the running watchdogs of this program folder: those of the folder's own copy,
+// and those of the copy beside the executable (`sharedExecutable`, which every program folder
+// without a copy of its own starts) that watch this folder. A watchdog of another program
+// folder is left alone. Returns how many were ended.
+int endRunningWatchdogs(const QString& programFolder = phv::programFolder(),
+                        const QString& sharedExecutable = phv::executableFolder() + executableName());
 
 } // namespace phv::watchdog

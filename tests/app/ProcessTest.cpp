@@ -2,10 +2,12 @@
 // orderly end on SIGTERM and SIGINT.
 
 #include "AppTestSupport.h"
+#include "core/Watchdog.h"
 #include "support/ProgramEnvironment.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QThread>
@@ -56,6 +58,26 @@ void stop(QProcess& process)
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+// The build's watchdog working in `home` (the window starts it there); 0 when none.
+qint64 watchdogOf(const QString& home)
+{
+    const QString folder = QFileInfo(home).canonicalFilePath();
+    for (const qint64 pid : phv::watchdog::processesRunning(QStringLiteral(PHV_DIST_DIR "/phvcentinela.dat"))) {
+        if (QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid)) == folder)
+            return pid;
+    }
+    return 0;
+}
+
+bool waitForWatchdog(const QString& home)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (watchdogOf(home) == 0 && timer.elapsed() < 30000)
+        QThread::msleep(50);
+    return watchdogOf(home) != 0;
 }
 
 } // namespace
@@ -132,4 +154,36 @@ TEST(ProgramProcessTest, TerminationSignalsEndInOrder)
         EXPECT_TRUE(saved.contains("[PROYECTOINFO]\r\n{"));
         stop(program);
     }
+}
+
+// A window's start ends the watchdog of its own program folder only: the watchdog of a
+// window in another folder keeps running.
+TEST(ProgramProcessTest, AWindowInAnotherFolderLeavesThatFoldersWatchdogRunning)
+{
+    phv::test::TemporaryProgramFolder first;
+    phv::test::TemporaryProgramFolder second;
+    QProcess firstWindow;
+    startProgram(firstWindow, first.path());
+    ASSERT_TRUE(waitUntilUp(firstWindow, first.path())) << firstWindow.readAllStandardError().constData();
+    ASSERT_TRUE(waitForWatchdog(first.path()));
+    const qint64 firstWatchdog = watchdogOf(first.path());
+
+    QProcess secondWindow;
+    startProgram(secondWindow, second.path());
+    ASSERT_TRUE(waitUntilUp(secondWindow, second.path())) << secondWindow.readAllStandardError().constData();
+    ASSERT_TRUE(waitForWatchdog(second.path()));
+    EXPECT_EQ(watchdogOf(first.path()), firstWatchdog);
+    EXPECT_NE(watchdogOf(second.path()), firstWatchdog);
+
+    // An orderly end removes the heartbeat: each watchdog leaves by itself.
+    for (QProcess* window : {&firstWindow, &secondWindow}) {
+        window->terminate();
+        EXPECT_TRUE(window->waitForFinished(20000));
+    }
+    QElapsedTimer timer;
+    timer.start();
+    while ((watchdogOf(first.path()) != 0 || watchdogOf(second.path()) != 0) && timer.elapsed() < 30000)
+        QThread::msleep(50);
+    EXPECT_EQ(watchdogOf(first.path()), 0);
+    EXPECT_EQ(watchdogOf(second.path()), 0);
 }

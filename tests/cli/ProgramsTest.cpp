@@ -3,18 +3,27 @@
 // cannot drift apart; one process per program folder, tried with two real processes.
 #include "common/ProgramFolderLock.h"
 #include "support/ProgramEnvironment.h"
+#include "support/RealParts.h"
 #include "support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <csignal>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,11 +52,9 @@ struct ProgramRun
     QString err;
 };
 
-ProgramRun run(const QString& file, const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
+// Waits for a started program to end (killed after timeoutMs) and takes what it printed.
+ProgramRun finish(QProcess& process, int timeoutMs = 60000)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(Dist + file, arguments);
     ProgramRun result;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -58,6 +65,14 @@ ProgramRun run(const QString& file, const QStringList& arguments, const QProcess
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
     return result;
+}
+
+ProgramRun run(const QString& file, const QStringList& arguments, const QProcessEnvironment& env, int timeoutMs = 60000)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(Dist + file, arguments);
+    return finish(process, timeoutMs);
 }
 
 // The names an option line of --help gives: "-h, --help" gives -h and --help, "--batch
@@ -121,6 +136,19 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 30000)
         QThread::msleep(20);
     }
     return condition();
+}
+
+// A watchdog of the build runs with `folder` as its working folder (where the window starts it).
+bool watchdogWatching(const QString& folder)
+{
+    const QString watchdog = QFileInfo(Dist + "phvcentinela.dat").canonicalFilePath();
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget("/proc/" + pid + "/exe") == watchdog &&
+            QFile::symLinkTarget("/proc/" + pid + "/cwd") == canonical)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -343,4 +371,162 @@ TEST(ProgramsTest, PackageTextsNameEveryFormatAndOneMainCategory)
     EXPECT_TRUE(copyright.contains(QStringLiteral("Files: *\nCopyright: ")));
     EXPECT_TRUE(copyright.contains(QStringLiteral("\nLicense: MIT\n Permission is hereby granted")));
     EXPECT_TRUE(readText(Source + "README.md").contains(QStringLiteral("under the MIT licence")));
+}
+
+// Each reason a program folder cannot be used is named as it is, in batch (one line, exit 2)
+// and in the window's box; only a folder really held is "in use". Root writes every folder,
+// so the cases of a folder the user cannot write run as "nobody".
+TEST(ProgramsTest, EachProgramFolderFaultIsNamedAsItIs)
+{
+    const bool root = ::geteuid() == 0;
+    const passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (root && (nobody == nullptr || setpriv.isEmpty()))
+        PHV_MISSING_PART("running as root, the read-only folders need the user nobody and setpriv (util-linux)");
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const QString base = temporary.path() + QLatin1Char('/');
+    const auto open =
+        QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(temporary.path(), open | QFile::WriteOwner));
+    const auto giveToUser = [&](const QString& path) {
+        if (root) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+    };
+    const QString userHome = base + QStringLiteral("user");
+    ASSERT_TRUE(QDir().mkpath(userHome));
+    giveToUser(userHome);
+    phv_test::writeFile(base + QStringLiteral("kw.txt"), "tapas\n");
+    QFile::setPermissions(base + QStringLiteral("kw.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    // A folder the user may write: a missing program folder below it is made (the last check).
+    const QString writable = base + QStringLiteral("writable/");
+    ASSERT_TRUE(QDir().mkpath(writable));
+    giveToUser(writable);
+    const QString readOnlyParent = base + QStringLiteral("locked/");
+    ASSERT_TRUE(QDir().mkpath(readOnlyParent + QStringLiteral("readonly")));
+    ASSERT_TRUE(QFile::setPermissions(readOnlyParent + QStringLiteral("readonly"), open));
+    // The box speaks the user's language when the folder's settings can be read.
+    const QString spanish = readOnlyParent + QStringLiteral("spanish/");
+    phv_test::writeFile(spanish + QStringLiteral("placeharvest.cfg"),
+                        "[Config]\r\n{\"idiomaPrograma\":\"Spanish\"}\r\n");
+    QFile::setPermissions(spanish + QStringLiteral("placeharvest.cfg"),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    ASSERT_TRUE(QFile::setPermissions(spanish, open));
+    ASSERT_TRUE(QFile::setPermissions(readOnlyParent, open));
+    phv_test::writeFile(base + QStringLiteral("afile"), "not a folder");
+    const QString held = base + QStringLiteral("held/");
+    ASSERT_TRUE(QDir().mkpath(held));
+    phv::ProgramFolderLock lock(held, phv::ProgramFolderLock::Holder::Run);
+    ASSERT_TRUE(lock.tryLock());
+    const QString ourPid = QString::number(QCoreApplication::applicationPid());
+
+    const struct
+    {
+        const char* name;
+        QString folder; // as PLACEHARVEST_HOME names it
+        QString line;   // on standard error after "placeharvest: ", in batch and window alike
+        QString box;    // the window's box: its title and text
+        int windowCode;
+    } cases[] = {
+        {"missing, its parent read-only", readOnlyParent + QStringLiteral("new/deeper"),
+         QStringLiteral("the program folder %1new/deeper/ does not exist and cannot be created").arg(readOnlyParent),
+         QStringLiteral("Notice: The program folder %1new/deeper/ does not exist and cannot be created.")
+             .arg(readOnlyParent),
+         2},
+        {"a file", base + QStringLiteral("afile"),
+         QStringLiteral("the program folder %1afile/ is not a folder").arg(base),
+         QStringLiteral("Notice: The program folder %1afile/ is not a folder.").arg(base), 2},
+        {"read-only", readOnlyParent + QStringLiteral("readonly"),
+         QStringLiteral("the program folder %1readonly/ cannot be written").arg(readOnlyParent),
+         QStringLiteral("Notice: The program folder %1readonly/ cannot be written.").arg(readOnlyParent), 2},
+        {"read-only, its settings in Spanish", spanish,
+         QStringLiteral("the program folder %1 cannot be written").arg(spanish),
+         QStringLiteral("Aviso: No se puede escribir en la carpeta del programa %1.").arg(spanish), 2},
+        {"held by another process", held,
+         QStringLiteral("the program folder %1 is in use by another Placeharvest (process %2)").arg(held, ourPid),
+         QStringLiteral("Notice: Placeharvest is already running"), 0},
+    };
+    const auto runAsUser = [&](const QString& folder, const QStringList& arguments) {
+        QProcessEnvironment env = phv_test::programEnvironment(folder);
+        env.insert(QStringLiteral("HOME"), userHome);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(userHome);
+        // The held folder is held by this test's own user: the lock is what refuses it.
+        if (root && folder != held)
+            process.start(setpriv, QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                               QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                               QStringLiteral("--clear-groups"), QStringLiteral("--"),
+                                               Dist + QStringLiteral("placeharvest")} +
+                                       arguments);
+        else
+            process.start(Dist + QStringLiteral("placeharvest"), arguments);
+        return finish(process);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun batch = runAsUser(c.folder, {QStringLiteral("--batch"), base + QStringLiteral("kw.txt")});
+        EXPECT_EQ(batch.code, 2);
+        const QStringList lines = batch.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 1) << batch.err.toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("placeharvest: ") + c.line)) << batch.err.toStdString();
+        EXPECT_TRUE(batch.out.isEmpty()) << batch.out.toStdString();
+
+        const ProgramRun window = runAsUser(c.folder, {});
+        EXPECT_TRUE(window.normalExit);
+        EXPECT_EQ(window.code, c.windowCode);
+        EXPECT_TRUE(window.err.contains(QStringLiteral("placeharvest: ") + c.line)) << window.err.toStdString();
+        EXPECT_TRUE(window.err.contains(QStringLiteral("] ") + c.box)) << window.err.toStdString();
+        if (c.folder != held) {
+            EXPECT_FALSE(window.err.contains(QStringLiteral("in use"))) << window.err.toStdString();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(readOnlyParent + QStringLiteral("new")));
+    EXPECT_EQ(QDir(readOnlyParent + QStringLiteral("readonly")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+
+    // A missing folder whose parent the user may write is made, and gets the shipped data.
+    const QString made = writable + QStringLiteral("new/deeper/");
+    phv_test::writeFile(base + QStringLiteral("empty.txt"), "");
+    QFile::setPermissions(base + QStringLiteral("empty.txt"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    const ProgramRun fresh = runAsUser(made, {QStringLiteral("--batch"), base + QStringLiteral("empty.txt")});
+    EXPECT_FALSE(fresh.err.contains(QStringLiteral("the program folder"))) << fresh.err.toStdString();
+    EXPECT_EQ(phv_test::readFile(made + QStringLiteral("paises/ES.dat")), phv_test::readFile(Dist + "paises/ES.dat"));
+    if (root) {
+        EXPECT_EQ(QFileInfo(made).ownerId(), nobody->pw_uid);
+    }
+
+    // QTemporaryDir removes what it can write: give the folders back.
+    for (const QString& folder : {readOnlyParent + QStringLiteral("readonly"), spanish, readOnlyParent})
+        QFile::setPermissions(folder, open | QFile::WriteOwner);
+}
+
+// A program folder never used before gets the shipped country data, file by file, and a file
+// the user has is kept: the window starts without a box about the country.
+TEST(ProgramsTest, AFreshProgramFolderGetsTheShippedDataAndTheWindowStartsClean)
+{
+    phv_test::TemporaryProgramHome home;
+    // Nothing may leave the machine.
+    home.write("endpoints.json", R"({"mapSite":"http://127.0.0.1:9","consentHost":"127.0.0.1"})");
+    home.write("paises/FR.dat", "the user's own list");
+    QProcess window;
+    window.setProcessEnvironment(phv_test::programEnvironment(home.path()));
+    window.start(Dist + "placeharvest", QStringList{});
+    ASSERT_TRUE(window.waitForStarted(10000));
+    // The watchdog is started last, once the window has restored its choices.
+    ASSERT_TRUE(waitFor([&] { return window.state() == QProcess::Running && watchdogWatching(home.path()); }))
+        << window.readAllStandardError().constData();
+    window.terminate();
+    EXPECT_TRUE(window.waitForFinished(30000));
+    const QString err = QString::fromUtf8(window.readAllStandardError());
+    EXPECT_FALSE(err.contains(QStringLiteral("no soportado"))) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("] Error:"))) << err.toStdString();
+    for (const QString& file : QDir(Dist + "paises").entryList(QDir::Files)) {
+        if (file != QStringLiteral("FR.dat")) {
+            EXPECT_EQ(home.read("paises/" + file), phv_test::readFile(Dist + "paises/" + file)) << file.toStdString();
+        }
+    }
+    EXPECT_EQ(home.read("paises/FR.dat"), "the user's own list");
 }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <functional>
@@ -208,6 +209,43 @@ TEST(WatchdogControl, EndsOnlyTheProgramFoldersWatchdog)
 
     other.kill();
     other.waitForFinished(5000);
+}
+
+// One watchdog program beside the executable serves every program folder without a copy of
+// its own: ending the watchdogs of one folder leaves the other folder's running. One is known
+// by its working folder (where the program starts it), the other by the folder lock it holds.
+TEST(WatchdogControl, EndsOnlyTheWatchdogOfItsFolderAmongThoseOfASharedCopy)
+{
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QTemporaryDir elsewhere;
+    const QString folders[] = {first.path() + '/', second.path() + '/'};
+    QProcess watchdogs[2];
+    for (int i = 0; i < 2; ++i) {
+        phv_test::writeFile(folders[i] + "$autoInicio", phv::watchdog::heartbeatText().toUtf8());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PLACEHARVEST_HOME", folders[i]);
+        watchdogs[i].setProcessEnvironment(env);
+        watchdogs[i].setWorkingDirectory(i == 0 ? folders[i] : elsewhere.path());
+        watchdogs[i].start(Watchdog, QStringList());
+        ASSERT_TRUE(watchdogs[i].waitForStarted(5000));
+    }
+    const auto lockHolder = [](const QString& folder) {
+        QLockFile lock(folder + "phvcentinela.lock");
+        qint64 pid = 0;
+        QString host, application;
+        return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+    };
+    ASSERT_TRUE(waitFor([&] { return lockHolder(folders[1]) == watchdogs[1].processId(); }, 10000));
+
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(phv::watchdog::endRunningWatchdogs(folders[i], Watchdog), 1);
+        EXPECT_TRUE(watchdogs[i].waitForFinished(5000));
+        if (i == 0)
+            EXPECT_EQ(watchdogs[1].state(), QProcess::Running);
+    }
+    EXPECT_EQ(phv::watchdog::endRunningWatchdogs(folders[0], Watchdog), 0);
 }
 
 TEST(WatchdogControl, AWatchdogStartedAfterEndingTheOldOneKeepsRunning)
