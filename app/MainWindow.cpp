@@ -526,8 +526,8 @@ void MainWindow::onMainReviewsToggled()
     STRconfig& config = m_context.config;
     config.opinionesSoloPrincipales = m_mainReviews->isChecked() ? 1 : 0;
     if (!config.opinionesSoloPrincipales) {
-        dialogs::inform(m_context.language.message(msg::Attention), m_context.language.message(msg::AllReviewsSlow),
-                        dialogs::Icon::Warning);
+        m_context.dialogs->inform(m_context.language.message(msg::Attention),
+                                  m_context.language.message(msg::AllReviewsSlow), dialogs::Icon::Warning);
     }
     m_reviewLimit->setEnabled(!m_mainReviews->isChecked());
 }

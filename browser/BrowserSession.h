@@ -25,6 +25,10 @@ class QWidget;
 struct STRconfig;
 struct Endpoints;
 
+namespace phv {
+class UserDialogs;
+}
+
 namespace phv::browser {
 
 constexpr int PageLoadLimitMs = 12000;
@@ -44,7 +48,8 @@ struct SessionHooks
 class BrowserSession : public PageDriver
 {
 public:
-    BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment);
+    BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment,
+                   UserDialogs& dialogs);
     ~BrowserSession() override; // releases the browser and unloads the host
 
     void setHooks(SessionHooks hooks);
@@ -125,6 +130,7 @@ private:
     STRconfig& m_config;
     const Endpoints& m_endpoints;
     const ProgramEnvironment m_environment;
+    UserDialogs& m_dialogs;
     SessionHooks m_hooks;
     std::unique_ptr<BrowserHost> m_host;
     BrowserId m_browser = NoBrowser;

@@ -91,15 +91,15 @@ QString buildText(const STRconfig& config, const STRProyecto& project, const QDa
 }
 
 bool save(const QString& path, const STRconfig& config, STRProyecto& project, const LanguageTable& language,
-          const std::optional<LocationChoices>& choices)
+          UserDialogs& dialogs, const std::optional<LocationChoices>& choices)
 {
     if (choices)
         takeLocationChoices(project, *choices);
     const QString text = buildText(config, project, QDateTime::currentDateTime());
     // Written to a temporary file and renamed, so a crash while saving keeps the old settings.
     if (text.isEmpty() || !writeFileAtomically(path, text.toUtf8())) {
-        phv::dialogs::inform(language.message(msg::WriteError), language.message(msg::SettingsNotSaved),
-                             phv::dialogs::Icon::Error);
+        dialogs.inform(language.message(msg::WriteError), language.message(msg::SettingsNotSaved),
+                       phv::dialogs::Icon::Error);
         return false;
     }
     return true;
@@ -107,7 +107,7 @@ bool save(const QString& path, const STRconfig& config, STRProyecto& project, co
 
 bool save(AppContext& context, const std::optional<LocationChoices>& choices)
 {
-    return save(defaultPath(), context.config, context.proyecto, context.language, choices);
+    return save(defaultPath(), context.config, context.proyecto, context.language, *context.dialogs, choices);
 }
 
 } // namespace phv::settings

@@ -25,7 +25,7 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
     port->setResultRowCount(result.records);
     port->setFirstColumnTitle(QStringLiteral("Nombre (") + QString::number(result.records) + QLatin1Char(')'));
     port->setKeywordText(context.proyecto.keywords);
-    port->locationChoices().restoreFrom(context.proyecto, context.config);
+    port->locationChoices().restoreFrom(context.proyecto, context.config, *context.dialogs);
     port->showSettings();
     const bool haveKeywords = !port->keywordText().trimmed().isEmpty();
     port->setStartEnabled(haveKeywords);

@@ -222,7 +222,7 @@ TEST(MainWindowTest, OptionBoxesDriveTheSettings)
     EXPECT_TRUE(mainOnly->isEnabled());
     EXPECT_FALSE(limit->isEnabled()); // only-main-reviews is on
 
-    dialogs::clearScriptedAnswers();
+    windows.context.dialogs->clearScriptedAnswers();
     mainOnly->click(); // switching it off warns (answered headless) and frees the limit
     EXPECT_EQ(config.opinionesSoloPrincipales, 0);
     EXPECT_TRUE(limit->isEnabled());
@@ -397,7 +397,8 @@ TEST(ConfigWindowTest, SummaryListsOnlyTheChosenLevels)
     EXPECT_EQ(country->itemText(0), QStringLiteral("SPAIN (ES)"));
     EXPECT_EQ(country->itemText(1), QStringLiteral("PORTUGAL (PT)"));
 
-    ASSERT_TRUE(windows.locations.chooseCountry(0, windows.context.config, windows.context.proyecto));
+    ASSERT_TRUE(
+        windows.locations.chooseCountry(0, windows.context.config, windows.context.proyecto, *windows.context.dialogs));
     windows.config->showLocationChoices();
     auto* region = windows.config->findChild<QComboBox*>(QStringLiteral("Gadget_Configuracion_ComboComunidad"));
     auto* province = windows.config->findChild<QComboBox*>(QStringLiteral("Gadget_Configuracion_ComboProvincia"));

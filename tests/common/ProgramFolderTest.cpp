@@ -1,4 +1,5 @@
 #include "core/UserDialogs.h"
+#include "common/ProgramEnvironment.h"
 #include "common/ProgramFolder.h"
 #include "support/TestFiles.h"
 
@@ -33,13 +34,14 @@ TEST(UserDialogs, SuppressedQuestionTakesTheSafeAnswerAndScriptedAnswersComeFirs
 {
     EnvGuard noDialogs("PLACEHARVEST_NO_DIALOGS", "1");
     using namespace phv::dialogs;
-    EXPECT_EQ(ask({"t", "keep?", Buttons::YesNo, Icon::Question, Answer::No}), Answer::No);
-    setNextAnswer(Answer::Yes);
-    EXPECT_EQ(ask({"t", "keep?", Buttons::YesNo, Icon::Question, Answer::No}), Answer::Yes);
-    EXPECT_EQ(ask({"t", "keep?", Buttons::YesNo, Icon::Question, Answer::No}), Answer::No);
-    EXPECT_TRUE(chooseFile({"save", "/tmp", "", true}).isEmpty());
-    setNextFileName("/tmp/out.csv");
-    EXPECT_EQ(chooseFile({"save", "/tmp", "", true}), "/tmp/out.csv");
+    phv::UserDialogs dialogs{phv::ProgramEnvironment::fromProcess().noDialogs};
+    EXPECT_EQ(dialogs.ask({"t", "keep?", Buttons::YesNo, Icon::Question, Answer::No}), Answer::No);
+    dialogs.setNextAnswer(Answer::Yes);
+    EXPECT_EQ(dialogs.ask({"t", "keep?", Buttons::YesNo, Icon::Question, Answer::No}), Answer::Yes);
+    EXPECT_EQ(dialogs.ask({"t", "keep?", Buttons::YesNo, Icon::Question, Answer::No}), Answer::No);
+    EXPECT_TRUE(dialogs.chooseFile({"save", "/tmp", "", true}).isEmpty());
+    dialogs.setNextFileName("/tmp/out.csv");
+    EXPECT_EQ(dialogs.chooseFile({"save", "/tmp", "", true}), "/tmp/out.csv");
 }
 
 } // namespace
