@@ -479,7 +479,7 @@ bool MainWindow::newsRunning() const
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_news && event->type() == QEvent::MouseButtonRelease && m_context.config.marqueeNoticias) {
-        openUrl(m_context.config.MarqueeUrl);
+        openUrl(m_context.urlOpener, m_context.config.MarqueeUrl);
         return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -10,6 +10,7 @@
 #include "common/ProgramEnvironment.h"
 #include "common/Records.h"
 
+#include <functional>
 #include <memory>
 
 namespace phv::project {
@@ -32,6 +33,9 @@ struct AppContext
     phv::RunControl run{config};
     // Every box the program shows (the window installs the real ones).
     std::shared_ptr<phv::UserDialogs> dialogs;
+    // Opens an address in the user's web browser (news line, About window); empty: the system's
+    // browser. Tests set it so that no browser is started.
+    std::function<bool(const QString& address)> urlOpener;
 
     explicit AppContext(phv::ProgramEnvironment environment = phv::ProgramEnvironment::fromProcess())
         : environment(std::move(environment)), dialogs(std::make_shared<phv::UserDialogs>(this->environment.noDialogs))
@@ -40,7 +44,7 @@ struct AppContext
     AppContext(const AppContext& other)
         : environment(other.environment), config(other.config), proyecto(other.proyecto), language(other.language),
           endpoints(other.endpoints), flags(other.flags), updateServer(other.updateServer), workbook(other.workbook),
-          dialogs(other.dialogs)
+          dialogs(other.dialogs), urlOpener(other.urlOpener)
     {}
     AppContext& operator=(const AppContext&) = delete;
 };

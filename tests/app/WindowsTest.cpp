@@ -9,7 +9,6 @@
 #include "app/ProgramImages.h"
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
-#include "app/UrlOpener.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
 #include "core/MapSiteLanguages.h"
@@ -265,10 +264,10 @@ TEST(MainWindowTest, NewsLineRunsAndItsCloseButtonDeletesTheNewsFile)
     news.write("Hello|");
     news.close();
     QStringList opened;
-    setUrlOpener([&opened](const QString& url) {
+    windows.context.urlOpener = [&opened](const QString& url) {
         opened << url;
         return true;
-    });
+    };
     windows.context.config.MarqueeTxt = QStringLiteral("Hello");
     windows.context.config.MarqueeUrl = QString();
     windows.main->show();
@@ -287,7 +286,6 @@ TEST(MainWindowTest, NewsLineRunsAndItsCloseButtonDeletesTheNewsFile)
     EXPECT_EQ(windows.context.config.marqueeNoticias, 0);
     EXPECT_FALSE(line->isVisible());
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("phvnoticia.txt")));
-    setUrlOpener({});
 }
 
 TEST(ConfigWindowTest, EachDefaultButtonReplacesOnlyItsOwnEditor)
@@ -522,10 +520,10 @@ TEST(AboutWindowTest, ShowsTheVersionAndClosesOnAClick)
     test::prepareContext(context, QStringLiteral("English"));
     context.endpoints.makerSite = QStringLiteral("http://127.0.0.1:9/maker");
     QStringList opened;
-    setUrlOpener([&opened](const QString& url) {
+    context.urlOpener = [&opened](const QString& url) {
         opened << url;
         return true;
-    });
+    };
     AboutWindow about(context);
     EXPECT_EQ(about.size(), QSize(sx(380), sy(260)));
     auto* version = about.findChild<QLabel*>(QStringLiteral("Gadget_About_TextVersion"));
@@ -543,7 +541,6 @@ TEST(AboutWindowTest, ShowsTheVersionAndClosesOnAClick)
     EXPECT_TRUE(closedByClick);
     EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1:9/maker")});
-    setUrlOpener({});
 }
 
 TEST(MainWindowTest, StatusTextsFromAWorkerThreadArePosted)
