@@ -47,7 +47,7 @@ AboutWindow::AboutWindow(AppContext& context, QWidget* parent)
     web->setCursor(Qt::PointingHandCursor);
     web->setToolTip(context.language.caption(QStringLiteral("Gadget_About_ButtonImagePaginaWeb_ToolTip")));
     place(web, 200, 210, 150, 20);
-    connect(web, &QToolButton::clicked, this, [this] { openUrl(m_context.endpoints.makerSite); });
+    connect(web, &QToolButton::clicked, this, [this] { openUrl(m_context.urlOpener, m_context.endpoints.makerSite); });
 
     auto* aux = new QLabel(this);
     aux->setObjectName(QStringLiteral("Gadget_About_TextAux"));

@@ -248,9 +248,9 @@ Application::StartResult Application::startUp()
             const QString inUse = m_instanceLock->inUseText();
             m_instanceLock.reset();
             std::fprintf(stderr, "placeharvest: %s\n", inUse.toLocal8Bit().constData());
-            installDialogPresenters();
-            dialogs::inform(m_context.language.message(msg::Notice),
-                            QStringLiteral("Placeharvest ") + m_context.language.message(msg::AlreadyOpen));
+            installDialogPresenters(*m_context.dialogs);
+            m_context.dialogs->inform(m_context.language.message(msg::Notice),
+                                      QStringLiteral("Placeharvest ") + m_context.language.message(msg::AlreadyOpen));
             return StartResult::AnotherInstance;
         }
     }
@@ -262,7 +262,7 @@ Application::StartResult Application::startUp()
     }
 
     // 16. Windows.
-    installDialogPresenters();
+    installDialogPresenters(*m_context.dialogs);
     QApplication::setQuitOnLastWindowClosed(false);
     m_main = std::make_unique<MainWindow>(m_context, m_locations, m_filters);
     if (!m_main)
@@ -306,7 +306,7 @@ void Application::initialiseMainWindow()
     trace::line(QStringLiteral("PLACEHARVEST ") + versionText() + QStringLiteral(" - inicio"), 0);
     for (const QString& problem : m_endpointProblems)
         trace::line(problem, 0);
-    dialogs::setTraceSink([](const QString& text) { trace::line(text); });
+    m_context.dialogs->setTraceSink([](const QString& text) { trace::line(text); });
 
     // 2. Results list, news line hidden.
     m_main->rebuildResults();
@@ -358,7 +358,7 @@ void Application::initialiseMainWindow()
     responsiveWait(10, m_context.environment.waitScale);
     m_config->fillCountryChoice();
     if (!m_locations.countries().isEmpty())
-        m_locations.chooseCountry(0, m_context.config, m_context.proyecto, folder);
+        m_locations.chooseCountry(0, m_context.config, m_context.proyecto, *m_context.dialogs, folder);
     m_config->showLocationChoices();
     m_locations.takeInto(m_context.proyecto);
 
@@ -370,7 +370,7 @@ void Application::initialiseMainWindow()
     m_config->showFilterLists();
 
     // 8. The stored location, a fresh run position, an empty results list.
-    m_locations.restoreFrom(m_context.proyecto, m_context.config, folder);
+    m_locations.restoreFrom(m_context.proyecto, m_context.config, *m_context.dialogs, folder);
     m_config->showLocationChoices();
     resetRunPosition(m_context.proyecto);
     m_main->rebuildResults();

@@ -293,7 +293,7 @@ void ConfigWindow::onCountryChosen(int index)
 {
     if (index < 0)
         return;
-    m_locations.chooseCountry(index, m_context.config, m_context.proyecto);
+    m_locations.chooseCountry(index, m_context.config, m_context.proyecto, *m_context.dialogs);
     showLocationChoices();
     showSettingsEverywhere();
 }

@@ -67,10 +67,10 @@ QString showTextInput(const dialogs::TextRequest& request)
 
 } // namespace
 
-void installDialogPresenters()
+void installDialogPresenters(UserDialogs& dialogs)
 {
-    dialogs::setPresenters(showMessage, showFileDialog);
-    dialogs::setTextPresenter(showTextInput);
+    dialogs.setPresenters(showMessage, showFileDialog);
+    dialogs.setTextPresenter(showTextInput);
 }
 
 } // namespace phv::ui

@@ -1,9 +1,13 @@
 #pragma once
-// The real message boxes and file dialogs behind phv::dialogs.
+// The real message boxes and file dialogs behind the program's UserDialogs.
+
+namespace phv {
+class UserDialogs;
+}
 
 namespace phv::ui {
 
 // Installs QMessageBox / QFileDialog presenters (PLACEHARVEST_NO_DIALOGS=1 still wins).
-void installDialogPresenters();
+void installDialogPresenters(UserDialogs& dialogs);
 
 } // namespace phv::ui

@@ -558,7 +558,7 @@ bool MainWindow::newsRunning() const
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_news && event->type() == QEvent::MouseButtonRelease && m_context.config.marqueeNoticias) {
-        openUrl(m_context.config.MarqueeUrl);
+        openUrl(m_context.urlOpener, m_context.config.MarqueeUrl);
         return true;
     }
     if (event->type() == QEvent::ToolTip) {
@@ -615,8 +615,8 @@ void MainWindow::onMainReviewsToggled()
     STRconfig& config = m_context.config;
     config.opinionesSoloPrincipales = m_mainReviews->isChecked() ? 1 : 0;
     if (!config.opinionesSoloPrincipales) {
-        dialogs::inform(m_context.language.message(msg::Attention), m_context.language.message(msg::AllReviewsSlow),
-                        dialogs::Icon::Warning);
+        m_context.dialogs->inform(m_context.language.message(msg::Attention),
+                                  m_context.language.message(msg::AllReviewsSlow), dialogs::Icon::Warning);
     }
     m_reviewLimit->setEnabled(!m_mainReviews->isChecked());
 }

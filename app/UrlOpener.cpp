@@ -5,26 +5,13 @@
 
 namespace phv::ui {
 
-namespace {
-UrlOpener& current()
-{
-    static UrlOpener opener;
-    return opener;
-}
-} // namespace
-
-void setUrlOpener(UrlOpener opener)
-{
-    current() = std::move(opener);
-}
-
-bool openUrl(const QString& address)
+bool openUrl(const UrlOpener& opener, const QString& address)
 {
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty())
         return false;
-    if (current())
-        return current()(trimmed);
+    if (opener)
+        return opener(trimmed);
     return QDesktopServices::openUrl(QUrl::fromUserInput(trimmed));
 }
 

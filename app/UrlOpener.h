@@ -1,6 +1,6 @@
 #pragma once
-// Opening an address in the system's web browser (news line, About window). Tests replace
-// the opener so no browser is started.
+// Opening an address in the system's web browser (news line, About window), or through the
+// opener the program's context names (tests, so that no browser is started).
 
 #include <QString>
 #include <functional>
@@ -9,9 +9,7 @@ namespace phv::ui {
 
 using UrlOpener = std::function<bool(const QString& address)>;
 
-void setUrlOpener(UrlOpener opener); // an empty opener restores the system browser
-
-// Does nothing and returns false for an empty address.
-bool openUrl(const QString& address);
+// Does nothing and returns false for an empty address; an empty opener: the system browser.
+bool openUrl(const UrlOpener& opener, const QString& address);
 
 } // namespace phv::ui

@@ -57,8 +57,10 @@ void waitForPageLoad(BrowserHost* host, BrowserId browser, int limitMs)
     }
 }
 
-BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment)
-    : m_config(config), m_endpoints(endpoints), m_environment(environment), m_page(*this, environment.waitScale)
+BrowserSession::BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment,
+                               UserDialogs& dialogs)
+    : m_config(config), m_endpoints(endpoints), m_environment(environment), m_dialogs(dialogs),
+      m_page(*this, environment.waitScale)
 {}
 
 BrowserSession::~BrowserSession()
@@ -128,8 +130,8 @@ bool BrowserSession::createBrowser(QWidget* parent, bool disableParent, bool gpu
             break;
     }
     if (!libraryLoaded()) {
-        dialogs::inform(QStringLiteral("Error MAPS_WebGadgetEx_Init()"),
-                        QStringLiteral("PBEx_WebGadget Library Not initialized"), dialogs::Icon::Error);
+        m_dialogs.inform(QStringLiteral("Error MAPS_WebGadgetEx_Init()"),
+                         QStringLiteral("PBEx_WebGadget Library Not initialized"), dialogs::Icon::Error);
         return fail(QStringLiteral("The browser host is not usable"));
     }
     if (gpuDisabled)
@@ -201,9 +203,9 @@ bool BrowserSession::checkErrorOutput(const QString& errorOutput)
         file.write(text.toUtf8() + '\n');
     if (!text.toLower().contains(QStringLiteral("'cefsharp.core.dll'")))
         return false;
-    dialogs::inform(QStringLiteral("Error"),
-                    QStringLiteral("Please, read about this error (Blank Box without map) in the Placeharvest FAQs"),
-                    dialogs::Icon::Error);
+    m_dialogs.inform(QStringLiteral("Error"),
+                     QStringLiteral("Please, read about this error (Blank Box without map) in the Placeharvest FAQs"),
+                     dialogs::Icon::Error);
     if (!m_endpoints.faqUrl.isEmpty()) {
         if (m_hooks.openUrl)
             m_hooks.openUrl(m_endpoints.faqUrl);

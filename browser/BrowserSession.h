@@ -26,6 +26,10 @@ class LanguageTable;
 struct STRconfig;
 struct Endpoints;
 
+namespace phv {
+class UserDialogs;
+}
+
 namespace phv::browser {
 
 constexpr int PageLoadLimitMs = 12000;
@@ -47,7 +51,8 @@ struct SessionHooks
 class BrowserSession : public PageDriver
 {
 public:
-    BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment);
+    BrowserSession(STRconfig& config, const Endpoints& endpoints, const ProgramEnvironment& environment,
+                   UserDialogs& dialogs);
     ~BrowserSession() override; // releases the browser and unloads the host
 
     void setHooks(SessionHooks hooks);
@@ -130,6 +135,7 @@ private:
     STRconfig& m_config;
     const Endpoints& m_endpoints;
     const ProgramEnvironment m_environment;
+    UserDialogs& m_dialogs;
     SessionHooks m_hooks;
     std::unique_ptr<BrowserHost> m_host;
     BrowserId m_browser = NoBrowser;

@@ -1,9 +1,8 @@
 #pragma once
 // The settings our programs take from the environment, read once when a program starts
 // (fromProcess()) and passed to the parts that need them; no other file names a PLACEHARVEST_*
-// variable. Two readers still ask at the moment of use, since tests change them in-process:
-// programFolder() and the dialogs' switch. A value out of its range, or not a number, counts
-// as unset.
+// variable. One reader still asks at the moment of use, since tests change it in-process:
+// programFolder(). A value out of its range, or not a number, counts as unset.
 //
 //   PLACEHARVEST_HOME                    the program folder (else the installed or executable rule)
 //   XDG_DATA_HOME                        where an installed program keeps its folder (absolute only)

@@ -4,11 +4,13 @@
 
 #include "core/ProgramState.h"
 #include "core/RunControl.h"
+#include "core/UserDialogs.h"
 #include "common/Endpoints.h"
 #include "common/LanguageTable.h"
 #include "common/ProgramEnvironment.h"
 #include "common/Records.h"
 
+#include <functional>
 #include <memory>
 
 namespace phv::project {
@@ -29,14 +31,20 @@ struct AppContext
     std::shared_ptr<phv::project::TemporaryWorkbook> workbook;
     // Keeps config.Cancelado in step with the stop request.
     phv::RunControl run{config};
+    // Every box the program shows (the window installs the real ones).
+    std::shared_ptr<phv::UserDialogs> dialogs;
+    // Opens an address in the user's web browser (news line, About window); empty: the system's
+    // browser. Tests set it so that no browser is started.
+    std::function<bool(const QString& address)> urlOpener;
 
     explicit AppContext(phv::ProgramEnvironment environment = phv::ProgramEnvironment::fromProcess())
-        : environment(std::move(environment))
+        : environment(std::move(environment)), dialogs(std::make_shared<phv::UserDialogs>(this->environment.noDialogs))
     {}
-    // A copy has its own control over its own settings; the writer is shared.
+    // A copy has its own control over its own settings; the writer and the boxes are shared.
     AppContext(const AppContext& other)
         : environment(other.environment), config(other.config), proyecto(other.proyecto), language(other.language),
-          endpoints(other.endpoints), flags(other.flags), updateServer(other.updateServer), workbook(other.workbook)
+          endpoints(other.endpoints), flags(other.flags), updateServer(other.updateServer), workbook(other.workbook),
+          dialogs(other.dialogs), urlOpener(other.urlOpener)
     {}
     AppContext& operator=(const AppContext&) = delete;
 };

@@ -28,15 +28,16 @@ void LocationChoices::setCountries(const QStringList& choiceTexts)
     m_countryIndex = m_countries.isEmpty() ? -1 : 0;
 }
 
-bool LocationChoices::loadCountry(const QString& choiceText, STRconfig& config, const QString& programFolder)
+bool LocationChoices::loadCountry(const QString& choiceText, STRconfig& config, phv::UserDialogs& dialogs,
+                                  const QString& programFolder)
 {
     const QString code = phv::country::codeOfChoice(choiceText);
     const QString path = phv::country::countryDataPath(code, programFolder);
     const QFileInfo info(path);
     CountryData loaded;
     if (path.isEmpty() || !info.isFile() || info.size() <= 9 || !loaded.readFile(path)) {
-        phv::dialogs::inform(QStringLiteral("Error"), m_texts.countryNotSupported + QLatin1Char(' ') + code,
-                             phv::dialogs::Icon::Warning);
+        dialogs.inform(QStringLiteral("Error"), m_texts.countryNotSupported + QLatin1Char(' ') + code,
+                       phv::dialogs::Icon::Warning);
         return false;
     }
     m_data = loaded;
@@ -137,7 +138,8 @@ void LocationChoices::fill(LocationLevel level, const QString& firstEntry)
     selectedRef(level) = list.isEmpty() ? -1 : 0;
 }
 
-bool LocationChoices::chooseCountry(int index, STRconfig& config, STRProyecto& proyecto, const QString& programFolder)
+bool LocationChoices::chooseCountry(int index, STRconfig& config, STRProyecto& proyecto, phv::UserDialogs& dialogs,
+                                    const QString& programFolder)
 {
     if (index < 0 || index >= m_countries.size()) {
         m_countryIndex = -1;
@@ -145,7 +147,7 @@ bool LocationChoices::chooseCountry(int index, STRconfig& config, STRProyecto& p
     }
     // A country without data leaves the previous country chosen with its selections, so
     // nothing of the refused country reaches the project or the run.
-    if (!loadCountry(m_countries.at(index), config, programFolder))
+    if (!loadCountry(m_countries.at(index), config, dialogs, programFolder))
         return false;
     m_countryIndex = index;
     takeInto(proyecto);
@@ -185,7 +187,8 @@ void LocationChoices::takeInto(STRProyecto& proyecto) const
     proyecto.localidadID = m_locality;
 }
 
-bool LocationChoices::restoreFrom(STRProyecto& proyecto, STRconfig& config, const QString& programFolder)
+bool LocationChoices::restoreFrom(STRProyecto& proyecto, STRconfig& config, phv::UserDialogs& dialogs,
+                                  const QString& programFolder)
 {
     if (proyecto.paisCODIGO.trimmed().isEmpty())
         proyecto.paisCODIGO = phv::country::codeByOlderIndex(proyecto.paisID);
@@ -194,7 +197,7 @@ bool LocationChoices::restoreFrom(STRProyecto& proyecto, STRconfig& config, cons
         if (phv::country::codeOfChoice(m_countries.at(i)) == proyecto.paisCODIGO.trimmed())
             found = i;
     }
-    if (found < 0 || !loadCountry(m_countries.at(found), config, programFolder))
+    if (found < 0 || !loadCountry(m_countries.at(found), config, dialogs, programFolder))
         return false;
     m_countryIndex = found;
     select(LocationLevel::Region, proyecto.comunidadID);

@@ -16,6 +16,9 @@
 #include <QVector>
 
 class LanguageTable;
+namespace phv {
+class UserDialogs;
+}
 
 // The fixed entries of the choices (messages 44 and 45 of the language table).
 struct LocationTexts
@@ -58,7 +61,8 @@ public:
     // choices, each with entry 0 selected; sets habitantesMaximo to 0 (the population filter
     // starts cleared). A code without a data file larger than 9 bytes shows the error box
     // "Código de País no soportado: CODE", keeps the old data and choices and returns false.
-    bool loadCountry(const QString& choiceText, STRconfig& config, const QString& programFolder = phv::programFolder());
+    bool loadCountry(const QString& choiceText, STRconfig& config, phv::UserDialogs& dialogs,
+                     const QString& programFolder = phv::programFolder());
     const CountryData& data() const { return m_data; }
 
     // --- the three location choices ---
@@ -81,7 +85,7 @@ public:
     // choices into the project (takeInto) and sets habitantesMaximo to 0.
     // Country: load it, select entry 0 everywhere. A country without data is refused: the
     // previous country stays chosen with its data and selections, and false is returned.
-    bool chooseCountry(int index, STRconfig& config, STRProyecto& proyecto,
+    bool chooseCountry(int index, STRconfig& config, STRProyecto& proyecto, phv::UserDialogs& dialogs,
                        const QString& programFolder = phv::programFolder());
     // Region: refill the provinces (and so reset the localities).
     void chooseRegion(int index, STRconfig& config, STRProyecto& proyecto);
@@ -97,7 +101,8 @@ public:
     // derived from the older paisID; the country entry with that code is selected and loaded,
     // then comunidadID, provinciaID and localidadID are selected level by level. Returns false
     // when no country entry has the code or its data cannot be loaded.
-    bool restoreFrom(STRProyecto& proyecto, STRconfig& config, const QString& programFolder = phv::programFolder());
+    bool restoreFrom(STRProyecto& proyecto, STRconfig& config, phv::UserDialogs& dialogs,
+                     const QString& programFolder = phv::programFolder());
 
     // The run's locality list (empty unless loopUbicaciones is on). Sets an empty paisCODIGO
     // from paisID. Filters by the stored region and province; locality index 0 keeps the first

@@ -42,6 +42,7 @@ QStringList readProgramFolder(AppContext& context)
 void openRunTrace(const AppContext& context, const QStringList& problems)
 {
     trace::openNew(context.language.message(msg::TraceCreationDate));
+    trace::traceUnseenDialogs(*context.dialogs);
     for (const QString& problem : problems)
         trace::line(problem, 0);
 }
@@ -60,7 +61,7 @@ void restoreLocationChoices(AppContext& context, LocationChoices& locations)
     locations.setTexts(LocationTexts::fromLanguage(context.language));
     locations.refreshCountries(folder);
     if (!context.proyecto.paisCODIGO.isEmpty())
-        locations.restoreFrom(context.proyecto, context.config, folder);
+        locations.restoreFrom(context.proyecto, context.config, *context.dialogs, folder);
 }
 
 } // namespace phv

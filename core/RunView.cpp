@@ -6,14 +6,14 @@
 
 namespace phv {
 
-RunView::KeepProject RunView::askKeepProject(const LanguageTable& language)
+RunView::KeepProject RunView::askKeepProject(UserDialogs& dialogs, const LanguageTable& language)
 {
     const QString paragraphs = QStringLiteral("\r\n\r\n");
     const QString question = language.message(msg::KeepProjectHasData) + paragraphs +
                              language.message(msg::KeepProjectQuestion) + paragraphs +
                              language.message(msg::KeepProjectChoices);
-    const auto answer = dialogs::ask({language.message(msg::KeepProjectTitle), question, dialogs::Buttons::YesNoCancel,
-                                      dialogs::Icon::Question, dialogs::Answer::Yes});
+    const auto answer = dialogs.ask({language.message(msg::KeepProjectTitle), question, dialogs::Buttons::YesNoCancel,
+                                     dialogs::Icon::Question, dialogs::Answer::Yes});
     if (answer == dialogs::Answer::Yes)
         return KeepProject::Keep;
     if (answer == dialogs::Answer::Cancel)
@@ -21,9 +21,9 @@ RunView::KeepProject RunView::askKeepProject(const LanguageTable& language)
     return KeepProject::Discard;
 }
 
-void RunView::showRunEnd(const LanguageTable& language, const QString& text)
+void RunView::showRunEnd(UserDialogs& dialogs, const LanguageTable& language, const QString& text)
 {
-    dialogs::inform(language.message(msg::RunEndTitle), text);
+    dialogs.inform(language.message(msg::RunEndTitle), text);
 }
 
 void lockRunControls(RunView& view)

@@ -18,6 +18,8 @@ class LanguageTable;
 
 namespace phv {
 
+class UserDialogs;
+
 // Where a run's time went beyond its prescribed waits.
 struct RunCosts
 {
@@ -37,9 +39,9 @@ public:
     enum class KeepProject { Keep, Discard, Cancel };
     // Default: the texts KeepProjectTitle .. KeepProjectChoices of `language` as a
     // Yes/No/Cancel question (Yes keeps).
-    virtual KeepProject askKeepProject(const LanguageTable& language);
+    virtual KeepProject askKeepProject(UserDialogs& dialogs, const LanguageTable& language);
     // The end of a run: `text` tells what to do next. Default: a box titled RunEndTitle.
-    virtual void showRunEnd(const LanguageTable& language, const QString& text);
+    virtual void showRunEnd(UserDialogs& dialogs, const LanguageTable& language, const QString& text);
 
     // Status panel.
     virtual void setStatusLine1(const QString&) {}

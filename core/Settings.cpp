@@ -103,7 +103,7 @@ QString buildText(const STRconfig& config, const STRProyecto& project, const QDa
 }
 
 bool save(const QString& path, const STRconfig& config, STRProyecto& project, const LanguageTable& language,
-          const std::optional<LocationChoices>& choices)
+          UserDialogs& dialogs, const std::optional<LocationChoices>& choices)
 {
     if (choices)
         takeLocationChoices(project, *choices);
@@ -115,8 +115,8 @@ bool save(const QString& path, const STRconfig& config, STRProyecto& project, co
                                  ? writeFileAtomically(choicesPath, QByteArrayLiteral("exportarPlano=1\r\n"))
                                  : (!QFileInfo::exists(choicesPath) || QFile::remove(choicesPath));
     if (text.isEmpty() || !writeFileAtomically(path, text.toUtf8()) || !choicesKept) {
-        phv::dialogs::inform(language.message(msg::WriteError), language.message(msg::SettingsNotSaved),
-                             phv::dialogs::Icon::Error);
+        dialogs.inform(language.message(msg::WriteError), language.message(msg::SettingsNotSaved),
+                       phv::dialogs::Icon::Error);
         return false;
     }
     return true;
@@ -124,7 +124,7 @@ bool save(const QString& path, const STRconfig& config, STRProyecto& project, co
 
 bool save(AppContext& context, const std::optional<LocationChoices>& choices)
 {
-    return save(defaultPath(), context.config, context.proyecto, context.language, choices);
+    return save(defaultPath(), context.config, context.proyecto, context.language, *context.dialogs, choices);
 }
 
 } // namespace phv::settings

@@ -51,10 +51,10 @@ void readText(const QString& text, STRconfig& config, STRProyecto& project);
 QString buildText(const STRconfig& config, const STRProyecto& project, const QDateTime& savedAt);
 
 // Takes the location choices (when given) into the project, then replaces the file at
-// `path` (temporary file + rename). On failure shows message 16 / 17 of `language` and
-// returns false.
+// `path` (temporary file + rename). On failure shows message 16 / 17 of `language` through
+// `dialogs` and returns false.
 bool save(const QString& path, const STRconfig& config, STRProyecto& project, const LanguageTable& language,
-          const std::optional<LocationChoices>& choices = std::nullopt);
+          UserDialogs& dialogs, const std::optional<LocationChoices>& choices = std::nullopt);
 bool save(AppContext& context, const std::optional<LocationChoices>& choices = std::nullopt);
 
 } // namespace phv::settings

@@ -64,8 +64,11 @@ void openNew(const QString& headerLabel)
         file->flush();
         s.file = std::move(file);
     }
-    // Messages that no one can see (no dialogs) still end up in the trace.
-    phv::dialogs::setTraceSink([](const QString& text) { line(text, -1); });
+}
+
+void traceUnseenDialogs(UserDialogs& dialogs)
+{
+    dialogs.setTraceSink([](const QString& text) { line(text, -1); });
 }
 
 void line(const QString& text, int indentation)

@@ -1,9 +1,15 @@
 #pragma once
 // The trace log: one file per run (and one for start-up) in "LOGS/" of the program folder.
 // The open file and the current indentation are process-wide; appending a line is
-// serialised by one lock, so e-mail worker threads may trace too.
+// serialised by one lock, so e-mail worker threads may trace too. It stays one log of the
+// process, not a part of the application context: those threads and the low layers that trace
+// (browser, project files) hold no context, and every line of a run belongs in the one file.
 
 #include <QString>
+
+namespace phv {
+class UserDialogs;
+}
 
 namespace phv::trace {
 
@@ -17,6 +23,9 @@ void openNew(const QString& headerLabel);
 void line(const QString& text, int indentation = -1);
 
 void close();
+
+// Messages that no one can see (no dialogs) still end up in the trace.
+void traceUnseenDialogs(UserDialogs& dialogs);
 
 // Deletes files of "LOGS/" older than `days` (all files when days < 0), then opens a new
 // trace and writes "LIMPIEZA DE ARCHIVOS DE LOGS".

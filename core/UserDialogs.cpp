@@ -1,147 +1,119 @@
 #include "core/UserDialogs.h"
 
-#include "common/ProgramEnvironment.h"
-
-#include <QMutex>
-#include <QQueue>
-
 #include <cstdio>
 
-namespace phv::dialogs {
+namespace phv {
 
-namespace {
-struct State
-{
-    QMutex mutex;
-    MessagePresenter messages;
-    FilePresenter files;
-    TextPresenter texts;
-    QQueue<QString> nextTexts;
-    QQueue<Answer> nextAnswers;
-    QQueue<QString> nextFileNames;
-    std::function<void(const QString&)> traceSink;
-};
+using dialogs::Answer;
 
-State& state()
-{
-    static State instance;
-    return instance;
-}
-
-void report(const QString& kind, const QString& title, const QString& text)
+void UserDialogs::report(const QString& kind, const QString& title, const QString& text)
 {
     const QString line = QStringLiteral("[%1] %2: %3").arg(kind, title, text);
     std::fprintf(stderr, "%s\n", line.toUtf8().constData());
     std::function<void(const QString&)> sink;
     {
-        QMutexLocker lock(&state().mutex);
-        sink = state().traceSink;
+        QMutexLocker lock(&m_mutex);
+        sink = m_traceSink;
     }
     if (sink)
         sink(line);
 }
-} // namespace
 
-bool dialogsSuppressed()
+void UserDialogs::setPresenters(dialogs::MessagePresenter messages, dialogs::FilePresenter files)
 {
-    return ProgramEnvironment::fromProcess().noDialogs;
+    QMutexLocker lock(&m_mutex);
+    m_messages = std::move(messages);
+    m_files = std::move(files);
 }
 
-void setPresenters(MessagePresenter messages, FilePresenter files)
+void UserDialogs::setTextPresenter(dialogs::TextPresenter texts)
 {
-    QMutexLocker lock(&state().mutex);
-    state().messages = std::move(messages);
-    state().files = std::move(files);
+    QMutexLocker lock(&m_mutex);
+    m_texts = std::move(texts);
 }
 
-void setTextPresenter(TextPresenter texts)
+QString UserDialogs::askText(const dialogs::TextRequest& request)
 {
-    QMutexLocker lock(&state().mutex);
-    state().texts = std::move(texts);
-}
-
-QString askText(const TextRequest& request)
-{
-    TextPresenter presenter;
+    dialogs::TextPresenter presenter;
     {
-        QMutexLocker lock(&state().mutex);
-        if (!state().nextTexts.isEmpty())
-            return state().nextTexts.dequeue();
-        presenter = state().texts;
+        QMutexLocker lock(&m_mutex);
+        if (!m_nextTexts.isEmpty())
+            return m_nextTexts.dequeue();
+        presenter = m_texts;
     }
-    if (dialogsSuppressed() || !presenter) {
+    if (m_suppressed || !presenter) {
         report(QStringLiteral("input cancelled"), request.title, request.prompt);
         return QString();
     }
     return presenter(request);
 }
 
-void setNextText(const QString& text)
+void UserDialogs::setNextText(const QString& text)
 {
-    QMutexLocker lock(&state().mutex);
-    state().nextTexts.enqueue(text);
+    QMutexLocker lock(&m_mutex);
+    m_nextTexts.enqueue(text);
 }
 
-void setTraceSink(std::function<void(const QString&)> sink)
+void UserDialogs::setTraceSink(std::function<void(const QString&)> sink)
 {
-    QMutexLocker lock(&state().mutex);
-    state().traceSink = std::move(sink);
+    QMutexLocker lock(&m_mutex);
+    m_traceSink = std::move(sink);
 }
 
-Answer ask(const Request& request)
+Answer UserDialogs::ask(const dialogs::Request& request)
 {
-    MessagePresenter presenter;
+    dialogs::MessagePresenter presenter;
     {
-        QMutexLocker lock(&state().mutex);
-        if (!state().nextAnswers.isEmpty()) {
-            const Answer scripted = state().nextAnswers.dequeue();
+        QMutexLocker lock(&m_mutex);
+        if (!m_nextAnswers.isEmpty()) {
+            const Answer scripted = m_nextAnswers.dequeue();
             lock.unlock();
             report(QStringLiteral("scripted"), request.title, request.text);
             return scripted;
         }
-        presenter = state().messages;
+        presenter = m_messages;
     }
-    if (dialogsSuppressed() || !presenter) {
+    if (m_suppressed || !presenter) {
         report(QStringLiteral("message"), request.title, request.text);
         return request.safeAnswer;
     }
     return presenter(request);
 }
 
-QString chooseFile(const FileRequest& request)
+QString UserDialogs::chooseFile(const dialogs::FileRequest& request)
 {
-    FilePresenter presenter;
+    dialogs::FilePresenter presenter;
     {
-        QMutexLocker lock(&state().mutex);
-        if (!state().nextFileNames.isEmpty())
-            return state().nextFileNames.dequeue();
-        presenter = state().files;
+        QMutexLocker lock(&m_mutex);
+        if (!m_nextFileNames.isEmpty())
+            return m_nextFileNames.dequeue();
+        presenter = m_files;
     }
-    if (dialogsSuppressed() || !presenter) {
+    if (m_suppressed || !presenter) {
         report(QStringLiteral("file dialog cancelled"), request.title, request.startPath);
         return QString();
     }
     return presenter(request);
 }
 
-void setNextAnswer(Answer answer)
+void UserDialogs::setNextAnswer(Answer answer)
 {
-    QMutexLocker lock(&state().mutex);
-    state().nextAnswers.enqueue(answer);
+    QMutexLocker lock(&m_mutex);
+    m_nextAnswers.enqueue(answer);
 }
 
-void setNextFileName(const QString& fileName)
+void UserDialogs::setNextFileName(const QString& fileName)
 {
-    QMutexLocker lock(&state().mutex);
-    state().nextFileNames.enqueue(fileName);
+    QMutexLocker lock(&m_mutex);
+    m_nextFileNames.enqueue(fileName);
 }
 
-void clearScriptedAnswers()
+void UserDialogs::clearScriptedAnswers()
 {
-    QMutexLocker lock(&state().mutex);
-    state().nextAnswers.clear();
-    state().nextFileNames.clear();
-    state().nextTexts.clear();
+    QMutexLocker lock(&m_mutex);
+    m_nextAnswers.clear();
+    m_nextFileNames.clear();
+    m_nextTexts.clear();
 }
 
-} // namespace phv::dialogs
+} // namespace phv

@@ -6,6 +6,8 @@
 // data (the caller names it), a file dialog counts as cancelled. Tests of a dialog's own
 // behaviour script the next answers with setNextAnswer / setNextFileName.
 
+#include <QMutex>
+#include <QQueue>
 #include <QString>
 #include <functional>
 
@@ -39,33 +41,62 @@ struct TextRequest
     QString defaultText;
 };
 
-// The GUI installs the real boxes; until then (or headless) nothing is shown.
 using MessagePresenter = std::function<Answer(const Request&)>;
 using FilePresenter = std::function<QString(const FileRequest&)>;
-void setPresenters(MessagePresenter messages, FilePresenter files);
 // Empty text: cancelled.
 using TextPresenter = std::function<QString(const TextRequest&)>;
-void setTextPresenter(TextPresenter texts);
-
-Answer ask(const Request& request);
-inline void inform(const QString& title, const QString& text, Icon icon = Icon::Information)
-{
-    ask({title, text, Buttons::Ok, icon, Answer::Ok});
-}
-// Empty text: cancelled.
-QString chooseFile(const FileRequest& request);
-// An input box; empty text: cancelled (also when nobody can answer).
-QString askText(const TextRequest& request);
-
-// Test hooks: the next calls answer with these values, first in first out.
-void setNextAnswer(Answer answer);
-void setNextFileName(const QString& fileName);
-void setNextText(const QString& text);
-void clearScriptedAnswers();
-
-// Trace sink for suppressed dialogs (set by whoever owns the trace).
-void setTraceSink(std::function<void(const QString&)> sink);
-
-bool dialogsSuppressed();
 
 } // namespace phv::dialogs
+
+namespace phv {
+
+// The program's boxes, owned by the application context (a copy of the context shows the same
+// boxes). Safe to call from any thread; the presenters themselves belong to the GUI thread.
+class UserDialogs
+{
+public:
+    // `suppressed`: nothing is shown (the no-dialogs switch of the program's environment).
+    explicit UserDialogs(bool suppressed) : m_suppressed(suppressed) {}
+    UserDialogs(const UserDialogs&) = delete;
+    UserDialogs& operator=(const UserDialogs&) = delete;
+
+    // The GUI installs the real boxes; until then (or headless) nothing is shown.
+    void setPresenters(dialogs::MessagePresenter messages, dialogs::FilePresenter files);
+    void setTextPresenter(dialogs::TextPresenter texts);
+
+    dialogs::Answer ask(const dialogs::Request& request);
+    void inform(const QString& title, const QString& text, dialogs::Icon icon = dialogs::Icon::Information)
+    {
+        ask({title, text, dialogs::Buttons::Ok, icon, dialogs::Answer::Ok});
+    }
+    // Empty text: cancelled.
+    QString chooseFile(const dialogs::FileRequest& request);
+    // An input box; empty text: cancelled (also when nobody can answer).
+    QString askText(const dialogs::TextRequest& request);
+
+    // Test hooks: the next calls answer with these values, first in first out.
+    void setNextAnswer(dialogs::Answer answer);
+    void setNextFileName(const QString& fileName);
+    void setNextText(const QString& text);
+    void clearScriptedAnswers();
+
+    // Trace sink for suppressed dialogs (set by whoever owns the trace).
+    void setTraceSink(std::function<void(const QString&)> sink);
+
+    bool suppressed() const { return m_suppressed; }
+
+private:
+    void report(const QString& kind, const QString& title, const QString& text);
+
+    const bool m_suppressed;
+    QMutex m_mutex;
+    dialogs::MessagePresenter m_messages;
+    dialogs::FilePresenter m_files;
+    dialogs::TextPresenter m_texts;
+    QQueue<QString> m_nextTexts;
+    QQueue<dialogs::Answer> m_nextAnswers;
+    QQueue<QString> m_nextFileNames;
+    std::function<void(const QString&)> m_traceSink;
+};
+
+} // namespace phv

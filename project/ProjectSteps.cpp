@@ -28,7 +28,7 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
     port->setFirstColumnTitle(context.language.message(msg::Name) + QStringLiteral(" (") +
                               QString::number(result.records) + QLatin1Char(')'));
     port->setKeywordText(context.proyecto.keywords);
-    port->locationChoices().restoreFrom(context.proyecto, context.config);
+    port->locationChoices().restoreFrom(context.proyecto, context.config, *context.dialogs);
     port->showSettings();
     const bool haveKeywords = !port->keywordText().trimmed().isEmpty();
     port->setStartEnabled(haveKeywords);

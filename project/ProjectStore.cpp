@@ -223,7 +223,7 @@ bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
         // Every question first, from what the folders hold now; then the file work.
         const QStringList replaceable = replaceableProjects(context, keywords);
         const SaveAnswers answers = askSaveAnswers(
-            context.language, context.proyecto.idUnico, name,
+            *context.dialogs, context.language, context.proyecto.idUnico, name,
             [](const QString& answer) { return isValidProjectName(answer) && fileSystemAccepts(answer); }, replaceable);
         if (answers.name.isEmpty())
             return false;
@@ -236,7 +236,7 @@ bool saveProjectAs(AppContext& context, const ProjectHooks& hooks)
                          done ? -1 : 1);
         if (done)
             return true;
-    } while (askRetrySave(context.language, name));
+    } while (askRetrySave(*context.dialogs, context.language, name));
     return false;
 }
 
@@ -276,7 +276,7 @@ bool resumeInterruptedRun(AppContext& context, bool autostart,
     const QString pointer = phv::currentProject::defaultPath();
     if (!QFileInfo::exists(pointer))
         return false;
-    if (!autostart && !askRestoreInterruptedRun(context.language)) {
+    if (!autostart && !askRestoreInterruptedRun(*context.dialogs, context.language)) {
         phv::currentProject::remove();
         return false;
     }

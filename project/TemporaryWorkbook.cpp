@@ -26,7 +26,8 @@ constexpr int kWriteAttempts = 10;
 
 } // namespace
 
-TemporaryWorkbook::TemporaryWorkbook(double waitScale) : m_currentPart(noProjectPartPath())
+TemporaryWorkbook::TemporaryWorkbook(double waitScale, std::shared_ptr<UserDialogs> dialogs)
+    : m_currentPart(noProjectPartPath()), m_dialogs(std::move(dialogs))
 {
     m_retryPause = [waitScale] { QThread::msleep(static_cast<unsigned long>(1000 * waitScale)); };
 }
@@ -229,15 +230,15 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
     const bool silent = kind == Task::Write || kind == Task::Rewrite ||
                         (kind == Task::Close && m_message == QLatin1String("xls book id nulled"));
     if (!silent)
-        dialogs::inform(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp()"), m_message,
-                        dialogs::Icon::Error);
+        m_dialogs->inform(QStringLiteral("ERROR (") + m_result + QStringLiteral(") en SaveCSVTmp()"), m_message,
+                          dialogs::Icon::Error);
     return false;
 }
 
 TemporaryWorkbook& temporaryWorkbook(AppContext& context)
 {
     if (!context.workbook)
-        context.workbook = std::make_shared<TemporaryWorkbook>(context.environment.waitScale);
+        context.workbook = std::make_shared<TemporaryWorkbook>(context.environment.waitScale, context.dialogs);
     return *context.workbook;
 }
 

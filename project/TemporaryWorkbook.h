@@ -26,13 +26,18 @@
 
 struct AppContext;
 
+namespace phv {
+class UserDialogs;
+}
+
 namespace phv::project {
 
 class TemporaryWorkbook final : public PartRowWriter
 {
 public:
-    // waitScale: the program's wait scale, applied to the pause between write attempts.
-    explicit TemporaryWorkbook(double waitScale);
+    // waitScale: the program's wait scale, applied to the pause between write attempts;
+    // `dialogs` shows a failure that the caller does not report itself.
+    TemporaryWorkbook(double waitScale, std::shared_ptr<UserDialogs> dialogs);
     ~TemporaryWorkbook() override;
 
     // The workbook part in use; an empty file of create() or append() means this one.
@@ -81,6 +86,7 @@ private:
     void release();
 
     QString m_currentPart;
+    std::shared_ptr<UserDialogs> m_dialogs;
     std::unique_ptr<workbook::Workbook> m_book;
     workbook::Sheet* m_sheet = nullptr;
     workbook::CellFormat* m_format = nullptr;

@@ -31,7 +31,7 @@ bool countRecordRows(const QString& path, int* rows, QString* error)
 } // namespace
 
 ProjectWriter::ProjectWriter(JobQueue& queue, qint64 runId, AppContext& context)
-    : m_queue(queue), m_runId(runId), m_context(context), m_workbook(context.environment.waitScale)
+    : m_queue(queue), m_runId(runId), m_context(context), m_workbook(context.environment.waitScale, context.dialogs)
 {}
 
 bool ProjectWriter::fail(const QString& text)

@@ -25,7 +25,8 @@ SearchEngine::~SearchEngine()
 browser::BrowserSession& SearchEngine::browser()
 {
     if (!m_browser)
-        m_browser = std::make_unique<browser::BrowserSession>(m_app.config, m_app.endpoints, m_app.environment);
+        m_browser =
+            std::make_unique<browser::BrowserSession>(m_app.config, m_app.endpoints, m_app.environment, *m_app.dialogs);
     return *m_browser;
 }
 

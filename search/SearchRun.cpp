@@ -93,8 +93,10 @@ RunOutcome SearchRun::start(bool continueMode)
     SearchContext& c = m_res.context;
     auto& config = c.app.config;
     auto& project = c.app.proyecto;
-    if (!m_res.job)
+    if (!m_res.job) {
         phv::trace::openNew(c.message(msg::TraceCreationDate)); // one trace file per run
+        phv::trace::traceUnseenDialogs(*c.app.dialogs);
+    }
     c.trace(QStringLiteral("PLACEHARVEST_INICIAR(), 0"), -1);
     RunView& view = m_res.view;
     c.app.run.runStarting();
@@ -104,7 +106,7 @@ RunOutcome SearchRun::start(bool continueMode)
     bool run = true;
     const int rows = rowsShown();
     if (!continueMode && (rows > 0 || project.xlsParteNumero > 1)) {
-        const RunView::KeepProject answer = view.askKeepProject(c.app.language);
+        const RunView::KeepProject answer = view.askKeepProject(*c.app.dialogs, c.app.language);
         if (answer == RunView::KeepProject::Keep)
             continueMode = true;
         else if (answer == RunView::KeepProject::Cancel)
@@ -508,8 +510,9 @@ void SearchRun::endOfRun()
         setAside += QStringLiteral("\r\n") + item.search;
     if (!setAside.isEmpty())
         setAside = QStringLiteral("\r\n\r\n") + c.message(msg::SetAsideHeading) + setAside;
-    m_res.view.showRunEnd(c.app.language, c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") +
-                                              c.message(msg::ExportNow) + setAside);
+    m_res.view.showRunEnd(*c.app.dialogs, c.app.language,
+                          c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow) +
+                              setAside);
 }
 
 } // namespace phv::search

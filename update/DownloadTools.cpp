@@ -259,23 +259,23 @@ QString downloadWithTool(const DownloadRequest& request, const QString& programF
     const QString where = QStringLiteral("(Download and copy it to the main executable folder)");
     if (makerSite.isEmpty()) {
         // Nowhere to offer: tell what is missing and let the download fail.
-        dialogs::inform(title, missing + QStringLiteral("\n\n") + where, dialogs::Icon::Warning);
+        endSteps.dialogs->inform(title, missing + QStringLiteral("\n\n") + where, dialogs::Icon::Warning);
         return QString();
     }
     QString site = makerSite;
     while (site.endsWith(QLatin1Char('/')))
         site.chop(1);
     const QString siteName = QUrl(site).host().isEmpty() ? site : QUrl(site).host();
-    const dialogs::Answer answer = dialogs::ask(
+    const dialogs::Answer answer = endSteps.dialogs->ask(
         {title, missing + QStringLiteral("\n\nDownload from ") + siteName + QStringLiteral("?\n\n") + where,
          dialogs::Buttons::YesNo, dialogs::Icon::Warning, dialogs::Answer::No});
     if (answer != dialogs::Answer::Yes)
         return QString();
     openUrl(endSteps, site + QLatin1String(update::WgetDownloadPath));
-    dialogs::inform(QStringLiteral("Closing Program"),
-                    QStringLiteral("This software will now close. Reopen it when WGET.dat is in the main executable "
-                                   "folder.\r\n(") +
-                        programFolder + QLatin1Char(')'));
+    endSteps.dialogs->inform(QStringLiteral("Closing Program"),
+                             QStringLiteral("This software will now close. Reopen it when WGET.dat is in the main "
+                                            "executable folder.\r\n(") +
+                                 programFolder + QLatin1Char(')'));
     endProgram(endSteps);
     return QString();
 }

@@ -4,9 +4,12 @@
 // fixed arguments, follows the tool's own output for progress and success, and answers
 // "OK", the downloaded text (read back), or an empty text on failure.
 
+#include "core/UserDialogs.h"
+
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace phv::tools {
 
@@ -39,6 +42,8 @@ struct MissingToolSteps
     std::function<void(const QString&)> openUrl; // empty: xdg-open
     std::function<void()> endProgram;            // empty: nothing more
     bool* endAsked = nullptr;
+    // Where the question is asked (the program's boxes); by default nobody answers.
+    std::shared_ptr<UserDialogs> dialogs = std::make_shared<UserDialogs>(true);
 };
 
 // The first tool present in `programFolder` (ending with "/"): wget, then xh, then aria2.

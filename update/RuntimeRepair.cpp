@@ -129,11 +129,11 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
         responsiveWait(5, options.download.waitScale);
     }
     if (!refused.isEmpty())
-        dialogs::inform(QStringLiteral("Error Actualizando"),
-                        QStringLiteral("Estos archivos descargados no son los publicados; se han descartado y no se "
-                                       "ha instalado nada en su lugar:\n") +
-                            refused.join(QLatin1Char('\n')),
-                        dialogs::Icon::Error);
+        options.dialogs->inform(QStringLiteral("Error Actualizando"),
+                                QStringLiteral("Estos archivos descargados no son los publicados; se han descartado y "
+                                               "no se ha instalado nada en su lugar:\n") +
+                                    refused.join(QLatin1Char('\n')),
+                                dialogs::Icon::Error);
     return result;
 }
 

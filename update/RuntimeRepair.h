@@ -19,6 +19,8 @@ struct RepairOptions
     QString server;               // the chosen update server, ending with "/"
     QByteArray publicKey;         // 32 bytes; empty: nothing is fetched
     tools::ProgressText progress; // progress line ("name downloading: n kb"); may be empty
+    // Where refused files are reported (the program's boxes); by default nobody sees them.
+    std::shared_ptr<UserDialogs> dialogs = std::make_shared<UserDialogs>(true);
 };
 
 struct RepairResult

@@ -36,6 +36,7 @@ DownloadSettings downloadSettings(AppContext& context, bool useWget)
 {
     DownloadSettings settings{programFolder(), useWget, context.endpoints.makerSite};
     settings.missingTool.endAsked = &context.flags.endForMissingTool;
+    settings.missingTool.dialogs = context.dialogs;
     settings.waitScale = context.environment.waitScale;
     return settings;
 }
@@ -121,6 +122,7 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     repair.server = server.server;
     repair.publicKey = key;
     repair.progress = options.repairProgress;
+    repair.dialogs = context.dialogs;
     const RepairResult result = repairRuntimeFiles(QString::fromUtf8(list.readAll()), repair);
     // A start right after an update does not restart again, so a file the server keeps
     // serving differently can never make the program restart in a loop.

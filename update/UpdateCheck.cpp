@@ -130,12 +130,12 @@ bool fetchProbe(const QString& server, const DownloadSettings& settings, const Q
 
 constexpr QFile::Permissions ExecutePermissions = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 
-void reportFailure(const QString& detail)
+void reportFailure(UserDialogs& dialogs, const QString& detail)
 {
     trace::line(QStringLiteral("ACTUALIZACIÓN: ") + detail, 0);
-    dialogs::inform(QStringLiteral("Error Actualizando"),
-                    QStringLiteral("No se pudo descargar actualización") + QStringLiteral("\n\n") + detail,
-                    dialogs::Icon::Error);
+    dialogs.inform(QStringLiteral("Error Actualizando"),
+                   QStringLiteral("No se pudo descargar actualización") + QStringLiteral("\n\n") + detail,
+                   dialogs::Icon::Error);
 }
 
 void removeAll(const QStringList& paths)
@@ -389,8 +389,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     if (!published.signatureValid) {
         if (view)
             view->showPublishedStamp(local);
-        reportFailure(QStringLiteral("El índice de actualización (") + QLatin1String(ManifestName) +
-                      QStringLiteral(") no tiene una firma válida. No se ha instalado nada."));
+        reportFailure(*context.dialogs, QStringLiteral("El índice de actualización (") + QLatin1String(ManifestName) +
+                                            QStringLiteral(") no tiene una firma válida. No se ha instalado nada."));
         close();
         return UpdateResult::Failed;
     }
@@ -404,8 +404,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         return UpdateResult::NoUpdate;
     }
     if (!manifest.rejectedLines.isEmpty() || manifest.entries.isEmpty()) {
-        reportFailure(QStringLiteral("Índice de actualización no válido: ") +
-                      manifest.rejectedLines.join(QLatin1String(", ")));
+        reportFailure(*context.dialogs, QStringLiteral("Índice de actualización no válido: ") +
+                                            manifest.rejectedLines.join(QLatin1String(", ")));
         close();
         return UpdateResult::Failed;
     }
@@ -439,8 +439,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
             entry.url(), temporary, ExpectedFile{entry.size, entry.sha256, {}, {}}, fetch, options.download);
         if (outcome != FetchOutcome::Verified) {
             removeAll(temporaries);
-            reportFailure(entry.name + QStringLiteral(": ") + fetchOutcomeText(outcome) +
-                          QStringLiteral(". No se ha instalado nada."));
+            reportFailure(*context.dialogs, entry.name + QStringLiteral(": ") + fetchOutcomeText(outcome) +
+                                                QStringLiteral(". No se ha instalado nada."));
             close();
             return UpdateResult::Failed;
         }
@@ -449,8 +449,9 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     }
     if (!isProgramOfThisPlatform(temporaries.first())) {
         removeAll(temporaries);
-        reportFailure(manifest.entries.first().name +
-                      QStringLiteral(": no es un programa para este sistema. No se ha instalado nada."));
+        reportFailure(*context.dialogs,
+                      manifest.entries.first().name +
+                          QStringLiteral(": no es un programa para este sistema. No se ha instalado nada."));
         close();
         return UpdateResult::Failed;
     }
@@ -464,13 +465,13 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     for (int i = 1; i < count; ++i) {
         if (!moveIntoPlace(temporaries.at(i), destinations.at(i))) {
             removeAll(temporaries.mid(i));
-            reportFailure(destinations.at(i) + QStringLiteral(": no se pudo reemplazar."));
+            reportFailure(*context.dialogs, destinations.at(i) + QStringLiteral(": no se pudo reemplazar."));
             close();
             return UpdateResult::Failed;
         }
     }
     if (!installProgramFile(temporaries.first(), options.runningProgram, context.environment.waitScale)) {
-        reportFailure(QStringLiteral("No se pudo reemplazar el programa ") + options.runningProgram);
+        reportFailure(*context.dialogs, QStringLiteral("No se pudo reemplazar el programa ") + options.runningProgram);
         close();
         return UpdateResult::Failed;
     }

@@ -138,9 +138,9 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     unlockRunControls(window, outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::GivenUp);
     // The end of a run that started says so, as with one browser.
     if (outcome != CoordinatorOutcome::NotStarted)
-        phv::dialogs::inform(QStringLiteral("Info"), context.language.message(msg::ProcessEnd) +
-                                                         QStringLiteral("\r\n\r\n") +
-                                                         context.language.message(msg::ExportNow));
+        context.dialogs->inform(QStringLiteral("Info"), context.language.message(msg::ProcessEnd) +
+                                                            QStringLiteral("\r\n\r\n") +
+                                                            context.language.message(msg::ExportNow));
 }
 
 bool WindowRunSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)

@@ -9,7 +9,6 @@
 #include "app/ProgramImages.h"
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
-#include "app/UrlOpener.h"
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
 #include "core/MapSiteLanguages.h"
@@ -222,7 +221,7 @@ TEST(MainWindowTest, OptionBoxesDriveTheSettings)
     EXPECT_TRUE(mainOnly->isEnabled());
     EXPECT_FALSE(limit->isEnabled()); // only-main-reviews is on
 
-    dialogs::clearScriptedAnswers();
+    windows.context.dialogs->clearScriptedAnswers();
     mainOnly->click(); // switching it off warns (answered headless) and frees the limit
     EXPECT_EQ(config.opinionesSoloPrincipales, 0);
     EXPECT_TRUE(limit->isEnabled());
@@ -265,10 +264,10 @@ TEST(MainWindowTest, NewsLineRunsAndItsCloseButtonDeletesTheNewsFile)
     news.write("Hello|");
     news.close();
     QStringList opened;
-    setUrlOpener([&opened](const QString& url) {
+    windows.context.urlOpener = [&opened](const QString& url) {
         opened << url;
         return true;
-    });
+    };
     windows.context.config.MarqueeTxt = QStringLiteral("Hello");
     windows.context.config.MarqueeUrl = QString();
     windows.main->show();
@@ -287,7 +286,6 @@ TEST(MainWindowTest, NewsLineRunsAndItsCloseButtonDeletesTheNewsFile)
     EXPECT_EQ(windows.context.config.marqueeNoticias, 0);
     EXPECT_FALSE(line->isVisible());
     EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("phvnoticia.txt")));
-    setUrlOpener({});
 }
 
 TEST(ConfigWindowTest, EachDefaultButtonReplacesOnlyItsOwnEditor)
@@ -423,7 +421,8 @@ TEST(ConfigWindowTest, SummaryListsOnlyTheChosenLevels)
     EXPECT_EQ(country->itemText(0), QStringLiteral("SPAIN (ES)"));
     EXPECT_EQ(country->itemText(1), QStringLiteral("PORTUGAL (PT)"));
 
-    ASSERT_TRUE(windows.locations.chooseCountry(0, windows.context.config, windows.context.proyecto));
+    ASSERT_TRUE(
+        windows.locations.chooseCountry(0, windows.context.config, windows.context.proyecto, *windows.context.dialogs));
     windows.config->showLocationChoices();
     auto* region = windows.config->findChild<QComboBox*>(QStringLiteral("Gadget_Configuracion_ComboComunidad"));
     auto* province = windows.config->findChild<QComboBox*>(QStringLiteral("Gadget_Configuracion_ComboProvincia"));
@@ -547,10 +546,10 @@ TEST(AboutWindowTest, ShowsTheVersionAndClosesOnAClick)
     test::prepareContext(context, QStringLiteral("English"));
     context.endpoints.makerSite = QStringLiteral("http://127.0.0.1:9/maker");
     QStringList opened;
-    setUrlOpener([&opened](const QString& url) {
+    context.urlOpener = [&opened](const QString& url) {
         opened << url;
         return true;
-    });
+    };
     AboutWindow about(context);
     EXPECT_EQ(about.size(), QSize(sx(380), sy(260)));
     auto* version = about.findChild<QLabel*>(QStringLiteral("Gadget_About_TextVersion"));
@@ -568,7 +567,6 @@ TEST(AboutWindowTest, ShowsTheVersionAndClosesOnAClick)
     EXPECT_TRUE(closedByClick);
     EXPECT_EQ(about.result(), QDialog::Accepted);
     EXPECT_EQ(opened, QStringList{QStringLiteral("http://127.0.0.1:9/maker")});
-    setUrlOpener({});
 }
 
 TEST(MainWindowTest, StatusTextsFromAWorkerThreadArePosted)

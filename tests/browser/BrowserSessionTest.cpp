@@ -2,6 +2,7 @@
 #include "browser/BrowserSession.h"
 #include "LocalWebServer.h"
 #include "core/Trace.h"
+#include "core/UserDialogs.h"
 #include "browser/host/BrowserHost.h"
 #include "common/Endpoints.h"
 #include "common/LanguageTable.h"
@@ -48,7 +49,7 @@ protected:
         endpoints.newsUrl = server.url(QStringLiteral("/news"));
         endpoints.newsUrlSpanish = server.url(QStringLiteral("/noticias"));
         endpoints.developerMarker = QStringLiteral("developer.flag");
-        session = std::make_unique<BrowserSession>(config, endpoints, phv::ProgramEnvironment::fromProcess());
+        session = std::make_unique<BrowserSession>(config, endpoints, phv::ProgramEnvironment::fromProcess(), dialogs);
     }
 
     void openElements()
@@ -64,6 +65,7 @@ protected:
     LocalWebServer server;
     std::unique_ptr<QWidget> area;
     STRconfig config;
+    phv::UserDialogs dialogs{true};
     Endpoints endpoints;
     std::unique_ptr<BrowserSession> session;
 };
@@ -351,7 +353,8 @@ TEST(BrowserSessionWithoutBrowser, OperationsAnswerEmpty)
 {
     STRconfig config;
     Endpoints endpoints;
-    BrowserSession session(config, endpoints, phv::ProgramEnvironment::fromProcess());
+    phv::UserDialogs dialogs{true};
+    BrowserSession session(config, endpoints, phv::ProgramEnvironment::fromProcess(), dialogs);
     EXPECT_EQ(session.page().text(QStringLiteral("//h1")), QString());
     EXPECT_EQ(session.page().readPageHtml(Snapshot::Search), QString());
     QString error;

@@ -51,7 +51,8 @@ TEST(ConsoleRunView, EachEventOfARunIsOneLine)
 TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
 {
     QStringList shown;
-    phv::dialogs::setTraceSink([&](const QString& line) { shown.append(line); });
+    phv::UserDialogs dialogs{true};
+    dialogs.setTraceSink([&](const QString& line) { shown.append(line); });
     phv::RunView view;
     const struct
     {
@@ -78,16 +79,14 @@ TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
         language.load(QString::fromLatin1(each.language), QString());
         for (const auto& item : cases) {
             shown.clear();
-            phv::dialogs::setNextAnswer(item.answer);
-            EXPECT_EQ(view.askKeepProject(language), item.expected);
+            dialogs.setNextAnswer(item.answer);
+            EXPECT_EQ(view.askKeepProject(dialogs, language), item.expected);
             ASSERT_EQ(shown.size(), 1);
             EXPECT_TRUE(shown.first().contains(QString::fromUtf8(each.question))) << shown.first().toStdString();
         }
         shown.clear();
-        view.showRunEnd(language, QStringLiteral("Process ended"));
+        view.showRunEnd(dialogs, language, QStringLiteral("Process ended"));
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown.first().contains(QStringLiteral("Info: Process ended"))) << shown.first().toStdString();
     }
-    phv::dialogs::clearScriptedAnswers();
-    phv::dialogs::setTraceSink({});
 }

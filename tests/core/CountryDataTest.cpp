@@ -132,20 +132,20 @@ TEST(LoadCountry, MissingOrEmptyDataFileReportsTheCodeAndKeepsTheOldCountry)
     home.write("paises/FR.dat", "");
     home.write("paises/IT.dat", "A\tB\tC\n"); // 6 bytes: too small to be a country
     QStringList shown;
-    phv::dialogs::setTraceSink([&](const QString& line) { shown << line; });
+    phv::UserDialogs dialogs{true};
+    dialogs.setTraceSink([&](const QString& line) { shown << line; });
 
     LocationChoices choices;
     STRconfig config;
-    ASSERT_TRUE(choices.loadCountry("SPAIN (ES)", config, home.path()));
+    ASSERT_TRUE(choices.loadCountry("SPAIN (ES)", config, dialogs, home.path()));
     for (const QString& choice :
          {QString("FRANCE (FR)"), QString("ITALY (IT)"), QString("GERMANY (DE)"), QString("BROKEN (../ES)")}) {
         shown.clear();
-        EXPECT_FALSE(choices.loadCountry(choice, config, home.path())) << qPrintable(choice);
+        EXPECT_FALSE(choices.loadCountry(choice, config, dialogs, home.path())) << qPrintable(choice);
         ASSERT_EQ(shown.size(), 1);
         EXPECT_TRUE(shown.first().contains("Error: Código de País no soportado: " + codeOfChoice(choice)))
             << qPrintable(shown.first());
     }
-    phv::dialogs::setTraceSink({});
     EXPECT_EQ(choices.items(LocationLevel::Region), (QStringList{"- TODAS -", "Madrid"}));
     ASSERT_EQ(choices.data().entries().size(), 1);
     EXPECT_EQ(choices.data().entries().first().locality, "Getafe");

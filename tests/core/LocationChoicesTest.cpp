@@ -1,4 +1,5 @@
 #include "core/LocationChoices.h"
+#include "core/UserDialogs.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -25,6 +26,7 @@ struct Loaded
     LocationChoices choices;
     STRconfig config;
     STRProyecto proyecto;
+    phv::UserDialogs dialogs{true};
 
     explicit Loaded(const QByteArray& data = Fixture, const QString& code = "TL")
     {
@@ -33,7 +35,7 @@ struct Loaded
         choices.refreshCountries(home.path());
         config.loopUbicaciones = 1;
         config.habitantesMaximo = 99;
-        EXPECT_TRUE(choices.chooseCountry(1, config, proyecto, home.path()));
+        EXPECT_TRUE(choices.chooseCountry(1, config, proyecto, dialogs, home.path()));
     }
 
     QStringList localities(const QVector<LocalityEntry>& list) const
@@ -101,19 +103,19 @@ TEST(LocationChoices, StoredChoicesComeBackAtStartUp)
     stored.comunidadID = 2;
     stored.provinciaID = 1;
     stored.localidadID = 3;
-    ASSERT_TRUE(restored.restoreFrom(stored, l.config, l.home.path()));
+    ASSERT_TRUE(restored.restoreFrom(stored, l.config, l.dialogs, l.home.path()));
     EXPECT_EQ(restored.countryText(), "TESTLAND (TL)");
     EXPECT_EQ(restored.selectedText(LocationLevel::Region), "R2");
     EXPECT_EQ(restored.selectedText(LocationLevel::Province), "P3");
     EXPECT_EQ(restored.selectedText(LocationLevel::Locality), "L5");
 
     stored.provinciaID = 40; // past the list: nothing selected, no localities
-    ASSERT_TRUE(restored.restoreFrom(stored, l.config, l.home.path()));
+    ASSERT_TRUE(restored.restoreFrom(stored, l.config, l.dialogs, l.home.path()));
     EXPECT_EQ(restored.selected(LocationLevel::Province), -1);
     EXPECT_EQ(restored.items(LocationLevel::Locality), (QStringList{NoUse, All}));
 
     STRProyecto older; // no code: the older index 0 means Spain, which has no data here
-    EXPECT_FALSE(restored.restoreFrom(older, l.config, l.home.path()));
+    EXPECT_FALSE(restored.restoreFrom(older, l.config, l.dialogs, l.home.path()));
     EXPECT_EQ(older.paisCODIGO, "ES");
 }
 
@@ -126,7 +128,7 @@ TEST(LocationChoices, CountryWithoutDataKeepsThePreviousCountryAndItsSelections)
     l.choices.chooseLocality(2, l.config, l.proyecto); // L4
     l.config.habitantesMaximo = 7;
 
-    EXPECT_FALSE(l.choices.chooseCountry(0, l.config, l.proyecto, l.home.path()));
+    EXPECT_FALSE(l.choices.chooseCountry(0, l.config, l.proyecto, l.dialogs, l.home.path()));
     EXPECT_EQ(l.choices.countryText(), "TESTLAND (TL)");
     EXPECT_EQ(l.choices.selectedText(LocationLevel::Region), "R2");
     EXPECT_EQ(l.choices.selectedText(LocationLevel::Province), "P3");
@@ -141,7 +143,7 @@ TEST(LocationChoices, CountryWithoutDataKeepsThePreviousCountryAndItsSelections)
     // Restoring a stored country without data leaves the chosen country alone as well.
     STRProyecto stored;
     stored.paisCODIGO = "ES";
-    EXPECT_FALSE(l.choices.restoreFrom(stored, l.config, l.home.path()));
+    EXPECT_FALSE(l.choices.restoreFrom(stored, l.config, l.dialogs, l.home.path()));
     EXPECT_EQ(l.choices.countryText(), "TESTLAND (TL)");
 }
 
@@ -219,6 +221,7 @@ struct ShippedCountry
     LocationChoices choices;
     STRconfig config;
     STRProyecto proyecto;
+    phv::UserDialogs dialogs{true};
 
     explicit ShippedCountry(const QString& code)
     {
@@ -231,7 +234,7 @@ struct ShippedCountry
         for (int i = 0; i < choices.countries().size(); ++i)
             if (choices.countries().at(i).endsWith("(" + code + ")"))
                 index = i;
-        EXPECT_TRUE(choices.chooseCountry(index, config, proyecto, home.path()));
+        EXPECT_TRUE(choices.chooseCountry(index, config, proyecto, dialogs, home.path()));
     }
 };
 

@@ -19,6 +19,7 @@ class SettingsFile : public ::testing::Test
 {
 protected:
     phv_test::TemporaryProgramHome home;
+    phv::UserDialogs dialogs{true};
     QString path() const { return home.path("placeharvest.cfg"); }
 
     static STRconfig defaults()
@@ -59,8 +60,8 @@ TEST_F(SettingsFile, SaveWritesSixCrLfLinesAndReadingBackResetsOnlyTheRunMembers
     config.idiomaPrograma = QString::fromUtf8("Português");
     STRProyecto p = project();
     LanguageTable language;
-    ASSERT_TRUE(
-        phv::settings::save(path(), config, p, language, phv::settings::LocationChoices{"SPAIN (ES)", 3, 4, 5}));
+    ASSERT_TRUE(phv::settings::save(path(), config, p, language, dialogs,
+                                    phv::settings::LocationChoices{"SPAIN (ES)", 3, 4, 5}));
     EXPECT_EQ(p.paisCODIGO, "ES");
     EXPECT_EQ(p.localidadID, 5);
 
@@ -95,7 +96,7 @@ TEST_F(SettingsFile, SaveWritesSixCrLfLinesAndReadingBackResetsOnlyTheRunMembers
 
     // Saved again over the old file: still one file, new content.
     config.habitantes = 1000;
-    ASSERT_TRUE(phv::settings::save(path(), config, p, language));
+    ASSERT_TRUE(phv::settings::save(path(), config, p, language, dialogs));
     EXPECT_TRUE(readFile(path()).contains("\"habitantes\":1000"));
 }
 
@@ -245,10 +246,9 @@ TEST_F(SettingsFile, SaveFailureShowsMessage16And17AndKeepsTheOldFile)
     AppContext context;
     context.language.load("english", home.path());
     QStringList shown;
-    phv::dialogs::setTraceSink([&shown](const QString& text) { shown << text; });
+    context.dialogs->setTraceSink([&shown](const QString& text) { shown << text; });
     EXPECT_FALSE(phv::settings::save(home.path("no/folder/placeharvest.cfg"), context.config, context.proyecto,
-                                     context.language));
-    phv::dialogs::setTraceSink(nullptr);
+                                     context.language, *context.dialogs));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].contains(context.language.message(phv::msg::WriteError))) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains(context.language.message(phv::msg::SettingsNotSaved))) << shown[0].toStdString();

@@ -27,7 +27,6 @@ protected:
     {
         phv::trace::line("", 0);
         phv::trace::close();
-        phv::dialogs::setTraceSink(nullptr);
     }
     static QStringList traceLines()
     {
@@ -79,9 +78,11 @@ TEST_F(TraceFile, NameHeaderLineFormatAndIndentation)
 TEST_F(TraceFile, LinesWhileClosedAreDroppedAndDialogsAreTraced)
 {
     phv::trace::line("before any trace", 0);
+    phv::UserDialogs dialogs{true};
     phv::trace::openNew("H");
+    phv::trace::traceUnseenDialogs(dialogs);
     const QString path = phv::trace::currentFile();
-    phv::dialogs::inform("Title", "Something the user was told");
+    dialogs.inform("Title", "Something the user was told");
     phv::trace::close();
     EXPECT_TRUE(phv::trace::currentFile().isEmpty());
     phv::trace::line("after close", 0);

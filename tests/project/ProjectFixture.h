@@ -68,7 +68,7 @@ inline void buildProject(AppContext& context, const QString& folder, int records
                          const QString& keywords = QStringLiteral("bares\ncafeterías"))
 {
     ASSERT_TRUE(QDir().mkpath(folder));
-    project::TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    project::TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, context.dialogs};
     const QStringList headers = place::headerTexts(context.language);
     const int parts = records == 0 ? 1 : (records + project::RecordsPerPart - 1) / project::RecordsPerPart;
     int written = 0;
@@ -118,10 +118,10 @@ inline QMap<QString, QByteArray> folderDigest(const QString& folder)
 class DialogLog
 {
 public:
-    DialogLog()
+    explicit DialogLog(UserDialogs& dialogs) : m_dialogs(dialogs)
     {
-        dialogs::clearScriptedAnswers();
-        dialogs::setTraceSink([this](const QString& line) {
+        m_dialogs.clearScriptedAnswers();
+        m_dialogs.setTraceSink([this](const QString& line) {
             lines << line;
             if (onBox)
                 onBox(line);
@@ -129,8 +129,8 @@ public:
     }
     ~DialogLog()
     {
-        dialogs::setTraceSink({});
-        dialogs::clearScriptedAnswers();
+        m_dialogs.setTraceSink({});
+        m_dialogs.clearScriptedAnswers();
     }
     int count(const QString& part) const
     {
@@ -141,6 +141,9 @@ public:
     }
     QStringList lines;
     std::function<void(const QString&)> onBox;
+
+private:
+    UserDialogs& m_dialogs;
 };
 
 } // namespace phv::test

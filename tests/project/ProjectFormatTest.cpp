@@ -20,7 +20,7 @@ TEST(ProjectFormatTest, TheRunsPartIsWhatTheExportToolReads)
     const QString folder = home.path() + QStringLiteral("proyecto/");
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString part = projectformat::partPath(folder, 1);
-    project::TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    project::TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, context.dialogs};
     const QStringList headers = place::headerTexts(context.language);
     ASSERT_TRUE(writer.create(part, headers));
     ASSERT_TRUE(writer.write(test::sampleRecord(0, 7)));

@@ -25,7 +25,7 @@ class ProjectStoreTest : public ::testing::Test
 protected:
     test::ProgramHome home;
     AppContext context;
-    test::DialogLog boxes;
+    test::DialogLog boxes{*context.dialogs};
     ProjectHooks hooks;
     int refreshed = 0;
     QString keywords = QStringLiteral("restaurantes\nmarisquerías");
@@ -83,7 +83,7 @@ TEST_F(ProjectStoreTest, SavingATemporaryProjectUnderANewNameMovesIt)
     temporaryWorkbook(context).setCurrentPart(partPath(source, 1));
     const auto before = test::folderDigest(source);
 
-    dialogs::setNextText(QStringLiteral("  Mi proyecto "));
+    context.dialogs->setNextText(QStringLiteral("  Mi proyecto "));
     EXPECT_TRUE(saveProjectAs(context, hooks));
 
     const QString target = savedFolder(QStringLiteral("Mi proyecto"));
@@ -113,7 +113,7 @@ TEST_F(ProjectStoreTest, SavingASavedProjectUnderItsOwnNameRewritesOnlyTheDataFi
     const auto before = test::folderDigest(folder);
     const QByteArray dataBefore = test::fileBytes(folder + datafile::fileName());
 
-    dialogs::setNextText(QStringLiteral("Ventas"));
+    context.dialogs->setNextText(QStringLiteral("Ventas"));
     EXPECT_TRUE(saveProjectAs(context, hooks));
 
     EXPECT_EQ(withoutDataFile(test::folderDigest(folder)), withoutDataFile(before));
@@ -124,7 +124,7 @@ TEST_F(ProjectStoreTest, SavingASavedProjectUnderItsOwnNameRewritesOnlyTheDataFi
     EXPECT_TRUE(boxes.lines.isEmpty()) << boxes.lines.join(QLatin1Char('\n')).toStdString();
 
     // Under another name a saved project is copied; the original stays.
-    dialogs::setNextText(QStringLiteral("Ventas 2"));
+    context.dialogs->setNextText(QStringLiteral("Ventas 2"));
     EXPECT_TRUE(saveProjectAs(context, hooks));
     EXPECT_EQ(withoutDataFile(test::folderDigest(savedFolder(QStringLiteral("Ventas 2")))), withoutDataFile(before));
     EXPECT_EQ(withoutDataFile(test::folderDigest(folder)), withoutDataFile(before));
@@ -134,6 +134,7 @@ TEST_F(ProjectStoreTest, SavingASavedProjectUnderItsOwnNameRewritesOnlyTheDataFi
 TEST_F(ProjectStoreTest, AnExistingTargetIsReplacedOnlyAfterYes)
 {
     AppContext other;
+    other.dialogs = context.dialogs; // the boxes this test watches
     test::prepareContext(other);
     const QString target = savedFolder(QStringLiteral("Destino"));
     test::buildProject(other, target, 1);
@@ -147,8 +148,8 @@ TEST_F(ProjectStoreTest, AnExistingTargetIsReplacedOnlyAfterYes)
     const auto targetBefore = test::folderDigest(target);
 
     // No: both folders stay as they were, nothing is reported as failed.
-    dialogs::setNextText(QStringLiteral("Destino"));
-    dialogs::setNextAnswer(dialogs::Answer::No);
+    context.dialogs->setNextText(QStringLiteral("Destino"));
+    context.dialogs->setNextAnswer(dialogs::Answer::No);
     EXPECT_TRUE(saveProjectAs(context, hooks));
     EXPECT_EQ(test::folderDigest(source), sourceBefore);
     EXPECT_EQ(test::folderDigest(target), targetBefore);
@@ -158,8 +159,8 @@ TEST_F(ProjectStoreTest, AnExistingTargetIsReplacedOnlyAfterYes)
     EXPECT_EQ(boxes.lines.size(), 1);
 
     // Yes: the target is emptied and receives the project.
-    dialogs::setNextText(QStringLiteral("Destino"));
-    dialogs::setNextAnswer(dialogs::Answer::Yes);
+    context.dialogs->setNextText(QStringLiteral("Destino"));
+    context.dialogs->setNextAnswer(dialogs::Answer::Yes);
     EXPECT_TRUE(saveProjectAs(context, hooks));
     EXPECT_FALSE(QFileInfo::exists(source));
     EXPECT_EQ(withoutDataFile(test::folderDigest(target)), withoutDataFile(sourceBefore));
@@ -172,6 +173,7 @@ TEST_F(ProjectStoreTest, AnExistingTargetIsReplacedOnlyAfterYes)
 TEST_F(ProjectStoreTest, PlanningChangesNoFileAndTheFileWorkReplacesOnlyWhatTheUserAllowed)
 {
     AppContext other;
+    other.dialogs = context.dialogs; // the boxes this test watches
     test::prepareContext(other);
     const QString target = savedFolder(QStringLiteral("Destino"));
     test::buildProject(other, target, 1);
@@ -237,7 +239,7 @@ TEST_F(ProjectStoreTest, ProjectNamesThatCouldLeaveProjectsOrBreakTheFileSystemA
     const auto before = test::folderDigest(source);
     for (const QString& name : {QStringLiteral(".."), QStringLiteral("a/b"), QStringLiteral("con\x01trol"),
                                 QString(256, QLatin1Char('x')), QString()})
-        dialogs::setNextText(name);
+        context.dialogs->setNextText(name);
     EXPECT_FALSE(saveProjectAs(context, hooks));
     EXPECT_EQ(boxes.count(QStringLiteral("INFO: INVALID DIRECTORY NAME")), 4);
     EXPECT_EQ(boxes.lines.size(), 4);
@@ -267,9 +269,9 @@ TEST_F(ProjectStoreTest, AFailedSaveOffersARetryAndReportsTheCancel)
                               QStringLiteral("\r\n\r\n") + language.message(phv::msg::ProjectNotSaved);
 
     // Yes tries again, No gives up with the cancel message.
-    dialogs::setNextText(QStringLiteral("Nuevo"));
-    dialogs::setNextAnswer(dialogs::Answer::Yes);
-    dialogs::setNextAnswer(dialogs::Answer::No);
+    context.dialogs->setNextText(QStringLiteral("Nuevo"));
+    context.dialogs->setNextAnswer(dialogs::Answer::Yes);
+    context.dialogs->setNextAnswer(dialogs::Answer::No);
     EXPECT_FALSE(saveProjectAs(context, hooks));
     EXPECT_EQ(boxes.count(errorBox), 2) << boxes.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(boxes.count(cancelBox), 1);
@@ -285,8 +287,8 @@ TEST_F(ProjectStoreTest, AFailedSaveOffersARetryAndReportsTheCancel)
             file.write(data);
         }
     };
-    dialogs::setNextText(QStringLiteral("Nuevo"));
-    dialogs::setNextAnswer(dialogs::Answer::Yes);
+    context.dialogs->setNextText(QStringLiteral("Nuevo"));
+    context.dialogs->setNextAnswer(dialogs::Answer::Yes);
     EXPECT_TRUE(saveProjectAs(context, hooks));
     EXPECT_EQ(boxes.count(errorBox), 1);
     EXPECT_EQ(boxes.count(cancelBox), 0);
@@ -331,11 +333,12 @@ TEST_F(ProjectStoreTest, OpeningShowsTheRecordsOfTheLastPartOnly)
     ASSERT_TRUE(datafile::write(context.config, context.proyecto, QStringLiteral("bares\ncafés")));
 
     AppContext opened;
+    opened.dialogs = context.dialogs; // the boxes this test watches
     test::prepareContext(opened);
     opened.config.opiniones = 0;
     RecordLines lines;
     lines.appendRecord(test::sampleRecord(0, 99999));
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, context.dialogs};
     QList<int> progress;
     const OpenResult result =
         openProject(opened, folder + datafile::fileName(), lines, writer, [&](int row) { progress << row; });
@@ -371,9 +374,10 @@ TEST_F(ProjectStoreTest, OpeningAFullPartReportsProgressAndADamagedPartChangesNo
     const QString folder = temporaryFolder();
     test::buildProject(context, folder, 500);
     AppContext opened;
+    opened.dialogs = context.dialogs; // the boxes this test watches
     test::prepareContext(opened);
     RecordLines lines;
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, context.dialogs};
     QList<int> progress;
     ASSERT_TRUE(
         openProject(opened, folder + datafile::fileName(), lines, writer, [&](int row) { progress << row; }).loaded);
@@ -386,6 +390,7 @@ TEST_F(ProjectStoreTest, OpeningAFullPartReportsProgressAndADamagedPartChangesNo
     part.write("this is not a workbook at all");
     part.close();
     AppContext before;
+    before.dialogs = context.dialogs; // the boxes this test watches
     test::prepareContext(before);
     before.proyecto.rutaPROYECTO = QStringLiteral("/elsewhere/");
     before.config.opiniones = 0;
@@ -405,9 +410,10 @@ TEST_F(ProjectStoreTest, OpeningWithNoBookOpenTracesNoCloseError)
     test::buildProject(context, folder, 3);
     trace::openNew(QStringLiteral("FECHA DE CREACION:"));
     AppContext opened;
+    opened.dialogs = context.dialogs; // the boxes this test watches
     test::prepareContext(opened);
     RecordLines lines;
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, context.dialogs};
     ASSERT_FALSE(writer.isOpen());
     const bool loaded = openProject(opened, folder + datafile::fileName(), lines, writer).loaded;
     const QString traced = QString::fromUtf8(test::fileBytes(trace::currentFile()));
@@ -444,7 +450,7 @@ TEST_F(ProjectStoreTest, AnInterruptedRunIsOfferedAndOpenedFromARelativePointer)
 
     // Relative pointer, Yes.
     writePointer("TempPRJ/20240101120000/");
-    dialogs::setNextAnswer(dialogs::Answer::Yes);
+    context.dialogs->setNextAnswer(dialogs::Answer::Yes);
     EXPECT_TRUE(resumeInterruptedRun(context, false, open));
     EXPECT_EQ(opened, QStringList{dataFile});
     EXPECT_EQ(boxes.count(QStringLiteral("[scripted] ") + question), 1)
@@ -458,7 +464,7 @@ TEST_F(ProjectStoreTest, AnInterruptedRunIsOfferedAndOpenedFromARelativePointer)
     EXPECT_EQ(boxes.lines.size(), 1);
 
     // No: the pointer is deleted and nothing opened.
-    dialogs::setNextAnswer(dialogs::Answer::No);
+    context.dialogs->setNextAnswer(dialogs::Answer::No);
     EXPECT_FALSE(resumeInterruptedRun(context, false, open));
     EXPECT_FALSE(currentProject::exists());
     EXPECT_EQ(opened.size(), 2);
@@ -496,6 +502,7 @@ TEST_F(ProjectStoreTest, AProjectWithoutItsFirstPartYetIsContinuedFromNoRows)
     ASSERT_TRUE(datafile::write(context.config, context.proyecto, keywords));
     ASSERT_FALSE(QFileInfo::exists(partPath(folder, 1)));
     AppContext continued;
+    continued.dialogs = context.dialogs; // the boxes this test watches
     test::prepareContext(continued);
     ASSERT_TRUE(loadProjectToContinue(continued, lines));
     EXPECT_EQ(continued.proyecto.rutaPROYECTO, folder);

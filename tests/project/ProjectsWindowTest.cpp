@@ -52,10 +52,10 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     }
     ASSERT_TRUE(QDir().mkpath(home.path() + QStringLiteral("TempPRJ/20230101000000")));
     ASSERT_TRUE(currentProject::write(QStringLiteral("TempPRJ/20240101120000/")));
-    test::DialogLog boxes;
 
     project::ProgramProjectSteps steps;
     Application app(phv::cli::MainCommandLine{}, {&steps});
+    test::DialogLog boxes{*app.context().dialogs};
     ASSERT_EQ(app.startUp(), Application::StartResult::Ready);
     MainWindow* main = app.mainWindow();
     MainWindowPort* port = main;
@@ -76,7 +76,7 @@ TEST(ProjectsWindowTest, RestoreSaveOpenAndExportThroughTheWindows)
     EXPECT_EQ(app.context().proyecto.rutaPROYECTO, crashed);
 
     // Save under a name: the temporary project moves to "Projects/".
-    dialogs::setNextText(QStringLiteral("Guardado"));
+    app.context().dialogs->setNextText(QStringLiteral("Guardado"));
     button(main, "Gadget_Principal_ButtonImageProyectoGrabar")->click();
     const QString saved = home.path() + QStringLiteral("Projects/Guardado/");
     EXPECT_FALSE(QFileInfo::exists(crashed));

@@ -16,8 +16,8 @@ class RowStoreTest : public ::testing::Test
 protected:
     test::ProgramHome home;
     AppContext context;
-    test::DialogLog boxes;
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    test::DialogLog boxes{*context.dialogs};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, context.dialogs};
     QString part;
 
     void SetUp() override
@@ -100,7 +100,7 @@ TEST_F(RowStoreTest, AFailedStepStopsTheStepsAfterIt)
     // No book to write into: neither keys nor position.
     int calls = 0;
     const AfterRows counting{[&] { return ++calls, true; }, [&] { return ++calls, true; }};
-    TemporaryWorkbook closed{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook closed{phv::ProgramEnvironment::fromProcess().waitScale, context.dialogs};
     EXPECT_EQ(storeRow(closed, test::sampleRecord(0, 0), counting), StoreStep::WriteRow);
     EXPECT_EQ(storeRows(closed, {test::sampleRecord(0, 0)}, counting), StoreStep::WriteRow);
 

@@ -68,13 +68,14 @@ protected:
     QByteArray oldHome;
     QStringList boxes;
     LanguageTable language;
+    std::shared_ptr<phv::UserDialogs> dialogs = std::make_shared<phv::UserDialogs>(true);
 
     void SetUp() override
     {
         oldHome = qgetenv("PLACEHARVEST_HOME");
         qputenv("PLACEHARVEST_HOME", home.path().toUtf8());
         phv::trace::openNew(QStringLiteral("FECHA DE CREACION:"));
-        phv::dialogs::setTraceSink([this](const QString& text) {
+        dialogs->setTraceSink([this](const QString& text) {
             boxes << text;
             phv::trace::line(text, -1);
         });
@@ -83,7 +84,6 @@ protected:
     void TearDown() override
     {
         phv::trace::close();
-        phv::dialogs::setTraceSink({});
         if (oldHome.isNull())
             qunsetenv("PLACEHARVEST_HOME");
         else
@@ -113,7 +113,7 @@ protected:
 
 TEST_F(WriterTest, CreateWriteRewriteCloseAppendProduceThePartLayout)
 {
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, dialogs};
     const QString part = home.filePath(QStringLiteral("project/tmp_0001.xlsx"));
     QDir().mkpath(QFileInfo(part).path());
     writer.setCurrentPart(part);
@@ -171,7 +171,7 @@ TEST_F(WriterTest, CreateWriteRewriteCloseAppendProduceThePartLayout)
 
 TEST_F(WriterTest, XlsExtensionInCapitalsWritesAnXlsBook)
 {
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, dialogs};
     const QString part = home.filePath(QStringLiteral("PART.XLS"));
     ASSERT_TRUE(writer.create(part, headers()));
     const PlaceRecord record = makeRecord(0, QStringLiteral("Ñandú"));
@@ -232,7 +232,7 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+        TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, dialogs};
         writer.setCurrentPart(missing);
         if (c.prepare)
             c.prepare(writer);
@@ -250,7 +250,7 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
     EXPECT_TRUE(
         traceText().contains(QStringLiteral("ERROR CERRANDO ARCHIVO: ") + missing + QStringLiteral(", errorCODE: ")));
     // The record's name closes a failed save of a record.
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, dialogs};
     writer.create(missing, headers());
     writer.rewrite(record);
     EXPECT_TRUE(writer.lastMessage().endsWith(QStringLiteral("\r\n (Bar Uno)"))) << writer.lastMessage().toStdString();
@@ -258,7 +258,7 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
 
 TEST_F(WriterTest, FailedRowWriteIsRetriedTenTimesAndNamesTheLastColumn)
 {
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, dialogs};
     int pauses = 0;
     writer.setRetryPause([&] { ++pauses; });
     const QString part = home.filePath(QStringLiteral("tmp_0001.xlsx"));
@@ -289,7 +289,7 @@ TEST_F(WriterTest, StartingPartsCreatesTheProjectAndCountsParts)
     context.config.idiomaPrograma = QStringLiteral("spanish");
     context.proyecto.idKeyword = 4;
     context.proyecto.pagina = 7;
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, dialogs};
     EXPECT_FALSE(writer.hasProjectPart());
     RecordLines lines;
     lines.appendRecord(makeRecord(0, QStringLiteral("old")));
@@ -330,7 +330,8 @@ TEST(TemporaryWorkbookCrash, Child)
     const QString part = qEnvironmentVariable("PHV_CRASH_CHILD_PART");
     if (part.isEmpty())
         GTEST_SKIP() << "helper process of TemporaryWorkbookCrash.KilledWriterLeavesAReadablePart";
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale,
+                             std::make_shared<phv::UserDialogs>(true)};
     writer.setCurrentPart(part);
     if (QFileInfo(part).isFile())
         ASSERT_TRUE(writer.append());
@@ -392,7 +393,8 @@ TEST(TemporaryWorkbookCrash, KilledWriterLeavesAReadablePart)
         savedBefore = records;
     }
     // The next "append" clears what the killed saves left beside the part.
-    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale};
+    TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale,
+                             std::make_shared<phv::UserDialogs>(true)};
     ASSERT_TRUE(writer.append(part));
     const QStringList rest = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(rest, QStringList{QStringLiteral("tmp_0001.xlsx")});

@@ -279,7 +279,7 @@ protected:
     // each key to hash.txt after its row.
     void runWrites(AppContext& runContext, const QStringList& places)
     {
-        phv::project::TemporaryWorkbook workbook{phv::ProgramEnvironment::fromProcess().waitScale};
+        phv::project::TemporaryWorkbook workbook{phv::ProgramEnvironment::fromProcess().waitScale, runContext.dialogs};
         RecordLines lines;
         runContext.proyecto.xlsParteNumero = 0;
         ASSERT_TRUE(phv::project::startWorkbookPart(runContext, workbook, lines, false,

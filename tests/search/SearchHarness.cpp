@@ -69,7 +69,7 @@ bool SearchHarness::start(const nlohmann::json& data, std::string* error)
     app.proyecto.rutaPROYECTO = home.path();
 
     area.reset(phv::browser::BrowserSession::makeHeadlessArea(1024, 768));
-    session = std::make_unique<phv::browser::BrowserSession>(app.config, app.endpoints, app.environment);
+    session = std::make_unique<phv::browser::BrowserSession>(app.config, app.endpoints, app.environment, *app.dialogs);
     session->openSession(area.get());
     if (session->browserId() == phv::browser::NoBrowser) {
         *error = "no browser";

@@ -121,15 +121,17 @@ TEST_F(ToolFolder, ChooserOrderAndSizeLimit)
 TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
 {
     QStringList shown;
-    dialogs::setTraceSink([&](const QString& line) { shown.append(line); });
+    const auto boxes = std::make_shared<phv::UserDialogs>(true);
+    boxes->setTraceSink([&](const QString& line) { shown.append(line); });
     QStringList opened;
     int ends = 0;
     bool endAsked = false;
-    const tools::MissingToolSteps missing{[&](const QString& url) { opened.append(url); }, [&] { ++ends; }, &endAsked};
+    const tools::MissingToolSteps missing{[&](const QString& url) { opened.append(url); }, [&] { ++ends; }, &endAsked,
+                                          boxes};
     const tools::DownloadRequest request{
         server.url(QStringLiteral("x")), folder + QStringLiteral("x"), false, {}, {}, {}};
 
-    dialogs::setNextAnswer(dialogs::Answer::No);
+    boxes->setNextAnswer(dialogs::Answer::No);
     EXPECT_EQ(tools::downloadWithTool(request, folder, QStringLiteral("https://maker.example/"), missing), QString());
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().contains(QStringLiteral("WGET NO ENCONTRADO: NO SE HA ENCONTRADO archivo WGET.dat\n\n"
@@ -141,7 +143,7 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
     EXPECT_FALSE(endAsked);
 
     shown.clear();
-    dialogs::setNextAnswer(dialogs::Answer::Yes);
+    boxes->setNextAnswer(dialogs::Answer::Yes);
     EXPECT_EQ(tools::downloadWithTool(request, folder, QStringLiteral("https://maker.example/"), missing), QString());
     EXPECT_EQ(opened, QStringList{QStringLiteral("https://maker.example/.soft/varios/wget.dat")});
     ASSERT_EQ(shown.size(), 2);
@@ -152,9 +154,6 @@ TEST_F(ToolFolder, MissingToolDialogDeclinedOrAccepted)
     // Recorded for the program, which ends itself; the call returned instead of ending the process.
     EXPECT_TRUE(endAsked);
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("x")));
-
-    dialogs::clearScriptedAnswers();
-    dialogs::setTraceSink({});
 }
 
 TEST_F(ToolFolder, WgetDownloadsShowsProgressReadsBackAndFails)

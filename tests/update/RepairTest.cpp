@@ -66,9 +66,8 @@ protected:
         list = listLine(NewA, QStringLiteral("a.dll")) + listLine(NewB, QStringLiteral("b.dat")) +
                listLine(Es, QStringLiteral("locales\\es.pak")) +
                listLine(Gl, QStringLiteral("swiftshader\\libGLESv2.so"));
-        dialogs::setTraceSink([this](const QString& line) { messages.append(line); });
+        dialogs->setTraceSink([this](const QString& line) { messages.append(line); });
     }
-    void TearDown() override { dialogs::setTraceSink({}); }
 
     void serveRuntime(const QString& path, const QByteArray& content)
     {
@@ -86,6 +85,7 @@ protected:
         o.server = server.url();
         o.publicKey = parsePublicKey(testkeys::publicKeyHex());
         o.progress = [this](const QString& text) { progress.append(text); };
+        o.dialogs = dialogs;
         return o;
     }
 
@@ -94,6 +94,7 @@ protected:
     QString list;
     UpdateTestServer server;
     QStringList messages;
+    std::shared_ptr<phv::UserDialogs> dialogs = std::make_shared<phv::UserDialogs>(true);
     QStringList progress;
 };
 

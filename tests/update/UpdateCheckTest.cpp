@@ -75,10 +75,9 @@ protected:
         writeFile(folder + QStringLiteral("mailfetch.dat"), "#!/bin/sh\necho old crawler\n", Exec);
         context.endpoints.updateServer = server.url();
         context.endpoints.updatePublicKey = testkeys::publicKeyHex();
-        dialogs::setTraceSink([this](const QString& line) { messages.append(line); });
+        context.dialogs->setTraceSink([this](const QString& line) { messages.append(line); });
         forgetChosenUpdateServer(context);
     }
-    void TearDown() override { dialogs::setTraceSink({}); }
 
     UpdateCheckOptions options()
     {

@@ -63,7 +63,7 @@ TEST_F(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     });
     // The end of the run is announced as with one browser, once the controls are back.
     QStringList boxes;
-    phv::dialogs::setTraceSink([&](const QString& line) {
+    context.dialogs->setTraceSink([&](const QString& line) {
         if (line.startsWith(QStringLiteral("[message] Info: ")) && cancel->isEnabled())
             boxes << QStringLiteral("while running: ") + line;
         else if (line.startsWith(QStringLiteral("[message] Info: ")))
@@ -72,7 +72,7 @@ TEST_F(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     watch.start(100);
     phv::workers::runFromWindow(context, window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"));
     watch.stop();
-    phv::dialogs::setTraceSink({});
+    context.dialogs->setTraceSink({});
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
     EXPECT_EQ(boxes.first(), QStringLiteral("[message] Info: ") + context.language.message(phv::msg::ProcessEnd) +
                                  QStringLiteral("\r\n\r\n") + context.language.message(phv::msg::ExportNow));
