@@ -205,9 +205,9 @@ Application::StartResult Application::startUp()
         applyConfigDefaults(m_context.config);
         readProgramFolder(m_context); // the user's language, when the folder can be read
         std::fprintf(stderr, "placeharvest: %s\n", folderFaultText(fault, folder).toLocal8Bit().constData());
-        installDialogPresenters();
-        dialogs::inform(m_context.language.message(msg::Notice),
-                        m_context.language.message(folderFaultMessageId(fault)).arg(folder));
+        installDialogPresenters(*m_context.dialogs);
+        m_context.dialogs->inform(m_context.language.message(msg::Notice),
+                                  m_context.language.message(folderFaultMessageId(fault)).arg(folder));
         return StartResult::FolderUnusable;
     }
 

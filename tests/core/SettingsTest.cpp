@@ -138,7 +138,8 @@ TEST_F(SettingsFile, MissingMembersKeepTheirDefaultsAndPresentOnesTheirValue)
     STRconfig plain = defaults();
     plain.exportarPlano = 1;
     LanguageTable language;
-    ASSERT_TRUE(phv::settings::save(path(), plain, p, language));
+    phv::UserDialogs dialogs(true);
+    ASSERT_TRUE(phv::settings::save(path(), plain, p, language, dialogs));
     EXPECT_FALSE(readFile(path()).contains("exportarPlano"));
     STRconfig back = defaults();
     ASSERT_TRUE(phv::settings::read(path(), back, p));
