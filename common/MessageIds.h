@@ -112,6 +112,14 @@ constexpr int KeepProjectChoices = 1011;  // "(Pulsa SI para conservar datos, NO
 constexpr int RunEndTitle = 1012;         // "Info" (the box at the end of a run)
 // English in Spanish too; in the run's end box, before the searches the run set aside.
 constexpr int SetAsideHeading = 1013; // "Searches set aside, their result page was not recognised ..."
-constexpr int OwnTextEnd = 1014;      // one past the last
+// The run's end box when the run did not finish.
+constexpr int RunStopped = 1014;            // "Run stopped"
+constexpr int RunStoppedAdvice = 1015;      // "Continue goes on where it stopped."
+constexpr int RunFailed = 1016;             // "Run failed"
+constexpr int SiteUnreachable = 1017;       // "The map site cannot be reached:"
+constexpr int SiteUnreachableAdvice = 1018; // "Check the network connection and the proxies; Continue ..."
+constexpr int SearchRefused = 1019;         // "The map site refused a search; wait a while, Continue ..."
+constexpr int SearchesGivenUp = 1020;       // "Searches given up, their places may be missing ..."
+constexpr int OwnTextEnd = 1021;            // one past the last
 
 } // namespace phv::msg

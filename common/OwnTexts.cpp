@@ -29,6 +29,17 @@ const OwnText kOwnTexts[] = {
     {"Message_RunEndTitle", "Info", "Info"},
     {"Message_SetAsideHeading", "Searches set aside, their result page was not recognised (Continue makes them again):",
      "Searches set aside, their result page was not recognised (Continue makes them again):"},
+    {"Message_RunStopped", "Run stopped", "Proceso detenido"},
+    {"Message_RunStoppedAdvice", "Continue goes on where it stopped.", "Continuar sigue donde se detuvo."},
+    {"Message_RunFailed", "Run failed", "El proceso ha fallado"},
+    {"Message_SiteUnreachable", "The map site cannot be reached:", "No se puede llegar al sitio de mapas:"},
+    {"Message_SiteUnreachableAdvice",
+     "Check the network connection and the proxies; Continue makes the search again.",
+     "Revisa la conexión de red y los proxies; Continuar repite la búsqueda."},
+    {"Message_SearchRefused", "The map site refused a search; wait a while, Continue makes it again.",
+     "El sitio de mapas ha rechazado una búsqueda; espera un rato, Continuar la repite."},
+    {"Message_SearchesGivenUp", "Searches given up, their places may be missing (Continue tries them again):",
+     "Búsquedas abandonadas, pueden faltar sus fichas (Continuar las intenta de nuevo):"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

@@ -145,7 +145,9 @@ bool ProxyLeases::open(const QString& address, const QString& projectFolder)
     if (!begin())
         return false;
     // Workers that start together would otherwise race to create the table.
-    if ((isPostgresql() && write(QStringLiteral("SELECT pg_advisory_xact_lock(7301419)")) < 0) ||
+    // The server's notice that the table exists would reach standard error.
+    if ((isPostgresql() && (write(QStringLiteral("SELECT pg_advisory_xact_lock(7301419)")) < 0 ||
+                            write(QStringLiteral("SET LOCAL client_min_messages TO warning")) < 0)) ||
         write(QStringLiteral("CREATE TABLE IF NOT EXISTS run_proxies (run_id BIGINT NOT NULL, proxy TEXT NOT NULL, "
                              "holder TEXT, held_until BIGINT, blocked_until BIGINT NOT NULL DEFAULT 0, "
                              "blocked_reason TEXT NOT NULL DEFAULT '', blocks INTEGER NOT NULL DEFAULT 0, "

@@ -249,6 +249,15 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
                 .arg(m_storedInJob));
         return JobEnd::Blocked;
     }
+    if (outcome == search::RunOutcome::SiteUnreachable) {
+        // A failure, so that a site no browser reaches ends the run with its searches given up
+        // instead of handing them round for ever.
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        say(QStringLiteral("job %1: the map site cannot be reached (%2); given back")
+                .arg(job.ordinal)
+                .arg(m_engine.lastEnd().unreachable));
+        return JobEnd::Failed;
+    }
     if (outcome == search::RunOutcome::NotStarted || !m_error.isEmpty()) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
         say(QStringLiteral("job %1: the search could not start; given back").arg(job.ordinal));
