@@ -244,8 +244,10 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     if ((batch || worker) && windowWord)
         return refuse(
             QStringLiteral("autoinicio and -update start the window; they do not go with --batch or --worker"));
+    if (line.verbose && !batch)
+        return refuse(QStringLiteral("option --verbose goes with --batch"));
     if (!batch && !worker) {
-        for (const char* name : {"--continue", "--workers", "--queue", "--project", "--proxies", "--verbose"})
+        for (const char* name : {"--continue", "--workers", "--queue", "--project", "--proxies"})
             if (parsed.isSet(QString::fromLatin1(name)))
                 return refuse(QStringLiteral("option %1 needs --batch or --worker").arg(QString::fromLatin1(name)));
         if (windowWord && !line.autostart && !line.afterUpdate)
@@ -253,8 +255,6 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
         line.mode = MainCommandLine::Mode::Window;
         return line;
     }
-    if (line.verbose && !batch)
-        return refuse(QStringLiteral("option --verbose goes with --batch"));
     if (batch) {
         if (parsed.isSet(QStringLiteral("--project")))
             return refuse(QStringLiteral("option --project goes with --worker, not --batch"));

@@ -1,5 +1,7 @@
 #include "workers/JobWorker.h"
 
+#include "common/MessageIds.h"
+
 #include "common/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "core/AppContext.h"
@@ -169,9 +171,11 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
         return m_error.isEmpty() || m_queue.connectionLost() ? JobEnd::QueueGone : JobEnd::Failed;
     }
-    say(QStringLiteral("job %1: %2 -> %3")
-            .arg(job.ordinal)
-            .arg(job.spec.keywordLine, entry.locality.isEmpty() ? entry.province : entry.locality));
+    // A run without location choices searches one place-holder locality, whose name is internal.
+    QString place = entry.locality.isEmpty() ? entry.province : entry.locality;
+    if (place.isEmpty() || place == m_context.language.message(msg::EmptyList))
+        place = QStringLiteral("(no locality)");
+    say(QStringLiteral("job %1: %2 -> %3").arg(job.ordinal).arg(job.spec.keywordLine, place));
     m_leaseLost = false;
     m_queueGone = false;
     m_storedInJob = 0;

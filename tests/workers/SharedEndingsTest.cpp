@@ -1,0 +1,84 @@
+// How a shared run ends, as a person reads it: the same "run:" lines as a single-browser batch
+// run before the project's folder, and a shortage of proxies said once at the start.
+
+#include "SharedRunData.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+using namespace phv::runtest;
+
+namespace {
+
+using SharedRunEndings = SharedRunHome;
+
+QStringList runLines(const BatchResult& result)
+{
+    QStringList lines;
+    for (const QString& line : result.lines)
+        if (line.startsWith(QStringLiteral("run: ")))
+            lines.append(line);
+    return lines;
+}
+
+// A loopback port nothing listens on.
+quint16 closedPort()
+{
+    QTcpServer server;
+    return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
+}
+
+} // namespace
+
+TEST_F(SharedRunEndings, AFinishedRunNamesTheExportCommand)
+{
+    home->writeKeywords({QStringLiteral("tapas")});
+    auto process = home->startProgram(sharedArguments(2));
+    const BatchResult result = RunHome::finish(*process, {}, 300000);
+    const std::string output = (result.lines.join('\n') + QLatin1Char('\n') + result.errors).toStdString();
+    ASSERT_EQ(result.exitCode, 0) << output;
+    const QStringList end = runLines(result);
+    ASSERT_EQ(end.size(), 2) << output;
+    EXPECT_EQ(result.lines.mid(result.lines.size() - 3, 2), end) << output;
+    EXPECT_EQ(end.at(0), QStringLiteral("run: finished"));
+    EXPECT_TRUE(end.at(1).startsWith(QStringLiteral("run: now you can export the data: ")) &&
+                end.at(1).contains(QStringLiteral("phvexport_v2.dat ")) &&
+                end.at(1).contains(QStringLiteral("RUTAPROYECTO=") + result.projectFolder()))
+        << output;
+}
+
+// Every proxy dead: the workers cannot reach the site, say why, and the run ends with its
+// searches given up instead of sitting at no places; more workers than proxies is said first.
+TEST_F(SharedRunEndings, DeadProxiesAreSaidAndEndTheRunWithItsReason)
+{
+    home->writeKeywords({QStringLiteral("tapas")});
+    const QString proxies = home->path() + QStringLiteral("dead-proxies.txt");
+    QFile file(proxies);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 2; ++i)
+        file.write(QStringLiteral("http://127.0.0.1:%1\n").arg(closedPort()).toUtf8());
+    file.close();
+
+    QStringList arguments = sharedArguments(3);
+    arguments << QStringLiteral("--proxies") << proxies;
+    auto process = home->startProgram(arguments);
+    const BatchResult result = RunHome::finish(*process, {}, 300000);
+    const std::string output = (result.lines.join('\n') + QLatin1Char('\n') + result.errors).toStdString();
+    ASSERT_FALSE(result.crashed) << output;
+    EXPECT_EQ(result.exitCode, 4) << output;
+    ASSERT_TRUE(!result.lines.isEmpty() && result.lines.last().startsWith(QStringLiteral("project: "))) << output;
+
+    const QStringList end = runLines(result);
+    ASSERT_EQ(end.size(), 3) << output;
+    EXPECT_EQ(end.at(0), QStringLiteral("run: 3 workers and 2 usable proxies, one proxy a worker: 1 workers wait for "
+                                        "a proxy"));
+    EXPECT_TRUE(end.at(1).startsWith(QStringLiteral("run: failed: searches given up"))) << output;
+    EXPECT_TRUE(end.at(2).contains(QStringLiteral(" --proxies ") + proxies + QStringLiteral(" --continue tries them"))) << output;
+    bool reasonSaid = false;
+    for (const QString& line : result.lines)
+        reasonSaid = reasonSaid || (line.startsWith(QStringLiteral("worker ")) &&
+                                    line.contains(QStringLiteral("the map site cannot be reached")));
+    EXPECT_TRUE(reasonSaid) << output;
+    EXPECT_FALSE(QString::fromStdString(output).contains(QStringLiteral("export"))) << output;
+}
