@@ -120,6 +120,7 @@ constexpr int SiteUnreachable = 1017;       // "The map site cannot be reached:"
 constexpr int SiteUnreachableAdvice = 1018; // "Check the network connection and the proxies; Continue ..."
 constexpr int SearchRefused = 1019;         // "The map site refused a search; wait a while, Continue ..."
 constexpr int SearchesGivenUp = 1020;       // "Searches given up, their places may be missing ..."
-constexpr int OwnTextEnd = 1021;            // one past the last
+constexpr int ProxiesUnusable = 1021;       // "Every proxy cannot be used ..."
+constexpr int OwnTextEnd = 1022;            // one past the last
 
 } // namespace phv::msg

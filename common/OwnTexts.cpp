@@ -40,6 +40,11 @@ const OwnText kOwnTexts[] = {
      "El sitio de mapas ha rechazado una búsqueda; espera un rato, Continuar la repite."},
     {"Message_SearchesGivenUp", "Searches given up, their places may be missing (Continue tries them again):",
      "Búsquedas abandonadas, pueden faltar sus fichas (Continuar las intenta de nuevo):"},
+    {"Message_ProxiesUnusable",
+     "Every proxy cannot be used (unreachable, password refused or no way to the map site). Check the proxy list; "
+     "Continue goes on where it stopped.",
+     "Ningún proxy se puede usar (inalcanzable, contraseña rechazada o sin acceso al sitio de mapas). Revisa la lista "
+     "de proxies; Continuar sigue donde se detuvo."},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

@@ -71,7 +71,7 @@ ProgramSpec makeMainProgramSpec()
                        "or coordinator on a program folder in use, or a run that could not start, 4 a run that\n"
                        "ended with searches given up or set aside (--continue makes them again), 5 a batch run\n"
                        "ended by the site's block, 6 a batch run that could not reach the map site (--continue\n"
-                       "makes the search again). --check-proxies: 0 at least one proxy works, 1 none works, 2 the list holds no usable proxy.\n"
+                       "makes the search again), 7 a shared run whose every proxy failed its check. --check-proxies: 0 at least one proxy works, 1 none works, 2 the list holds no usable proxy.\n"
                        "\n"
                        "Environment: PLACEHARVEST_HOME (the program folder), XDG_DATA_HOME, PLACEHARVEST_WAIT_SCALE,\n"
                        "PLACEHARVEST_NO_DIALOGS, PLACEHARVEST_LEASE_SECONDS, PLACEHARVEST_WATCHDOG_STALE_SECONDS,\n"

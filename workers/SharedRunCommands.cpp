@@ -161,6 +161,13 @@ QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome
     if (outcome == CoordinatorOutcome::GivenUp)
         return {QStringLiteral("run: failed: searches given up (named above), their places may be missing"),
                 QStringLiteral("run: ") + again + QStringLiteral(" tries them again")};
+    if (outcome == CoordinatorOutcome::NoProxy)
+        return {QStringLiteral("run: failed: every proxy of the run cannot be used (unreachable, password refused or "
+                               "no way to the map site)"),
+                QStringLiteral("run: check them with ") +
+                    search::shellCommand({QStringLiteral("placeharvest"), QStringLiteral("--check-proxies"),
+                                          arguments.proxies}) +
+                    QStringLiteral(", then ") + again + QStringLiteral(" goes on where it stopped")};
     search::RunEnd end;
     end.outcome = outcome == CoordinatorOutcome::Stopped ? search::RunOutcome::Stopped
                   : setAside > 0                         ? search::RunOutcome::SetAside
@@ -242,6 +249,8 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
         return 3;
     case CoordinatorOutcome::GivenUp:
         return 4;
+    case CoordinatorOutcome::NoProxy:
+        return 7; // every proxy failed its check: --continue resumes once one works
     default:
         return coordinator.setAsideCount() > 0 ? 4 : 0;
     }

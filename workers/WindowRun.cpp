@@ -132,16 +132,21 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
         port->setStatusLine2(coordinator.lastError());
     else if (!view.givenUp().isEmpty())
         port->setStatusLine2(view.givenUp());
-    else if (outcome == CoordinatorOutcome::Stopped && !coordinator.lastError().isEmpty())
+    else if ((outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::NoProxy) &&
+             !coordinator.lastError().isEmpty())
         port->setStatusLine2(coordinator.lastError());
     else
         port->setStatusLine2(view.lastProgress());
-    unlockRunControls(window, outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::GivenUp);
+    unlockRunControls(window, outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::GivenUp ||
+                                  outcome == CoordinatorOutcome::NoProxy);
     // The end of a run that started says so, as with one browser.
     if (outcome == CoordinatorOutcome::NotStarted)
         return;
     QString text;
-    if (outcome == CoordinatorOutcome::GivenUp) {
+    if (outcome == CoordinatorOutcome::NoProxy) {
+        text = context.language.message(msg::RunFailed) + QStringLiteral("\r\n\r\n") +
+               context.language.message(msg::ProxiesUnusable);
+    } else if (outcome == CoordinatorOutcome::GivenUp) {
         text = context.language.message(msg::RunFailed) + QStringLiteral("\r\n\r\n") +
                context.language.message(msg::SearchesGivenUp) + QStringLiteral("\r\n") + view.givenUp();
     } else {

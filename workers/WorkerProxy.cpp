@@ -9,6 +9,7 @@
 #include "proxy/ProxyCheck.h"
 #include "queue/JobQueue.h"
 #include "workers/Coordinator.h"
+#include "workers/WorkerPool.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -95,6 +96,11 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         }
         if (!workLeft())
             return Taken::NoWorkLeft;
+        if (taken->heldByOthers == 0 && taken->blocked > 0) {
+            m_error = everyProxyUnusable();
+            if (!m_error.isEmpty())
+                return Taken::NoneUsable;
+        }
         const qint64 wait = std::clamp(taken->nextChangeMs < 0 ? kMostWaitMs : taken->nextChangeMs + 200,
                                        kLeastWaitMs, kMostWaitMs);
         const QString line = taken->blocked > 0 && taken->heldByOthers == 0
@@ -110,6 +116,25 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
             responsiveWaitUnscaled(200);
     }
     return Taken::Stopped;
+}
+
+QString WorkerProxy::everyProxyUnusable()
+{
+    const auto states = m_leases.states(m_runId);
+    const qint64 now = m_leases.now();
+    if (!states || now == 0)
+        return {};
+    QStringList faults;
+    for (const queue::ProxyState& state : *states) {
+        if (!m_names.contains(state.proxy))
+            continue;
+        if (state.blockedUntil <= now || state.blockedReason == kSiteBlock || state.blockedReason.isEmpty())
+            return {};
+        faults.append(state.proxy + QStringLiteral(": ") + state.blockedReason);
+    }
+    if (faults.size() != m_names.size())
+        return {};
+    return QStringLiteral("every proxy of the run cannot be used (%1)").arg(faults.join(QStringLiteral(", ")));
 }
 
 void WorkerProxy::renew()
@@ -179,6 +204,9 @@ std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& 
     case WorkerProxy::Taken::Failed:
         fail(m_proxy->lastError());
         return 2;
+    case WorkerProxy::Taken::NoneUsable:
+        printLine(m_proxy->lastError());
+        return kWorkerExitNoProxy;
     }
     const proxy::ProxyAddress& address = m_proxy->proxy();
     browser::useProxyForProcess(address.serverText(), address.user, address.password);

@@ -41,9 +41,11 @@ public:
                 qint64 holdMs, std::function<void(const QString&)> say);
     ~WorkerProxy() override;
 
-    enum class Taken { Proxy, NoWorkLeft, Stopped, Failed };
+    enum class Taken { Proxy, NoWorkLeft, Stopped, Failed, NoneUsable };
     // Waits until a proxy is free and passes its check against `site`. workLeft() is asked
-    // while waiting: without work the worker ends.
+    // while waiting: without work the worker ends. NoneUsable: no other worker holds one and
+    // every proxy of the run failed its check (unreachable, password refused, no way to the
+    // site), so waiting would never end; lastError() names them.
     Taken take(const QUrl& site, const std::function<bool()>& stopRequested, const std::function<bool()>& workLeft);
     const proxy::ProxyAddress& proxy() const { return m_proxy; }
     void release();
@@ -55,6 +57,9 @@ public:
 
 private:
     void renew();
+    // Every proxy set aside for a fault of its own, none for the site's block: the text naming
+    // them; empty otherwise.
+    QString everyProxyUnusable();
 
     queue::ProxyLeases& m_leases;
     qint64 m_runId;

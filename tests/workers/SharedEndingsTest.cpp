@@ -38,18 +38,17 @@ TEST_F(SharedRunEndings, AFinishedRunNamesTheExportCommand)
     const BatchResult result = RunHome::finish(*process, {}, 300000);
     const std::string output = (result.lines.join('\n') + QLatin1Char('\n') + result.errors).toStdString();
     ASSERT_EQ(result.exitCode, 0) << output;
-    const QStringList end = runLines(result);
-    ASSERT_EQ(end.size(), 2) << output;
-    EXPECT_EQ(result.lines.mid(result.lines.size() - 3, 2), end) << output;
-    EXPECT_EQ(end.at(0), QStringLiteral("run: finished"));
+    ASSERT_GE(result.lines.size(), 3) << output;
+    const QStringList end = result.lines.mid(result.lines.size() - 3, 2); // before "project:"
+    EXPECT_EQ(end.at(0), QStringLiteral("run: finished")) << output;
     EXPECT_TRUE(end.at(1).startsWith(QStringLiteral("run: now you can export the data: ")) &&
                 end.at(1).contains(QStringLiteral("phvexport_v2.dat ")) &&
                 end.at(1).contains(QStringLiteral("RUTAPROYECTO=") + result.projectFolder()))
         << output;
 }
 
-// Every proxy dead: the workers cannot reach the site, say why, and the run ends with its
-// searches given up instead of sitting at no places; more workers than proxies is said first.
+// Every proxy dead: the workers say why and the run ends as a failure naming the proxies,
+// instead of sitting at no places; more workers than proxies is said first.
 TEST_F(SharedRunEndings, DeadProxiesAreSaidAndEndTheRunWithItsReason)
 {
     home->writeKeywords({QStringLiteral("tapas")});
@@ -66,19 +65,22 @@ TEST_F(SharedRunEndings, DeadProxiesAreSaidAndEndTheRunWithItsReason)
     const BatchResult result = RunHome::finish(*process, {}, 300000);
     const std::string output = (result.lines.join('\n') + QLatin1Char('\n') + result.errors).toStdString();
     ASSERT_FALSE(result.crashed) << output;
-    EXPECT_EQ(result.exitCode, 4) << output;
+    EXPECT_EQ(result.exitCode, 7) << output;
     ASSERT_TRUE(!result.lines.isEmpty() && result.lines.last().startsWith(QStringLiteral("project: "))) << output;
 
     const QStringList end = runLines(result);
-    ASSERT_EQ(end.size(), 3) << output;
-    EXPECT_EQ(end.at(0), QStringLiteral("run: 3 workers and 2 usable proxies, one proxy a worker: 1 workers wait for "
-                                        "a proxy"));
-    EXPECT_TRUE(end.at(1).startsWith(QStringLiteral("run: failed: searches given up"))) << output;
-    EXPECT_TRUE(end.at(2).contains(QStringLiteral(" --proxies ") + proxies + QStringLiteral(" --continue tries them"))) << output;
-    bool reasonSaid = false;
+    ASSERT_GE(end.size(), 3) << output;
+    EXPECT_EQ(end.first(), QStringLiteral("run: 3 workers and 2 usable proxies, one proxy a worker: 1 workers wait "
+                                          "for a proxy"));
+    EXPECT_TRUE(end.at(end.size() - 2).startsWith(QStringLiteral("run: failed: every proxy of the run cannot be used")))
+        << output;
+    EXPECT_TRUE(end.last().contains(QStringLiteral("placeharvest --check-proxies ") + proxies) &&
+                end.last().contains(QStringLiteral(" --proxies ") + proxies + QStringLiteral(" --continue goes on")))
+        << output;
+    bool namedByAWorker = false;
     for (const QString& line : result.lines)
-        reasonSaid = reasonSaid || (line.startsWith(QStringLiteral("worker ")) &&
-                                    line.contains(QStringLiteral("the map site cannot be reached")));
-    EXPECT_TRUE(reasonSaid) << output;
+        namedByAWorker = namedByAWorker || (line.startsWith(QStringLiteral("worker ")) &&
+                                            line.contains(QStringLiteral("every proxy of the run cannot be used (")));
+    EXPECT_TRUE(namedByAWorker) << output;
     EXPECT_FALSE(QString::fromStdString(output).contains(QStringLiteral("export"))) << output;
 }
