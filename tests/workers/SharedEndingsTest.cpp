@@ -5,29 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
+#include <QFile>
 
 using namespace phv::runtest;
 
 namespace {
 
 using SharedRunEndings = SharedRunHome;
-
-QStringList runLines(const BatchResult& result)
-{
-    QStringList lines;
-    for (const QString& line : result.lines)
-        if (line.startsWith(QStringLiteral("run: ")))
-            lines.append(line);
-    return lines;
-}
-
-// A loopback port nothing listens on.
-quint16 closedPort()
-{
-    QTcpServer server;
-    return server.listen(QHostAddress::LocalHost) ? server.serverPort() : 0;
-}
 
 } // namespace
 
@@ -56,7 +40,7 @@ TEST_F(SharedRunEndings, DeadProxiesAreSaidAndEndTheRunWithItsReason)
     QFile file(proxies);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     for (int i = 0; i < 2; ++i)
-        file.write(QStringLiteral("http://127.0.0.1:%1\n").arg(closedPort()).toUtf8());
+        file.write(QStringLiteral("http://127.0.0.1:%1\n").arg(closedLoopbackPort()).toUtf8());
     file.close();
 
     QStringList arguments = sharedArguments(3);
@@ -68,7 +52,7 @@ TEST_F(SharedRunEndings, DeadProxiesAreSaidAndEndTheRunWithItsReason)
     EXPECT_EQ(result.exitCode, 7) << output;
     ASSERT_TRUE(!result.lines.isEmpty() && result.lines.last().startsWith(QStringLiteral("project: "))) << output;
 
-    const QStringList end = runLines(result);
+    const QStringList end = result.linesStartingWith(QStringLiteral("run: "));
     ASSERT_GE(end.size(), 3) << output;
     EXPECT_EQ(end.first(), QStringLiteral("run: 3 workers and 2 usable proxies, one proxy a worker: 1 workers wait "
                                           "for a proxy"));

@@ -8,11 +8,6 @@
 #include <QDir>
 #include <QFile>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <functional>
 
@@ -28,30 +23,6 @@ STRconfig quickOptions()
     return config;
 }
 
-// The lines before "project:" that say how the run ended.
-QStringList endLines(const BatchResult& result)
-{
-    QStringList lines;
-    for (const QString& line : result.lines)
-        if (line.startsWith(QStringLiteral("run: ")))
-            lines.append(line);
-    return lines;
-}
-
-// A loopback port nothing listens on.
-int closedPort()
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(socket, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
-}
-
 void writeEndpoints(RunHome& home, const std::string& text)
 {
     QFile file(home.path() + QStringLiteral("endpoints.json"));
@@ -63,7 +34,7 @@ void writeEndpoints(RunHome& home, const std::string& text)
 void closeSite(RunHome& home)
 {
     QString text = QString::fromStdString(home.site().endpointsJson());
-    text.replace(QStringLiteral(":%1").arg(home.site().port()), QStringLiteral(":%1").arg(closedPort()));
+    text.replace(QStringLiteral(":%1").arg(home.site().port()), QStringLiteral(":%1").arg(closedLoopbackPort()));
     writeEndpoints(home, text.toStdString());
 }
 
@@ -117,7 +88,7 @@ TEST(RunEndings, EachEndStateHasItsLastLinesExitCodeAndTraceLine)
         ASSERT_TRUE(!result.lines.isEmpty() && result.lines.last().startsWith(QStringLiteral("project: ")))
             << output.toStdString();
 
-        const QStringList end = endLines(result);
+        const QStringList end = result.linesStartingWith(QStringLiteral("run: "));
         ASSERT_EQ(end.size(), 2) << output.toStdString();
         EXPECT_TRUE(end.at(0).startsWith(QStringLiteral("run: ") + QLatin1String(c.endLine))) << output.toStdString();
         EXPECT_TRUE(end.at(1).contains(QLatin1String(c.nextStep))) << output.toStdString();

@@ -10,7 +10,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QTcpServer>
 #include <QTimer>
 
 using namespace phv::runtest;
@@ -18,14 +17,24 @@ using phv::search::RunOutcome;
 
 using RunInTheWindow = WindowOverRunTest;
 
+namespace {
+
+// What Start and Continue hand the engine from the window.
+phv::search::RunInputs inputsOf(phv::ui::MainWindow& window)
+{
+    return {window.recordLines(), window.locationChoices(), window.filterLists(),
+            [&window] { return window.keywordText(); }};
+}
+
+} // namespace
+
 TEST_F(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice)
 {
     AppContext& context = over->context;
     phv::ui::MainWindow& window = *over->window;
     phv::search::SearchEngine engine(context);
     ASSERT_TRUE(engine.startHeadlessBrowser());
-    const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
-                                        [&window] { return window.keywordText(); }};
+    const phv::search::RunInputs inputs = inputsOf(window);
 
     // Cancel as soon as the project holds `stopAt` places (often while the next one is read).
     int stopAt = 0;
@@ -87,8 +96,7 @@ TEST_F(RunInTheWindow, TheEndBoxTellsAStopAFailureAndOnlyThenAFinishedRun)
     phv::ui::MainWindow& window = *over->window;
     phv::search::SearchEngine engine(context);
     ASSERT_TRUE(engine.startHeadlessBrowser());
-    const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
-                                        [&window] { return window.keywordText(); }};
+    const phv::search::RunInputs inputs = inputsOf(window);
     QStringList boxes;
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [&] {
@@ -106,11 +114,7 @@ TEST_F(RunInTheWindow, TheEndBoxTellsAStopAFailureAndOnlyThenAFinishedRun)
     EXPECT_EQ(boxes.takeFirst(), language.message(phv::msg::RunStopped) + paragraph +
                                      language.message(phv::msg::RunStoppedAdvice));
 
-    // A port nothing listens on.
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const QString unreachable = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
-    closed.close();
+    const QString unreachable = QStringLiteral("http://127.0.0.1:%1").arg(closedLoopbackPort());
     const QString site = std::exchange(context.endpoints.mapSite, unreachable);
     EXPECT_EQ(engine.run(true, inputs, window), RunOutcome::SiteUnreachable);
     context.endpoints.mapSite = site;
