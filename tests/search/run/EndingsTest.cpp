@@ -175,3 +175,17 @@ TEST(RunEndings, AMissingOrUnreadableKeywordFileIsNamedAsSuch)
         EXPECT_TRUE(result.errors.contains(expected)) << result.errors.toStdString();
     }
 }
+
+// A keyword too long for a search address is warned about, and the run still goes.
+TEST(RunEndings, AKeywordOverAThousandCharactersIsWarnedAbout)
+{
+    const QString longKeyword(1001, QLatin1Char('k'));
+    RunHome home(twoByTwoData(), quickOptions(), {QStringLiteral("tapas"), longKeyword, QString(1000, QLatin1Char('k'))});
+    ASSERT_TRUE(home.ok());
+    closeSite(home); // the run ends at its first search: only the warning matters here
+    const BatchResult result = home.run(false);
+    EXPECT_EQ(result.exitCode, 6) << result.errors.toStdString();
+    EXPECT_EQ(result.errors.count(QStringLiteral("characters, over 1,000")), 1) << result.errors.toStdString();
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("placeharvest --batch: keyword 2 has 1001 characters, over 1,000")))
+        << result.errors.toStdString();
+}
