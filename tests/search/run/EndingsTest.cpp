@@ -189,3 +189,20 @@ TEST(RunEndings, AKeywordOverAThousandCharactersIsWarnedAbout)
     EXPECT_TRUE(result.errors.contains(QStringLiteral("placeharvest --batch: keyword 2 has 1001 characters, over 1,000")))
         << result.errors.toStdString();
 }
+
+// --verbose prints the run's figures, which the trace always keeps, before the end's lines.
+TEST(RunEndings, VerbosePrintsTheFiguresBeforeTheEnd)
+{
+    RunHome home(twoByTwoData(), quickOptions(), {QStringLiteral("tapas")});
+    ASSERT_TRUE(home.ok());
+    closeSite(home); // a short run: only its end matters here
+    auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--verbose")});
+    const BatchResult result = RunHome::finish(*process, {}, 60000);
+    const std::string output = result.lines.join('\n').toStdString();
+    ASSERT_EQ(result.exitCode, 6) << output << result.errors.toStdString();
+    ASSERT_GE(result.lines.size(), 5) << output;
+    const QStringList last = result.lines.mid(result.lines.size() - 5);
+    EXPECT_TRUE(last.at(0).startsWith(QStringLiteral("waits: "))) << output;
+    EXPECT_TRUE(last.at(1).startsWith(QStringLiteral("costs: "))) << output;
+    EXPECT_TRUE(last.at(2).startsWith(QStringLiteral("run: failed: "))) << output;
+}
