@@ -68,3 +68,21 @@ TEST_F(SharedRunEndings, DeadProxiesAreSaidAndEndTheRunWithItsReason)
     EXPECT_TRUE(namedByAWorker) << output;
     EXPECT_FALSE(QString::fromStdString(output).contains(QStringLiteral("export"))) << output;
 }
+
+// A run without location choices searches one place-holder locality; its job lines say so in
+// words, not with the language table's internal token.
+TEST_F(SharedRunEndings, AJobOfNoLocalitySaysSo)
+{
+    STRconfig config = quickOptions();
+    config.loopUbicaciones = 0;
+    home->writeSettings(config);
+    home->writeKeywords({QStringLiteral("tapas")});
+    auto process = home->startProgram(sharedArguments(1, false, QStringLiteral("sqlite")));
+    const BatchResult result = RunHome::finish(*process, {}, 300000);
+    const QString output = result.lines.join('\n');
+    ASSERT_FALSE(result.crashed) << output.toStdString();
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("worker 1: job 0: tapas -> (no locality)")).size(), 1)
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("-EmptyList-")) || output.contains(QStringLiteral("-ListaVacia-")))
+        << output.toStdString();
+}
