@@ -1,9 +1,9 @@
 #include "search/RunEnd.h"
 
-#include "core/AppContext.h"
 #include "common/LanguageTable.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "core/AppContext.h"
 #include "project/ExportLaunch.h"
 
 #include <QRegularExpression>
@@ -111,7 +111,8 @@ QStringList batchEndLines(const AppContext& context, const RunEnd& end, const QS
                      QStringLiteral(" makes the search again"));
         break;
     case RunOutcome::Blocked:
-        lines.append(QStringLiteral("run: wait a while; ") + continueCommand + QStringLiteral(" makes the search again"));
+        lines.append(QStringLiteral("run: wait a while; ") + continueCommand +
+                     QStringLiteral(" makes the search again"));
         break;
     case RunOutcome::SetAside:
         lines.append(QStringLiteral("run: ") + continueCommand + QStringLiteral(" makes them again"));

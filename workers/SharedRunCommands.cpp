@@ -15,8 +15,8 @@
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "project/ContinueProject.h"
-#include "queue/QueueOutage.h"
 #include "proxy/ProxySettings.h"
+#include "queue/QueueOutage.h"
 #include "search/RunEnd.h"
 #include "search/SearchEngine.h"
 #include "workers/Coordinator.h"
@@ -165,8 +165,8 @@ QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome
         return {QStringLiteral("run: failed: every proxy of the run cannot be used (unreachable, password refused or "
                                "no way to the map site)"),
                 QStringLiteral("run: check them with ") +
-                    search::shellCommand({QStringLiteral("placeharvest"), QStringLiteral("--check-proxies"),
-                                          arguments.proxies}) +
+                    search::shellCommand(
+                        {QStringLiteral("placeharvest"), QStringLiteral("--check-proxies"), arguments.proxies}) +
                     QStringLiteral(", then ") + again + QStringLiteral(" goes on where it stopped")};
     search::RunEnd end;
     end.outcome = outcome == CoordinatorOutcome::Stopped ? search::RunOutcome::Stopped

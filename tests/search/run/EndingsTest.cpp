@@ -67,15 +67,18 @@ TEST(RunEndings, EachEndStateHasItsLastLinesExitCodeAndTraceLine)
         {"finished", json::object(), [](RunHome& home) { return home.run(false); }, 0, "finished",
          "run: now you can export the data: "},
         {"SIGINT", json::object(), interrupt, 3, "stopped by a signal", " --continue goes on where it stopped"},
-        {"no site",
-         json::object(),
+        {"no site", json::object(),
          [](RunHome& home) {
              closeSite(home);
              return home.run(false);
          },
          6, "failed: the map site cannot be reached (", " --continue makes the search again"},
-        {"set aside", {{"blankPages", 3}}, [](RunHome& home) { return home.run(false); }, 4,
-         "failed: 1 searches set aside, their result page was not recognised", " --continue makes them again"},
+        {"set aside",
+         {{"blankPages", 3}},
+         [](RunHome& home) { return home.run(false); },
+         4,
+         "failed: 1 searches set aside, their result page was not recognised",
+         " --continue makes them again"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +101,8 @@ TEST(RunEndings, EachEndStateHasItsLastLinesExitCodeAndTraceLine)
         const bool finished = result.exitCode == 0;
         EXPECT_EQ(output.contains(QStringLiteral("export")), finished) << output.toStdString();
         if (finished)
-            EXPECT_TRUE(end.at(1).contains(QStringLiteral("phvexport_v2.dat ")) && end.at(1).contains(QStringLiteral("IDIOMA=")) &&
+            EXPECT_TRUE(end.at(1).contains(QStringLiteral("phvexport_v2.dat ")) &&
+                        end.at(1).contains(QStringLiteral("IDIOMA=")) &&
                         end.at(1).contains(QStringLiteral("FUNCION=X RUTAPROYECTO=") + result.projectFolder()) &&
                         end.at(1).contains(QStringLiteral("SALIDA=")))
                 << end.at(1).toStdString();
@@ -169,9 +173,9 @@ TEST(RunEndings, AMissingOrUnreadableKeywordFileIsNamedAsSuch)
         auto process = home.startProgram({QStringLiteral("--batch"), file});
         const BatchResult result = RunHome::finish(*process, {}, 60000);
         EXPECT_EQ(result.exitCode, 2);
-        const QString expected = *c.says ? QStringLiteral("placeharvest --batch: the keyword file ") + file +
-                                               QLatin1String(c.says)
-                                         : QStringLiteral("placeharvest --batch: no keywords in ") + file;
+        const QString expected =
+            *c.says ? QStringLiteral("placeharvest --batch: the keyword file ") + file + QLatin1String(c.says)
+                    : QStringLiteral("placeharvest --batch: no keywords in ") + file;
         EXPECT_TRUE(result.errors.contains(expected)) << result.errors.toStdString();
     }
 }
@@ -180,13 +184,15 @@ TEST(RunEndings, AMissingOrUnreadableKeywordFileIsNamedAsSuch)
 TEST(RunEndings, AKeywordOverAThousandCharactersIsWarnedAbout)
 {
     const QString longKeyword(1001, QLatin1Char('k'));
-    RunHome home(twoByTwoData(), quickOptions(), {QStringLiteral("tapas"), longKeyword, QString(1000, QLatin1Char('k'))});
+    RunHome home(twoByTwoData(), quickOptions(),
+                 {QStringLiteral("tapas"), longKeyword, QString(1000, QLatin1Char('k'))});
     ASSERT_TRUE(home.ok());
     closeSite(home); // the run ends at its first search: only the warning matters here
     const BatchResult result = home.run(false);
     EXPECT_EQ(result.exitCode, 6) << result.errors.toStdString();
     EXPECT_EQ(result.errors.count(QStringLiteral("characters, over 1,000")), 1) << result.errors.toStdString();
-    EXPECT_TRUE(result.errors.contains(QStringLiteral("placeharvest --batch: keyword 2 has 1001 characters, over 1,000")))
+    EXPECT_TRUE(
+        result.errors.contains(QStringLiteral("placeharvest --batch: keyword 2 has 1001 characters, over 1,000")))
         << result.errors.toStdString();
 }
 

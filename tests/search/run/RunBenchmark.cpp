@@ -113,7 +113,8 @@ int search(int count, double scale, bool email)
     QElapsedTimer clock;
     clock.start();
     // The figures the bench reads are printed with --verbose only.
-    auto process = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--verbose")}, scale);
+    auto process =
+        home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--verbose")}, scale);
     const qint64 pid = process->processId();
     QStringList lines;
     long firstRss = -1, lastRss = -1, peak = -1;

@@ -111,8 +111,8 @@ TEST_F(RunInTheWindow, TheEndBoxTellsAStopAFailureAndOnlyThenAFinishedRun)
     cancel.stop();
     boxes = endBoxesOfLastRun();
     ASSERT_EQ(boxes.size(), 1) << boxes.join('\n').toStdString();
-    EXPECT_EQ(boxes.takeFirst(), language.message(phv::msg::RunStopped) + paragraph +
-                                     language.message(phv::msg::RunStoppedAdvice));
+    EXPECT_EQ(boxes.takeFirst(),
+              language.message(phv::msg::RunStopped) + paragraph + language.message(phv::msg::RunStoppedAdvice));
 
     const QString unreachable = QStringLiteral("http://127.0.0.1:%1").arg(closedLoopbackPort());
     const QString site = std::exchange(context.endpoints.mapSite, unreachable);
