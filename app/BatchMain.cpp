@@ -125,8 +125,8 @@ int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
         fail(QStringLiteral("the run could not start (see the trace in LOGS/)"));
         return 2;
     }
-    const QString continueCommand = phv::search::shellCommand(
-        {QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile, QStringLiteral("--continue")});
+    const QString continueCommand = phv::search::shellCommand({QStringLiteral("placeharvest"), QStringLiteral("--batch"),
+                                                               arguments.keywordsFile, QStringLiteral("--continue")});
     const QStringList endLines = phv::search::batchEndLines(context, engine.lastEnd(), continueCommand);
     phv::trace::close();
     for (const QString& line : endLines)
