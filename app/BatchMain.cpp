@@ -1,5 +1,7 @@
 #include "app/BatchMain.h"
 
+#include "app/QtDiagnostics.h"
+
 #include "core/AppContext.h"
 #include "core/ConsoleRunView.h"
 #include "core/CurrentProject.h"
@@ -14,6 +16,7 @@
 #include "project/ContinueProject.h"
 #include "proxy/ProxyCheckCommand.h"
 #include "proxy/ProxySettings.h"
+#include "search/RunEnd.h"
 #include "search/SearchEngine.h"
 #include "update/StartupSteps.h"
 #include "workers/SharedRunCommands.h"
@@ -42,6 +45,26 @@ void fail(const QString& message)
     std::fputs(("placeharvest --batch: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
 }
 
+int batchExitCode(phv::search::RunOutcome outcome)
+{
+    switch (outcome) {
+    case phv::search::RunOutcome::Stopped:
+    case phv::search::RunOutcome::RestartRequested:
+        return 3;
+    case phv::search::RunOutcome::SetAside:
+        return 4; // searches set aside: --continue makes them again
+    case phv::search::RunOutcome::Blocked:
+        return 5; // the site refused a search: --continue makes it again
+    case phv::search::RunOutcome::SiteUnreachable:
+        return 6; // the map site could not be reached: --continue makes the search again
+    case phv::search::RunOutcome::NotStarted:
+        return 2;
+    case phv::search::RunOutcome::Finished:
+        break;
+    }
+    return 0;
+}
+
 // "--batch" with one browser.
 int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
 {
@@ -56,11 +79,14 @@ int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
     // A list without a usable proxy runs without proxy (with proxies the run is a shared one).
     for (const QString& problem : phv::proxy::proxiesForRun(context.config, arguments.proxies).problems)
         fail(problem);
-    const QString keywords = phv::readKeywordFile(arguments.keywordsFile);
+    QString keywordError;
+    const QString keywords = phv::readKeywordFile(arguments.keywordsFile, &keywordError);
     if (keywords.isEmpty()) {
-        fail(QStringLiteral("no keywords in ") + arguments.keywordsFile);
+        fail(keywordError);
         return 2;
     }
+    for (const QString& warning : phv::longKeywordWarnings(keywords))
+        fail(warning);
     FilterLists filters(phv::programFolder());
     filters.loadIgnoreLists();
     LocationChoices locations;
@@ -81,7 +107,13 @@ int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
     std::signal(SIGTERM, stopOnSignal);
     std::signal(SIGINT, stopOnSignal);
 
-    ConsoleRunView view;
+    // The run's figures are for developers: the trace keeps them, --verbose prints them too.
+    const auto figure = [&arguments](const QString& line) {
+        phv::trace::line(line, -1);
+        if (arguments.verbose)
+            printLine(line);
+    };
+    ConsoleRunView view({}, figure);
     const phv::search::RunInputs inputs{lines, locations, filters, [&keywords] { return keywords; }};
     const phv::search::RunOutcome outcome = engine.run(arguments.continueRun, inputs, view);
 
@@ -90,22 +122,19 @@ int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
     const QString projectFolder = context.proyecto.rutaPROYECTO;
     phv::settings::save(context);
     phv::currentProject::remove();
-    phv::trace::close();
     if (outcome == phv::search::RunOutcome::NotStarted) {
+        phv::trace::close();
         fail(QStringLiteral("the run could not start (see the trace in LOGS/)"));
         return 2;
     }
+    const QString continueCommand = phv::search::shellCommand({QStringLiteral("placeharvest"), QStringLiteral("--batch"),
+                                                               arguments.keywordsFile, QStringLiteral("--continue")});
+    const QStringList endLines = phv::search::batchEndLines(context, engine.lastEnd(), continueCommand);
+    phv::trace::close();
+    for (const QString& line : endLines)
+        printLine(line);
     printLine(QStringLiteral("project: ") + projectFolder);
-    switch (outcome) {
-    case phv::search::RunOutcome::Stopped:
-        return 3;
-    case phv::search::RunOutcome::SetAside:
-        return 4; // searches set aside: --continue makes them again
-    case phv::search::RunOutcome::Blocked:
-        return 5; // the site refused a search: --continue makes it again
-    default:
-        return 0;
-    }
+    return batchExitCode(outcome);
 }
 
 } // namespace
@@ -120,6 +149,8 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
         return phv::workers::runWorker(commandLine, argc, argv);
     case Mode::SharedBatch:
     case Mode::Batch:
+        // Standard output and error carry the run's own lines; Qt's warnings go to the trace.
+        sendQtDiagnosticsToTrace(false);
         if (phv::workers::runsInWorkers(commandLine))
             return phv::workers::runSharedBatch(commandLine, argc, argv);
         return runBatch(commandLine, argc, argv);

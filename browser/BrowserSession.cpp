@@ -299,6 +299,11 @@ int BrowserSession::httpStatus() const
     return m_host ? m_host->httpStatus(m_browser) : 0;
 }
 
+QString BrowserSession::loadError() const
+{
+    return m_host ? m_host->loadError(m_browser) : QString();
+}
+
 BrowserHost* BrowserSession::host() const
 {
     return m_host.get();

@@ -114,6 +114,8 @@ public:
     static QStringList mapSiteHosts(const Endpoints& endpoints);
     // The HTTP status of the last page's main document; 0 for none (yet).
     int httpStatus() const;
+    // Why the last page load reached no server; empty when it did (BrowserHost::loadError).
+    QString loadError() const;
 
     // The start page: the percent-encoded data address of an empty "Placeharvest" page.
     static QString startPageAddress();

@@ -125,6 +125,15 @@ constexpr int PlainExportOption = 1021;   // "Plain text for spreadsheets (comma
 constexpr int ProgramFolderMissing = 1022;     // "The program folder %1 does not exist and cannot be created. ..."
 constexpr int ProgramFolderNotAFolder = 1023;  // "The program folder %1 is not a folder. ..."
 constexpr int ProgramFolderNotWritable = 1024; // "The program folder %1 cannot be written. ..."
-constexpr int OwnTextEnd = 1025;               // one past the last
+// The run's end box when the run did not finish.
+constexpr int RunStopped = 1025;            // "Run stopped"
+constexpr int RunStoppedAdvice = 1026;      // "Continue goes on where it stopped."
+constexpr int RunFailed = 1027;             // "Run failed"
+constexpr int SiteUnreachable = 1028;       // "The map site cannot be reached:"
+constexpr int SiteUnreachableAdvice = 1029; // "Check the network connection and the proxies; Continue ..."
+constexpr int SearchRefused = 1030;         // "The map site refused a search; wait a while, Continue ..."
+constexpr int SearchesGivenUp = 1031;       // "Searches given up, their places may be missing ..."
+constexpr int ProxiesUnusable = 1032;       // "Every proxy cannot be used ..."
+constexpr int OwnTextEnd = 1033; // one past the last
 
 } // namespace phv::msg

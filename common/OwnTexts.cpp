@@ -49,6 +49,21 @@ const OwnText kOwnTexts[] = {
      "The program folder %1 cannot be written. Set PLACEHARVEST_HOME to a folder you can write.",
      "No se puede escribir en la carpeta del programa %1. Indica en PLACEHARVEST_HOME una carpeta en la que puedas "
      "escribir."},
+    {"Message_RunStopped", "Run stopped", "Proceso detenido"},
+    {"Message_RunStoppedAdvice", "Continue goes on where it stopped.", "Continuar sigue donde se detuvo."},
+    {"Message_RunFailed", "Run failed", "El proceso ha fallado"},
+    {"Message_SiteUnreachable", "The map site cannot be reached:", "No se puede llegar al sitio de mapas:"},
+    {"Message_SiteUnreachableAdvice", "Check the network connection and the proxies; Continue makes the search again.",
+     "Revisa la conexión de red y los proxies; Continuar repite la búsqueda."},
+    {"Message_SearchRefused", "The map site refused a search; wait a while, Continue makes it again.",
+     "El sitio de mapas ha rechazado una búsqueda; espera un rato, Continuar la repite."},
+    {"Message_SearchesGivenUp", "Searches given up, their places may be missing (Continue tries them again):",
+     "Búsquedas abandonadas, pueden faltar sus fichas (Continuar las intenta de nuevo):"},
+    {"Message_ProxiesUnusable",
+     "Every proxy cannot be used (unreachable, password refused or no way to the map site). Check the proxy list; "
+     "Continue goes on where it stopped.",
+     "Ningún proxy se puede usar (inalcanzable, contraseña rechazada o sin acceso al sitio de mapas). Revisa la lista "
+     "de proxies; Continuar sigue donde se detuvo."},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

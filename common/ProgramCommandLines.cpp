@@ -17,7 +17,7 @@ ProgramSpec makeMainProgramSpec()
     spec.summary = QStringLiteral("harvest business listings from the map web site");
     spec.synopsis = {
         QStringLiteral("[autoinicio | -update]"),
-        QStringLiteral("--batch KEYWORDS_FILE [--continue]"),
+        QStringLiteral("--batch KEYWORDS_FILE [--continue] [--verbose]"),
         QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE]"),
         QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N] [--proxies FILE]"),
         QStringLiteral("--check-proxies [FILE]"),
@@ -36,6 +36,9 @@ ProgramSpec makeMainProgramSpec()
         option("--continue", K::Switch, "",
                "with --batch: continue the project of currentprj.txt (left by a crash), "
                "else the project of placeharvest.cfg"),
+        option("--verbose", K::Switch, "",
+               "with --batch: print the run's figures at its end as well (waits:, costs:), which "
+               "otherwise go to the trace only"),
         option("--workers", K::Value, "N",
                "with --batch: share the run among N browsers, each in a worker process "
                "(1 to 32; 1 without --queue is the single-browser run); with --worker: start "
@@ -63,11 +66,12 @@ ProgramSpec makeMainProgramSpec()
                        "One process per program folder: a window, a batch run or a coordinator started on a\n"
                        "folder another of them holds is refused.\n"
                        "\n"
-                       "Exit status: 0 the run ended (or the window was closed), 3 a batch run or a worker was\n"
+                       "Exit status: 0 the run finished (or the window was closed), 3 a batch run or a worker was\n"
                        "stopped (SIGTERM, SIGINT), 2 a bad command line, no display for the window, a batch run\n"
                        "or coordinator on a program folder in use, or a run that could not start, 4 a run that\n"
                        "ended with searches given up or set aside (--continue makes them again), 5 a batch run\n"
-                       "ended by the site's block. --check-proxies: 0 at least one proxy works, 1 none works, 2 the list holds no usable proxy.\n"
+                       "ended by the site's block, 6 a batch run that could not reach the map site (--continue\n"
+                       "makes the search again), 7 a shared run whose every proxy failed its check. --check-proxies: 0 at least one proxy works, 1 none works, 2 the list holds no usable proxy.\n"
                        "\n"
                        "Environment: PLACEHARVEST_HOME (the program folder), XDG_DATA_HOME, PLACEHARVEST_WAIT_SCALE,\n"
                        "PLACEHARVEST_NO_DIALOGS, PLACEHARVEST_LEASE_SECONDS, PLACEHARVEST_WATCHDOG_STALE_SECONDS,\n"
@@ -205,6 +209,7 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     line.afterUpdate = first == QLatin1String("-update");
     line.keywordsFile = parsed.value(QStringLiteral("--batch"));
     line.continueRun = parsed.isSet(QStringLiteral("--continue"));
+    line.verbose = parsed.isSet(QStringLiteral("--verbose"));
     line.queue = parsed.value(QStringLiteral("--queue"));
     line.project = parsed.value(QStringLiteral("--project"));
     line.proxies = parsed.value(QStringLiteral("--proxies"));
@@ -243,6 +248,8 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     if ((batch || worker) && windowWord)
         return refuse(
             QStringLiteral("autoinicio and -update start the window; they do not go with --batch or --worker"));
+    if (line.verbose && !batch)
+        return refuse(QStringLiteral("option --verbose goes with --batch"));
     if (!batch && !worker) {
         for (const char* name : {"--continue", "--workers", "--queue", "--project", "--proxies"})
             if (parsed.isSet(QString::fromLatin1(name)))

@@ -24,6 +24,7 @@ struct MainCommandLine
     bool afterUpdate = false; // first parameter "-update"
     QString keywordsFile;
     bool continueRun = false;
+    bool verbose = false; // --verbose: the run's figures on standard output too
     int workers = 1;
     bool workersGiven = false;
     QString queue;

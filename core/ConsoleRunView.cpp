@@ -10,8 +10,10 @@ void printLine(const QString& line)
     std::fflush(stdout);
 }
 
-ConsoleRunView::ConsoleRunView(std::function<void(const QString&)> writeLine)
-    : m_writeLine(writeLine ? std::move(writeLine) : printLine)
+ConsoleRunView::ConsoleRunView(std::function<void(const QString&)> writeLine,
+                               std::function<void(const QString&)> writeFigure)
+    : m_writeLine(writeLine ? std::move(writeLine) : printLine),
+      m_writeFigure(writeFigure ? std::move(writeFigure) : m_writeLine)
 {
 }
 
@@ -57,8 +59,8 @@ void ConsoleRunView::setAsideListed(const QStringList& searches)
 
 void ConsoleRunView::runEnded(double prescribedWaitMs, const RunCosts& costs)
 {
-    m_writeLine(QStringLiteral("waits: %1 ms prescribed").arg(qint64(prescribedWaitMs)));
-    m_writeLine(QStringLiteral("costs: %1 page scripts, element operations %2 ms, wait overruns %3 ms, page loads %4 "
+    m_writeFigure(QStringLiteral("waits: %1 ms prescribed").arg(qint64(prescribedWaitMs)));
+    m_writeFigure(QStringLiteral("costs: %1 page scripts, element operations %2 ms, wait overruns %3 ms, page loads %4 "
                                "ms, page reads %5 ms")
                     .arg(costs.scripts)
                     .arg(qint64(costs.elementOpsMs))

@@ -12,8 +12,10 @@ namespace phv {
 class ConsoleRunView final : public RunView
 {
 public:
-    // Writes each line (without its line end); by default to standard output, flushed.
-    explicit ConsoleRunView(std::function<void(const QString&)> writeLine = {});
+    // Writes each line (without its line end); by default to standard output, flushed. The
+    // run's figures at its end (waits:, costs:) go to writeFigure when one is given.
+    explicit ConsoleRunView(std::function<void(const QString&)> writeLine = {},
+                            std::function<void(const QString&)> writeFigure = {});
 
     void searchStarted(const QString& keyword, const QString& placeText) override;
     void pageStarted(int page) override;
@@ -23,9 +25,12 @@ public:
     void searchSetAside(const QString& search, const QString& address, const QString& title) override;
     void setAsideListed(const QStringList& searches) override;
     void runEnded(double prescribedWaitMs, const RunCosts& costs) override;
+    // The batch program words the end itself, after the run's last steps: no box.
+    void showRunEnd(const LanguageTable&, const QString&) override {}
 
 private:
     std::function<void(const QString&)> m_writeLine;
+    std::function<void(const QString&)> m_writeFigure;
 };
 
 // One line on standard output, flushed at once (a reading process sees it as it comes).

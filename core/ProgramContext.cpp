@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace phv {
 
@@ -47,12 +49,40 @@ void openRunTrace(const AppContext& context, const QStringList& problems)
         trace::line(problem, 0);
 }
 
-QString readKeywordFile(const QString& path)
+QString readKeywordFile(const QString& path, QString* error)
 {
+    const auto failed = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return QString();
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return failed(QStringLiteral("the keyword file %1 does not exist").arg(path));
+    if (info.isDir())
+        return failed(QStringLiteral("the keyword file %1 is a folder").arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll()).trimmed();
+        return failed(QStringLiteral("the keyword file %1 cannot be read: %2").arg(path, file.errorString()));
+    const QString keywords = QString::fromUtf8(file.readAll()).trimmed();
+    if (keywords.isEmpty())
+        return failed(QStringLiteral("no keywords in ") + path);
+    return keywords;
+}
+
+QStringList longKeywordWarnings(const QString& keywords)
+{
+    QStringList warnings;
+    const QStringList lines = keywords.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+    for (int i = 0; i < lines.size(); ++i) {
+        const qsizetype length = lines.at(i).trimmed().size();
+        if (length > MaxKeywordLength)
+            warnings.append(QStringLiteral("keyword %1 has %2 characters, over %3; the map site may cut or refuse it")
+                                .arg(i + 1)
+                                .arg(length)
+                                .arg(QStringLiteral("1,000")));
+    }
+    return warnings;
 }
 
 void restoreLocationChoices(AppContext& context, LocationChoices& locations)

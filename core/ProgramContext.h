@@ -30,8 +30,14 @@ QStringList loadProgramContext(AppContext& context);
 // A new trace file for a windowless run, starting with the problems loadProgramContext found.
 void openRunTrace(const AppContext& context, const QStringList& problems);
 
-// The keyword file of a batch run, trimmed; empty when it is missing, unreadable or blank.
-QString readKeywordFile(const QString& path);
+// The keyword file of a batch run, trimmed; empty when it is missing, unreadable or blank, and
+// then *error says which ("no keywords in FILE" for a blank one).
+QString readKeywordFile(const QString& path, QString* error = nullptr);
+
+// One warning per keyword line too long for a search address (over MaxKeywordLength
+// characters): the site cuts or refuses it.
+constexpr int MaxKeywordLength = 1000;
+QStringList longKeywordWarnings(const QString& keywords);
 
 // The location choices the settings kept (country, community, province, locality), with the
 // texts of the context's language: what the run builds its locality list from.

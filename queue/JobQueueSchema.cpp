@@ -63,6 +63,9 @@ bool JobQueue::createSchema()
     // Workers that start together would otherwise race to create the same tables.
     if (isPostgresql() && write(QStringLiteral("SELECT pg_advisory_xact_lock(7301418)")) < 0)
         return false;
+    // The server's notices ("relation … already exists, skipping") would reach standard error.
+    if (isPostgresql() && write(QStringLiteral("SET LOCAL client_min_messages TO warning")) < 0)
+        return false;
     for (const QString& statement : statements)
         if (write(statement) < 0)
             return false;

@@ -20,7 +20,7 @@ namespace phv::search {
 
 bool SearchRun::runGoesOn() const
 {
-    return !m_res.context.stopRequested() && !m_state->endedByBlock;
+    return !m_res.context.stopRequested() && !m_state->endedByBlock && m_state->siteUnreachable.isEmpty();
 }
 
 bool SearchRun::answerBlock(const OpenedPage& page)

@@ -60,6 +60,9 @@ struct RunState
     QString unrecognisedHtml;
     // The block policy ended the run: the blocked search is the position.
     bool endedByBlock = false;
+    // A load of the map site reached no server: the engine's reason and the address. The run
+    // ends at that search, which stays the position.
+    QString siteUnreachable;
     // The site's block answer met inside the search (a page turn, a place opening): the search
     // leaves and is made again from that page and place (no block: none met).
     OpenedPage midSearchBlock;

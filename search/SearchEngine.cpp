@@ -90,8 +90,10 @@ RunOutcome SearchEngine::run(bool continueMode, const RunInputs& inputs, RunView
 {
     RunOutcome outcome = runOnce(continueMode, inputs, view, {});
     while (outcome == RunOutcome::RestartRequested) {
-        if (inputs.quitRequested && inputs.quitRequested())
+        if (inputs.quitRequested && inputs.quitRequested()) {
+            m_lastEnd.outcome = RunOutcome::Stopped;
             return RunOutcome::Stopped;
+        }
         view.runRestarting();
         m_app.run.runStarting();
         outcome = runOnce(true, inputs, view, {});
@@ -127,6 +129,7 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
                            m_blockPolicy};
     SearchRun run(std::move(resources));
     const RunOutcome outcome = run.start(continueMode);
+    m_lastEnd = run.end();
     view.runEnded(context.prescribedWaitMs(), context.costs());
     return outcome;
 }

@@ -61,6 +61,8 @@ public:
     // localities, its places handed to the job's sink (see JobScope); the engine's duplicate keys
     // are the caller's to set beforehand. The worker decides what a RestartRequested job does.
     RunOutcome runJob(const JobScope& job, const QString& keywordLine, const FilterLists& filters, RunView& view);
+    // How the last run or job ended, with its reason.
+    const RunEnd& lastEnd() const { return m_lastEnd; }
 
     browser::BrowserSession& browser();
     DuplicateKeys& keys();
@@ -84,6 +86,7 @@ private:
     RunView* m_view = nullptr;
     BlockPolicy* m_blockPolicy = nullptr;
     ErrorNoticeCheck m_errorNotice;
+    RunEnd m_lastEnd;
 };
 
 // Start, Continue and the browser steps of the windowed program with the window's own

@@ -1,5 +1,7 @@
 #include "search/SearchRun.h"
 
+#include "search/RunEnd.h"
+
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
 #include "core/Trace.h"
@@ -134,15 +136,21 @@ RunOutcome SearchRun::start(bool continueMode)
     c.wait(100);
     c.setStatusLine1(c.message(msg::Waiting));
     view.setStatusLine2(QString());
-    unlockRunControls(view, m_state->stopped || m_state->endedByBlock || !m_setAsideThisRun.isEmpty());
+    m_end.outcome = run && started ? outcome() : RunOutcome::NotStarted;
+    unlockRunControls(view, m_end.outcome != RunOutcome::Finished && m_end.outcome != RunOutcome::NotStarted);
     c.wait(20);
     c.trace(QStringLiteral("FIN DE PLACEHARVEST_INICIAR(), 0"), -1);
-    if (!run || !started)
-        return RunOutcome::NotStarted;
+    return m_end.outcome;
+}
+
+RunOutcome SearchRun::outcome() const
+{
     if (m_state->restartRequested)
         return RunOutcome::RestartRequested;
     if (m_state->stopped)
         return RunOutcome::Stopped;
+    if (!m_state->siteUnreachable.isEmpty())
+        return RunOutcome::SiteUnreachable;
     if (m_state->endedByBlock)
         return RunOutcome::Blocked;
     return m_setAsideThisRun.isEmpty() ? RunOutcome::Finished : RunOutcome::SetAside;
@@ -315,8 +323,17 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
             placeName(locality.province) == c.message(msg::EmptyList) ? QString() : placeName(locality.locality);
         const QString address = s.urlFlag ? addressBarForm(keyword) : search.address;
         m_res.view.searchStarted(keyword, s.placeText);
-        // An address no browser opens is a search without results, not a reason to hang.
-        if (address.isEmpty() || !enterMapSite(c, address, false, s.urlFlag)) {
+        // An address no browser opens is a search without results, not a reason to hang; a map
+        // site that cannot be reached ends the run, as every other search would fail the same way.
+        QString loadError;
+        if (address.isEmpty() || !enterMapSite(c, address, false, s.urlFlag, &loadError)) {
+            if (!c.stopRequested() && !s.urlFlag && !loadError.isEmpty()) {
+                s.siteUnreachable = loadError + QStringLiteral(", ") + address;
+                c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") +
+                            c.message(msg::UrlUnreachable) + QStringLiteral(": ") + s.siteUnreachable,
+                        2);
+                return;
+            }
             if (!c.stopRequested())
                 c.trace(c.message(msg::TreatKeyword) + QLatin1Char(' ') + keyword + QStringLiteral(" -> ") +
                             c.message(msg::UrlUnreachable),
@@ -505,14 +522,16 @@ void SearchRun::endOfRun()
         m_res.view.setResultRowCount(lines.lineCount());
     m_res.view.setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") + QString::number(lines.lineCount()) +
                                    QLatin1Char(')'));
-    QString setAside;
+    m_end.outcome = outcome();
+    m_end.stopReason = c.app.run.reason();
+    m_end.unreachable = s.siteUnreachable;
+    m_end.setAside.clear();
     for (const SetAsideSearch& item : m_setAsideThisRun)
-        setAside += QStringLiteral("\r\n") + item.search;
-    if (!setAside.isEmpty())
-        setAside = QStringLiteral("\r\n\r\n") + c.message(msg::SetAsideHeading) + setAside;
-    m_res.view.showRunEnd(*c.app.dialogs, c.app.language,
-                          c.message(msg::ProcessEnd) + QStringLiteral("\r\n\r\n") + c.message(msg::ExportNow) +
-                              setAside);
+        m_end.setAside.append(item.search);
+    c.trace(QStringLiteral("FIN DE LA EJECUCIÓN: ") + runEndLine(m_end), 2);
+    // A restart is no end: the run goes on at once in continue mode.
+    if (m_end.outcome != RunOutcome::RestartRequested)
+        m_res.view.showRunEnd(*c.app.dialogs, c.app.language, runEndText(c.app.language, m_end));
 }
 
 } // namespace phv::search

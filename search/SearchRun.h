@@ -9,6 +9,7 @@
 // runs alike in the window, in batch runs and in tests.
 
 #include "core/LocationChoices.h"
+#include "core/RunControl.h"
 #include "core/RunView.h"
 #include "common/PlaceRecord.h"
 #include "search/SetAsideSearches.h"
@@ -44,8 +45,19 @@ class BlockPolicy;
 // run's block policy ended the run on a block answer; the blocked search was not counted and
 // the position names it, so a continued run makes it again. SetAside: the run went through,
 // but the result page of at least one search was recognised by nothing; those searches are
-// listed at the run's end and a continued run makes them again.
-enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested, Blocked, SetAside };
+// listed at the run's end and a continued run makes them again. SiteUnreachable: a page load
+// of the map site reached no server (a refused connection, an unknown host, a dead proxy); the
+// run ended at that search, which the position names, so a continued run makes it again.
+enum class RunOutcome { Finished, Stopped, NotStarted, RestartRequested, Blocked, SetAside, SiteUnreachable };
+
+// How a run ended, with its reason (search/RunEnd.h words it).
+struct RunEnd
+{
+    RunOutcome outcome = RunOutcome::NotStarted;
+    StopReason stopReason = StopReason::None; // who stopped a stopped run
+    QString unreachable;                       // SiteUnreachable: the engine's reason and the address
+    QStringList setAside;                      // SetAside: the searches this run set aside
+};
 
 class PlaceSink;
 
@@ -97,6 +109,8 @@ public:
 
     // Start a run: the keep-project question, the run itself and the end-of-run steps.
     RunOutcome start(bool continueMode);
+    // How the run that start() made ended, with its reason.
+    const RunEnd& end() const { return m_end; }
 
 private:
     bool runSearch(bool continueMode);
@@ -115,6 +129,7 @@ private:
     void resumeAfterBlock();
     void renewBrowserIfEnded();
     void endOfRun();
+    RunOutcome outcome() const; // of a run whose searches are over
     RunParts parts();
     // Rows of the results list, or the record lines where the view shows no list.
     int rowsShown() const;
@@ -127,6 +142,7 @@ private:
     QString m_keywordLine;                  // the keyword line being searched
     QVector<SetAsideSearch> m_setAsideFile;    // the project's list (setaside.json)
     QVector<SetAsideSearch> m_setAsideThisRun; // set aside by this run
+    RunEnd m_end;
 };
 
 } // namespace phv::search

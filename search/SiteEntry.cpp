@@ -29,8 +29,10 @@ QVector<QPair<QString, QString>> consentCookieDeletions(const Endpoints& endpoin
     return deletions;
 }
 
-bool enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast)
+bool enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast, QString* loadError)
 {
+    if (loadError)
+        loadError->clear();
     const auto slowWait = [&](double milliseconds) {
         if (!fast)
             context.wait(milliseconds);
@@ -46,6 +48,18 @@ bool enterMapSite(SearchContext& context, const QString& address, bool skipConse
         QString error;
         accepted = context.browser.navigate(address, &error);
         slowWait(5000);
+        if (accepted) {
+            context.waitForPageLoad();
+            const QString failedLoad = context.browser.loadError();
+            if (!failedLoad.isEmpty()) {
+                accepted = false;
+                error = failedLoad;
+                if (loadError)
+                    *loadError = failedLoad;
+            } else if (loadError) {
+                loadError->clear();
+            }
+        }
         if (!accepted) {
             context.trace(context.message(msg::Error) + QStringLiteral(":") + context.message(msg::UrlUnreachable) +
                               QStringLiteral(": ") + error.trimmed(),

@@ -26,9 +26,12 @@ constexpr int NavigationTries = 5;
 // Navigates to address (retrying until the browser accepts it, the run is stopped or
 // NavigationTries calls failed), zooms to 33 % unless fast, accepts consent unless
 // skipConsent, waits for the loading pane to go and enables the next-page button. The slow
-// waits are left out when fast is set. True when the browser accepted the address; after a
-// refusal the page steps are left out.
-bool enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast);
+// waits are left out when fast is set. True when the browser accepted the address and its page
+// loaded; after a refusal the page steps are left out. A load that reached no server (the
+// engine's own error page) counts as a refusal, and its reason goes to *loadError, so a site
+// that cannot be reached is not taken for a page nobody recognises.
+bool enterMapSite(SearchContext& context, const QString& address, bool skipConsent, bool fast,
+                  QString* loadError = nullptr);
 
 // Clicks the consent page's buttons when one of the consent XPaths is on the page; with
 // pressGeneric also the first, third and sixth buttons of the page.

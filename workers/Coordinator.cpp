@@ -288,6 +288,13 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
         }
         // Counted whether or not the queue answered: a run whose workers are all gone ends.
         idleTicks = pool.running() > 0 ? 0 : idleTicks + 1;
+        if (idleTicks >= kIdleTicksWithoutWorkers && pool.endedWithoutProxy() > 0) {
+            m_error = QStringLiteral("Every proxy of the run cannot be used (unreachable, password refused or no way "
+                                     "to the map site); the run stops, --continue resumes it");
+            report(m_error);
+            outcome = CoordinatorOutcome::NoProxy;
+            break;
+        }
         if (idleTicks >= kIdleTicksWithoutWorkers) {
             m_error = QStringLiteral("Every worker ended while jobs were left; --continue takes them up again");
             report(m_error);

@@ -54,6 +54,7 @@ enum class CoordinatorOutcome {
     GivenUp,    // every job finished, some given up (named through the view); --continue tries them again
     Stopped,    // stopped (signal, Cancel, no worker left, the queue away too long); --continue resumes
     NotStarted, // refused before anything was made or changed; lastError() says why
+    NoProxy,    // every worker ended because every proxy of the run failed its check; --continue resumes
 };
 
 class Coordinator

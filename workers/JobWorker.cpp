@@ -1,5 +1,6 @@
 #include "workers/JobWorker.h"
 
+#include "common/MessageIds.h"
 #include "project/files/DuplicateKeys.h"
 #include "common/PlaceRecord.h"
 #include "core/AppContext.h"
@@ -172,9 +173,11 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
         return m_error.isEmpty() || m_queue.connectionLost() ? JobEnd::QueueGone : JobEnd::Failed;
     }
-    say(QStringLiteral("job %1: %2 -> %3")
-            .arg(job.ordinal)
-            .arg(job.spec.keywordLine, entry.locality.isEmpty() ? entry.province : entry.locality));
+    // A run without location choices searches one place-holder locality, whose name is internal.
+    QString place = entry.locality.isEmpty() ? entry.province : entry.locality;
+    if (place.isEmpty() || place == m_context.language.message(msg::EmptyList))
+        place = QStringLiteral("(no locality)");
+    say(QStringLiteral("job %1: %2 -> %3").arg(job.ordinal).arg(job.spec.keywordLine, place));
     m_leaseLost = false;
     m_queueGone = false;
     m_storedInJob = 0;
@@ -251,6 +254,15 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
                 .arg(job.ordinal)
                 .arg(m_storedInJob));
         return JobEnd::Blocked;
+    }
+    if (outcome == search::RunOutcome::SiteUnreachable) {
+        // A failure, so that a site no browser reaches ends the run with its searches given up
+        // instead of handing them round for ever.
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        say(QStringLiteral("job %1: the map site cannot be reached (%2); given back")
+                .arg(job.ordinal)
+                .arg(m_engine.lastEnd().unreachable));
+        return JobEnd::Failed;
     }
     if (outcome == search::RunOutcome::NotStarted || !m_error.isEmpty()) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);

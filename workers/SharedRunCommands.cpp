@@ -15,7 +15,9 @@
 #include "core/Trace.h"
 #include "core/Wait.h"
 #include "project/ContinueProject.h"
+#include "proxy/ProxySettings.h"
 #include "queue/QueueOutage.h"
+#include "search/RunEnd.h"
 #include "search/SearchEngine.h"
 #include "update/StartupSteps.h"
 #include "workers/Coordinator.h"
@@ -133,6 +135,50 @@ bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, 
     return true;
 }
 
+// A proxy serves one worker at a time: said once, before the workers start.
+void sayProxyShortage(int workers, qsizetype proxies)
+{
+    if (proxies > 0 && workers > proxies)
+        printLine(QStringLiteral("run: %1 workers and %2 usable proxies, one proxy a worker: %3 workers wait for a "
+                                 "proxy")
+                      .arg(workers)
+                      .arg(proxies)
+                      .arg(workers - proxies));
+}
+
+// The lines before "project:": how the run ended and what to do next, as a single-browser
+// batch run says it.
+QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome, int setAside,
+                           const cli::MainCommandLine& arguments)
+{
+    QStringList continueCommand{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
+                                QStringLiteral("--workers"), QString::number(arguments.workers)};
+    if (!arguments.queue.isEmpty())
+        continueCommand << QStringLiteral("--queue") << arguments.queue;
+    if (!arguments.proxies.isEmpty())
+        continueCommand << QStringLiteral("--proxies") << arguments.proxies;
+    continueCommand << QStringLiteral("--continue");
+    const QString again = search::shellCommand(continueCommand);
+    if (outcome == CoordinatorOutcome::GivenUp)
+        return {QStringLiteral("run: failed: searches given up (named above), their places may be missing"),
+                QStringLiteral("run: ") + again + QStringLiteral(" tries them again")};
+    if (outcome == CoordinatorOutcome::NoProxy)
+        return {QStringLiteral("run: failed: every proxy of the run cannot be used (unreachable, password refused or "
+                               "no way to the map site)"),
+                QStringLiteral("run: check them with ") +
+                    search::shellCommand(
+                        {QStringLiteral("placeharvest"), QStringLiteral("--check-proxies"), arguments.proxies}) +
+                    QStringLiteral(", then ") + again + QStringLiteral(" goes on where it stopped")};
+    search::RunEnd end;
+    end.outcome = outcome == CoordinatorOutcome::Stopped ? search::RunOutcome::Stopped
+                  : setAside > 0                         ? search::RunOutcome::SetAside
+                                                         : search::RunOutcome::Finished;
+    end.stopReason = g_stopSignal != 0 ? StopReason::Signal : StopReason::None;
+    for (int i = 0; i < setAside; ++i)
+        end.setAside.append(QString());
+    return search::batchEndLines(context, end, again);
+}
+
 } // namespace
 
 bool runsInWorkers(const cli::MainCommandLine& commandLine)
@@ -153,11 +199,14 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
         return 2;
     }
     CoordinatorOptions options;
-    options.keywords = readKeywordFile(arguments.keywordsFile);
+    QString keywordError;
+    options.keywords = readKeywordFile(arguments.keywordsFile, &keywordError);
     if (options.keywords.isEmpty()) {
-        fail(command, QStringLiteral("no keywords in ") + arguments.keywordsFile);
+        fail(command, keywordError);
         return 2;
     }
+    for (const QString& warning : longKeywordWarnings(options.keywords))
+        fail(command, warning);
     AppContext context;
     openRunTrace(context, loadProgramContext(context));
     LocationChoices locations;
@@ -175,6 +224,8 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     options.leaseMs = context.environment.leaseMs;
     options.proxiesFile =
         prepareRunProxies(context, arguments.proxies, [&command](const QString& problem) { fail(command, problem); });
+    if (!options.proxiesFile.isEmpty())
+        sayProxyShortage(options.workers, proxy::proxiesForRun(context.config, arguments.proxies).proxies.size());
 
     ConsoleView view;
     Coordinator coordinator(context, view, options);
@@ -191,12 +242,16 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     settings::save(context);
     currentProject::remove();
     trace::close();
+    for (const QString& line : sharedEndLines(context, outcome, coordinator.setAsideCount(), arguments))
+        printLine(line);
     printLine(QStringLiteral("project: ") + projectFolder);
     switch (outcome) {
     case CoordinatorOutcome::Stopped:
         return 3;
     case CoordinatorOutcome::GivenUp:
         return 4;
+    case CoordinatorOutcome::NoProxy:
+        return 7; // every proxy failed its check: --continue resumes once one works
     default:
         return coordinator.setAsideCount() > 0 ? 4 : 0;
     }

@@ -9,6 +9,7 @@
 #include "core/UserDialogs.h"
 #include "project/files/WorkbookParts.h"
 #include "proxy/ProxySettings.h"
+#include "search/RunEnd.h"
 #include "workers/Coordinator.h"
 
 #include <QCoreApplication>
@@ -131,16 +132,31 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
         port->setStatusLine2(coordinator.lastError());
     else if (!view.givenUp().isEmpty())
         port->setStatusLine2(view.givenUp());
-    else if (outcome == CoordinatorOutcome::Stopped && !coordinator.lastError().isEmpty())
+    else if ((outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::NoProxy) &&
+             !coordinator.lastError().isEmpty())
         port->setStatusLine2(coordinator.lastError());
     else
         port->setStatusLine2(view.lastProgress());
-    unlockRunControls(window, outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::GivenUp);
+    unlockRunControls(window, outcome == CoordinatorOutcome::Stopped || outcome == CoordinatorOutcome::GivenUp ||
+                                  outcome == CoordinatorOutcome::NoProxy);
     // The end of a run that started says so, as with one browser.
-    if (outcome != CoordinatorOutcome::NotStarted)
-        context.dialogs->inform(QStringLiteral("Info"), context.language.message(msg::ProcessEnd) +
-                                                            QStringLiteral("\r\n\r\n") +
-                                                            context.language.message(msg::ExportNow));
+    if (outcome == CoordinatorOutcome::NotStarted)
+        return;
+    QString text;
+    if (outcome == CoordinatorOutcome::NoProxy) {
+        text = context.language.message(msg::RunFailed) + QStringLiteral("\r\n\r\n") +
+               context.language.message(msg::ProxiesUnusable);
+    } else if (outcome == CoordinatorOutcome::GivenUp) {
+        text = context.language.message(msg::RunFailed) + QStringLiteral("\r\n\r\n") +
+               context.language.message(msg::SearchesGivenUp) + QStringLiteral("\r\n") + view.givenUp();
+    } else {
+        search::RunEnd end;
+        end.outcome = outcome == CoordinatorOutcome::Stopped ? search::RunOutcome::Stopped
+                      : coordinator.setAsideCount() > 0      ? search::RunOutcome::SetAside
+                                                             : search::RunOutcome::Finished;
+        text = search::runEndText(context.language, end);
+    }
+    context.dialogs->inform(QStringLiteral("Info"), text);
 }
 
 bool WindowRunSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)

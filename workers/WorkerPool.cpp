@@ -100,6 +100,10 @@ void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
                  crashed ? QStringLiteral("ended abnormally") : QStringLiteral("ended (%1)").arg(exitCode));
     if (m_stopping || (!crashed && exitCode == 0))
         return;
+    if (!crashed && exitCode == kWorkerExitNoProxy) {
+        ++m_endedWithoutProxy; // a new worker would find the same proxies
+        return;
+    }
     if (!crashed && exitCode == kWorkerExitNewProxy) {
         QTimer::singleShot(0, this, [this, &slot] {
             if (!m_stopping && (!slot.process || slot.process->state() == QProcess::NotRunning))

@@ -19,6 +19,8 @@ namespace phv::workers {
 // A worker's exit code when it gave its job back to take another proxy: the pool starts a new
 // worker at once, not counted as a restart.
 constexpr int kWorkerExitNewProxy = 4;
+// A worker's exit code when every proxy of the run failed its check: it is not started again.
+constexpr int kWorkerExitNoProxy = 5;
 
 class WorkerPool : public QObject
 {
@@ -40,6 +42,8 @@ public:
     int running() const;
     // Workers started in all (restarts included).
     int started() const { return m_started; }
+    // Workers that ended because every proxy of the run failed its check.
+    int endedWithoutProxy() const { return m_endedWithoutProxy; }
 
 private:
     struct Slot;
@@ -53,6 +57,7 @@ private:
     std::function<bool()> m_restartWanted;
     bool m_stopping = false;
     int m_started = 0;
+    int m_endedWithoutProxy = 0;
 };
 
 } // namespace phv::workers

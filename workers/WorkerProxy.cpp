@@ -10,6 +10,7 @@
 #include "queue/JobQueue.h"
 #include "queue/QueueOutage.h"
 #include "workers/Coordinator.h"
+#include "workers/WorkerPool.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -98,6 +99,11 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         }
         if (!workLeft())
             return Taken::NoWorkLeft;
+        if (taken->heldByOthers == 0 && taken->blocked > 0) {
+            m_error = everyProxyUnusable();
+            if (!m_error.isEmpty())
+                return Taken::NoneUsable;
+        }
         const qint64 wait = std::clamp(taken->nextChangeMs < 0 ? kMostWaitMs : taken->nextChangeMs + 200,
                                        kLeastWaitMs, kMostWaitMs);
         const QString line = taken->blocked > 0 && taken->heldByOthers == 0
@@ -128,6 +134,25 @@ bool WorkerProxy::rideOut(const std::function<bool()>& stopRequested)
                       .arg(m_leases.queue().address().displayText())
                       .arg(m_outage.elapsedMs() / 1000);
     return false;
+}
+
+QString WorkerProxy::everyProxyUnusable()
+{
+    const auto states = m_leases.states(m_runId);
+    const qint64 now = m_leases.now();
+    if (!states || now == 0)
+        return {};
+    QStringList faults;
+    for (const queue::ProxyState& state : *states) {
+        if (!m_names.contains(state.proxy))
+            continue;
+        if (state.blockedUntil <= now || state.blockedReason == kSiteBlock || state.blockedReason.isEmpty())
+            return {};
+        faults.append(state.proxy + QStringLiteral(": ") + state.blockedReason);
+    }
+    if (faults.size() != m_names.size())
+        return {};
+    return QStringLiteral("every proxy of the run cannot be used (%1)").arg(faults.join(QStringLiteral(", ")));
 }
 
 void WorkerProxy::renew()
@@ -200,6 +225,9 @@ std::optional<int> WorkerProxyBinding::bind(AppContext& context, const QString& 
     case WorkerProxy::Taken::Failed:
         fail(m_proxy->lastError());
         return 2;
+    case WorkerProxy::Taken::NoneUsable:
+        printLine(m_proxy->lastError());
+        return kWorkerExitNoProxy;
     }
     const proxy::ProxyAddress& address = m_proxy->proxy();
     browser::useProxyForProcess(address.serverText(), address.user, address.password);

@@ -46,9 +46,11 @@ public:
                 qint64 coolDownMs, std::function<void(const QString&)> say);
     ~WorkerProxy() override;
 
-    enum class Taken { Proxy, NoWorkLeft, Stopped, Failed };
+    enum class Taken { Proxy, NoWorkLeft, Stopped, Failed, NoneUsable };
     // Waits until a proxy is free and passes its check against `site`. workLeft() is asked
-    // while waiting: without work the worker ends.
+    // while waiting: without work the worker ends. NoneUsable: no other worker holds one and
+    // every proxy of the run failed its check (unreachable, password refused, no way to the
+    // site), so waiting would never end; lastError() names them.
     Taken take(const QUrl& site, const std::function<bool()>& stopRequested, const std::function<bool()>& workLeft);
     const proxy::ProxyAddress& proxy() const { return m_proxy; }
     void release();
@@ -67,6 +69,9 @@ private:
     // back; false for any other failure, past the outage limit or on a stop (lastError() set
     // unless stopped).
     bool rideOut(const std::function<bool()>& stopRequested);
+    // Every proxy set aside for a fault of its own, none for the site's block: the text naming
+    // them; empty otherwise.
+    QString everyProxyUnusable();
 
     queue::ProxyLeases& m_leases;
     queue::QueueOutage& m_outage;

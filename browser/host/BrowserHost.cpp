@@ -60,6 +60,7 @@ struct HostBrowser
     // any more: they get no answer at once instead of waiting for their limit.
     bool renderEnded = false;
     int httpStatus = 0; // HTTP status of the last main-document load
+    QString loadError;  // why the last main-document load reached no server; empty: it did
     QElapsedTimer requestTimer;
 
     void markRequested()
@@ -175,10 +176,18 @@ BrowserId BrowserHost::create(const QRect& geometry, const QString& startAddress
         raw->requested = false;
     });
     QObject::connect(page, &QWebEnginePage::loadingChanged, view, [raw](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             raw->httpStatus = 0;
-        else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain)
+            raw->loadError.clear();
+        } else if (info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain) {
             raw->httpStatus = info.errorCode();
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                   (info.errorDomain() == QWebEngineLoadingInfo::ConnectionErrorDomain ||
+                    info.errorDomain() == QWebEngineLoadingInfo::DnsErrorDomain)) {
+            // The engine shows its own error page, which no recogniser should take for the site's.
+            raw->loadError = info.errorString() + QStringLiteral(" (") + QString::number(info.errorCode()) +
+                             QLatin1Char(')');
+        }
     });
     QObject::connect(page, &QWebEnginePage::renderProcessTerminated, view,
                      [raw](QWebEnginePage::RenderProcessTerminationStatus, int) {
@@ -410,6 +419,12 @@ int BrowserHost::httpStatus(BrowserId id, QString* error) const
 {
     HostBrowser* browser = find(id, error);
     return browser ? browser->httpStatus : 0;
+}
+
+QString BrowserHost::loadError(BrowserId id, QString* error) const
+{
+    HostBrowser* browser = find(id, error);
+    return browser ? browser->loadError : QString();
 }
 
 bool BrowserHost::setMediaBlocking(const QStringList& hosts, QString* error)

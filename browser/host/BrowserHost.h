@@ -86,6 +86,10 @@ public:
     // The HTTP status the main document of the last page load was answered with (200, 404,
     // 429...); 0 while a load is under way, before the first one and for an unknown id.
     int httpStatus(BrowserId id, QString* error = nullptr) const;
+    // Why the main document of the last page load reached no server (refused connection,
+    // unknown host, proxy failure), as the engine words it; empty when it did or for an
+    // unknown id.
+    QString loadError(BrowserId id, QString* error = nullptr) const;
 
     // Images, fonts and media of pages whose top-level host is one of `hosts` are not
     // downloaded (the elements and their addresses stay in the page). Empty: everything is

@@ -151,12 +151,25 @@ TEST(MainCommandLineTest, RefusesBadLinesNamingTheFault)
         {{"--batch", "kw", "--proxies"}, "--proxies needs a value"},
         {{"--check-proxies", "--batch", "kw"}, "--check-proxies goes alone, not with --batch"},
         {{"--check-proxies", "a.txt", "b.txt"}, "unexpected argument b.txt"},
+        {{"--verbose"}, "--verbose goes with --batch"},
+        {{"--worker", "--project", "/p/", "--verbose"}, "--verbose goes with --batch"},
     };
     for (const auto& c : cases) {
         const MainCommandLine line = parseMainCommandLine(c.arguments);
         EXPECT_TRUE(line.parsed.error.contains(QLatin1String(c.named)))
             << joined(c.arguments) << ": \"" << line.parsed.error.toStdString() << "\"";
         EXPECT_FALSE(line.parsed.error.contains(QLatin1Char('\n'))) << "one line: " << joined(c.arguments);
+    }
+}
+
+TEST(MainCommandLineTest, VerboseGoesWithABatchRunOfEitherKind)
+{
+    EXPECT_FALSE(parseMainCommandLine({"--batch", "kw"}).verbose);
+    for (const QStringList& arguments :
+         {QStringList{"--batch", "kw", "--verbose"}, QStringList{"--batch", "kw", "--workers", "2", "--verbose"}}) {
+        const MainCommandLine line = parseMainCommandLine(arguments);
+        EXPECT_TRUE(line.parsed.error.isEmpty()) << joined(arguments) << ": " << line.parsed.error.toStdString();
+        EXPECT_TRUE(line.verbose) << joined(arguments);
     }
 }
 

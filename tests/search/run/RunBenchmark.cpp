@@ -112,7 +112,9 @@ int search(int count, double scale, bool email)
         return 1;
     QElapsedTimer clock;
     clock.start();
-    auto process = home.start(false, scale);
+    // The figures the bench reads are printed with --verbose only.
+    auto process =
+        home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--verbose")}, scale);
     const qint64 pid = process->processId();
     QStringList lines;
     long firstRss = -1, lastRss = -1, peak = -1;

@@ -18,6 +18,9 @@
 
 #include <fstream>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace phv::runtest {
@@ -326,6 +329,21 @@ bool waitFor(const std::function<bool()>& condition, int ms)
         QThread::msleep(20);
     }
     return condition();
+}
+
+int closedLoopbackPort()
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    // Bound to a port of the kernel's choice and closed again: nothing listens there.
+    const bool bound = socket >= 0 && ::bind(socket, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+                       ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+    if (socket >= 0)
+        ::close(socket);
+    return bound ? ntohs(address.sin_port) : 0;
 }
 
 } // namespace phv::runtest

@@ -92,4 +92,7 @@ bool waitFor(const std::function<bool()>& condition, int ms);
 // held page may then be let go).
 bool signalTaken(qint64 pid, int signal);
 
+// A loopback port nothing listens on (a map site or proxy that cannot be reached).
+int closedLoopbackPort();
+
 } // namespace phv::runtest
