@@ -26,7 +26,7 @@ public:
     void setAsideListed(const QStringList& searches) override;
     void runEnded(double prescribedWaitMs, const RunCosts& costs) override;
     // The batch program words the end itself, after the run's last steps: no box.
-    void showRunEnd(const LanguageTable&, const QString&) override {}
+    void showRunEnd(UserDialogs&, const LanguageTable&, const QString&) override {}
 
 private:
     std::function<void(const QString&)> m_writeLine;
