@@ -21,6 +21,7 @@
 #include "search/RunState.h"
 #include "search/SearchAddress.h"
 #include "search/SearchContext.h"
+#include "search/SearchedKeywords.h"
 #include "search/SiteEntry.h"
 
 #include <QDateTime>
@@ -214,6 +215,9 @@ bool SearchRun::runSearch(bool continueMode)
     m_res.view.setThreadsText(QStringLiteral("Threads: 0"));
 
     int firstLocality = 0;
+    // The keyword text and position the project kept; preparing the project takes the new text.
+    const QString keptKeywords = project.keywords;
+    const int keptPosition = project.idKeyword;
     if (!prepareProject(continueMode, firstLocality))
         return false;
     QVector<LocalityEntry> localities =
@@ -238,21 +242,34 @@ bool SearchRun::runSearch(bool continueMode)
     }
     const QVector<SetAsideSearch> toRedo = m_setAsideFile;
 
-    const QStringList keywordLines = project.keywords.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (int k = std::max(0, project.idKeyword); k < keywordLines.size() && runGoesOn(); ++k) {
+    const QStringList keywordLines = keywordLinesOf(project.keywords);
+    // A continued run passes over what the project searched before, matched by keyword text,
+    // so a keyword added to a finished project is searched and nothing else again.
+    const KeywordPlan plan = continueMode ? planContinuedKeywords(keywordLinesOf(keptKeywords), keptPosition, keywordLines)
+                                          : KeywordPlan();
+    for (int k = 0; k < keywordLines.size() && runGoesOn(); ++k) {
+        if (k < plan.searched.size() && plan.searched.at(k))
+            continue;
+        const bool resumes = k == plan.resumeLine;
+        s.resumePending = resumes;
         project.idKeyword = k;
         s.keywordIndex = k;
         m_keywordLine = keywordLines.at(k);
         const QString keyword = keywordForSearch(keywordLines.at(k));
         if (keyword.isEmpty())
             continue;
-        for (int l = std::clamp(firstLocality, 0, int(localities.size()) - 1); l < localities.size(); ++l) {
+        for (int l = resumes ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0; l < localities.size();
+             ++l) {
             searchLocality(keyword, localities.at(l), l);
             if (!runGoesOn() || s.urlFlag)
                 break;
         }
-        firstLocality = 0;
         c.wait(100);
+    }
+    // A finished run's position lies past its last keyword line: every search was made.
+    if (runGoesOn()) {
+        s.keywordIndex = int(keywordLines.size());
+        s.finishedAll = true;
     }
     if (runGoesOn() && !toRedo.isEmpty())
         redoSetAsideSearches(keywordLines, localities);
@@ -482,6 +499,11 @@ void SearchRun::endOfRun()
     if (!project.continuar) {
         project.pagina = s.page;
         project.nficha = s.placeIndex;
+    }
+    if (s.finishedAll) {
+        project.LugaresEnUsoIDX = 0;
+        project.pagina = 1;
+        project.nficha = 1;
     }
     if (m_options.email && m_emails)
         m_emails->drain();

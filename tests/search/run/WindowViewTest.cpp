@@ -2,6 +2,8 @@
 // across a run that is stopped and continued twice, as the user does with Cancel and Continue.
 #include "workers/WindowOverRun.h"
 
+#include "core/UserDialogs.h"
+#include "project/ProjectSteps.h"
 #include "search/SearchEngine.h"
 
 #include <gtest/gtest.h>
@@ -48,5 +50,44 @@ TEST_F(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwi
     EXPECT_EQ(context.proyecto.fichasGrabadas, 20);
     const std::vector<PlaceRecord> records = readProject(context.proyecto.rutaPROYECTO);
     ASSERT_EQ(records.size(), 20u);
+    engine.unloadBrowser();
+}
+
+// A finished project reopened with a keyword added and kept at Start: only the new keyword's
+// searches are made, its places are added to the project's.
+TEST_F(RunInTheWindow, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndItsPlacesAdded)
+{
+    AppContext& context = over->context;
+    phv::ui::MainWindow& window = *over->window;
+    phv::search::SearchEngine engine(context);
+    ASSERT_TRUE(engine.startHeadlessBrowser());
+    const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
+                                        [&window] { return window.keywordText(); }};
+    window.setKeywordText(QStringLiteral("tapas"));
+    ASSERT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
+    const QString folder = context.proyecto.rutaPROYECTO;
+    const size_t tapasPlaces = readProject(folder).size();
+
+    phv::project::ProgramProjectSteps steps;
+    ASSERT_TRUE(steps.openProject(context, window, folder + QStringLiteral("$phv_scrap.tmp")));
+    EXPECT_EQ(window.keywordText(), QStringLiteral("tapas"));
+    window.setKeywordText(QStringLiteral("tapas\nvinos"));
+    home->site().resetState();
+    phv::dialogs::setNextAnswer(phv::dialogs::Answer::Yes); // keep the project's data
+    EXPECT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
+
+    const auto state = home->site().state();
+    QStringList searched;
+    for (const auto& search : state["searches"])
+        searched << QString::fromStdString(search.value("q", std::string()));
+    searched.removeDuplicates(); // one entry per result page
+    EXPECT_EQ(searched.join('\n').toStdString(), "vinos en Madrid,Comunidad de Madrid\nvinos en Sevilla,Andalucía\n"
+                                                  "vinos en Valencia,Comunidad Valenciana");
+    EXPECT_EQ(context.proyecto.rutaPROYECTO, folder);
+    const std::vector<PlaceRecord> records = readProject(folder);
+    EXPECT_GT(records.size(), tapasPlaces);
+    EXPECT_EQ(countByName(records).size(), records.size()) << "a place stored twice";
+    EXPECT_EQ(records.size(), size_t(twoByThreeNames().size()));
+    EXPECT_EQ(shownNames(window).join('\n').toStdString(), twoByThreeNames().join('\n').toStdString());
     engine.unloadBrowser();
 }
