@@ -26,11 +26,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QThread>
 #include <QToolButton>
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -293,6 +296,15 @@ void MainWindow::build()
     }
     for (QWidget* field : std::initializer_list<QWidget*>{m_status1, m_status2, m_threads, m_clock})
         field->setFont(statusFont);
+    // The run's progress, at the right end of the first status line; shown once a run counts.
+    m_progress = new QProgressBar(m_statusPanel);
+    m_progress->setObjectName(QStringLiteral("Gadget_Principal_ProgressRun"));
+    place(m_status1, 0, 0, 280, 15);
+    place(m_progress, 285, 1, 205, 14);
+    m_progress->setFont(statusFont);
+    m_progress->setTextVisible(true);
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->hide();
 
     // Wiring
     connect(load, &QToolButton::clicked, this, [this] { dispatch(Command::LoadProject); });
@@ -349,6 +361,7 @@ void MainWindow::recordAnchors()
     add(m_statusPanel, true, false, false, true);
     add(m_status1, true, false, false, false);
     add(m_status2, false, false, true, false);
+    add(m_progress, false, false, true, false);
     add(m_threads, false, false, true, false);
     add(m_clock, false, false, true, false);
     add(m_rightToolbar, true, false, false, false);
@@ -617,6 +630,19 @@ void MainWindow::setThreadsText(const QString& text)
 void MainWindow::setTotalText(const QString& text)
 {
     onGuiThread([this, text] { m_total->setText(text); });
+}
+
+void MainWindow::progressChanged(const RunProgress& progress)
+{
+    const QString text = progressText(m_context.language, progress);
+    onGuiThread([this, progress, text] {
+        m_progress->setRange(0, std::max(1, progress.total));
+        m_progress->setValue(std::clamp(progress.done, 0, std::max(1, progress.total)));
+        // Literal text: a '%' in a translation is no placeholder of the bar's.
+        m_progress->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+        m_progress->setToolTip(text);
+        m_progress->show();
+    });
 }
 
 void MainWindow::setCurrentLocality(const QString& text)

@@ -112,6 +112,9 @@ constexpr int KeepProjectChoices = 1011;  // "(Pulsa SI para conservar datos, NO
 constexpr int RunEndTitle = 1012;         // "Info" (the box at the end of a run)
 // English in Spanish too; in the run's end box, before the searches the run set aside.
 constexpr int SetAsideHeading = 1013; // "Searches set aside, their result page was not recognised ..."
-constexpr int OwnTextEnd = 1014;      // one past the last
+// A run's progress: the batch line and the window's progress bar.
+constexpr int ProgressSearches = 1014; // "search %1 of %2"
+constexpr int ProgressTimeLeft = 1015; // "about %1 min left"
+constexpr int OwnTextEnd = 1016;       // one past the last
 
 } // namespace phv::msg

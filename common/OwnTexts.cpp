@@ -29,6 +29,8 @@ const OwnText kOwnTexts[] = {
     {"Message_RunEndTitle", "Info", "Info"},
     {"Message_SetAsideHeading", "Searches set aside, their result page was not recognised (Continue makes them again):",
      "Searches set aside, their result page was not recognised (Continue makes them again):"},
+    {"Message_ProgressSearches", "search %1 of %2", "búsqueda %1 de %2"},
+    {"Message_ProgressTimeLeft", "about %1 min left", "quedan unos %1 min"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

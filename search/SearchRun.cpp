@@ -220,6 +220,9 @@ bool SearchRun::runSearch(bool continueMode)
     const int keptPosition = project.idKeyword;
     if (!prepareProject(continueMode, firstLocality))
         return false;
+    // "Total cards extracted" is the project's count: 0 for a new one, not the last project's.
+    if (!m_res.job)
+        m_res.view.setTotalText(QString::number(project.fichasGrabadas));
     QVector<LocalityEntry> localities =
         m_res.job ? m_res.job->localities : m_res.locations.buildLocalityList(project, config);
     if (localities.isEmpty()) {
@@ -247,6 +250,18 @@ bool SearchRun::runSearch(bool continueMode)
     // so a keyword added to a finished project is searched and nothing else again.
     const KeywordPlan plan = continueMode ? planContinuedKeywords(keywordLinesOf(keptKeywords), keptPosition, keywordLines)
                                           : KeywordPlan();
+    // The run's total: every search still to make, those set aside before included.
+    m_progress = RunProgress();
+    for (int k = 0; k < keywordLines.size(); ++k) {
+        const QString keyword = keywordForSearch(keywordLines.at(k));
+        if (keyword.isEmpty() || (k < plan.searched.size() && plan.searched.at(k)))
+            continue;
+        const int from = k == plan.resumeLine ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0;
+        m_progress.total += isUrlKeyword(keyword) ? 1 : int(localities.size()) - from;
+    }
+    m_progress.total += int(toRedo.size());
+    m_clock.start();
+    m_res.view.progressChanged(m_progress);
     for (int k = 0; k < keywordLines.size() && runGoesOn(); ++k) {
         if (k < plan.searched.size() && plan.searched.at(k))
             continue;
@@ -261,7 +276,10 @@ bool SearchRun::runSearch(bool continueMode)
         for (int l = resumes ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0; l < localities.size();
              ++l) {
             searchLocality(keyword, localities.at(l), l);
-            if (!runGoesOn() || s.urlFlag)
+            if (!runGoesOn())
+                break;
+            searchMade();
+            if (s.urlFlag)
                 break;
         }
         c.wait(100);
@@ -466,6 +484,13 @@ void SearchRun::renewBrowserIfEnded()
     SearchContext& c = m_res.context;
     if (c.browser.renderProcessEnded() && !c.stopRequested())
         restartBrowsingWithCleanCookies(c);
+}
+
+void SearchRun::searchMade()
+{
+    ++m_progress.done;
+    m_progress.elapsedMs = m_clock.elapsed();
+    m_res.view.progressChanged(m_progress);
 }
 
 void SearchRun::endOfRun()
