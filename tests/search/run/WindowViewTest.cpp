@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 
 using namespace phv::runtest;
@@ -73,8 +75,29 @@ TEST_F(RunInTheWindow, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndIt
     EXPECT_EQ(window.keywordText(), QStringLiteral("tapas"));
     window.setKeywordText(QStringLiteral("tapas\nvinos"));
     home->site().resetState();
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("Gadget_Principal_ProgressRun"));
+    ASSERT_NE(bar, nullptr);
+    QStringList barTexts; // the bar's text as it changes during the run
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = QString::number(bar->value()) + QLatin1Char('/') + QString::number(bar->maximum()) +
+                             QStringLiteral(": ") + bar->text();
+        if (barTexts.isEmpty() || barTexts.last() != text)
+            barTexts << text;
+    });
+    watch.start(5);
     phv::dialogs::setNextAnswer(phv::dialogs::Answer::Yes); // keep the project's data
     EXPECT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
+    watch.stop();
+    // Only the new keyword's three searches count; the time left once the first is made.
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_EQ(bar->text(), QStringLiteral("search 3 of 3")) << barTexts.join('\n').toStdString();
+    ASSERT_FALSE(barTexts.isEmpty());
+    EXPECT_TRUE(barTexts.contains(QStringLiteral("0/3: search 0 of 3"))) << barTexts.join('\n').toStdString();
+    EXPECT_EQ(barTexts.filter(QStringLiteral("1/3: search 1 of 3, about ")).size(), 1)
+        << barTexts.join('\n').toStdString();
 
     const auto state = home->site().state();
     QStringList searched;
@@ -89,5 +112,52 @@ TEST_F(RunInTheWindow, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndIt
     EXPECT_EQ(countByName(records).size(), records.size()) << "a place stored twice";
     EXPECT_EQ(records.size(), size_t(twoByThreeNames().size()));
     EXPECT_EQ(shownNames(window).join('\n').toStdString(), twoByThreeNames().join('\n').toStdString());
+    engine.unloadBrowser();
+}
+
+// "Total cards extracted" is the current project's: the project's count once it is opened, and
+// 0 from the moment a new project starts, not the last project's until a place is stored.
+TEST_F(RunInTheWindow, TheTotalFollowsTheCurrentProjectAtOpenAndAtANewProject)
+{
+    AppContext& context = over->context;
+    phv::ui::MainWindow& window = *over->window;
+    phv::search::SearchEngine engine(context);
+    ASSERT_TRUE(engine.startHeadlessBrowser());
+    const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
+                                        [&window] { return window.keywordText(); }};
+    auto* total = window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextTotalFichasExtraidas"));
+    ASSERT_NE(total, nullptr);
+    window.setKeywordText(QStringLiteral("tapas"));
+    ASSERT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
+    const QString stored = QString::number(context.proyecto.fichasGrabadas);
+    ASSERT_NE(stored, QStringLiteral("0"));
+    EXPECT_EQ(total->text(), stored);
+
+    const QString folder = context.proyecto.rutaPROYECTO;
+    total->setText(QStringLiteral("99"));
+    context.proyecto.fichasGrabadas = 99; // another project's count
+    phv::project::ProgramProjectSteps steps;
+    ASSERT_TRUE(steps.openProject(context, window, folder + QStringLiteral("$phv_scrap.tmp")));
+    EXPECT_EQ(total->text(), stored);
+
+    QStringList totals; // as they change during the new project's run
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (totals.isEmpty() || totals.last() != total->text())
+            totals << total->text();
+    });
+    phv::dialogs::setNextAnswer(phv::dialogs::Answer::No); // a new project
+    watch.start(2);
+    EXPECT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
+    watch.stop();
+    EXPECT_NE(context.proyecto.rutaPROYECTO, folder);
+    // The opened project's count, then 0 before the new project's first place, up to its own.
+    const std::string seen = totals.join(' ').toStdString();
+    if (!totals.isEmpty() && totals.first() == stored)
+        totals.removeFirst();
+    ASSERT_FALSE(totals.isEmpty()) << seen;
+    EXPECT_EQ(totals.first(), QStringLiteral("0")) << seen;
+    EXPECT_EQ(totals.last(), stored) << seen;
+    EXPECT_EQ(totals.count(stored), 1) << seen;
     engine.unloadBrowser();
 }
