@@ -1,5 +1,6 @@
 // The engine in process with the main window as its run view: what the results list shows
-// across a run that is stopped and continued twice, as the user does with Cancel and Continue.
+// across a run that is stopped and continued twice, as the user does with Cancel and Continue;
+// a reopened project given a new keyword; the progress bar and the total of the current project.
 #include "workers/WindowOverRun.h"
 
 #include "core/UserDialogs.h"
@@ -16,6 +17,66 @@ using namespace phv::runtest;
 using phv::search::RunOutcome;
 
 using RunInTheWindow = WindowOverRunTest;
+
+namespace {
+
+// The engine with the window as its run view and its inputs.
+struct EngineOverWindow
+{
+    EngineOverWindow(AppContext& context, phv::ui::MainWindow& window)
+        : engine(context), inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
+                                  [&window] { return window.keywordText(); }}
+    {
+    }
+
+    phv::search::SearchEngine engine;
+    phv::search::RunInputs inputs;
+};
+
+} // namespace
+
+// A window whose project holds a finished run of "tapas".
+class AfterATapasRun : public WindowOverRunTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowOverRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        run = std::make_unique<EngineOverWindow>(over->context, *over->window);
+        ASSERT_TRUE(run->engine.startHeadlessBrowser());
+        over->window->setKeywordText(QStringLiteral("tapas"));
+        ASSERT_EQ(run->engine.run(false, run->inputs, *over->window), RunOutcome::Finished);
+        folder = over->context.proyecto.rutaPROYECTO;
+    }
+    void TearDown() override
+    {
+        if (run)
+            run->engine.unloadBrowser();
+        run.reset();
+    }
+    // Start with the project holding data: `keep` answers whether to keep it.
+    RunOutcome runAgain(phv::dialogs::Answer keep)
+    {
+        phv::dialogs::setNextAnswer(keep);
+        return run->engine.run(false, run->inputs, *over->window);
+    }
+
+    std::unique_ptr<EngineOverWindow> run;
+    QString folder; // the tapas run's project
+};
+
+namespace {
+
+// Opens the project of `folder` as the projects window does.
+bool openInWindow(AppContext& context, phv::ui::MainWindow& window, const QString& folder)
+{
+    phv::project::ProgramProjectSteps steps;
+    return steps.openProject(context, window, folder + QStringLiteral("$phv_scrap.tmp"));
+}
+
+} // namespace
 
 TEST_F(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwice)
 {
@@ -57,21 +118,13 @@ TEST_F(RunInTheWindow, TheResultsListShowsEveryPlaceOfARunStoppedAndContinuedTwi
 
 // A finished project reopened with a keyword added and kept at Start: only the new keyword's
 // searches are made, its places are added to the project's.
-TEST_F(RunInTheWindow, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndItsPlacesAdded)
+TEST_F(AfterATapasRun, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndItsPlacesAdded)
 {
     AppContext& context = over->context;
     phv::ui::MainWindow& window = *over->window;
-    phv::search::SearchEngine engine(context);
-    ASSERT_TRUE(engine.startHeadlessBrowser());
-    const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
-                                        [&window] { return window.keywordText(); }};
-    window.setKeywordText(QStringLiteral("tapas"));
-    ASSERT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
-    const QString folder = context.proyecto.rutaPROYECTO;
     const size_t tapasPlaces = readProject(folder).size();
 
-    phv::project::ProgramProjectSteps steps;
-    ASSERT_TRUE(steps.openProject(context, window, folder + QStringLiteral("$phv_scrap.tmp")));
+    ASSERT_TRUE(openInWindow(context, window, folder));
     EXPECT_EQ(window.keywordText(), QStringLiteral("tapas"));
     window.setKeywordText(QStringLiteral("tapas\nvinos"));
     home->site().resetState();
@@ -86,8 +139,7 @@ TEST_F(RunInTheWindow, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndIt
             barTexts << text;
     });
     watch.start(5);
-    phv::dialogs::setNextAnswer(phv::dialogs::Answer::Yes); // keep the project's data
-    EXPECT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
+    EXPECT_EQ(runAgain(phv::dialogs::Answer::Yes), RunOutcome::Finished); // keep the project's data
     watch.stop();
     // Only the new keyword's three searches count; the time left once the first is made.
     EXPECT_FALSE(bar->isHidden());
@@ -112,32 +164,23 @@ TEST_F(RunInTheWindow, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndIt
     EXPECT_EQ(countByName(records).size(), records.size()) << "a place stored twice";
     EXPECT_EQ(records.size(), size_t(twoByThreeNames().size()));
     EXPECT_EQ(shownNames(window).join('\n').toStdString(), twoByThreeNames().join('\n').toStdString());
-    engine.unloadBrowser();
 }
 
 // "Total cards extracted" is the current project's: the project's count once it is opened, and
 // 0 from the moment a new project starts, not the last project's until a place is stored.
-TEST_F(RunInTheWindow, TheTotalFollowsTheCurrentProjectAtOpenAndAtANewProject)
+TEST_F(AfterATapasRun, TheTotalFollowsTheCurrentProjectAtOpenAndAtANewProject)
 {
     AppContext& context = over->context;
     phv::ui::MainWindow& window = *over->window;
-    phv::search::SearchEngine engine(context);
-    ASSERT_TRUE(engine.startHeadlessBrowser());
-    const phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
-                                        [&window] { return window.keywordText(); }};
     auto* total = window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextTotalFichasExtraidas"));
     ASSERT_NE(total, nullptr);
-    window.setKeywordText(QStringLiteral("tapas"));
-    ASSERT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
     const QString stored = QString::number(context.proyecto.fichasGrabadas);
     ASSERT_NE(stored, QStringLiteral("0"));
     EXPECT_EQ(total->text(), stored);
 
-    const QString folder = context.proyecto.rutaPROYECTO;
     total->setText(QStringLiteral("99"));
     context.proyecto.fichasGrabadas = 99; // another project's count
-    phv::project::ProgramProjectSteps steps;
-    ASSERT_TRUE(steps.openProject(context, window, folder + QStringLiteral("$phv_scrap.tmp")));
+    ASSERT_TRUE(openInWindow(context, window, folder));
     EXPECT_EQ(total->text(), stored);
 
     QStringList totals; // as they change during the new project's run
@@ -146,9 +189,8 @@ TEST_F(RunInTheWindow, TheTotalFollowsTheCurrentProjectAtOpenAndAtANewProject)
         if (totals.isEmpty() || totals.last() != total->text())
             totals << total->text();
     });
-    phv::dialogs::setNextAnswer(phv::dialogs::Answer::No); // a new project
     watch.start(2);
-    EXPECT_EQ(engine.run(false, inputs, window), RunOutcome::Finished);
+    EXPECT_EQ(runAgain(phv::dialogs::Answer::No), RunOutcome::Finished); // a new project
     watch.stop();
     EXPECT_NE(context.proyecto.rutaPROYECTO, folder);
     // The opened project's count, then 0 before the new project's first place, up to its own.
@@ -159,5 +201,4 @@ TEST_F(RunInTheWindow, TheTotalFollowsTheCurrentProjectAtOpenAndAtANewProject)
     EXPECT_EQ(totals.first(), QStringLiteral("0")) << seen;
     EXPECT_EQ(totals.last(), stored) << seen;
     EXPECT_EQ(totals.count(stored), 1) << seen;
-    engine.unloadBrowser();
 }
