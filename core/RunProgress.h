@@ -12,10 +12,10 @@ namespace phv {
 
 struct RunProgress
 {
-    int done = 0;          // searches made, counting those made before this run (doneBefore)
-    int total = 0;         // searches of the run, those made before it included
-    int doneBefore = 0;    // made by an earlier run: they say nothing of this run's pace
-    qint64 elapsedMs = 0;  // since this run began
+    int done = 0;         // searches made, counting those made before this run (doneBefore)
+    int total = 0;        // searches of the run, those made before it included
+    int doneBefore = 0;   // made by an earlier run: they say nothing of this run's pace
+    qint64 elapsedMs = 0; // since this run began
 };
 
 // None until this run has made a search, or when nothing is left.

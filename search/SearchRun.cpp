@@ -248,8 +248,8 @@ bool SearchRun::runSearch(bool continueMode)
     const QStringList keywordLines = keywordLinesOf(project.keywords);
     // A continued run passes over what the project searched before, matched by keyword text,
     // so a keyword added to a finished project is searched and nothing else again.
-    const KeywordPlan plan = continueMode ? planContinuedKeywords(keywordLinesOf(keptKeywords), keptPosition, keywordLines)
-                                          : KeywordPlan();
+    const KeywordPlan plan =
+        continueMode ? planContinuedKeywords(keywordLinesOf(keptKeywords), keptPosition, keywordLines) : KeywordPlan();
     // The run's total: every search still to make, those set aside before included.
     m_progress = RunProgress();
     for (int k = 0; k < keywordLines.size(); ++k) {

@@ -299,7 +299,8 @@ TEST(Resume, ContinuingAFinishedRunWithANewKeywordSearchesOnlyTheNewKeyword)
     // A progress line after each search: the run's total is the new keyword's two searches.
     const QStringList progress = continued.linesStartingWith(QStringLiteral("progress: "));
     ASSERT_EQ(progress.size(), 2) << continued.lines.join('\n').toStdString();
-    EXPECT_TRUE(progress.at(0).startsWith(QStringLiteral("progress: search 1 of 2, about "))) << progress.at(0).toStdString();
+    EXPECT_TRUE(progress.at(0).startsWith(QStringLiteral("progress: search 1 of 2, about ")))
+        << progress.at(0).toStdString();
     EXPECT_TRUE(progress.at(0).endsWith(QStringLiteral(" min left"))) << progress.at(0).toStdString();
     EXPECT_EQ(progress.at(1), QStringLiteral("progress: search 2 of 2"));
     const auto state = home.site().state();

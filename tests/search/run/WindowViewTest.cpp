@@ -26,8 +26,7 @@ struct EngineOverWindow
     EngineOverWindow(AppContext& context, phv::ui::MainWindow& window)
         : engine(context), inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
                                   [&window] { return window.keywordText(); }}
-    {
-    }
+    {}
 
     phv::search::SearchEngine engine;
     phv::search::RunInputs inputs;
@@ -157,7 +156,7 @@ TEST_F(AfterATapasRun, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndIt
         searched << QString::fromStdString(search.value("q", std::string()));
     searched.removeDuplicates(); // one entry per result page
     EXPECT_EQ(searched.join('\n').toStdString(), "vinos en Madrid,Comunidad de Madrid\nvinos en Sevilla,Andalucía\n"
-                                                  "vinos en Valencia,Comunidad Valenciana");
+                                                 "vinos en Valencia,Comunidad Valenciana");
     EXPECT_EQ(context.proyecto.rutaPROYECTO, folder);
     const std::vector<PlaceRecord> records = readProject(folder);
     EXPECT_GT(records.size(), tapasPlaces);
