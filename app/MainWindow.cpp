@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
@@ -36,6 +37,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+
 #include <chrono>
 #include <thread>
 
@@ -299,6 +301,15 @@ void MainWindow::build()
     }
     for (QWidget* field : std::initializer_list<QWidget*>{m_status1, m_status2, m_threads, m_clock})
         field->setFont(statusFont);
+    // The run's progress, at the right end of the first status line; shown once a run counts.
+    m_progress = new QProgressBar(m_statusPanel);
+    m_progress->setObjectName(QStringLiteral("Gadget_Principal_ProgressRun"));
+    place(m_status1, 0, 0, 280, 15);
+    place(m_progress, 285, 1, 205, 14);
+    m_progress->setFont(statusFont);
+    m_progress->setTextVisible(true);
+    m_progress->setAlignment(Qt::AlignCenter);
+    m_progress->hide();
 
     // Keys of the usual desktop programs, named in the tooltips as they are shown (eventFilter);
     // the tooltips themselves stay the language's texts.
@@ -367,6 +378,7 @@ void MainWindow::recordAnchors()
     add(m_statusPanel, true, false, false, true);
     add(m_status1, true, false, false, false);
     add(m_status2, false, false, true, false);
+    add(m_progress, false, false, true, false);
     add(m_threads, false, false, true, false);
     add(m_clock, false, false, true, false);
     add(m_rightToolbar, true, false, false, false);
@@ -707,6 +719,19 @@ void MainWindow::setThreadsText(const QString& text)
 void MainWindow::setTotalText(const QString& text)
 {
     onGuiThread([this, text] { m_total->setText(text); });
+}
+
+void MainWindow::progressChanged(const RunProgress& progress)
+{
+    const QString text = progressText(m_context.language, progress);
+    onGuiThread([this, progress, text] {
+        m_progress->setRange(0, std::max(1, progress.total));
+        m_progress->setValue(std::clamp(progress.done, 0, std::max(1, progress.total)));
+        // Literal text: a '%' in a translation is no placeholder of the bar's.
+        m_progress->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+        m_progress->setToolTip(text);
+        m_progress->show();
+    });
 }
 
 void MainWindow::setCurrentLocality(const QString& text)

@@ -22,6 +22,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableView;
@@ -102,6 +103,7 @@ public:
     void setThreadsText(const QString& text) override;
     void setTotalText(const QString& text) override;
     void setCurrentLocality(const QString& text) override;
+    void progressChanged(const RunProgress& progress) override;
     void setDuplicateMarkVisible(bool visible) override;
     QString keywordText() const override;
     void setKeywordText(const QString& text) override;
@@ -171,6 +173,7 @@ private:
     QLabel* m_status2 = nullptr;
     QLineEdit* m_threads = nullptr;
     QLineEdit* m_clock = nullptr;
+    QProgressBar* m_progress = nullptr;
     QWidget* m_optionsArea = nullptr;
     QPlainTextEdit* m_keywords = nullptr;
     QCheckBox* m_reviews = nullptr;

@@ -134,6 +134,9 @@ constexpr int SiteUnreachableAdvice = 1029; // "Check the network connection and
 constexpr int SearchRefused = 1030;         // "The map site refused a search; wait a while, Continue ..."
 constexpr int SearchesGivenUp = 1031;       // "Searches given up, their places may be missing ..."
 constexpr int ProxiesUnusable = 1032;       // "Every proxy cannot be used ..."
-constexpr int OwnTextEnd = 1033; // one past the last
+// A run's progress: the batch line and the window's progress bar.
+constexpr int ProgressSearches = 1033; // "search %1 of %2"
+constexpr int ProgressTimeLeft = 1034; // "about %1 min left"
+constexpr int OwnTextEnd = 1035;       // one past the last
 
 } // namespace phv::msg

@@ -64,6 +64,8 @@ const OwnText kOwnTexts[] = {
      "Continue goes on where it stopped.",
      "Ningún proxy se puede usar (inalcanzable, contraseña rechazada o sin acceso al sitio de mapas). Revisa la lista "
      "de proxies; Continuar sigue donde se detuvo."},
+    {"Message_ProgressSearches", "search %1 of %2", "búsqueda %1 de %2"},
+    {"Message_ProgressTimeLeft", "about %1 min left", "quedan unos %1 min"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

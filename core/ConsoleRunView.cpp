@@ -28,6 +28,12 @@ void ConsoleRunView::pageStarted(int page)
     m_writeLine(QStringLiteral("page: ") + QString::number(page));
 }
 
+void ConsoleRunView::progressChanged(const RunProgress& progress)
+{
+    if (progress.done > progress.doneBefore)
+        m_writeLine(QStringLiteral("progress: ") + progressText(m_texts, progress));
+}
+
 void ConsoleRunView::placeStored(const PlaceRecord& record, int readCount, int storedCount)
 {
     m_writeLine(QStringLiteral("place: read %1, stored %2: %3").arg(readCount).arg(storedCount).arg(record.name));

@@ -3,6 +3,7 @@
 // given writer), the restart notice, and where the run's time went when it ends. The lines
 // are what scripts and the shared-run coordinator read, so their wording stays as it is.
 
+#include "common/LanguageTable.h"
 #include "core/RunView.h"
 
 #include <functional>
@@ -19,6 +20,8 @@ public:
 
     void searchStarted(const QString& keyword, const QString& placeText) override;
     void pageStarted(int page) override;
+    // A line after each search made ("search 3 of 12, about 25 min left"), none at the start.
+    void progressChanged(const RunProgress& progress) override;
     void placeStored(const PlaceRecord& record, int readCount, int storedCount) override;
     void runRestarting() override;
     void searchBlocked(const QString& search, const QString& answer, const QDateTime& nextTry) override;
@@ -31,6 +34,7 @@ public:
 private:
     std::function<void(const QString&)> m_writeLine;
     std::function<void(const QString&)> m_writeFigure;
+    LanguageTable m_texts; // the built-in English, like every other line of the batch run
 };
 
 // One line on standard output, flushed at once (a reading process sees it as it comes).

@@ -9,6 +9,7 @@
 // Main thread only, like the run.
 
 #include "common/PlaceRecord.h"
+#include "core/RunProgress.h"
 
 #include <QDateTime>
 #include <QString>
@@ -80,6 +81,8 @@ public:
     // Events of the run, in order.
     virtual void searchStarted(const QString& /*keyword*/, const QString& /*placeText*/) {}
     virtual void pageStarted(int /*page*/) {}
+    // At the start of the searches and after each search made: how far the run is.
+    virtual void progressChanged(const RunProgress&) {}
     // A place's row has just been written into the workbook: the record exactly as written.
     virtual void rowWritten(const PlaceRecord&) {}
     virtual void placeStored(const PlaceRecord&, int /*readCount*/, int /*storedCount*/) {}

@@ -152,10 +152,12 @@ void SearchRun::redoSetAsideSearches(const QStringList& keywordLines, const QVec
             searchLocality(keyword, localities.at(item.localityIndex), item.localityIndex);
             if (c.stopRequested() || s.endedByBlock)
                 break; // not made to its end: it stays in the list
+            searchMade();
         } else {
             c.trace(QStringLiteral("PÁGINA NO RECONOCIDA: '") + item.search +
                         QStringLiteral("' is no longer among the run's searches; dropped"),
                     2);
+            --m_progress.total; // counted in the run's total, but no search to make
         }
         if (!known || int(m_setAsideThisRun.size()) == before)
             m_setAsideFile.removeIf([&item](const SetAsideSearch& held) { return held.sameSearch(item); });

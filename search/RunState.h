@@ -26,6 +26,7 @@ struct RunState
     // run took at its start.
     int limitPerLocality = 0;
     int keywordIndex = 0;
+    bool finishedAll = false; // every keyword line was searched to its end
     // search context
     QString keyword, placeText;
     bool urlFlag = false;

@@ -23,13 +23,13 @@
 #include "search/RunState.h"
 #include "search/SearchAddress.h"
 #include "search/SearchContext.h"
+#include "search/SearchedKeywords.h"
 #include "search/SiteEntry.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <utility>
 
@@ -224,8 +224,14 @@ bool SearchRun::runSearch(bool continueMode)
     m_res.view.setThreadsText(QStringLiteral("Threads: 0"));
 
     int firstLocality = 0;
+    // The keyword text and position the project kept; preparing the project takes the new text.
+    const QString keptKeywords = project.keywords;
+    const int keptPosition = project.idKeyword;
     if (!prepareProject(continueMode, firstLocality))
         return false;
+    // "Total cards extracted" is the project's count: 0 for a new one, not the last project's.
+    if (!m_res.job)
+        m_res.view.setTotalText(QString::number(project.fichasGrabadas));
     QVector<LocalityEntry> localities =
         m_res.job ? m_res.job->localities : m_res.locations.buildLocalityList(project, config);
     if (localities.isEmpty()) {
@@ -248,21 +254,49 @@ bool SearchRun::runSearch(bool continueMode)
     }
     const QVector<SetAsideSearch> toRedo = m_setAsideFile;
 
-    const QStringList keywordLines = project.keywords.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
-    for (int k = std::max(0, project.idKeyword); k < keywordLines.size() && runGoesOn(); ++k) {
+    const QStringList keywordLines = keywordLinesOf(project.keywords);
+    // A continued run passes over what the project searched before, matched by keyword text,
+    // so a keyword added to a finished project is searched and nothing else again.
+    const KeywordPlan plan =
+        continueMode ? planContinuedKeywords(keywordLinesOf(keptKeywords), keptPosition, keywordLines) : KeywordPlan();
+    // The run's total: every search still to make, those set aside before included.
+    m_progress = RunProgress();
+    for (int k = 0; k < keywordLines.size(); ++k) {
+        const QString keyword = keywordForSearch(keywordLines.at(k));
+        if (keyword.isEmpty() || (k < plan.searched.size() && plan.searched.at(k)))
+            continue;
+        const int from = k == plan.resumeLine ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0;
+        m_progress.total += isUrlKeyword(keyword) ? 1 : int(localities.size()) - from;
+    }
+    m_progress.total += int(toRedo.size());
+    m_clock.start();
+    m_res.view.progressChanged(m_progress);
+    for (int k = 0; k < keywordLines.size() && runGoesOn(); ++k) {
+        if (k < plan.searched.size() && plan.searched.at(k))
+            continue;
+        const bool resumes = k == plan.resumeLine;
+        s.resumePending = resumes;
         project.idKeyword = k;
         s.keywordIndex = k;
         m_keywordLine = keywordLines.at(k);
         const QString keyword = keywordForSearch(keywordLines.at(k));
         if (keyword.isEmpty())
             continue;
-        for (int l = std::clamp(firstLocality, 0, int(localities.size()) - 1); l < localities.size(); ++l) {
+        for (int l = resumes ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0; l < localities.size();
+             ++l) {
             searchLocality(keyword, localities.at(l), l);
-            if (!runGoesOn() || s.urlFlag)
+            if (!runGoesOn())
+                break;
+            searchMade();
+            if (s.urlFlag)
                 break;
         }
-        firstLocality = 0;
         c.wait(100);
+    }
+    // A finished run's position lies past its last keyword line: every search was made.
+    if (runGoesOn()) {
+        s.keywordIndex = int(keywordLines.size());
+        s.finishedAll = true;
     }
     if (runGoesOn() && !toRedo.isEmpty())
         redoSetAsideSearches(keywordLines, localities);
@@ -470,6 +504,13 @@ void SearchRun::renewBrowserIfEnded()
         restartBrowsingWithCleanCookies(c);
 }
 
+void SearchRun::searchMade()
+{
+    ++m_progress.done;
+    m_progress.elapsedMs = m_clock.elapsed();
+    m_res.view.progressChanged(m_progress);
+}
+
 void SearchRun::endOfRun()
 {
     SearchContext& c = m_res.context;
@@ -501,6 +542,11 @@ void SearchRun::endOfRun()
     if (!project.continuar) {
         project.pagina = s.page;
         project.nficha = s.placeIndex;
+    }
+    if (s.finishedAll) {
+        project.LugaresEnUsoIDX = 0;
+        project.pagina = 1;
+        project.nficha = 1;
     }
     if (m_options.email && m_emails)
         m_emails->drain();

@@ -14,6 +14,7 @@
 #include "common/PlaceRecord.h"
 #include "search/SetAsideSearches.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -130,6 +131,8 @@ private:
     void renewBrowserIfEnded();
     void endOfRun();
     RunOutcome outcome() const; // of a run whose searches are over
+    // One more search of the run was made to its end: the view hears how far the run is.
+    void searchMade();
     RunParts parts();
     // Rows of the results list, or the record lines where the view shows no list.
     int rowsShown() const;
@@ -140,6 +143,8 @@ private:
     std::unique_ptr<email::EmailWorkers> m_emails;
     std::unique_ptr<BlockPolicy> m_backoff; // when the resources name no policy
     QString m_keywordLine;                  // the keyword line being searched
+    RunProgress m_progress;                 // searches made of the run's total
+    QElapsedTimer m_clock;                  // since the searches began
     QVector<SetAsideSearch> m_setAsideFile;    // the project's list (setaside.json)
     QVector<SetAsideSearch> m_setAsideThisRun; // set aside by this run
     RunEnd m_end;

@@ -13,6 +13,9 @@
 #include "workers/Coordinator.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
 
 namespace phv::workers {
 
@@ -36,6 +39,18 @@ public:
                               .arg(counts.places)
                               .arg(placesPerMinute, 0, 'f', 1));
         m_port.setStatusLine1(m_lastProgress);
+        // The bar and the time left from the coordinator's counts; the jobs a continued run
+        // found done say nothing of this run's pace.
+        if (!m_clock.isValid()) {
+            m_clock.start();
+            m_doneBefore = counts.done + counts.givenUp + counts.setAside;
+        }
+        RunProgress bar;
+        bar.done = counts.done + counts.givenUp + counts.setAside;
+        bar.total = jobs;
+        bar.doneBefore = std::min(m_doneBefore, bar.done);
+        bar.elapsedMs = m_clock.elapsed();
+        m_port.progressChanged(bar);
         // "Total cards extracted" counts the project's places, as in a single-browser run (a
         // new project starts from 0).
         m_port.setTotalText(QString::number(m_context.proyecto.fichasGrabadas));
@@ -97,6 +112,8 @@ private:
     MainWindowPort& m_port;
     QString m_lastProgress;
     QString m_givenUp;
+    QElapsedTimer m_clock; // since the first counts of this run
+    int m_doneBefore = 0;
 };
 
 } // namespace

@@ -90,3 +90,42 @@ TEST(RunViewDefaults, KeepProjectQuestionAndRunEndBoxGoThroughTheDialogs)
         EXPECT_TRUE(shown.first().contains(QStringLiteral("Info: Process ended"))) << shown.first().toStdString();
     }
 }
+
+// The time left comes from the run's own pace: the searches this run made and the time they
+// took; nothing is said before its first search, nor of searches an earlier run made.
+TEST(RunProgress, TheTimeLeftFollowsTheRunsOwnPace)
+{
+    const struct
+    {
+        const char* name;
+        phv::RunProgress progress;
+        const char* text;
+    } cases[] = {
+        {"nothing made yet", {0, 12, 0, 0}, "search 0 of 12"},
+        {"3 of 12 in 9 min", {3, 12, 0, 9 * 60000}, "search 3 of 12, about 27 min left"},
+        {"an earlier run's searches are not this run's pace",
+         {5, 12, 4, 2 * 60000},
+         "search 5 of 12, about 14 min left"},
+        {"only the earlier run's so far", {4, 12, 4, 60000}, "search 4 of 12"},
+        {"seconds left are one minute", {11, 12, 0, 11000}, "search 11 of 12, about 1 min left"},
+        {"the last one made", {12, 12, 0, 60000}, "search 12 of 12"},
+    };
+    LanguageTable english;
+    for (const auto& item : cases)
+        EXPECT_EQ(phv::progressText(english, item.progress).toStdString(), item.text) << item.name;
+    LanguageTable spanish;
+    spanish.load(QStringLiteral("spanish"), QString());
+    EXPECT_EQ(phv::progressText(spanish, {3, 12, 0, 9 * 60000}),
+              QStringLiteral("búsqueda 3 de 12, quedan unos 27 min"));
+}
+
+TEST(ConsoleRunView, AProgressLineFollowsEverySearchMade)
+{
+    QStringList lines;
+    ConsoleRunView view([&lines](const QString& line) { lines << line; });
+    view.progressChanged({0, 4, 0, 0});  // the run's start: nothing made yet
+    view.progressChanged({2, 4, 2, 10}); // a continued run's start
+    view.progressChanged({3, 4, 2, 120000});
+    view.progressChanged({4, 4, 2, 240000});
+    EXPECT_EQ(lines.join('\n').toStdString(), "progress: search 3 of 4, about 2 min left\nprogress: search 4 of 4");
+}

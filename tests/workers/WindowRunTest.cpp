@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -92,6 +93,12 @@ TEST_F(WindowRun, SeveralBrowsersFillTheResultsListAndShowTheQueueProgress)
     const QString last = window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus2"))->text();
     EXPECT_TRUE(last.startsWith(QStringLiteral("Searches done 6 of 6 (0 in progress); places 20")))
         << last.toStdString();
+    // The progress bar follows the coordinator's counts.
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("Gadget_Principal_ProgressRun"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->maximum(), 6);
+    EXPECT_EQ(bar->value(), 6);
+    EXPECT_EQ(bar->text(), QStringLiteral("search 6 of 6"));
     // The run ended: Start again, nothing to continue; the project holds the same rows.
     auto* start = window.findChild<QToolButton*>(QStringLiteral("Gadget_Principal_ButtonImage_Iniciar"));
     ASSERT_NE(start, nullptr);

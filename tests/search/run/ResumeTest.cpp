@@ -277,3 +277,36 @@ TEST(BrowserDeath, ASigtermToTheProcessGroupEndsTheRunInOrderAndItContinues)
     EXPECT_EQ(placesStored(stopped.lines) + placesStored(continued.lines), 19);
     expectEveryPlaceOnce(folder);
 }
+
+// A finished run continued with a keyword file that gained a keyword: the searches made
+// before are not made again, the new keyword's are, and its places join the same project.
+TEST(Resume, ContinuingAFinishedRunWithANewKeywordSearchesOnlyTheNewKeyword)
+{
+    RunHome home(twoByTwoData(), fullOptions(), {QStringLiteral("tapas")});
+    ASSERT_TRUE(home.ok());
+    const BatchResult first = home.run(false);
+    ASSERT_EQ(first.exitCode, 0) << first.lines.join('\n').toStdString() << first.errors.toStdString();
+    const QString folder = first.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+
+    home.writeKeywords({QStringLiteral("tapas"), QStringLiteral("vinos")});
+    home.site().resetState();
+    const BatchResult continued = home.run(true);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    EXPECT_EQ(continued.projectFolder(), folder);
+    EXPECT_EQ(continued.linesStartingWith(QStringLiteral("search: ")).join('\n').toStdString(),
+              "search: vinos -> Madrid,Comunidad de Madrid\nsearch: vinos -> Sevilla,Andalucía");
+    // A progress line after each search: the run's total is the new keyword's two searches.
+    const QStringList progress = continued.linesStartingWith(QStringLiteral("progress: "));
+    ASSERT_EQ(progress.size(), 2) << continued.lines.join('\n').toStdString();
+    EXPECT_TRUE(progress.at(0).startsWith(QStringLiteral("progress: search 1 of 2, about ")))
+        << progress.at(0).toStdString();
+    EXPECT_TRUE(progress.at(0).endsWith(QStringLiteral(" min left"))) << progress.at(0).toStdString();
+    EXPECT_EQ(progress.at(1), QStringLiteral("progress: search 2 of 2"));
+    const auto state = home.site().state();
+    QStringList asked;
+    for (const auto& search : state["searches"])
+        asked << QString::fromStdString(search.value("q", std::string()));
+    EXPECT_EQ(asked.filter(QStringLiteral("tapas")), QStringList()) << asked.join('\n').toStdString();
+    expectEveryPlaceOnce(folder);
+}

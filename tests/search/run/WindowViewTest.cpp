@@ -1,15 +1,20 @@
 // The engine in process with the main window as its run view: what the results list shows
-// across a run that is stopped and continued twice, as the user does with Cancel and Continue.
+// across a run that is stopped and continued twice, as the user does with Cancel and Continue;
+// a reopened project given a new keyword; the progress bar and the total of the current project.
 #include "workers/WindowOverRun.h"
 
 #include "common/MessageIds.h"
 #include "core/Trace.h"
+#include "core/UserDialogs.h"
+#include "project/ProjectSteps.h"
 #include "search/SearchEngine.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 
 using namespace phv::runtest;
@@ -24,6 +29,59 @@ phv::search::RunInputs inputsOf(phv::ui::MainWindow& window)
 {
     return {window.recordLines(), window.locationChoices(), window.filterLists(),
             [&window] { return window.keywordText(); }};
+// The engine with the window as its run view and its inputs.
+struct EngineOverWindow
+{
+    EngineOverWindow(AppContext& context, phv::ui::MainWindow& window)
+        : engine(context), inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
+                                  [&window] { return window.keywordText(); }}
+    {}
+
+    phv::search::SearchEngine engine;
+    phv::search::RunInputs inputs;
+};
+
+} // namespace
+
+// A window whose project holds a finished run of "tapas".
+class AfterATapasRun : public WindowOverRunTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowOverRunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        run = std::make_unique<EngineOverWindow>(over->context, *over->window);
+        ASSERT_TRUE(run->engine.startHeadlessBrowser());
+        over->window->setKeywordText(QStringLiteral("tapas"));
+        ASSERT_EQ(run->engine.run(false, run->inputs, *over->window), RunOutcome::Finished);
+        folder = over->context.proyecto.rutaPROYECTO;
+    }
+    void TearDown() override
+    {
+        if (run)
+            run->engine.unloadBrowser();
+        run.reset();
+    }
+    // Start with the project holding data: `keep` answers whether to keep it.
+    RunOutcome runAgain(phv::dialogs::Answer keep)
+    {
+        phv::dialogs::setNextAnswer(keep);
+        return run->engine.run(false, run->inputs, *over->window);
+    }
+
+    std::unique_ptr<EngineOverWindow> run;
+    QString folder; // the tapas run's project
+};
+
+namespace {
+
+// Opens the project of `folder` as the projects window does.
+bool openInWindow(AppContext& context, phv::ui::MainWindow& window, const QString& folder)
+{
+    phv::project::ProgramProjectSteps steps;
+    return steps.openProject(context, window, folder + QStringLiteral("$phv_scrap.tmp"));
 }
 
 } // namespace
@@ -134,4 +192,89 @@ TEST_F(RunInTheWindow, TheEndBoxTellsAStopAFailureAndOnlyThenAFinishedRun)
               language.message(phv::msg::ProcessEnd) + paragraph + language.message(phv::msg::ExportNow));
     EXPECT_EQ(context.proyecto.fichasGrabadas, 20);
     engine.unloadBrowser();
+// A finished project reopened with a keyword added and kept at Start: only the new keyword's
+// searches are made, its places are added to the project's.
+TEST_F(AfterATapasRun, ANewKeywordOnAReopenedFinishedProjectIsSearchedAloneAndItsPlacesAdded)
+{
+    AppContext& context = over->context;
+    phv::ui::MainWindow& window = *over->window;
+    const size_t tapasPlaces = readProject(folder).size();
+
+    ASSERT_TRUE(openInWindow(context, window, folder));
+    EXPECT_EQ(window.keywordText(), QStringLiteral("tapas"));
+    window.setKeywordText(QStringLiteral("tapas\nvinos"));
+    home->site().resetState();
+    auto* bar = window.findChild<QProgressBar*>(QStringLiteral("Gadget_Principal_ProgressRun"));
+    ASSERT_NE(bar, nullptr);
+    QStringList barTexts; // the bar's text as it changes during the run
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString text = QString::number(bar->value()) + QLatin1Char('/') + QString::number(bar->maximum()) +
+                             QStringLiteral(": ") + bar->text();
+        if (barTexts.isEmpty() || barTexts.last() != text)
+            barTexts << text;
+    });
+    watch.start(5);
+    EXPECT_EQ(runAgain(phv::dialogs::Answer::Yes), RunOutcome::Finished); // keep the project's data
+    watch.stop();
+    // Only the new keyword's three searches count; the time left once the first is made.
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->value(), 3);
+    EXPECT_EQ(bar->maximum(), 3);
+    EXPECT_EQ(bar->text(), QStringLiteral("search 3 of 3")) << barTexts.join('\n').toStdString();
+    ASSERT_FALSE(barTexts.isEmpty());
+    EXPECT_TRUE(barTexts.contains(QStringLiteral("0/3: search 0 of 3"))) << barTexts.join('\n').toStdString();
+    EXPECT_EQ(barTexts.filter(QStringLiteral("1/3: search 1 of 3, about ")).size(), 1)
+        << barTexts.join('\n').toStdString();
+
+    const auto state = home->site().state();
+    QStringList searched;
+    for (const auto& search : state["searches"])
+        searched << QString::fromStdString(search.value("q", std::string()));
+    searched.removeDuplicates(); // one entry per result page
+    EXPECT_EQ(searched.join('\n').toStdString(), "vinos en Madrid,Comunidad de Madrid\nvinos en Sevilla,Andalucía\n"
+                                                 "vinos en Valencia,Comunidad Valenciana");
+    EXPECT_EQ(context.proyecto.rutaPROYECTO, folder);
+    const std::vector<PlaceRecord> records = readProject(folder);
+    EXPECT_GT(records.size(), tapasPlaces);
+    EXPECT_EQ(countByName(records).size(), records.size()) << "a place stored twice";
+    EXPECT_EQ(records.size(), size_t(twoByThreeNames().size()));
+    EXPECT_EQ(shownNames(window).join('\n').toStdString(), twoByThreeNames().join('\n').toStdString());
+}
+
+// "Total cards extracted" is the current project's: the project's count once it is opened, and
+// 0 from the moment a new project starts, not the last project's until a place is stored.
+TEST_F(AfterATapasRun, TheTotalFollowsTheCurrentProjectAtOpenAndAtANewProject)
+{
+    AppContext& context = over->context;
+    phv::ui::MainWindow& window = *over->window;
+    auto* total = window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextTotalFichasExtraidas"));
+    ASSERT_NE(total, nullptr);
+    const QString stored = QString::number(context.proyecto.fichasGrabadas);
+    ASSERT_NE(stored, QStringLiteral("0"));
+    EXPECT_EQ(total->text(), stored);
+
+    total->setText(QStringLiteral("99"));
+    context.proyecto.fichasGrabadas = 99; // another project's count
+    ASSERT_TRUE(openInWindow(context, window, folder));
+    EXPECT_EQ(total->text(), stored);
+
+    QStringList totals; // as they change during the new project's run
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (totals.isEmpty() || totals.last() != total->text())
+            totals << total->text();
+    });
+    watch.start(2);
+    EXPECT_EQ(runAgain(phv::dialogs::Answer::No), RunOutcome::Finished); // a new project
+    watch.stop();
+    EXPECT_NE(context.proyecto.rutaPROYECTO, folder);
+    // The opened project's count, then 0 before the new project's first place, up to its own.
+    const std::string seen = totals.join(' ').toStdString();
+    if (!totals.isEmpty() && totals.first() == stored)
+        totals.removeFirst();
+    ASSERT_FALSE(totals.isEmpty()) << seen;
+    EXPECT_EQ(totals.first(), QStringLiteral("0")) << seen;
+    EXPECT_EQ(totals.last(), stored) << seen;
+    EXPECT_EQ(totals.count(stored), 1) << seen;
 }
