@@ -160,8 +160,9 @@ QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome
     continueCommand << QStringLiteral("--continue");
     const QString again = search::shellCommand(continueCommand);
     if (outcome == CoordinatorOutcome::GivenUp)
-        return {QStringLiteral("run: failed: searches given up (named above), their places may be missing"),
-                QStringLiteral("run: ") + again + QStringLiteral(" tries them again")};
+        // One line: the searches are named just above it, where the last lines are read.
+        return {QStringLiteral("run: failed: searches given up (named above), their places may be missing; ") + again +
+                QStringLiteral(" tries them again")};
     if (outcome == CoordinatorOutcome::NoProxy)
         return {QStringLiteral("run: failed: every proxy of the run cannot be used (unreachable, password refused or "
                                "no way to the map site)"),
