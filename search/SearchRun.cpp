@@ -22,6 +22,7 @@
 #include "search/SearchAddress.h"
 #include "search/SearchContext.h"
 #include "search/SiteEntry.h"
+#include "search/ViewSearches.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -214,7 +215,7 @@ bool SearchRun::runSearch(bool continueMode)
     m_res.view.setThreadsText(QStringLiteral("Threads: 0"));
 
     int firstLocality = 0;
-    if (!prepareProject(continueMode, firstLocality))
+    if (!prepareProject(continueMode, firstLocality) || !prepareArea(continueMode))
         return false;
     QVector<LocalityEntry> localities =
         m_res.job ? m_res.job->localities : m_res.locations.buildLocalityList(project, config);
@@ -246,8 +247,13 @@ bool SearchRun::runSearch(bool continueMode)
         const QString keyword = keywordForSearch(keywordLines.at(k));
         if (keyword.isEmpty())
             continue;
+        if (m_views && !isUrlKeyword(keyword)) {
+            searchAreaViews(keyword);
+            continue;
+        }
         for (int l = std::clamp(firstLocality, 0, int(localities.size()) - 1); l < localities.size(); ++l) {
             searchLocality(keyword, localities.at(l), l);
+            reportCutList(keyword);
             if (!runGoesOn() || s.urlFlag)
                 break;
         }
@@ -256,6 +262,8 @@ bool SearchRun::runSearch(bool continueMode)
     }
     if (runGoesOn() && !toRedo.isEmpty())
         redoSetAsideSearches(keywordLines, localities);
+    if (m_views)
+        m_res.view.areaSearched(m_views->views().size(), m_views->places(), m_views->stillSaturated());
     if (runGoesOn())
         c.trace(c.message(msg::NoMoreKeywords), 2);
     listSetAsideSearches();
@@ -291,6 +299,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
     // Kept while the search is made again (a block, a new browser): the places it stored
     // before still count against the locality's limit.
     s.storedForLocality = 0;
+    s.listed = 0;
     s.midSearchBlock = OpenedPage();
     while (true) {
         renewBrowserIfEnded();
@@ -307,11 +316,14 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         const SearchAddress search =
             buildSearchAddress(base, connector, keyword, locality, options, c.message(msg::EmptyList));
         s.placeText = search.placeText;
-        s.localityDrift = LocalityDrift(search.localityDriftArmed);
-        s.provinceDrift = LocalityDrift(search.provinceDriftArmed);
+        const bool view = !s.viewAddress.isEmpty();
+        if (view)
+            s.placeText = s.viewLabel;
+        s.localityDrift = LocalityDrift(search.localityDriftArmed && !view);
+        s.provinceDrift = LocalityDrift(search.provinceDriftArmed && !view);
         c.currentLocality =
             placeName(locality.province) == c.message(msg::EmptyList) ? QString() : placeName(locality.locality);
-        const QString address = s.urlFlag ? addressBarForm(keyword) : search.address;
+        const QString address = s.urlFlag ? addressBarForm(keyword) : view ? s.viewAddress : search.address;
         m_res.view.searchStarted(keyword, s.placeText);
         // An address no browser opens is a search without results, not a reason to hang.
         if (address.isEmpty() || !enterMapSite(c, address, false, s.urlFlag)) {
