@@ -219,7 +219,7 @@ void ResultPages::harvest()
                     break;
             }
         }
-        s.listed += std::max(0, s.itemCount);
+        s.listed += s.singlePlacePage ? 1 : std::max(0, s.itemCount);
         if (!s.searchGoingOn || c.stopRequested() || browserGone())
             break;
         turnPage();

@@ -13,8 +13,7 @@
 #include "search/SiteEntry.h"
 #include "search/ViewSearches.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include <QStringList>
 
 namespace phv::search {
 
@@ -25,10 +24,9 @@ geo::Viewport measureViewport(SearchContext& c)
 {
     enterMapSite(c, baseAddress(c.app.endpoints.mapSite, phv::mapSiteLanguageCode(c.app.config.UrlUsadaID)), true,
                  false);
-    const QJsonArray size =
-        QJsonDocument::fromJson(c.browser.executeScript(QStringLiteral("[window.innerWidth, window.innerHeight]")).toUtf8())
-            .array();
-    return {size.at(0).toInt(), size.at(1).toInt()};
+    const QStringList size =
+        c.browser.executeScript(QStringLiteral("window.innerWidth + 'x' + window.innerHeight")).split(QLatin1Char('x'));
+    return {size.value(0).toInt(), size.value(1).toInt()};
 }
 
 } // namespace
