@@ -142,8 +142,6 @@ template <typename Visitor> void visitConfig(STRconfig& r, Visitor&& v)
     v("FiltroWebEmails", r.FiltroWebEmails);
     v("googleUser", r.googleUser);
     v("googlePassword", r.googlePassword);
-    v("areaDeepestZoom", r.areaDeepestZoom);
-    v("areaSplitOff", r.areaSplitOff);
 }
 
 template <typename Visitor> void visitProject(STRProyecto& r, Visitor&& v)

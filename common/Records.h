@@ -66,10 +66,6 @@ struct STRconfig
     int8_t FiltroWebEmails = 0;
     QString googleUser;
     QString googlePassword;
-    // Searches over map views of an area: the deepest zoom a saturated view is split to (0:
-    // the default, 20) and 1 to search the start views only, never splitting.
-    int32_t areaDeepestZoom = 0;
-    int8_t areaSplitOff = 0;
 };
 
 struct STRProyecto

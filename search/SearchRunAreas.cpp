@@ -3,7 +3,7 @@
 #include "search/SearchRun.h"
 
 #include "browser/BrowserSession.h"
-#include "common/ProgramFolder.h"
+#include "core/AreaSettings.h"
 #include "core/MapSiteLanguages.h"
 #include "geo/MapView.h"
 #include "project/files/ProjectDataFile.h"
@@ -34,7 +34,6 @@ geo::Viewport measureViewport(SearchContext& c)
 bool SearchRun::prepareArea(bool continueMode)
 {
     SearchContext& c = m_res.context;
-    const auto& config = c.app.config;
     const QString folder = c.app.proyecto.rutaPROYECTO;
     m_views.reset();
     if (m_res.job)
@@ -56,8 +55,9 @@ bool SearchRun::prepareArea(bool continueMode)
         c.trace(QStringLiteral("ÁREA: el tamaño de la página no se pudo leer"), 2);
         return false;
     }
-    settings.deepestZoom = config.areaDeepestZoom;
-    settings.split = config.areaSplitOff == 0;
+    const AreaSettings own = areaSettings();
+    settings.deepestZoom = own.deepestZoom;
+    settings.split = own.split;
     settings.resultCap = c.app.endpoints.resultCap;
     settings.coverageFile = coverageFilePath(folder);
     auto views = std::make_unique<ViewSearches>(settings);

@@ -35,11 +35,7 @@ QString coverageFilePath(const QString& projectFolder)
     return projectFolder + QStringLiteral("coverage.geojson");
 }
 
-ViewSearches::ViewSearches(ViewSearchSettings settings) : m_settings(std::move(settings))
-{
-    if (m_settings.deepestZoom <= 0)
-        m_settings.deepestZoom = geo::DefaultDeepestZoom;
-}
+ViewSearches::ViewSearches(ViewSearchSettings settings) : m_settings(std::move(settings)) {}
 
 bool ViewSearches::load(QString* error)
 {

@@ -29,7 +29,7 @@ struct ViewSearchSettings
 {
     geo::Area area;
     geo::Viewport viewport;
-    int deepestZoom = geo::DefaultDeepestZoom; // 0: the default
+    int deepestZoom = geo::DefaultDeepestZoom;
     bool split = true;                         // off: the start views only, saturated or not
     int resultCap = 120;
     QString coverageFile;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -214,9 +215,12 @@ TEST_F(AreaRun, WithoutAnAreaTheSiteCapIsStoredAndReportedAsCut)
     const BatchResult result = runWith({});
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     EXPECT_EQ(readProject(result.projectFolder()).size(), size_t(Cap));
+    // Both provinces' searches list the town's best places up to the cap.
     const QStringList cut = result.linesStartingWith(QStringLiteral("cut: "));
-    ASSERT_EQ(cut.size(), 1) << result.lines.join('\n').toStdString();
-    EXPECT_TRUE(cut.first().contains(QStringLiteral("cap of 20 places"))) << cut.first().toStdString();
+    ASSERT_EQ(cut.size(), result.linesStartingWith(QStringLiteral("search: ")).size())
+        << result.lines.join('\n').toStdString();
+    EXPECT_EQ(cut.first(), QStringLiteral("cut: bares -> Madrid,Comunidad de Madrid: the list ended at the site's cap "
+                                          "of 20 places; the site has more"));
     EXPECT_FALSE(QFile::exists(result.projectFolder() + QStringLiteral("coverage.geojson")));
 }
 
@@ -265,9 +269,10 @@ TEST_F(AreaRun, PolygonsClipThePlacesStored)
 TEST_F(AreaRun, ViewsSaturatedAtTheDeepestZoomAreReportedNotSplit)
 {
     const QString box = QStringLiteral("40.405,-3.72,40.43,-3.69");
-    STRconfig config = lightOptions();
-    config.areaDeepestZoom = phv::geo::SmallestStartZoom; // the walk starts at this zoom at least
-    home->writeSettings(config);
+    {
+        QSettings ini(home->path() + QStringLiteral("placeharvest.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("area/deepestZoom"), phv::geo::SmallestStartZoom); // no start zoom is smaller
+    }
     const BatchResult result = runWith({QStringLiteral("--area"), box});
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     const QVector<phv::geo::CoverageEntry> views = coverage(result);
