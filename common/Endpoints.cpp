@@ -122,7 +122,8 @@ Endpoints Endpoints::load(const QString& path, QStringList* problems)
         if (ok && cap > 0 && cap <= 100000)
             endpoints.resultCap = int(cap);
         else
-            report(QStringLiteral("endpoints.json: member \"resultCap\" is not a number of places; built-in value used"));
+            report(
+                QStringLiteral("endpoints.json: member \"resultCap\" is not a number of places; built-in value used"));
     }
     return endpoints;
 }

@@ -77,7 +77,8 @@ void ConsoleRunView::areaSearched(int views, int places, const QStringList& stil
 
 void ConsoleRunView::searchCut(const QString& search, int cap)
 {
-    m_writeLine(QStringLiteral("cut: %1: the list ended at the site's cap of %2 places; the site has more").arg(search).arg(cap));
+    m_writeLine(
+        QStringLiteral("cut: %1: the list ended at the site's cap of %2 places; the site has more").arg(search).arg(cap));
 }
 
 void ConsoleRunView::runEnded(double prescribedWaitMs, const RunCosts& costs)

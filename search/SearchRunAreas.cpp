@@ -95,8 +95,7 @@ void SearchRun::searchAreaViews(const QString& keyword)
         return ViewResult{s.listed, s.storedForLocality};
     };
     const auto viewDone = [&](const geo::CoverageEntry& entry) {
-        m_res.view.viewSearched(keyword, entry.view.id(), entry.listed, entry.newPlaces, entry.saturated,
-                                entry.split);
+        m_res.view.viewSearched(keyword, entry.view.id(), entry.listed, entry.newPlaces, entry.saturated, entry.split);
     };
     QString error;
     m_views->searchKeyword(keyword, searchView, viewDone, &error);

@@ -56,8 +56,7 @@ bool ViewSearches::load(QString* error)
     return true;
 }
 
-bool ViewSearches::searchKeyword(const QString& keyword, const SearchView& search, const ViewDone& done,
-                                 QString* error)
+bool ViewSearches::searchKeyword(const QString& keyword, const SearchView& search, const ViewDone& done, QString* error)
 {
     geo::ViewWalk walk(m_settings.area, m_settings.viewport, m_settings.deepestZoom);
     QVector<geo::CoverageEntry> earlier;

@@ -30,7 +30,7 @@ struct ViewSearchSettings
     geo::Area area;
     geo::Viewport viewport;
     int deepestZoom = geo::DefaultDeepestZoom;
-    bool split = true;                         // off: the start views only, saturated or not
+    bool split = true; // off: the start views only, saturated or not
     int resultCap = 120;
     QString coverageFile;
 };

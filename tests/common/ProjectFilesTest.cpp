@@ -1,7 +1,7 @@
-#include "support/QtPrinters.h"
-#include "support/TestFiles.h"
 #include "common/AtomicFile.h"
 #include "common/Endpoints.h"
+#include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -86,10 +86,10 @@ TEST(EndpointsFile, ResultCapIsANumberOrATextOfDigits)
         int cap;
         bool problem;
     } cases[] = {
-        {R"({"resultCap":20})", 20, false},     {R"({"resultCap":" 60 "})", 60, false},
-        {R"({"resultCap":"6x"})", 120, true},   {R"({"resultCap":0})", 120, true},
-        {R"({"resultCap":-5})", 120, true},     {R"({"resultCap":12.5})", 120, true},
-        {R"({"resultCap":[20]})", 120, true},   {R"({"resultCap":""})", 120, true},
+        {R"({"resultCap":20})", 20, false},   {R"({"resultCap":" 60 "})", 60, false},
+        {R"({"resultCap":"6x"})", 120, true}, {R"({"resultCap":0})", 120, true},
+        {R"({"resultCap":-5})", 120, true},   {R"({"resultCap":12.5})", 120, true},
+        {R"({"resultCap":[20]})", 120, true}, {R"({"resultCap":""})", 120, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

@@ -232,9 +232,8 @@ TEST_F(AreaRun, PolygonsClipThePlacesStored)
         const char* name;
         json geometry;
     } cases[] = {
-        {"triangle",
-         json{{"type", "Polygon"},
-              {"coordinates", {{{-3.73, 40.40}, {-3.68, 40.40}, {-3.7038, 40.43}, {-3.73, 40.40}}}}}},
+        {"triangle", json{{"type", "Polygon"},
+                          {"coordinates", {{{-3.73, 40.40}, {-3.68, 40.40}, {-3.7038, 40.43}, {-3.73, 40.40}}}}}},
         {"two boxes",
          json{{"type", "FeatureCollection"},
               {"features",
@@ -244,7 +243,10 @@ TEST_F(AreaRun, PolygonsClipThePlacesStored)
                   {{"type", "MultiPolygon"},
                    {"coordinates",
                     {{{{-3.712, 40.410}, {-3.704, 40.410}, {-3.704, 40.417}, {-3.712, 40.417}, {-3.712, 40.410}}},
-                     {{{-3.680, 40.425}, {-3.670, 40.425}, {-3.670, 40.440}, {-3.680, 40.440},
+                     {{{-3.680, 40.425},
+                       {-3.670, 40.425},
+                       {-3.670, 40.440},
+                       {-3.680, 40.440},
                        {-3.680, 40.425}}}}}}}}}}}},
     };
     for (const auto& c : cases) {
@@ -302,13 +304,14 @@ TEST_F(AreaRun, KilledInTheMiddleOfAViewThenContinuedLosesAndDoublesNothing)
     std::string held;
     double least = 1e9;
     for (const json& p : data["places"])
-        if (inside.count(QString::fromStdString(p["name"].get<std::string>())) && p["prominence"].get<double>() < least) {
+        if (inside.count(QString::fromStdString(p["name"].get<std::string>())) &&
+            p["prominence"].get<double>() < least) {
             least = p["prominence"].get<double>();
             held = p["id"].get<std::string>();
         }
     home->site().setSwitch("holdPlace", held);
-    auto process = home->startProgram({QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--area"), Circle},
-                                      0.02, true);
+    auto process = home->startProgram(
+        {QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--area"), Circle}, 0.02, true);
     ASSERT_TRUE(home->site().waitForHold(held)) << "the run never opened " << held;
     ASSERT_EQ(::kill(-pid_t(process->processId()), SIGKILL), 0);
     process->waitForFinished(10000);
