@@ -40,10 +40,14 @@ bool SearchRun::prepareArea(bool continueMode)
         return true;
     // A continued project searches the area it was started with.
     QString text = continueMode ? readProjectArea(folder) : QString();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         text = m_res.areaText;
-    if (text.isEmpty())
-        return true;
+        if (text.isEmpty())
+            return true;
+        // A project of localities continued over an area: its saved page and place belong to
+        // a locality's search, not to the first view.
+        m_state->resumePending = false;
+    }
     ViewSearchSettings settings;
     QString error;
     if (!geo::Area::parse(text, &settings.area, &error) || !writeProjectArea(folder, settings.area.text(), &error)) {
