@@ -13,6 +13,7 @@
 #include "browser/host/Environment.h"
 #include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
+#include "geo/Area.h"
 #include "project/ContinueProject.h"
 #include "proxy/ProxyCheckCommand.h"
 #include "proxy/ProxySettings.h"
@@ -65,8 +66,8 @@ int batchExitCode(phv::search::RunOutcome outcome)
     return 0;
 }
 
-// "--batch" with one browser.
-int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
+// "--batch" with one browser; `areaText` is the stored form of --area (empty: none).
+int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -114,7 +115,8 @@ int runBatch(const phv::cli::MainCommandLine& arguments, int argc, char** argv)
             printLine(line);
     };
     ConsoleRunView view({}, figure);
-    const phv::search::RunInputs inputs{lines, locations, filters, [&keywords] { return keywords; }};
+    phv::search::RunInputs inputs{lines, locations, filters, [&keywords] { return keywords; }};
+    inputs.areaText = areaText;
     const phv::search::RunOutcome outcome = engine.run(arguments.continueRun, inputs, view);
 
     context.run.watchSignalFlag(nullptr);
@@ -148,12 +150,25 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
     case Mode::Worker:
         return phv::workers::runWorker(commandLine, argc, argv);
     case Mode::SharedBatch:
-    case Mode::Batch:
+    case Mode::Batch: {
         // Standard output and error carry the run's own lines; Qt's warnings go to the trace.
         sendQtDiagnosticsToTrace(false);
-        if (phv::workers::runsInWorkers(commandLine))
+        // A bad area is refused before anything is read or made.
+        phv::geo::Area area;
+        QString areaError;
+        if (!commandLine.area.isEmpty() && !phv::geo::Area::parse(commandLine.area, &area, &areaError)) {
+            fail(areaError);
+            return 2;
+        }
+        if (phv::workers::runsInWorkers(commandLine)) {
+            if (!area.isNone()) {
+                fail(QStringLiteral("--area goes with a one-browser run for now, not with proxies"));
+                return 2;
+            }
             return phv::workers::runSharedBatch(commandLine, argc, argv);
-        return runBatch(commandLine, argc, argv);
+        }
+        return runBatch(commandLine, area.isNone() ? QString() : area.text(), argc, argv);
+    }
     case Mode::Window:
         break;
     }

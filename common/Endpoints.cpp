@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -105,5 +107,23 @@ Endpoints Endpoints::load(const QString& path, QStringList* problems)
         values.removeAll(QString());
         field = values;
     });
+    if (const auto it = parsed.find("resultCap"); it != parsed.end()) {
+        bool ok = false;
+        qint64 cap = 0;
+        if (it->is_number_integer() || it->is_number_unsigned()) {
+            cap = it->get<qint64>();
+            ok = true;
+        } else if (it->is_string()) {
+            const QString digits = QString::fromStdString(it->get<std::string>()).trimmed();
+            ok = !digits.isEmpty() && digits.size() <= 9 &&
+                 std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; });
+            cap = digits.toLongLong();
+        }
+        if (ok && cap > 0 && cap <= 100000)
+            endpoints.resultCap = int(cap);
+        else
+            report(
+                QStringLiteral("endpoints.json: member \"resultCap\" is not a number of places; built-in value used"));
+    }
     return endpoints;
 }

@@ -25,6 +25,9 @@ struct Endpoints
     QStringList blockPaths;
     QStringList blockXPaths;
     QStringList blockTexts;
+    // The most places the site lists for one search ("resultCap": a JSON number or a text of
+    // digits); a list that ends at it was cut by the site.
+    int resultCap = 120;
 
     static Endpoints defaults();
 

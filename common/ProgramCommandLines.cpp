@@ -17,7 +17,7 @@ ProgramSpec makeMainProgramSpec()
     spec.summary = QStringLiteral("harvest business listings from the map web site");
     spec.synopsis = {
         QStringLiteral("[autoinicio | -update]"),
-        QStringLiteral("--batch KEYWORDS_FILE [--continue] [--verbose]"),
+        QStringLiteral("--batch KEYWORDS_FILE [--continue] [--verbose] [--area AREA]"),
         QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE]"),
         QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N] [--proxies FILE]"),
         QStringLiteral("--check-proxies [FILE]"),
@@ -39,6 +39,11 @@ ProgramSpec makeMainProgramSpec()
         option("--verbose", K::Switch, "",
                "with --batch: print the run's figures at its end as well (waits:, costs:), which "
                "otherwise go to the trace only"),
+        option("--area", K::Value, "AREA",
+               "with --batch: every place of the area, searched over map views: S,W,N,E (a box, "
+               "decimal degrees), LAT,LNG,KM (a circle) or a GeoJSON file (a Polygon or MultiPolygon); "
+               "the views and their counts go to coverage.geojson in the project folder, and "
+               "--continue goes on with the project's area; one browser only for now"),
         option("--workers", K::Value, "N",
                "with --batch: share the run among N browsers, each in a worker process "
                "(1 to 32; 1 without --queue is the single-browser run); with --worker: start "
@@ -214,6 +219,7 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     line.project = parsed.value(QStringLiteral("--project"));
     line.proxies = parsed.value(QStringLiteral("--proxies"));
     line.proxyList = parsed.value(QStringLiteral("--check-proxies"));
+    line.area = parsed.value(QStringLiteral("--area"));
     if (!parsed.error.isEmpty())
         return line;
 
@@ -232,7 +238,7 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
                               .arg(kMostWorkers)
                               .arg(parsed.value(QStringLiteral("--workers"))));
     }
-    for (const char* name : {"--batch", "--queue", "--project", "--proxies"})
+    for (const char* name : {"--batch", "--queue", "--project", "--proxies", "--area"})
         if (parsed.isSet(QString::fromLatin1(name)) && parsed.value(QString::fromLatin1(name)).trimmed().isEmpty())
             return refuse(QStringLiteral("option %1 needs a value").arg(QString::fromLatin1(name)));
     if (batch && worker)
@@ -251,7 +257,7 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     if (line.verbose && !batch)
         return refuse(QStringLiteral("option --verbose goes with --batch"));
     if (!batch && !worker) {
-        for (const char* name : {"--continue", "--workers", "--queue", "--project", "--proxies"})
+        for (const char* name : {"--continue", "--workers", "--queue", "--project", "--proxies", "--area"})
             if (parsed.isSet(QString::fromLatin1(name)))
                 return refuse(QStringLiteral("option %1 needs --batch or --worker").arg(QString::fromLatin1(name)));
         if (windowWord && !line.autostart && !line.afterUpdate)
@@ -264,8 +270,14 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
             return refuse(QStringLiteral("option --project goes with --worker, not --batch"));
         line.mode = !line.queue.isEmpty() || line.workers != 1 ? MainCommandLine::Mode::SharedBatch
                                                                : MainCommandLine::Mode::Batch;
+        // Views of an area are searched by one browser; shared runs come later.
+        if (!line.area.isEmpty() && (line.mode == MainCommandLine::Mode::SharedBatch || !line.proxies.isEmpty()))
+            return refuse(QStringLiteral("--area goes with a one-browser --batch run for now, not with --workers "
+                                         "above 1, --queue or --proxies"));
         return line;
     }
+    if (!line.area.isEmpty())
+        return refuse(QStringLiteral("option --area goes with --batch, not --worker"));
     if (line.continueRun)
         return refuse(QStringLiteral("option --continue goes with --batch, not --worker"));
     if (line.queue.isEmpty() && line.project.isEmpty())

@@ -31,6 +31,7 @@ struct MainCommandLine
     QString project;
     QString proxies;   // --proxies FILE
     QString proxyList; // --check-proxies [FILE]; empty: the program folder's proxies.txt
+    QString area;      // --area AREA as typed (geo/Area.h reads it)
     ParsedLine parsed; // help, version and the error live here
 };
 

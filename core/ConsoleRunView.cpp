@@ -63,6 +63,32 @@ void ConsoleRunView::setAsideListed(const QStringList& searches)
         m_writeLine(QStringLiteral("set aside: ") + search);
 }
 
+void ConsoleRunView::viewSearched(const QString& keyword, const QString& viewId, int listed, int newPlaces,
+                                  bool saturated, bool split)
+{
+    QString line = QStringLiteral("view: %1 @ %2: %3 listed, %4 new").arg(keyword, viewId).arg(listed).arg(newPlaces);
+    if (saturated)
+        line += split ? QStringLiteral(", saturated, split") : QStringLiteral(", saturated at the deepest zoom");
+    m_writeLine(line);
+}
+
+void ConsoleRunView::areaSearched(int views, int places, const QStringList& stillSaturated)
+{
+    QString line = QStringLiteral("area: %1 views, %2 places, %3 views still saturated at the deepest zoom")
+                       .arg(views)
+                       .arg(places)
+                       .arg(stillSaturated.size());
+    if (!stillSaturated.isEmpty())
+        line += QStringLiteral(": ") + stillSaturated.join(QStringLiteral(", "));
+    m_writeLine(line);
+}
+
+void ConsoleRunView::searchCut(const QString& search, int cap)
+{
+    m_writeLine(
+        QStringLiteral("cut: %1: the list ended at the site's cap of %2 places; the site has more").arg(search).arg(cap));
+}
+
 void ConsoleRunView::runEnded(double prescribedWaitMs, const RunCosts& costs)
 {
     m_writeFigure(QStringLiteral("waits: %1 ms prescribed").arg(qint64(prescribedWaitMs)));

@@ -27,6 +27,10 @@ public:
     void searchBlocked(const QString& search, const QString& answer, const QDateTime& nextTry) override;
     void searchSetAside(const QString& search, const QString& address, const QString& title) override;
     void setAsideListed(const QStringList& searches) override;
+    void viewSearched(const QString& keyword, const QString& viewId, int listed, int newPlaces, bool saturated,
+                      bool split) override;
+    void areaSearched(int views, int places, const QStringList& stillSaturated) override;
+    void searchCut(const QString& search, int cap) override;
     void runEnded(double prescribedWaitMs, const RunCosts& costs) override;
     // The batch program words the end itself, after the run's last steps: no box.
     void showRunEnd(UserDialogs&, const LanguageTable&, const QString&) override {}

@@ -96,6 +96,17 @@ public:
     virtual void searchSetAside(const QString& /*search*/, const QString& /*address*/, const QString& /*title*/) {}
     // At the end of a run that set searches aside: every one of them.
     virtual void setAsideListed(const QStringList& /*searches*/) {}
+    // Searches over map views of an area: a view searched (its id "ZOOM@LAT,LNG"), what it
+    // listed and first stored, whether its list ended at the site's cap and whether it was split.
+    virtual void viewSearched(const QString& /*keyword*/, const QString& /*viewId*/, int /*listed*/,
+                              int /*newPlaces*/, bool /*saturated*/, bool /*split*/)
+    {
+    }
+    // At the end of a run over an area: every view searched, the places they stored and the views
+    // still saturated at the deepest zoom.
+    virtual void areaSearched(int /*views*/, int /*places*/, const QStringList& /*stillSaturated*/) {}
+    // A search without an area whose list ended at the site's cap: the site kept back the rest.
+    virtual void searchCut(const QString& /*search*/, int /*cap*/) {}
     // After the end-of-run steps: the fixed waits the run prescribed and where the rest of its
     // time went.
     virtual void runEnded(double /*prescribedWaitMs*/, const RunCosts&) {}

@@ -6,6 +6,7 @@
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "email/EmailWorkers.h"
+#include "geo/Area.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/files/WorkbookParts.h"
 #include "search/CoordinatesReader.h"
@@ -68,6 +69,10 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     const QString coordinates = readCoordinates(c);
     record.latitude = coordinates.section(QLatin1Char('|'), 0, 0);
     record.longitude = coordinates.section(QLatin1Char('|'), 1, 1);
+    if (outsideArea(record)) {
+        c.trace(QStringLiteral("Fuera del área: ") + record.name, 4);
+        return HarvestResult::Failed;
+    }
     showRow(lines, m_parts.res.view, row, record, false);
     m_parts.res.view.setFirstColumnTitle(c.message(msg::Name) + QStringLiteral(" (") +
                                          QString::number(lines.lineCount()) + QLatin1Char(')'));
@@ -173,6 +178,17 @@ void PlaceStore::dropLastRecord(int row)
         lines.lines.resize(row);
     m_parts.res.view.setResultRowCount(row);
     s.placeInProgress = false;
+}
+
+bool PlaceStore::outsideArea(const PlaceRecord& record) const
+{
+    if (!s.area)
+        return false;
+    bool latOk = false;
+    bool lngOk = false;
+    const geo::GeoPoint point{record.latitude.toDouble(&latOk), record.longitude.toDouble(&lngOk)};
+    // A place without coordinates was listed by a view that touches the area: it is kept.
+    return latOk && lngOk && !s.area->contains(point);
 }
 
 bool PlaceStore::driftEndsSearch(const PlaceRecord& record)

@@ -45,6 +45,8 @@ public:
 
 private:
     bool driftEndsSearch(const PlaceRecord& record);
+    // The run has an area and the place's coordinates lie outside it.
+    bool outsideArea(const PlaceRecord& record) const;
     void startNextPart();
 
     RunParts m_parts;

@@ -171,10 +171,12 @@ void ResultPages::harvest()
     s.placeIndex = 0;
     s.consecutiveDuplicates = 0;
     s.singlePlacePage = false;
+    s.listed = 0;
     slowWait(1500);
     if (!s.urlFlag) {
         c.page.click(MapFollowOff, 10);
-        for (int i = 0; i < 4; ++i) {
+        // A view's list is what its own zoom shows.
+        for (int i = 0; i < 4 && s.viewAddress.isEmpty(); ++i) {
             c.page.click(ZoomOut, 200);
             c.wait(50);
         }
@@ -217,6 +219,7 @@ void ResultPages::harvest()
                     break;
             }
         }
+        s.listed += s.singlePlacePage ? 1 : std::max(0, s.itemCount);
         if (!s.searchGoingOn || c.stopRequested() || browserGone())
             break;
         turnPage();
@@ -290,7 +293,7 @@ bool ResultPages::placeLoop(int i)
     const auto& config = c.app.config;
     if (config.loopUbicaciones && s.limitPerLocality > 0 && s.storedForLocality >= s.limitPerLocality)
         return false;
-    if (s.consecutiveDuplicates > 8 || s.singlePlacePage || c.stopRequested() || !s.searchGoingOn || browserGone())
+    if (tooManyDuplicates() || s.singlePlacePage || c.stopRequested() || !s.searchGoingOn || browserGone())
         return false;
     return true;
 }
@@ -534,8 +537,13 @@ void ResultPages::turnPage()
         c.wait(10);
     if (!c.app.proyecto.continuar)
         c.app.proyecto.pagina = s.page;
-    if (s.consecutiveDuplicates > 8)
+    if (tooManyDuplicates())
         s.searchGoingOn = false;
+}
+
+bool ResultPages::tooManyDuplicates() const
+{
+    return s.consecutiveDuplicates > 8 && s.viewAddress.isEmpty();
 }
 
 } // namespace phv::search

@@ -29,6 +29,8 @@ private:
     enum class ListReturn { AfterPlace, BeforePageTurn };
 
     bool slow() const { return !s.urlFlag; }
+    // Duplicates in a row end a search, but not a map view's (see RunState::viewAddress).
+    bool tooManyDuplicates() const;
     // The browser's render process has ended: nothing on the page can be read any more.
     bool browserGone() const;
     void slowWait(double ms);

@@ -13,6 +13,10 @@ namespace phv::email {
 class EmailWorkers;
 }
 
+namespace phv::geo {
+class Area;
+}
+
 namespace phv::search {
 
 struct RunResources;
@@ -68,6 +72,13 @@ struct RunState
     // leaves and is made again from that page and place (no block: none met).
     OpenedPage midSearchBlock;
     int blockedPage = 0, blockedPlace = 0;
+    // A search over one map view of an area (empty: a keyword x locality search): its address
+    // and label. A view's list is read to its end: it often starts with its parent's places, so
+    // neither duplicates in a row nor drift end it; places outside `area` are not stored.
+    QString viewAddress, viewLabel;
+    const geo::Area* area = nullptr;
+    // The places the search's pages listed, to tell a list the site cut at its cap.
+    int listed = 0;
 };
 
 // What a part of the run works on: the run's resources, its state and its e-mail workers

@@ -126,7 +126,8 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
                            inputs.keywordText,
                            view,
                            std::move(job),
-                           m_blockPolicy};
+                           m_blockPolicy,
+                           inputs.areaText};
     SearchRun run(std::move(resources));
     const RunOutcome outcome = run.start(continueMode);
     m_lastEnd = run.end();

@@ -32,6 +32,9 @@ struct RunInputs
     std::function<QString()> keywordText; // one keyword per line, read at the start and the end
     // Asked before the run starts again after the site stopped it: a closing program does not.
     std::function<bool()> quitRequested = {};
+    // The stored form of the area the run searches over map views (geo/Area.h); empty: the
+    // keyword x locality searches. A continued project keeps the area it was started with.
+    QString areaText = {};
 };
 
 // Whether the maker's error notice is pending (the news page then opens in its "-error" form).

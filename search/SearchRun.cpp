@@ -25,6 +25,7 @@
 #include "search/SearchContext.h"
 #include "search/SearchedKeywords.h"
 #include "search/SiteEntry.h"
+#include "search/ViewSearches.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -227,7 +228,7 @@ bool SearchRun::runSearch(bool continueMode)
     // The keyword text and position the project kept; preparing the project takes the new text.
     const QString keptKeywords = project.keywords;
     const int keptPosition = project.idKeyword;
-    if (!prepareProject(continueMode, firstLocality))
+    if (!prepareProject(continueMode, firstLocality) || !prepareArea(continueMode))
         return false;
     // "Total cards extracted" is the project's count: 0 for a new one, not the last project's.
     if (!m_res.job)
@@ -266,7 +267,8 @@ bool SearchRun::runSearch(bool continueMode)
         if (keyword.isEmpty() || (k < plan.searched.size() && plan.searched.at(k)))
             continue;
         const int from = k == plan.resumeLine ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0;
-        m_progress.total += isUrlKeyword(keyword) ? 1 : int(localities.size()) - from;
+        // A keyword over an area is one search, however many views it takes.
+        m_progress.total += isUrlKeyword(keyword) || m_views ? 1 : int(localities.size()) - from;
     }
     m_progress.total += int(toRedo.size());
     m_clock.start();
@@ -282,9 +284,16 @@ bool SearchRun::runSearch(bool continueMode)
         const QString keyword = keywordForSearch(keywordLines.at(k));
         if (keyword.isEmpty())
             continue;
+        if (m_views && !isUrlKeyword(keyword)) {
+            searchAreaViews(keyword);
+            if (runGoesOn())
+                searchMade();
+            continue;
+        }
         for (int l = resumes ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0; l < localities.size();
              ++l) {
             searchLocality(keyword, localities.at(l), l);
+            reportCutList(keyword);
             if (!runGoesOn())
                 break;
             searchMade();
@@ -300,6 +309,8 @@ bool SearchRun::runSearch(bool continueMode)
     }
     if (runGoesOn() && !toRedo.isEmpty())
         redoSetAsideSearches(keywordLines, localities);
+    if (m_views)
+        m_res.view.areaSearched(m_views->views().size(), m_views->places(), m_views->stillSaturated());
     if (runGoesOn())
         c.trace(c.message(msg::NoMoreKeywords), 2);
     listSetAsideSearches();
@@ -335,6 +346,7 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
     // Kept while the search is made again (a block, a new browser): the places it stored
     // before still count against the locality's limit.
     s.storedForLocality = 0;
+    s.listed = 0;
     s.midSearchBlock = OpenedPage();
     while (true) {
         renewBrowserIfEnded();
@@ -351,11 +363,14 @@ void SearchRun::searchLocality(const QString& keyword, const LocalityEntry& loca
         const SearchAddress search =
             buildSearchAddress(base, connector, keyword, locality, options, c.message(msg::EmptyList));
         s.placeText = search.placeText;
-        s.localityDrift = LocalityDrift(search.localityDriftArmed);
-        s.provinceDrift = LocalityDrift(search.provinceDriftArmed);
+        const bool view = !s.viewAddress.isEmpty();
+        if (view)
+            s.placeText = s.viewLabel;
+        s.localityDrift = LocalityDrift(search.localityDriftArmed && !view);
+        s.provinceDrift = LocalityDrift(search.provinceDriftArmed && !view);
         c.currentLocality =
             placeName(locality.province) == c.message(msg::EmptyList) ? QString() : placeName(locality.locality);
-        const QString address = s.urlFlag ? addressBarForm(keyword) : search.address;
+        const QString address = s.urlFlag ? addressBarForm(keyword) : view ? s.viewAddress : search.address;
         m_res.view.searchStarted(keyword, s.placeText);
         // An address no browser opens is a search without results, not a reason to hang; a map
         // site that cannot be reached ends the run, as every other search would fail the same way.

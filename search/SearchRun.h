@@ -40,6 +40,7 @@ struct RunState;
 struct RunParts;
 
 class BlockPolicy;
+class ViewSearches;
 
 // How a run ended. RestartRequested: the site refused to turn pages too often and the run
 // stopped itself to start again in continue mode (SearchEngine::run does that). Blocked: the
@@ -100,6 +101,8 @@ struct RunResources
     std::optional<JobScope> job;
     // What the run does when the site refuses a search; null: the back-off (makeBackoffPolicy).
     BlockPolicy* blockPolicy = nullptr;
+    // The area of a new run (geo/Area.h, stored form); empty: none. See ViewSearches.h.
+    QString areaText = {};
 };
 
 class SearchRun
@@ -117,6 +120,11 @@ private:
     bool runSearch(bool continueMode);
     bool prepareProject(bool continueMode, int& firstLocality);
     void searchLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
+    // Searches over map views of an area (ViewSearches.h): set up from the project's area or the
+    // run's, each keyword's views, the run's summary and a list the site cut at its cap.
+    bool prepareArea(bool continueMode);
+    void searchAreaViews(const QString& keyword);
+    void reportCutList(const QString& keyword);
     // The site refused the search: asks the block policy. True: make the search again.
     bool answerBlock(const OpenedPage& page);
     void setSearchAside(const QString& keyword, int localityIndex);
@@ -142,6 +150,7 @@ private:
     std::unique_ptr<RunState> m_state;
     std::unique_ptr<email::EmailWorkers> m_emails;
     std::unique_ptr<BlockPolicy> m_backoff; // when the resources name no policy
+    std::unique_ptr<ViewSearches> m_views;  // null: no area
     QString m_keywordLine;                  // the keyword line being searched
     RunProgress m_progress;                 // searches made of the run's total
     QElapsedTimer m_clock;                  // since the searches began

@@ -118,6 +118,30 @@ TEST(MainCommandLineTest, TheRestartWordsCountOnlyFirst)
     EXPECT_FALSE(parseMainCommandLine({"-update", "autoinicio"}).autostart);
 }
 
+// An area goes with a one-browser batch run; the area's own text is read later, by geo/.
+TEST(MainCommandLineTest, AnAreaGoesWithAOneBrowserBatchRunOnly)
+{
+    const MainCommandLine batch = parseMainCommandLine({"--batch", "kw", "--area", "40.4,-3.7,2", "--workers", "1"});
+    EXPECT_TRUE(batch.parsed.error.isEmpty()) << batch.parsed.error.toStdString();
+    EXPECT_EQ(batch.mode, Mode::Batch);
+    EXPECT_EQ(batch.area, "40.4,-3.7,2");
+    const struct
+    {
+        QStringList arguments;
+        const char* named;
+    } cases[] = {
+        {{"--batch", "kw", "--area", "1,2,3", "--workers", "2"}, "--area goes with a one-browser --batch run"},
+        {{"--batch", "kw", "--area", "1,2,3", "--queue", "sqlite"}, "--area goes with a one-browser --batch run"},
+        {{"--batch", "kw", "--area", "1,2,3", "--proxies", "p.txt"}, "--area goes with a one-browser --batch run"},
+        {{"--worker", "--project", "/p/", "--area", "1,2,3"}, "--area goes with --batch, not --worker"},
+        {{"--area", "1,2,3"}, "--area needs --batch or --worker"},
+        {{"--batch", "kw", "--area", " "}, "--area needs a value"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(parseMainCommandLine(c.arguments).parsed.error.contains(QLatin1String(c.named)))
+            << joined(c.arguments) << ": \"" << parseMainCommandLine(c.arguments).parsed.error.toStdString() << "\"";
+}
+
 TEST(MainCommandLineTest, RefusesBadLinesNamingTheFault)
 {
     const struct

@@ -1,7 +1,7 @@
-#include "support/QtPrinters.h"
-#include "support/TestFiles.h"
 #include "common/AtomicFile.h"
 #include "common/Endpoints.h"
+#include "support/QtPrinters.h"
+#include "support/TestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -72,6 +72,32 @@ TEST(EndpointsFile, DefaultsOverridesAndProblems)
     EXPECT_EQ(problems.size(), 1) << "unreadable";
     EXPECT_EQ(e.mainWebHost, "www.google.com");
     EXPECT_NO_THROW(Endpoints::load(path)) << "problems may be ignored";
+}
+
+// The site's cap: a JSON number or a text of digits; anything else keeps 120 and is reported.
+TEST(EndpointsFile, ResultCapIsANumberOrATextOfDigits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/endpoints.json";
+    EXPECT_EQ(Endpoints::load(path).resultCap, 120);
+    const struct
+    {
+        const char* json;
+        int cap;
+        bool problem;
+    } cases[] = {
+        {R"({"resultCap":20})", 20, false},   {R"({"resultCap":" 60 "})", 60, false},
+        {R"({"resultCap":"6x"})", 120, true}, {R"({"resultCap":0})", 120, true},
+        {R"({"resultCap":-5})", 120, true},   {R"({"resultCap":12.5})", 120, true},
+        {R"({"resultCap":[20]})", 120, true}, {R"({"resultCap":""})", 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json);
+        ASSERT_TRUE(writeAll(path, c.json));
+        QStringList problems;
+        EXPECT_EQ(Endpoints::load(path, &problems).resultCap, c.cap);
+        EXPECT_EQ(problems.size(), c.problem ? 1 : 0) << problems.join(" | ").toStdString();
+    }
 }
 
 } // namespace
