@@ -1,7 +1,18 @@
 // The coverage map drawn offscreen from a coverage file as the run writes it.
 
+#include "AppTestSupport.h"
+
 #include "app/CoverageMap.h"
+#include "app/CoverageMapWindow.h"
+#include "app/MainWindow.h"
+#include "common/PlaceRecord.h"
+#include "core/FilterLists.h"
+#include "core/LocationChoices.h"
+#include "core/UserDialogs.h"
 #include "geo/CoverageFile.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
 
 #include <QFile>
 #include <QImage>
@@ -24,13 +35,16 @@ struct CoverageFixture
     geo::MapView busy = geo::MapView::at({40.42, -3.71}, 14);
     geo::MapView quiet = geo::MapView::at({40.42, -3.67}, 14);
 
-    CoverageFixture()
+    CoverageFixture() { write(2); }
+
+    // The file as the run leaves it after its first `views` views.
+    void write(int views)
     {
         geo::Area area;
         EXPECT_TRUE(geo::Area::parse(QStringLiteral("40.40,-3.73,40.44,-3.65"), &area));
-        QVector<geo::CoverageEntry> views{{busy, QStringLiteral("bar"), 20, 20, true, false},
-                                          {quiet, QStringLiteral("bar"), 3, 3, false, false}};
-        EXPECT_TRUE(geo::writeCoverageFile(path, area, views, kViewport));
+        const QVector<geo::CoverageEntry> all{{busy, QStringLiteral("bar"), 20, 20, true, false},
+                                              {quiet, QStringLiteral("bar"), 3, 3, false, false}};
+        EXPECT_TRUE(geo::writeCoverageFile(path, area, all.mid(0, views), kViewport));
     }
 };
 
@@ -115,6 +129,63 @@ TEST(CoverageMapTest, RefusesFilesThatAreNotCoverageAndKeepsWhatItShows)
         EXPECT_TRUE(error.contains(path)) << c.name << ": " << error.toStdString();
         EXPECT_EQ(map.data().views.size(), 2) << c.name;
     }
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+PlaceRecord placeAt(const QString& lat, const QString& lng)
+{
+    PlaceRecord record;
+    record.latitude = lat;
+    record.longitude = lng;
+    return record;
+}
+
+// The main window's "Coverage map" opens the project's map, which then follows the run's events
+// and saves through the program's file dialog.
+TEST(CoverageMapTest, MainWindowMapFollowsTheRunAndSavesAsPng)
+{
+    test::TemporaryProgramFolder folder;
+    CoverageFixture fixture;
+    fixture.write(1);
+    AppContext context;
+    test::prepareContext(context, QStringLiteral("English"));
+    context.proyecto.rutaPROYECTO = fixture.dir.path() + QLatin1Char('/');
+    LocationChoices locations;
+    FilterLists filters;
+    ui::MainWindow main(context, locations, filters);
+    main.applyCaptions();
+
+    auto* button = main.findChild<QPushButton*>(QStringLiteral("Gadget_Principal_ButtonMapaCobertura"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("Coverage map"));
+    button->click();
+    auto* window = main.findChild<ui::CoverageMapWindow*>();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Coverage map"));
+    EXPECT_EQ(window->map()->data().views.size(), 1);
+    EXPECT_EQ(window->map()->data().area.kind(), geo::Area::Kind::Box);
+
+    fixture.write(2);
+    main.viewSearched(QStringLiteral("bar"), fixture.quiet.id(), 3, 3, false, false);
+    main.rowWritten(placeAt(QStringLiteral("40.42"), QStringLiteral("-3.70")));
+    main.rowWritten(placeAt(QString(), QString())); // no coordinates: not drawn
+    settle();
+    ASSERT_EQ(window->map()->data().views.size(), 2);
+    ASSERT_EQ(window->map()->data().places.size(), 1);
+    EXPECT_DOUBLE_EQ(window->map()->data().places[0].lng, -3.70);
+
+    const QString png = fixture.dir.filePath(QStringLiteral("chosen.png"));
+    context.dialogs->setNextFileName(png);
+    ASSERT_TRUE(window->saveAsPng());
+    EXPECT_FALSE(QImage(png, "PNG").isNull());
+    // Cancelled: nothing saved.
+    EXPECT_FALSE(window->saveAsPng());
 }
 
 } // namespace
