@@ -377,6 +377,11 @@ void MainWindow::applyCaptions()
         m_coverage->applyCaptions();
 }
 
+QString MainWindow::areaInput() const
+{
+    return m_config ? m_config->areaInput() : QString();
+}
+
 CoverageMapWindow* MainWindow::showCoverageMap()
 {
     if (!m_coverage)

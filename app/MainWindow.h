@@ -123,6 +123,7 @@ public:
     void resultRowChanged(int row, bool grow) override;
     void setFirstColumnTitle(const QString& title) override;
     void rebuildResults() override;
+    QString areaInput() const override;
     // The coverage map follows the run: each view searched and each stored place.
     void viewSearched(const QString& keyword, const QString& viewId, int listed, int newPlaces, bool saturated,
                       bool split) override;
