@@ -49,9 +49,6 @@ void AreaField::applyCaptions()
 
 void AreaField::showProjectArea(const QString& projectFolder)
 {
-    if (projectFolder == m_shownFolder)
-        return;
-    m_shownFolder = projectFolder;
     // Written by a new run over an area (search/ViewSearches.h).
     QFile file(QDir(projectFolder).filePath(QStringLiteral("area.txt")));
     setText(!projectFolder.isEmpty() && file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).trimmed()

@@ -23,8 +23,7 @@ public:
     void setText(const QString& text);
     void applyCaptions();
 
-    // The project folder's stored area, once for each project folder shown (what the user
-    // types stays while the project does not change).
+    // The stored area of a project just opened (none: the field is cleared).
     void showProjectArea(const QString& projectFolder);
 
     // The file dialog; a file chosen becomes the field's text.
@@ -35,7 +34,6 @@ private:
     QLabel* m_label = nullptr;
     QLineEdit* m_edit = nullptr;
     QPushButton* m_open = nullptr;
-    QString m_shownFolder;
 };
 
 } // namespace phv::ui

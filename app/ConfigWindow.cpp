@@ -416,7 +416,6 @@ void ConfigWindow::onLimitEdited()
 void ConfigWindow::showConfigSettings()
 {
     STRconfig& config = m_context.config;
-    m_area->showProjectArea(m_context.proyecto.rutaPROYECTO);
     const QSignalBlocker b1(m_loop), b2(m_countryInKeyword), b3(m_limit), b4(m_mapLanguage), b5(m_programLanguage),
         b6(m_filtersOn);
     m_loop->setChecked(config.loopUbicaciones);

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/AreaField.h"
 #include "app/ConfigWindow.h"
 #include "app/CoverageMapWindow.h"
 #include "app/ProgramImages.h"
@@ -380,6 +381,14 @@ void MainWindow::applyCaptions()
 QString MainWindow::areaInput() const
 {
     return m_config ? m_config->areaInput() : QString();
+}
+
+void MainWindow::projectOpened()
+{
+    if (m_config)
+        m_config->areaField()->showProjectArea(m_context.proyecto.rutaPROYECTO);
+    if (m_coverage && m_coverage->isVisible())
+        m_coverage->showProject(m_context.proyecto.rutaPROYECTO, recordLines());
 }
 
 CoverageMapWindow* MainWindow::showCoverageMap()

@@ -124,6 +124,7 @@ public:
     void setFirstColumnTitle(const QString& title) override;
     void rebuildResults() override;
     QString areaInput() const override;
+    void projectOpened() override;
     // The coverage map follows the run: each view searched and each stored place.
     void viewSearched(const QString& keyword, const QString& viewId, int listed, int newPlaces, bool saturated,
                       bool split) override;

@@ -34,6 +34,8 @@ public:
 
     // The area typed or chosen for the run (any form geo's Area::parse reads); empty: none.
     virtual QString areaInput() const { return {}; }
+    // A project was opened into the window: it shows what the project keeps beside its data.
+    virtual void projectOpened() {}
 };
 
 } // namespace phv
