@@ -5,10 +5,13 @@
 
 #include "app/AreaField.h"
 #include "app/ConfigWindow.h"
+#include "common/MessageIds.h"
+#include "core/BrowsersAtOnce.h"
 #include "core/UserDialogs.h"
 #include "geo/Area.h"
 #include "project/ProjectSteps.h"
 #include "search/SearchEngine.h"
+#include "workers/WindowRun.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +87,11 @@ protected:
 
 } // namespace
 
-TEST_F(WindowAreaTest, ABadAreaIsRefusedWithItsReasonBeforeAnythingStarts)
+TEST_F(WindowAreaTest, AnAreaIsRefusedBeforeAnythingStartsWhenBadOrWithSeveralBrowsers)
 {
     AreaWindow w(*home);
     phv::search::WindowSearchSteps steps;
-    for (const QString input : {QStringLiteral("95,0,96,1"), QStringLiteral("40.44,-3.72,40.40,-3.70"),
+    for (const QString& input : {QStringLiteral("95,0,96,1"), QStringLiteral("40.44,-3.72,40.40,-3.70"),
                                 home->path() + QStringLiteral("missing.geojson")}) {
         QString reason;
         phv::geo::Area area;
@@ -102,6 +105,18 @@ TEST_F(WindowAreaTest, ABadAreaIsRefusedWithItsReasonBeforeAnythingStarts)
         EXPECT_FALSE(QFile::exists(w.projectFile(QStringLiteral("coverage.geojson"))));
         EXPECT_EQ(w.over.window->resultRowCount(), 0);
     }
+    // A good area with several browsers: not yet, and the box says so.
+    ASSERT_TRUE(phv::setBrowsersAtOnce(2));
+    phv::workers::WindowRunSteps several(steps);
+    w.boxes.clear();
+    w.config.areaField()->setText(WestHalf);
+    several.run(w.over.context, *w.over.window, false, {});
+    phv::setBrowsersAtOnce(1);
+    ASSERT_EQ(w.boxes.size(), 1);
+    EXPECT_TRUE(w.boxes[0].contains(w.over.context.language.message(phv::msg::AreaOneBrowserOnly)))
+        << w.boxes[0].toStdString();
+    EXPECT_FALSE(QFile::exists(w.projectFile(QStringLiteral("area.txt"))));
+    EXPECT_EQ(w.over.window->resultRowCount(), 0);
     steps.unloadBrowser();
 }
 
