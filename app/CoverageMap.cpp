@@ -87,7 +87,8 @@ QPainterPath areaOutline(const geo::Area& area, const Plane& plane)
         break;
     case geo::Area::Kind::Box: {
         const geo::GeoRect b = area.boundingBox();
-        path.addPolygon(ringPolygon({{b.south, b.west}, {b.south, b.east}, {b.north, b.east}, {b.north, b.west}}, plane));
+        path.addPolygon(
+            ringPolygon({{b.south, b.west}, {b.south, b.east}, {b.north, b.east}, {b.north, b.west}}, plane));
         break;
     }
     case geo::Area::Kind::Circle: {
@@ -97,7 +98,8 @@ QPainterPath areaOutline(const geo::Area& area, const Plane& plane)
         geo::Ring ring;
         for (int i = 0; i < 128; ++i) {
             const double bearing = 2 * Pi * i / 128;
-            const double lat2 = std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(bearing));
+            const double lat2 =
+                std::asin(std::sin(lat1) * std::cos(d) + std::cos(lat1) * std::sin(d) * std::cos(bearing));
             const double lng2 = lng1 + std::atan2(std::sin(bearing) * std::sin(d) * std::cos(lat1),
                                                   std::cos(d) - std::sin(lat1) * std::sin(lat2));
             ring.append({lat2 * 180 / Pi, lng2 * 180 / Pi});

@@ -52,8 +52,8 @@ bool readCoverageMap(const QString& path, CoverageData* data, QString* error)
                 if (!geo::Area::parse(text, &read.area, &areaError))
                     throw std::runtime_error(areaError.toStdString());
             } else if (kind == "view") {
-                read.views.append(
-                    {outlineBox(feature.at("geometry")), properties.value("listed", 0), properties.value("saturated", false)});
+                read.views.append({outlineBox(feature.at("geometry")), properties.value("listed", 0),
+                                   properties.value("saturated", false)});
             }
         }
     } catch (const std::exception& e) {

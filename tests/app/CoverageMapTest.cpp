@@ -115,7 +115,8 @@ TEST(CoverageMapTest, RefusesFilesThatAreNotCoverageAndKeepsWhatItShows)
         {"missing", QByteArray()},
         {"not json", "{ not json"},
         {"no features", R"({"type":"FeatureCollection"})"},
-        {"bad area", R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"kind":"area","area":"95,0,96,1"},"geometry":null}]})"},
+        {"bad area",
+         R"({"type":"FeatureCollection","features":[{"type":"Feature","properties":{"kind":"area","area":"95,0,96,1"},"geometry":null}]})"},
     };
     for (const auto& c : cases) {
         const QString path = fixture.dir.filePath(QString::fromLatin1(c.name));

@@ -33,7 +33,8 @@ json townData()
 {
     json places = json::array();
     for (int i = 0; i < 12; ++i) {
-        json p = place("w" + std::to_string(i), "Bar " + std::to_string(i), "Madrid", "Madrid", "Comunidad de Madrid", 0);
+        json p =
+            place("w" + std::to_string(i), "Bar " + std::to_string(i), "Madrid", "Madrid", "Comunidad de Madrid", 0);
         p["lat"] = QString::number(40.41 + 0.003 * (i % 6), 'f', 6).toStdString();
         p["lng"] = QString::number(-3.715 + 0.003 * i, 'f', 6).toStdString();
         p["prominence"] = 100 - i;
@@ -92,7 +93,7 @@ TEST_F(WindowAreaTest, AnAreaIsRefusedBeforeAnythingStartsWhenBadOrWithSeveralBr
     AreaWindow w(*home);
     phv::search::WindowSearchSteps steps;
     for (const QString& input : {QStringLiteral("95,0,96,1"), QStringLiteral("40.44,-3.72,40.40,-3.70"),
-                                home->path() + QStringLiteral("missing.geojson")}) {
+                                 home->path() + QStringLiteral("missing.geojson")}) {
         QString reason;
         phv::geo::Area area;
         ASSERT_FALSE(phv::geo::Area::parse(input, &area, &reason)) << input.toStdString();
@@ -144,6 +145,7 @@ TEST_F(WindowAreaTest, AGoodAreaIsSearchedOverViewsAndShownAgainWhenTheProjectIs
     AreaWindow again(*home);
     again.config.areaField()->setText(QString());
     phv::project::ProgramProjectSteps projects;
-    ASSERT_TRUE(projects.openProject(again.over.context, *again.over.window, folder + QStringLiteral("$phv_scrap.tmp")));
+    ASSERT_TRUE(
+        projects.openProject(again.over.context, *again.over.window, folder + QStringLiteral("$phv_scrap.tmp")));
     EXPECT_EQ(again.config.areaInput(), storedForm(WestHalf));
 }
