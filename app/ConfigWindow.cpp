@@ -1,5 +1,6 @@
 #include "app/ConfigWindow.h"
 
+#include "app/AreaField.h"
 #include "app/ProxiesTab.h"
 #include "app/UiStyle.h"
 #include "core/AppContext.h"
@@ -217,6 +218,8 @@ void ConfigWindow::build()
     auto* loadDefaults = button(this, QStringLiteral("Gadget_Configuracion_Button_CargarDefault"), 15, 460, 185, 40);
     loadDefaults->hide();
     auto* close = button(this, QStringLiteral("Gadget_Configuracion_Button_Aceptar"), 505, 495, 115, 40);
+    m_area = new AreaField(m_context, this);
+    place(m_area, 20, 500, 475, 30);
 
     // Wiring: choices react to a change of selection, the rest to any event.
     connect(m_loop, &QCheckBox::clicked, this, [this] {
@@ -365,6 +368,12 @@ void ConfigWindow::applyCaptions()
             m_tabs->setTabText(tab, mnemonicSafe(language.caption(m_tabs->widget(tab)->objectName())));
     m_controls.apply(language);
     m_plainExport->setText(language.message(msg::PlainExportOption));
+    m_area->applyCaptions();
+}
+
+QString ConfigWindow::areaInput() const
+{
+    return m_area->text();
 }
 
 void ConfigWindow::fillProgramLanguageChoice()
@@ -475,6 +484,7 @@ void ConfigWindow::setRunOptionsEnabled(bool enabled)
 {
     m_mapLanguage->setEnabled(enabled);
     m_loop->setEnabled(enabled);
+    m_area->setEnabled(enabled);
 }
 
 void ConfigWindow::setPopulationVisible(bool visible)

@@ -25,6 +25,7 @@ class QTabWidget;
 
 namespace phv::ui {
 
+class AreaField;
 class ProxiesTab;
 
 class ConfigWindow : public QWidget
@@ -60,6 +61,9 @@ public:
     // Country code and community, province, locality indexes into the project record.
     void takeLocationChoices();
 
+    // The area field's text (what the user typed or chose; empty: no area).
+    QString areaInput() const;
+    AreaField* areaField() const { return m_area; }
     // The map-site language choice and loop-localities box are locked during a run.
     void setRunOptionsEnabled(bool enabled);
     // Hides the population frame, slider and labels (from the end of start-up on).
@@ -120,6 +124,7 @@ private:
     QPlainTextEdit* m_webFilter = nullptr;
     QPlainTextEdit* m_mailFilter = nullptr;
     ProxiesTab* m_proxies = nullptr;
+    AreaField* m_area = nullptr;
 };
 
 } // namespace phv::ui

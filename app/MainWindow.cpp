@@ -1,6 +1,8 @@
 #include "app/MainWindow.h"
 
+#include "app/AreaField.h"
 #include "app/ConfigWindow.h"
+#include "app/CoverageMapWindow.h"
 #include "app/ProgramImages.h"
 #include "app/ResultsColumns.h"
 #include "app/ResultsModel.h"
@@ -164,6 +166,10 @@ void MainWindow::build()
     m_rightToolbar->setObjectName(QStringLiteral("Gadget_Principal_ContainerToolbarDerecha"));
     place(m_rightToolbar, 830, 10, 185, 40);
     m_about = imageButton(m_rightToolbar, QStringLiteral("Gadget_Principal_ButtonImageAbout"), 6, 95, 0, 40);
+    m_coverageButton = new QPushButton(m_rightToolbar);
+    m_coverageButton->setObjectName(QStringLiteral("Gadget_Principal_ButtonMapaCobertura"));
+    m_coverageButton->setFont(ui::font(QStringLiteral("Calibri"), 9));
+    place(m_coverageButton, 0, 5, 90, 30);
     m_exit = imageButton(m_rightToolbar, QStringLiteral("Gadget_Principal_ButtonImageSalir"), 7, 145, 0, 40);
 
     // Options area
@@ -338,6 +344,7 @@ void MainWindow::build()
     connect(m_exit, &QToolButton::clicked, this, [this] { dispatch(Command::Exit); });
     connect(m_cancel, &QToolButton::clicked, this, &MainWindow::onCancel);
     connect(m_newsClose, &QPushButton::clicked, this, &MainWindow::closeNews);
+    connect(m_coverageButton, &QPushButton::clicked, this, [this] { showCoverageMap(); });
     connect(m_keywords, &QPlainTextEdit::textChanged, this, &MainWindow::onKeywordsChanged);
     connect(m_reviews, &QCheckBox::clicked, this, &MainWindow::onReviewsToggled);
     connect(m_mainReviews, &QCheckBox::clicked, this, &MainWindow::onMainReviewsToggled);
@@ -366,6 +373,48 @@ void MainWindow::applyCaptions()
     for (QFrame* frame : std::as_const(m_framed))
         frame->setAccessibleName(language.caption(frame->objectName()));
     m_model->setTitles(resultColumnTitles(language));
+    m_coverageButton->setText(language.message(msg::CoverageMapTitle));
+    if (m_coverage)
+        m_coverage->applyCaptions();
+}
+
+QString MainWindow::areaInput() const
+{
+    return m_config ? m_config->areaInput() : QString();
+}
+
+void MainWindow::projectOpened()
+{
+    if (m_config)
+        m_config->areaField()->showProjectArea(m_context.proyecto.rutaPROYECTO);
+    if (m_coverage && m_coverage->isVisible())
+        m_coverage->showProject(m_context.proyecto.rutaPROYECTO, recordLines());
+}
+
+CoverageMapWindow* MainWindow::showCoverageMap()
+{
+    if (!m_coverage)
+        m_coverage = new CoverageMapWindow(m_context, this);
+    m_coverage->showProject(m_context.proyecto.rutaPROYECTO, recordLines());
+    m_coverage->show();
+    m_coverage->raise();
+    return m_coverage;
+}
+
+void MainWindow::viewSearched(const QString&, const QString&, int, int, bool, bool)
+{
+    onGuiThread([this] {
+        if (m_coverage)
+            m_coverage->reloadCoverage(m_context.proyecto.rutaPROYECTO);
+    });
+}
+
+void MainWindow::rowWritten(const PlaceRecord& record)
+{
+    onGuiThread([this, record] {
+        if (m_coverage)
+            m_coverage->addPlace(record);
+    });
 }
 
 void MainWindow::recordAnchors()

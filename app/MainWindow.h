@@ -31,6 +31,7 @@ class QToolButton;
 namespace phv::ui {
 
 class ConfigWindow;
+class CoverageMapWindow;
 class ResultsModel;
 class ResultsSortModel;
 
@@ -122,6 +123,15 @@ public:
     void resultRowChanged(int row, bool grow) override;
     void setFirstColumnTitle(const QString& title) override;
     void rebuildResults() override;
+    QString areaInput() const override;
+    void projectOpened() override;
+    // The coverage map follows the run: each view searched and each stored place.
+    void viewSearched(const QString& keyword, const QString& viewId, int listed, int newPlaces, bool saturated,
+                      bool split) override;
+    void rowWritten(const PlaceRecord& record) override;
+
+    // The coverage map window of the project (made at the first call), shown in front.
+    CoverageMapWindow* showCoverageMap();
 
 signals:
     void commandRequested(phv::ui::MainWindow::Command command);
@@ -200,6 +210,8 @@ private:
     QToolButton* m_exit = nullptr;
     QLabel* m_news = nullptr;
     QPushButton* m_newsClose = nullptr;
+    QPushButton* m_coverageButton = nullptr;
+    QPointer<CoverageMapWindow> m_coverage;
 
     struct Anchor
     {

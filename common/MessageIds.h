@@ -137,6 +137,14 @@ constexpr int ProxiesUnusable = 1032;       // "Every proxy cannot be used ..."
 // A run's progress: the batch line and the window's progress bar.
 constexpr int ProgressSearches = 1033; // "search %1 of %2"
 constexpr int ProgressTimeLeft = 1034; // "about %1 min left"
-constexpr int OwnTextEnd = 1035;       // one past the last
+// Searches over an area: the window's area field and the coverage map.
+constexpr int AreaLabel = 1035;          // "Area" (the area field's caption)
+constexpr int OpenAreaFile = 1036;       // "Open area file" (its button and the file dialog's title)
+constexpr int AreaRefused = 1037;        // "Area refused" (the box's title before a run)
+constexpr int AreaOneBrowserOnly = 1038; // "An area goes with a one-browser run without proxies for now. ..."
+constexpr int CoverageMapTitle = 1039;   // "Coverage map" (its button and its window)
+constexpr int SaveAsPng = 1040;          // "Save as PNG" (its button and the save dialog's title)
+constexpr int PngNotSaved = 1041;        // "The map could not be saved:" (and the file)
+constexpr int OwnTextEnd = 1042;         // one past the last
 
 } // namespace phv::msg

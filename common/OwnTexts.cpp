@@ -66,6 +66,17 @@ const OwnText kOwnTexts[] = {
      "de proxies; Continuar sigue donde se detuvo."},
     {"Message_ProgressSearches", "search %1 of %2", "búsqueda %1 de %2"},
     {"Message_ProgressTimeLeft", "about %1 min left", "quedan unos %1 min"},
+    {"Message_AreaLabel", "Area", "Área"},
+    {"Message_OpenAreaFile", "Open area file", "Abrir archivo de área"},
+    {"Message_AreaRefused", "Area refused", "Área rechazada"},
+    {"Message_AreaOneBrowserOnly",
+     "An area goes with a one-browser run without proxies for now. Set one browser at once and no proxies, or clear "
+     "the area.",
+     "Por ahora un área va con un solo navegador y sin proxies. Indica un navegador a la vez y ningún proxy, o borra "
+     "el área."},
+    {"Message_CoverageMapTitle", "Coverage map", "Mapa de cobertura"},
+    {"Message_SaveAsPng", "Save as PNG", "Guardar como PNG"},
+    {"Message_PngNotSaved", "The map could not be saved:", "No se ha podido guardar el mapa:"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

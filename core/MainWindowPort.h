@@ -31,6 +31,11 @@ public:
     // The record-line array under the results list (one record line per row: 24 fields
     // joined by LF) and the record list beside it.
     virtual RecordLines& recordLines() = 0;
+
+    // The area typed or chosen for the run (any form geo's Area::parse reads); empty: none.
+    virtual QString areaInput() const { return {}; }
+    // A project was opened into the window: it shows what the project keeps beside its data.
+    virtual void projectOpened() {}
 };
 
 } // namespace phv

@@ -30,6 +30,7 @@ bool openIntoMainWindow(AppContext& context, MainWindowPort& window, const QStri
     port->setKeywordText(context.proyecto.keywords);
     port->locationChoices().restoreFrom(context.proyecto, context.config, *context.dialogs);
     port->showSettings();
+    port->projectOpened();
     const bool haveKeywords = !port->keywordText().trimmed().isEmpty();
     port->setStartEnabled(haveKeywords);
     port->setContinueEnabled(haveKeywords);

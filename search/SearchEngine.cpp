@@ -1,10 +1,13 @@
 #include "search/SearchEngine.h"
 
+#include "common/MessageIds.h"
 #include "core/AppContext.h"
 #include "core/FilterLists.h"
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
+#include "core/UserDialogs.h"
 #include "browser/BrowserSession.h"
+#include "geo/Area.h"
 #include "project/files/DuplicateKeys.h"
 #include "project/TemporaryWorkbook.h"
 #include "search/PlaceHarvester.h"
@@ -166,8 +169,19 @@ bool WindowSearchSteps::programEndAsked() const
 void WindowSearchSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
                             const std::function<bool()>& quitRequested)
 {
-    const RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
-                           [&window] { return window.keywordText(); }, quitRequested};
+    RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
+                     [&window] { return window.keywordText(); }, quitRequested};
+    // A bad area is refused before anything starts, with the reason geo gives.
+    const QString areaInput = window.areaInput().trimmed();
+    if (!areaInput.isEmpty()) {
+        geo::Area area;
+        QString error;
+        if (!geo::Area::parse(areaInput, &area, &error)) {
+            context.dialogs->inform(context.language.message(msg::AreaRefused), error, dialogs::Icon::Error);
+            return;
+        }
+        inputs.areaText = area.text();
+    }
     engineFor(context).run(continueMode, inputs, window);
 }
 

@@ -191,8 +191,15 @@ void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool conti
 {
     // Proxies: the browser engine takes its proxy once per process, so the harvest runs in
     // worker processes even with one browser.
-    if (browsersAtOnce() > 1 || !proxy::proxiesForRun(context.config, {}).proxies.isEmpty())
+    if (browsersAtOnce() > 1 || !proxy::proxiesForRun(context.config, {}).proxies.isEmpty()) {
+        // Views are searched by one browser only for now (as the batch run does).
+        if (!window.areaInput().trimmed().isEmpty()) {
+            context.dialogs->inform(context.language.message(msg::AreaRefused),
+                                    context.language.message(msg::AreaOneBrowserOnly), dialogs::Icon::Warning);
+            return;
+        }
         runFromWindow(context, window, continueMode);
+    }
     else
         m_single.run(context, window, continueMode, quitRequested);
 }
