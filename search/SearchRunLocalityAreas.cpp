@@ -70,6 +70,8 @@ void SearchRun::searchKeywordLocality(const QString& keyword, const LocalityEntr
                 QLatin1Char('x') + QString::number(settings.viewport.height),
             2);
     searchViews(keyword, locality, localityIndex, views);
+    // A resumed search whose views were all done leaves no saved position to the next locality.
+    s.resumePending = false;
     if (runGoesOn())
         m_res.view.areaSearched(views.views().size(), views.places(), views.stillSaturated());
 }

@@ -142,13 +142,13 @@ protected:
         return walk.done();
     }
 
-    static QVector<phv::geo::CoverageEntry> coverage(const BatchResult& result, QString* areaText = nullptr)
+    static QVector<phv::geo::CoverageEntry> coverage(const BatchResult& result, QString* areaText = nullptr,
+                                                     const QString& fileName = QStringLiteral("coverage.geojson"))
     {
         QString text;
         QVector<phv::geo::CoverageEntry> views;
         QString error;
-        EXPECT_TRUE(phv::geo::readCoverageFile(result.projectFolder() + QStringLiteral("coverage.geojson"), &text,
-                                               &views, &error))
+        EXPECT_TRUE(phv::geo::readCoverageFile(result.projectFolder() + fileName, &text, &views, &error))
             << error.toStdString();
         if (areaText)
             *areaText = text;
@@ -178,6 +178,34 @@ protected:
             EXPECT_EQ(views[i].split, walk[i].split);
             EXPECT_EQ(views[i].keyword, Keyword);
         }
+    }
+
+    // The id of the least prominent of these places.
+    static std::string leastProminent(const std::set<QString>& names)
+    {
+        const json data = townData();
+        std::string id;
+        double least = 1e9;
+        for (const json& p : data["places"])
+            if (names.count(QString::fromStdString(p["name"].get<std::string>())) &&
+                p["prominence"].get<double>() < least) {
+                least = p["prominence"].get<double>();
+                id = p["id"].get<std::string>();
+            }
+        return id;
+    }
+
+    // Starts a batch run and kills it (SIGKILL) while it has the place `held` open.
+    void killWhileOpening(const std::string& held, const QStringList& extra)
+    {
+        home->site().setSwitch("holdPlace", held);
+        auto process =
+            home->startProgram(QStringList{QStringLiteral("--batch"), home->keywordsFile()} + extra, 0.02, true);
+        ASSERT_TRUE(home->site().waitForHold(held)) << "the run never opened " << held;
+        ASSERT_EQ(::kill(-pid_t(process->processId()), SIGKILL), 0);
+        process->waitForFinished(10000);
+        home->site().releaseHolds();
+        home->site().setSwitch("holdPlace", "");
     }
 
     std::unique_ptr<RunHome> home;
@@ -301,23 +329,9 @@ TEST_F(AreaRun, KilledInTheMiddleOfAViewThenContinuedLosesAndDoublesNothing)
 {
     // The least prominent place inside the area is listed only by a deep view.
     const std::set<QString> inside = namesInside(Circle);
-    const json data = townData();
-    std::string held;
-    double least = 1e9;
-    for (const json& p : data["places"])
-        if (inside.count(QString::fromStdString(p["name"].get<std::string>())) &&
-            p["prominence"].get<double>() < least) {
-            least = p["prominence"].get<double>();
-            held = p["id"].get<std::string>();
-        }
-    home->site().setSwitch("holdPlace", held);
-    auto process = home->startProgram(
-        {QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--area"), Circle}, 0.02, true);
-    ASSERT_TRUE(home->site().waitForHold(held)) << "the run never opened " << held;
-    ASSERT_EQ(::kill(-pid_t(process->processId()), SIGKILL), 0);
-    process->waitForFinished(10000);
-    home->site().releaseHolds();
-    home->site().setSwitch("holdPlace", "");
+    killWhileOpening(leastProminent(inside), {QStringLiteral("--area"), Circle});
+    if (HasFatalFailure())
+        return;
 
     // The continued run takes the area from the project, not from the command line.
     const BatchResult result = runWith({}, true);
@@ -363,11 +377,7 @@ protected:
     static QVector<phv::geo::CoverageEntry> madridViews(const BatchResult& result)
     {
         QString text;
-        QVector<phv::geo::CoverageEntry> views;
-        QString error;
-        EXPECT_TRUE(phv::geo::readCoverageFile(result.projectFolder() + QStringLiteral("coverage-1-1.geojson"), &text,
-                                               &views, &error))
-            << error.toStdString();
+        const QVector<phv::geo::CoverageEntry> views = coverage(result, &text, QStringLiteral("coverage-1-1.geojson"));
         EXPECT_EQ(text, madridArea());
         return views;
     }
@@ -395,22 +405,9 @@ TEST_F(LocalityAreaRun, ASaturatedLocalityWithCoordinatesIsSearchedAgainOverItsA
 TEST_F(LocalityAreaRun, KilledInTheMiddleOfALocalityViewThenContinuedLosesAndDoublesNothing)
 {
     const std::set<QString> inside = namesInside(madridArea());
-    const json data = townData();
-    std::string held;
-    double least = 1e9;
-    for (const json& p : data["places"])
-        if (inside.count(QString::fromStdString(p["name"].get<std::string>())) &&
-            p["prominence"].get<double>() < least) {
-            least = p["prominence"].get<double>();
-            held = p["id"].get<std::string>();
-        }
-    home->site().setSwitch("holdPlace", held);
-    auto process = home->startProgram({QStringLiteral("--batch"), home->keywordsFile()}, 0.02, true);
-    ASSERT_TRUE(home->site().waitForHold(held)) << "the run never opened " << held;
-    ASSERT_EQ(::kill(-pid_t(process->processId()), SIGKILL), 0);
-    process->waitForFinished(10000);
-    home->site().releaseHolds();
-    home->site().setSwitch("holdPlace", "");
+    killWhileOpening(leastProminent(inside), {});
+    if (HasFatalFailure())
+        return;
 
     const BatchResult result = runWith({}, true);
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
