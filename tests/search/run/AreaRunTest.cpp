@@ -413,7 +413,11 @@ TEST_F(LocalityAreaRun, KilledInTheMiddleOfALocalityViewThenContinuedLosesAndDou
     ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
     const std::set<QString> expected = expectedNames();
     expectStoredOnce(result, expected);
-    expectViews(madridViews(result), expectedWalk(madridArea()));
+    const QVector<phv::geo::CoverageEntry> views = madridViews(result);
+    expectViews(views, expectedWalk(madridArea()));
+    // It went on with the views: neither Madrid's text search nor the views done were made again.
+    EXPECT_FALSE(result.lines.contains(QStringLiteral("search: bares -> Madrid,Comunidad de Madrid")));
+    EXPECT_LT(result.linesStartingWith(QStringLiteral("view: ")).size(), views.size());
     const std::optional<QStringList> keys = readKeyLines(result.projectFolder());
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys->size(), int(expected.size()));
