@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <limits>
 
 namespace phv::country {
@@ -178,6 +180,15 @@ void CountryData::readText(const QString& text)
         entry.region = phv::text::turnName(fields.value(2));
         if (fields.size() > 3)
             entry.population = toInt32(phv::text::integerValue(fields.at(3).trimmed()));
+        if (fields.size() > 5) {
+            bool latOk = false;
+            bool lngOk = false;
+            entry.latitude = fields.at(4).trimmed().toDouble(&latOk);
+            entry.longitude = fields.at(5).trimmed().toDouble(&lngOk);
+            entry.located = latOk && lngOk && std::fabs(entry.latitude) <= 90.0 && std::fabs(entry.longitude) <= 180.0;
+            if (!entry.located)
+                entry.latitude = entry.longitude = 0;
+        }
         m_entries.append(entry);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Country data: the country list file "paises/countrylist.txt" and one data file per country,
-// "paises/CODE.dat", each line "locality TAB province TAB region [TAB population]" plus an
-// optional "MAXPOBGENERAL TAB number" line.
+// "paises/CODE.dat", each line "locality TAB province TAB region [TAB population [TAB latitude TAB
+// longitude]]" plus an optional "MAXPOBGENERAL TAB number" line.
 
 #include <QString>
 #include <QStringList>
@@ -52,6 +52,10 @@ struct CountryEntry
     QString province;
     QString region;
     qint32 population = 0;
+    // The locality's coordinates; lines of four fields, or with coordinates off the globe, have none.
+    bool located = false;
+    double latitude = 0;
+    double longitude = 0;
 };
 
 // The loaded data of one country, entries in file order.

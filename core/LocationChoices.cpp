@@ -251,7 +251,8 @@ QVector<LocalityEntry> LocationChoices::buildLocalityList(STRProyecto& proyecto,
         } else if (!locality.isEmpty() && entry.locality != locality) {
             continue;
         }
-        list.append({entry.locality, entry.province, entry.region, entry.population, country});
+        list.append({entry.locality, entry.province, entry.region, entry.population, country, entry.located,
+                     entry.latitude, entry.longitude});
     }
     return list;
 }

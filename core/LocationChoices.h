@@ -40,6 +40,10 @@ struct LocalityEntry
     QString region;
     qint32 population = 0;
     QString country;
+    // From the country data; without them a saturated search cannot be made over the locality's area.
+    bool located = false;
+    double latitude = 0;
+    double longitude = 0;
 };
 
 class LocationChoices

@@ -292,8 +292,7 @@ bool SearchRun::runSearch(bool continueMode)
         }
         for (int l = resumes ? std::clamp(firstLocality, 0, int(localities.size()) - 1) : 0; l < localities.size();
              ++l) {
-            searchLocality(keyword, localities.at(l), l);
-            reportCutList(keyword);
+            searchKeywordLocality(keyword, localities.at(l), l);
             if (!runGoesOn())
                 break;
             searchMade();

@@ -12,6 +12,7 @@
 #include "core/RunControl.h"
 #include "core/RunView.h"
 #include "common/PlaceRecord.h"
+#include "geo/MapView.h"
 #include "search/SetAsideSearches.h"
 
 #include <QElapsedTimer>
@@ -124,7 +125,14 @@ private:
     // run's, each keyword's views, the run's summary and a list the site cut at its cap.
     bool prepareArea(bool continueMode);
     void searchAreaViews(const QString& keyword);
+    void searchViews(const QString& keyword, const LocalityEntry& locality, int localityIndex, ViewSearches& views);
+    void restartPosition();
+    const geo::Viewport& viewport(); // measured once per run, when first needed
     void reportCutList(const QString& keyword);
+    // A keyword x locality search; one the site cut at its cap is made again over the views of
+    // the locality's area when the locality has coordinates (SearchRunLocalityAreas.cpp).
+    void searchKeywordLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
+    bool listWasCut() const;
     // The site refused the search: asks the block policy. True: make the search again.
     bool answerBlock(const OpenedPage& page);
     void setSearchAside(const QString& keyword, int localityIndex);
@@ -151,6 +159,7 @@ private:
     std::unique_ptr<email::EmailWorkers> m_emails;
     std::unique_ptr<BlockPolicy> m_backoff; // when the resources name no policy
     std::unique_ptr<ViewSearches> m_views;  // null: no area
+    geo::Viewport m_viewport;               // 0x0 until measured
     QString m_keywordLine;                  // the keyword line being searched
     RunProgress m_progress;                 // searches made of the run's total
     QElapsedTimer m_clock;                  // since the searches began

@@ -31,13 +31,23 @@ geo::Viewport measureViewport(SearchContext& c)
 
 } // namespace
 
+const geo::Viewport& SearchRun::viewport()
+{
+    if (m_viewport.width <= 0 || m_viewport.height <= 0)
+        m_viewport = measureViewport(m_res.context);
+    return m_viewport;
+}
+
 bool SearchRun::prepareArea(bool continueMode)
 {
     SearchContext& c = m_res.context;
     const QString folder = c.app.proyecto.rutaPROYECTO;
     m_views.reset();
+    m_viewport = {};
     if (m_res.job)
         return true;
+    if (!continueMode)
+        removeLocalityCoverage(folder);
     // A continued project searches the area it was started with.
     QString text = continueMode ? readProjectArea(folder) : QString();
     if (text.isEmpty()) {
@@ -54,7 +64,7 @@ bool SearchRun::prepareArea(bool continueMode)
         c.trace(error, 2);
         return false;
     }
-    settings.viewport = measureViewport(c);
+    settings.viewport = viewport();
     if (settings.viewport.width <= 0 || settings.viewport.height <= 0) {
         c.trace(QStringLiteral("ÁREA: el tamaño de la página no se pudo leer"), 2);
         return false;
@@ -78,34 +88,46 @@ bool SearchRun::prepareArea(bool continueMode)
 
 void SearchRun::searchAreaViews(const QString& keyword)
 {
+    searchViews(keyword, LocalityEntry(), 0, *m_views);
+}
+
+void SearchRun::searchViews(const QString& keyword, const LocalityEntry& locality, int localityIndex,
+                            ViewSearches& views)
+{
     SearchContext& c = m_res.context;
-    auto& project = c.app.proyecto;
     RunState& s = *m_state;
     const QString languageCode = phv::mapSiteLanguageCode(c.app.config.UrlUsadaID);
-    s.area = &m_views->settings().area;
+    s.area = &views.settings().area;
     const auto searchView = [&](const geo::MapView& view) -> std::optional<ViewResult> {
         s.viewAddress = geo::viewAddress(c.app.endpoints.mapSite, keyword, view, languageCode);
         s.viewLabel = view.id();
-        searchLocality(keyword, LocalityEntry(), 0);
+        searchLocality(keyword, locality, localityIndex);
         s.viewAddress.clear();
         if (!runGoesOn())
             return std::nullopt;
-        // The next view starts at its first page and place, even after a crash before its first
-        // place: the position goes back before the view is recorded as done.
-        project.continuar = 0;
-        project.pagina = 1;
-        project.nficha = 1;
-        phv::datafile::write(c.app.config, project, m_res.keywordText ? m_res.keywordText() : project.keywords);
+        restartPosition();
         return ViewResult{s.listed, s.storedForLocality};
     };
     const auto viewDone = [&](const geo::CoverageEntry& entry) {
         m_res.view.viewSearched(keyword, entry.view.id(), entry.listed, entry.newPlaces, entry.saturated, entry.split);
     };
     QString error;
-    m_views->searchKeyword(keyword, searchView, viewDone, &error);
+    views.searchKeyword(keyword, searchView, viewDone, &error);
     if (!error.isEmpty())
         c.trace(QStringLiteral("ÁREA: ") + error, 2);
     s.area = nullptr;
+}
+
+// The next view starts at its first page and place, even after a crash before its first place:
+// the position goes back before the view is recorded as done.
+void SearchRun::restartPosition()
+{
+    SearchContext& c = m_res.context;
+    auto& project = c.app.proyecto;
+    project.continuar = 0;
+    project.pagina = 1;
+    project.nficha = 1;
+    phv::datafile::write(c.app.config, project, m_res.keywordText ? m_res.keywordText() : project.keywords);
 }
 
 void SearchRun::reportCutList(const QString& keyword)

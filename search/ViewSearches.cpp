@@ -2,6 +2,7 @@
 
 #include "common/AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <utility>
@@ -33,6 +34,20 @@ bool writeProjectArea(const QString& projectFolder, const QString& areaText, QSt
 QString coverageFilePath(const QString& projectFolder)
 {
     return projectFolder + QStringLiteral("coverage.geojson");
+}
+
+QString localityCoverageFilePath(const QString& projectFolder, int keywordIndex, int localityIndex)
+{
+    return projectFolder + QStringLiteral("coverage-%1-%2.geojson").arg(keywordIndex + 1).arg(localityIndex + 1);
+}
+
+void removeLocalityCoverage(const QString& projectFolder)
+{
+    if (projectFolder.isEmpty())
+        return;
+    QDir folder(projectFolder);
+    for (const QString& name : folder.entryList({QStringLiteral("coverage-*-*.geojson")}, QDir::Files))
+        folder.remove(name);
 }
 
 ViewSearches::ViewSearches(ViewSearchSettings settings) : m_settings(std::move(settings)) {}

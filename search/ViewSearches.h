@@ -24,6 +24,11 @@ namespace phv::search {
 QString readProjectArea(const QString& projectFolder);
 bool writeProjectArea(const QString& projectFolder, const QString& areaText, QString* error = nullptr);
 QString coverageFilePath(const QString& projectFolder);
+// The views of a keyword x locality search made again over the locality's area have a coverage
+// file of their own, named by the keyword line and the locality (both counted from 1). A new
+// run removes those of the project's earlier runs.
+QString localityCoverageFilePath(const QString& projectFolder, int keywordIndex, int localityIndex);
+void removeLocalityCoverage(const QString& projectFolder);
 
 struct ViewSearchSettings
 {

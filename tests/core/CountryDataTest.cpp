@@ -101,6 +101,39 @@ TEST(CountryDataFile, LinesBecomeEntriesWithTurnedNamesAndPopulation)
     EXPECT_EQ(data.maximumPopulation(), 0);
 }
 
+// Latitude and longitude follow the population; lines without them, or with coordinates that
+// are not numbers on the globe, read as before and have none.
+TEST(CountryDataFile, CoordinatesAfterThePopulation)
+{
+    const struct
+    {
+        const char* line;
+        bool located;
+        double latitude, longitude;
+        qint32 population;
+    } cases[] = {
+        {"Madrid\tMadrid\tMadrid\t3255944\t40.416775\t-3.703790", true, 40.416775, -3.703790, 3255944},
+        {"Madrid\tMadrid\tMadrid\t3255944\t 40.5 \t-3.7\r", true, 40.5, -3.7, 3255944},
+        {"Madrid\tMadrid\tMadrid\t3255944", false, 0, 0, 3255944},
+        {"Madrid\tMadrid\tMadrid\t3255944\t40.4", false, 0, 0, 3255944},
+        {"Madrid\tMadrid\tMadrid\t3255944\tnorth\t-3.7", false, 0, 0, 3255944},
+        {"Madrid\tMadrid\tMadrid\t3255944\t91\t-3.7", false, 0, 0, 3255944},
+        {"Madrid\tMadrid\tMadrid\t3255944\t40.4\t-181", false, 0, 0, 3255944},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        CountryData data;
+        data.readText(QString::fromUtf8(c.line) + QLatin1Char('\n'));
+        ASSERT_EQ(data.entries().size(), 1);
+        const CountryEntry& e = data.entries().first();
+        EXPECT_EQ(e.region, "Madrid");
+        EXPECT_EQ(e.population, c.population);
+        EXPECT_EQ(e.located, c.located);
+        EXPECT_DOUBLE_EQ(e.latitude, c.latitude);
+        EXPECT_DOUBLE_EQ(e.longitude, c.longitude);
+    }
+}
+
 TEST(CountryDataFile, MissingFileKeepsTheLoadedData)
 {
     phv_test::TemporaryProgramHome home;

@@ -5,6 +5,7 @@
 
 #include "geo/Area.h"
 #include "geo/CoverageFile.h"
+#include "geo/LocalityArea.h"
 #include "geo/ViewWalk.h"
 
 #include <gtest/gtest.h>
@@ -141,13 +142,13 @@ protected:
         return walk.done();
     }
 
-    static QVector<phv::geo::CoverageEntry> coverage(const BatchResult& result, QString* areaText = nullptr)
+    static QVector<phv::geo::CoverageEntry> coverage(const BatchResult& result, QString* areaText = nullptr,
+                                                     const QString& fileName = QStringLiteral("coverage.geojson"))
     {
         QString text;
         QVector<phv::geo::CoverageEntry> views;
         QString error;
-        EXPECT_TRUE(phv::geo::readCoverageFile(result.projectFolder() + QStringLiteral("coverage.geojson"), &text,
-                                               &views, &error))
+        EXPECT_TRUE(phv::geo::readCoverageFile(result.projectFolder() + fileName, &text, &views, &error))
             << error.toStdString();
         if (areaText)
             *areaText = text;
@@ -177,6 +178,34 @@ protected:
             EXPECT_EQ(views[i].split, walk[i].split);
             EXPECT_EQ(views[i].keyword, Keyword);
         }
+    }
+
+    // The id of the least prominent of these places.
+    static std::string leastProminent(const std::set<QString>& names)
+    {
+        const json data = townData();
+        std::string id;
+        double least = 1e9;
+        for (const json& p : data["places"])
+            if (names.count(QString::fromStdString(p["name"].get<std::string>())) &&
+                p["prominence"].get<double>() < least) {
+                least = p["prominence"].get<double>();
+                id = p["id"].get<std::string>();
+            }
+        return id;
+    }
+
+    // Starts a batch run and kills it (SIGKILL) while it has the place `held` open.
+    void killWhileOpening(const std::string& held, const QStringList& extra)
+    {
+        home->site().setSwitch("holdPlace", held);
+        auto process =
+            home->startProgram(QStringList{QStringLiteral("--batch"), home->keywordsFile()} + extra, 0.02, true);
+        ASSERT_TRUE(home->site().waitForHold(held)) << "the run never opened " << held;
+        ASSERT_EQ(::kill(-pid_t(process->processId()), SIGKILL), 0);
+        process->waitForFinished(10000);
+        home->site().releaseHolds();
+        home->site().setSwitch("holdPlace", "");
     }
 
     std::unique_ptr<RunHome> home;
@@ -300,23 +329,9 @@ TEST_F(AreaRun, KilledInTheMiddleOfAViewThenContinuedLosesAndDoublesNothing)
 {
     // The least prominent place inside the area is listed only by a deep view.
     const std::set<QString> inside = namesInside(Circle);
-    const json data = townData();
-    std::string held;
-    double least = 1e9;
-    for (const json& p : data["places"])
-        if (inside.count(QString::fromStdString(p["name"].get<std::string>())) &&
-            p["prominence"].get<double>() < least) {
-            least = p["prominence"].get<double>();
-            held = p["id"].get<std::string>();
-        }
-    home->site().setSwitch("holdPlace", held);
-    auto process = home->startProgram(
-        {QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--area"), Circle}, 0.02, true);
-    ASSERT_TRUE(home->site().waitForHold(held)) << "the run never opened " << held;
-    ASSERT_EQ(::kill(-pid_t(process->processId()), SIGKILL), 0);
-    process->waitForFinished(10000);
-    home->site().releaseHolds();
-    home->site().setSwitch("holdPlace", "");
+    killWhileOpening(leastProminent(inside), {QStringLiteral("--area"), Circle});
+    if (HasFatalFailure())
+        return;
 
     // The continued run takes the area from the project, not from the command line.
     const BatchResult result = runWith({}, true);
@@ -326,6 +341,86 @@ TEST_F(AreaRun, KilledInTheMiddleOfAViewThenContinuedLosesAndDoublesNothing)
     const std::optional<QStringList> keys = readKeyLines(result.projectFolder());
     ASSERT_TRUE(keys);
     EXPECT_EQ(keys->size(), int(inside.size()));
+}
+
+// Madrid's line carries coordinates (a town of 20,000: a circle of 2 km), Sevilla's does not.
+class LocalityAreaRun : public AreaRun
+{
+protected:
+    void SetUp() override
+    {
+        AreaRun::SetUp();
+        QFile data(home->path() + QStringLiteral("paises/ES.dat"));
+        ASSERT_TRUE(data.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        data.write(QStringLiteral("Madrid\tMadrid\tComunidad de Madrid\t20000\t40.416800\t-3.703800\n"
+                                  "Sevilla\tSevilla\tAndalucía\t700000\n")
+                       .toUtf8());
+    }
+
+    static QString madridArea() { return phv::geo::localityArea({40.4168, -3.7038}, 20000).text(); }
+
+    // Madrid's circle, and the town's best places that the text searches list up to the cap.
+    static std::set<QString> expectedNames()
+    {
+        std::set<QString> names = namesInside(madridArea());
+        const json data = townData();
+        std::vector<std::pair<double, QString>> byProminence;
+        for (const json& p : data["places"])
+            byProminence.push_back(
+                {-p["prominence"].get<double>(), QString::fromStdString(p["name"].get<std::string>())});
+        std::sort(byProminence.begin(), byProminence.end());
+        for (int i = 0; i < Cap; ++i)
+            names.insert(byProminence[i].second);
+        return names;
+    }
+
+    static QVector<phv::geo::CoverageEntry> madridViews(const BatchResult& result)
+    {
+        QString text;
+        const QVector<phv::geo::CoverageEntry> views = coverage(result, &text, QStringLiteral("coverage-1-1.geojson"));
+        EXPECT_EQ(text, madridArea());
+        return views;
+    }
+};
+
+TEST_F(LocalityAreaRun, ASaturatedLocalityWithCoordinatesIsSearchedAgainOverItsArea)
+{
+    const BatchResult result = runWith({});
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    expectStoredOnce(result, expectedNames());
+    const QVector<phv::geo::CoverageEntry> views = madridViews(result);
+    expectViews(views, expectedWalk(madridArea()));
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("view: ")).size(), views.size());
+    ASSERT_EQ(result.linesStartingWith(QStringLiteral("area: ")).size(), 1);
+    // Sevilla has no coordinates: its list stays reported as cut, and it gets no coverage file.
+    EXPECT_EQ(result.linesStartingWith(QStringLiteral("cut: ")),
+              QStringList{QStringLiteral("cut: bares -> Sevilla,Andalucía: the list ended at the site's cap of 20 "
+                                         "places; the site has more")});
+    EXPECT_FALSE(QFile::exists(result.projectFolder() + QStringLiteral("coverage-1-2.geojson")));
+    EXPECT_FALSE(QFile::exists(result.projectFolder() + QStringLiteral("coverage.geojson")));
+}
+
+// Killed while a deep view of Madrid's area has a place open; the continued run goes on with the
+// views, not with the text search, and loses and doubles nothing.
+TEST_F(LocalityAreaRun, KilledInTheMiddleOfALocalityViewThenContinuedLosesAndDoublesNothing)
+{
+    const std::set<QString> inside = namesInside(madridArea());
+    killWhileOpening(leastProminent(inside), {});
+    if (HasFatalFailure())
+        return;
+
+    const BatchResult result = runWith({}, true);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    const std::set<QString> expected = expectedNames();
+    expectStoredOnce(result, expected);
+    const QVector<phv::geo::CoverageEntry> views = madridViews(result);
+    expectViews(views, expectedWalk(madridArea()));
+    // It went on with the views: neither Madrid's text search nor the views done were made again.
+    EXPECT_FALSE(result.lines.contains(QStringLiteral("search: bares -> Madrid,Comunidad de Madrid")));
+    EXPECT_LT(result.linesStartingWith(QStringLiteral("view: ")).size(), views.size());
+    const std::optional<QStringList> keys = readKeyLines(result.projectFolder());
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->size(), int(expected.size()));
 }
 
 // A bad area ends the program before anything is made: no trace, no project.
