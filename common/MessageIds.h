@@ -145,6 +145,16 @@ constexpr int AreaOneBrowserOnly = 1038; // "An area goes with a one-browser run
 constexpr int CoverageMapTitle = 1039;   // "Coverage map" (its button and its window)
 constexpr int SaveAsPng = 1040;          // "Save as PNG" (its button and the save dialog's title)
 constexpr int PngNotSaved = 1041;        // "The map could not be saved:" (and the file)
-constexpr int OwnTextEnd = 1042;         // one past the last
+// The temporary workbook's error boxes (%1 the task's word or the file, %2 the file).
+constexpr int WorkbookTaskFailed = 1042;  // "Could not '%1' file %2"
+constexpr int WorkbookCloseFailed = 1043; // "Could not close file %1"
+constexpr int WorkbookLineFailed = 1044;  // "Could not write a line to %1"
+constexpr int WorkbookSaveFailed = 1045;  // "Could not save the task '%1' to disk"
+constexpr int WorkbookAdvice = 1046;      // "Make sure it is not open and that you may write to it"
+// The update's error boxes.
+constexpr int UpdateErrorTitle = 1047;     // "Update error"
+constexpr int UpdateNotDownloaded = 1048;  // "Could not download the update"
+constexpr int UpdateFilesDiscarded = 1049; // "These downloaded files are not the published ones; ..."
+constexpr int OwnTextEnd = 1050;           // one past the last
 
 } // namespace phv::msg

@@ -77,6 +77,18 @@ const OwnText kOwnTexts[] = {
     {"Message_CoverageMapTitle", "Coverage map", "Mapa de cobertura"},
     {"Message_SaveAsPng", "Save as PNG", "Guardar como PNG"},
     {"Message_PngNotSaved", "The map could not be saved:", "No se ha podido guardar el mapa:"},
+    {"Message_WorkbookTaskFailed", "Could not '%1' file %2", "No se pudo '%1' archivo %2"},
+    {"Message_WorkbookCloseFailed", "Could not close file %1", "No se pudo cerrar archivo %1"},
+    {"Message_WorkbookLineFailed", "Could not write a line to %1", "No se pudo grabar linea en %1"},
+    {"Message_WorkbookSaveFailed", "Could not save the task '%1' to disk", "No se pudo grabar en disco la tarea '%1'"},
+    {"Message_WorkbookAdvice", "Make sure it is not open and that you may write to it",
+     "Asegúrate de que no está abierto o que tienes permisos de escritura"},
+    {"Message_UpdateErrorTitle", "Update error", "Error Actualizando"},
+    {"Message_UpdateNotDownloaded", "Could not download the update", "No se pudo descargar actualización"},
+    {"Message_UpdateFilesDiscarded",
+     "These downloaded files are not the published ones; they were discarded and nothing was installed in their "
+     "place:",
+     "Estos archivos descargados no son los publicados; se han descartado y no se ha instalado nada en su lugar:"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

@@ -1,13 +1,15 @@
 #include "project/TemporaryWorkbook.h"
 
+#include "common/LanguageTable.h"
+#include "common/MessageIds.h"
+#include "common/OwnTexts.h"
+#include "common/ProgramFolder.h"
+#include "common/RecordJson.h"
 #include "core/AppContext.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
-#include "common/MessageIds.h"
-#include "common/ProgramFolder.h"
 #include "project/files/ProjectFormat.h"
-#include "common/RecordJson.h"
 #include "project/files/WorkbookParts.h"
 
 #include <QDateTime>
@@ -19,8 +21,6 @@
 namespace phv::project {
 
 namespace {
-
-const QString kAdvice = QStringLiteral("\r\n\r\nAsegúrate de que no está abierto o que tienes permisos de escritura");
 
 constexpr int kWriteAttempts = 10;
 
@@ -37,6 +37,11 @@ TemporaryWorkbook::~TemporaryWorkbook() = default;
 QString TemporaryWorkbook::noProjectPartPath()
 {
     return phv::inProgramFolder(QStringLiteral("TempPRJ/$_maps_temporal.xlsx"));
+}
+
+QString TemporaryWorkbook::text(int id) const
+{
+    return m_language ? m_language->message(id) : QString::fromUtf8(language::ownText(id)->spanish);
 }
 
 void TemporaryWorkbook::release()
@@ -125,6 +130,8 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
     m_result.clear();
     m_message.clear();
     const QString file = fileArgument.isEmpty() ? m_currentPart : fileArgument;
+    const QString advice = QStringLiteral("\r\n\r\n") + text(msg::WorkbookAdvice);
+    const QString taskFailed = text(msg::WorkbookTaskFailed).arg(task, file) + advice;
     bool wroteData = false;
     if (kind == Task::Create || kind == Task::Append)
         workbook::removeLeftoverTemporaryFiles(file); // what a crash during a save left behind
@@ -143,7 +150,7 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
         } else {
             release();
             m_result = QStringLiteral("error:") + task;
-            m_message = QStringLiteral("No se pudo '") + task + QStringLiteral("' archivo ") + file + kAdvice;
+            m_message = taskFailed;
         }
     } else if (kind == Task::Append) {
         trace::line(QStringLiteral("APPEND ARCHIVO: ") + file, 1);
@@ -156,7 +163,7 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
                 trace::line(QStringLiteral("APPEND: ") + m_book->errorMessage(), 2);
             release();
             m_result = QStringLiteral("error:") + task;
-            m_message = QStringLiteral("No se pudo '") + task + QStringLiteral("' archivo ") + file + kAdvice;
+            m_message = taskFailed;
         }
     } else if (kind == Task::Close) {
         trace::line(QStringLiteral("CERRANDO ARCHIVO: ") + file, 1);
@@ -174,15 +181,15 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
                 m_result = QStringLiteral("ok");
             } else {
                 m_result = QStringLiteral("error:close");
-                m_message = QStringLiteral("No se pudo cerrar archivo ") + file + kAdvice;
+                m_message = text(msg::WorkbookCloseFailed).arg(file) + advice;
             }
         }
     } else {
         const PlaceRecord empty;
         const PlaceRecord& place = record ? *record : empty;
-        const QString failure = QStringLiteral("No se pudo grabar linea en ") + file + kAdvice + QStringLiteral(" (") +
-                                place.name + QStringLiteral(", ") + place.locality + QStringLiteral(", ") +
-                                place.province + QStringLiteral(")");
+        const QString failure = text(msg::WorkbookLineFailed).arg(file) + advice + QStringLiteral(" (") + place.name +
+                                QStringLiteral(", ") + place.locality + QStringLiteral(", ") + place.province +
+                                QStringLiteral(")");
         if (!m_sheet || !record) {
             // Without an open book (or a record) no attempt can succeed: fail at once.
             trace::line(QStringLiteral("xls book id nulled"), 1);
@@ -216,8 +223,7 @@ bool TemporaryWorkbook::runTask(Task kind, const QString& fileArgument, const QS
             QString error;
             if (!saveBook(file, &error)) {
                 m_result = QStringLiteral("GrabarEnDisco");
-                m_message =
-                    QStringLiteral("No se pudo grabar en disco la tarea '") + task + QStringLiteral("'\r\n") + error;
+                m_message = text(msg::WorkbookSaveFailed).arg(task) + QStringLiteral("\r\n") + error;
                 if (record)
                     m_message += QStringLiteral("\r\n (") + record->name + QStringLiteral(")");
             }
@@ -239,14 +245,16 @@ TemporaryWorkbook& temporaryWorkbook(AppContext& context)
 {
     if (!context.workbook)
         context.workbook = std::make_shared<TemporaryWorkbook>(context.environment.waitScale, context.dialogs);
+    // The context's table, whichever language the interface shows now.
+    context.workbook->setLanguage(&context.language);
     return *context.workbook;
 }
 
 bool prepareNewProject(AppContext& context, const QString& givenFolder)
 {
     const QString id = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
-    QString folder = givenFolder.isEmpty() ? phv::inProgramFolder(QStringLiteral("TempPRJ/") + id + QLatin1Char('/'))
-                                           : givenFolder;
+    QString folder =
+        givenFolder.isEmpty() ? phv::inProgramFolder(QStringLiteral("TempPRJ/") + id + QLatin1Char('/')) : givenFolder;
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     STRProyecto& project = context.proyecto;

@@ -26,6 +26,8 @@
 
 struct AppContext;
 
+class LanguageTable;
+
 namespace phv {
 class UserDialogs;
 }
@@ -74,6 +76,9 @@ public:
     const QString& lastResult() const { return m_result; }
     const QString& lastMessage() const { return m_message; }
 
+    // The table the error messages come from; none: the Spanish texts.
+    void setLanguage(const LanguageTable* language) { m_language = language; }
+
     // Test seam: the pause between two attempts of a failed row write (default: 1000 ms
     // scaled by the wait scale, without handling window events).
     void setRetryPause(std::function<void()> pause) { m_retryPause = std::move(pause); }
@@ -84,9 +89,11 @@ private:
     bool createBook(const QString& file);
     bool saveBook(const QString& file, QString* error);
     void release();
+    QString text(int id) const;
 
     QString m_currentPart;
     std::shared_ptr<UserDialogs> m_dialogs;
+    const LanguageTable* m_language = nullptr;
     std::unique_ptr<workbook::Workbook> m_book;
     workbook::Sheet* m_sheet = nullptr;
     workbook::CellFormat* m_format = nullptr;

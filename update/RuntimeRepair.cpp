@@ -1,5 +1,8 @@
 #include "update/RuntimeRepair.h"
 
+#include "common/LanguageTable.h"
+#include "common/MessageIds.h"
+#include "common/OwnTexts.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
@@ -128,12 +131,14 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
         options.progress(QString());
         responsiveWait(5, options.download.waitScale);
     }
-    if (!refused.isEmpty())
-        options.dialogs->inform(QStringLiteral("Error Actualizando"),
-                                QStringLiteral("Estos archivos descargados no son los publicados; se han descartado y "
-                                               "no se ha instalado nada en su lugar:\n") +
-                                    refused.join(QLatin1Char('\n')),
+    if (!refused.isEmpty()) {
+        const auto text = [&](int id) {
+            return options.language ? options.language->message(id) : QString::fromUtf8(language::ownText(id)->spanish);
+        };
+        options.dialogs->inform(text(msg::UpdateErrorTitle),
+                                text(msg::UpdateFilesDiscarded) + QLatin1Char('\n') + refused.join(QLatin1Char('\n')),
                                 dialogs::Icon::Error);
+    }
     return result;
 }
 

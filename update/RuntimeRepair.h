@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+class LanguageTable;
+
 namespace phv::update {
 
 struct RepairOptions
@@ -21,6 +23,8 @@ struct RepairOptions
     tools::ProgressText progress; // progress line ("name downloading: n kb"); may be empty
     // Where refused files are reported (the program's boxes); by default nobody sees them.
     std::shared_ptr<UserDialogs> dialogs = std::make_shared<UserDialogs>(true);
+    // The table the report's texts come from; none: the Spanish texts.
+    const LanguageTable* language = nullptr;
 };
 
 struct RepairResult

@@ -1,8 +1,8 @@
 #include "update/StartupSteps.h"
 
+#include "common/ProgramFolder.h"
 #include "core/AppContext.h"
 #include "core/Trace.h"
-#include "common/ProgramFolder.h"
 #include "update/DownloadTools.h"
 #include "update/RuntimeRepair.h"
 #include "update/UpdateCheck.h"
@@ -123,6 +123,7 @@ bool runUpdateSteps(AppContext& context, const StartupOptions& options)
     repair.publicKey = key;
     repair.progress = options.repairProgress;
     repair.dialogs = context.dialogs;
+    repair.language = &context.language;
     const RepairResult result = repairRuntimeFiles(QString::fromUtf8(list.readAll()), repair);
     // A start right after an update does not restart again, so a file the server keeps
     // serving differently can never make the program restart in a loop.

@@ -1,5 +1,6 @@
 #include "update/UpdateCheck.h"
 
+#include "common/MessageIds.h"
 #include "core/AppContext.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
@@ -130,12 +131,13 @@ bool fetchProbe(const QString& server, const DownloadSettings& settings, const Q
 
 constexpr QFile::Permissions ExecutePermissions = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 
-void reportFailure(UserDialogs& dialogs, const QString& detail)
+void reportFailure(AppContext& context, const QString& detail)
 {
     trace::line(QStringLiteral("ACTUALIZACIÓN: ") + detail, 0);
-    dialogs.inform(QStringLiteral("Error Actualizando"),
-                   QStringLiteral("No se pudo descargar actualización") + QStringLiteral("\n\n") + detail,
-                   dialogs::Icon::Error);
+    const LanguageTable& language = context.language;
+    context.dialogs->inform(language.message(msg::UpdateErrorTitle),
+                            language.message(msg::UpdateNotDownloaded) + QStringLiteral("\n\n") + detail,
+                            dialogs::Icon::Error);
 }
 
 void removeAll(const QStringList& paths)
@@ -389,8 +391,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     if (!published.signatureValid) {
         if (view)
             view->showPublishedStamp(local);
-        reportFailure(*context.dialogs, QStringLiteral("El índice de actualización (") + QLatin1String(ManifestName) +
-                                            QStringLiteral(") no tiene una firma válida. No se ha instalado nada."));
+        reportFailure(context, QStringLiteral("El índice de actualización (") + QLatin1String(ManifestName) +
+                                   QStringLiteral(") no tiene una firma válida. No se ha instalado nada."));
         close();
         return UpdateResult::Failed;
     }
@@ -404,8 +406,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         return UpdateResult::NoUpdate;
     }
     if (!manifest.rejectedLines.isEmpty() || manifest.entries.isEmpty()) {
-        reportFailure(*context.dialogs, QStringLiteral("Índice de actualización no válido: ") +
-                                            manifest.rejectedLines.join(QLatin1String(", ")));
+        reportFailure(context, QStringLiteral("Índice de actualización no válido: ") +
+                                   manifest.rejectedLines.join(QLatin1String(", ")));
         close();
         return UpdateResult::Failed;
     }
@@ -439,8 +441,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
             entry.url(), temporary, ExpectedFile{entry.size, entry.sha256, {}, {}}, fetch, options.download);
         if (outcome != FetchOutcome::Verified) {
             removeAll(temporaries);
-            reportFailure(*context.dialogs, entry.name + QStringLiteral(": ") + fetchOutcomeText(outcome) +
-                                                QStringLiteral(". No se ha instalado nada."));
+            reportFailure(context, entry.name + QStringLiteral(": ") + fetchOutcomeText(outcome) +
+                                       QStringLiteral(". No se ha instalado nada."));
             close();
             return UpdateResult::Failed;
         }
@@ -449,9 +451,8 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     }
     if (!isProgramOfThisPlatform(temporaries.first())) {
         removeAll(temporaries);
-        reportFailure(*context.dialogs,
-                      manifest.entries.first().name +
-                          QStringLiteral(": no es un programa para este sistema. No se ha instalado nada."));
+        reportFailure(context, manifest.entries.first().name +
+                                   QStringLiteral(": no es un programa para este sistema. No se ha instalado nada."));
         close();
         return UpdateResult::Failed;
     }
@@ -465,13 +466,13 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     for (int i = 1; i < count; ++i) {
         if (!moveIntoPlace(temporaries.at(i), destinations.at(i))) {
             removeAll(temporaries.mid(i));
-            reportFailure(*context.dialogs, destinations.at(i) + QStringLiteral(": no se pudo reemplazar."));
+            reportFailure(context, destinations.at(i) + QStringLiteral(": no se pudo reemplazar."));
             close();
             return UpdateResult::Failed;
         }
     }
     if (!installProgramFile(temporaries.first(), options.runningProgram, context.environment.waitScale)) {
-        reportFailure(*context.dialogs, QStringLiteral("No se pudo reemplazar el programa ") + options.runningProgram);
+        reportFailure(context, QStringLiteral("No se pudo reemplazar el programa ") + options.runningProgram);
         close();
         return UpdateResult::Failed;
     }

@@ -1,6 +1,7 @@
 #include "workers/SharedRunCommands.h"
 
 #include "browser/host/Environment.h"
+#include "common/LanguageTable.h"
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "common/ProgramCommandLines.h"
@@ -11,6 +12,7 @@
 #include "core/FilterLists.h"
 #include "core/LocationChoices.h"
 #include "core/ProgramContext.h"
+#include "core/RunProgress.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
 #include "core/Wait.h"
@@ -21,6 +23,7 @@
 #include "search/SearchEngine.h"
 #include "update/StartupSteps.h"
 #include "workers/Coordinator.h"
+#include "workers/JobPace.h"
 #include "workers/JobWorker.h"
 #include "workers/WorkerPool.h"
 #include "workers/WorkerProxy.h"
@@ -68,7 +71,8 @@ public:
                                  .arg(counts.waiting)
                                  .arg(counts.givenUp)
                                  .arg(counts.places)
-                                 .arg(placesPerMinute, 0, 'f', 1);
+                                 .arg(placesPerMinute, 0, 'f', 1) +
+                             timeLeftSuffix(counts);
         if (line != m_lastProgress)
             printLine(line);
         m_lastProgress = line;
@@ -96,7 +100,16 @@ public:
     }
 
 private:
+    // ", about N min left" once a job of this run has ended; the line's start stays as it was.
+    QString timeLeftSuffix(const queue::QueueCounts& counts)
+    {
+        const QString left = timeLeftText(m_texts, m_pace.next(counts));
+        return left.isEmpty() ? left : QStringLiteral(", ") + left;
+    }
+
     QString m_lastProgress;
+    JobPace m_pace;
+    LanguageTable m_texts; // the built-in English, like every other line of the batch run
 };
 
 // Several workers on this machine: the same command line, once per worker.
@@ -305,7 +318,8 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
     const QString owner = QHostInfo::localHostName() + QLatin1Char('/') + pid;
     catchStopSignals();
     // One rider of the queue's outages for the proxy's hold and the jobs: said once, ridden once.
-    queue::QueueOutage runOutage(queue, runId, context.environment.leaseMs, printLine, context.environment.queueOutageMs);
+    queue::QueueOutage runOutage(queue, runId, context.environment.leaseMs, printLine,
+                                 context.environment.queueOutageMs);
     // With proxies this process is bound to one of them before its browser starts.
     WorkerProxyBinding proxyBinding;
     if (const auto exitCode = proxyBinding.bind(

@@ -11,9 +11,9 @@
 #include "proxy/ProxySettings.h"
 #include "search/RunEnd.h"
 #include "workers/Coordinator.h"
+#include "workers/JobPace.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -29,27 +29,18 @@ public:
     void progress(const queue::QueueCounts& counts, double placesPerMinute) override
     {
         const int jobs = counts.waiting + counts.leased + counts.done + counts.givenUp + counts.setAside;
-        m_lastProgress = (QStringLiteral("Searches done %1 of %2 (%3 in progress%4); places %5, %6 per minute")
-                              .arg(counts.done + counts.givenUp + counts.setAside)
-                              .arg(jobs)
-                              .arg(counts.leased)
-                              .arg((counts.givenUp > 0 ? QStringLiteral(", %1 given up").arg(counts.givenUp) : QString()) +
-                                   (counts.setAside > 0 ? QStringLiteral(", %1 set aside").arg(counts.setAside)
-                                                        : QString()))
-                              .arg(counts.places)
-                              .arg(placesPerMinute, 0, 'f', 1));
+        m_lastProgress =
+            (QStringLiteral("Searches done %1 of %2 (%3 in progress%4); places %5, %6 per minute")
+                 .arg(counts.done + counts.givenUp + counts.setAside)
+                 .arg(jobs)
+                 .arg(counts.leased)
+                 .arg((counts.givenUp > 0 ? QStringLiteral(", %1 given up").arg(counts.givenUp) : QString()) +
+                      (counts.setAside > 0 ? QStringLiteral(", %1 set aside").arg(counts.setAside) : QString()))
+                 .arg(counts.places)
+                 .arg(placesPerMinute, 0, 'f', 1));
         m_port.setStatusLine1(m_lastProgress);
-        // The bar and the time left from the coordinator's counts; the jobs a continued run
-        // found done say nothing of this run's pace.
-        if (!m_clock.isValid()) {
-            m_clock.start();
-            m_doneBefore = counts.done + counts.givenUp + counts.setAside;
-        }
-        RunProgress bar;
-        bar.done = counts.done + counts.givenUp + counts.setAside;
-        bar.total = jobs;
-        bar.doneBefore = std::min(m_doneBefore, bar.done);
-        bar.elapsedMs = m_clock.elapsed();
+        // The bar and the time left from the coordinator's counts.
+        const RunProgress bar = m_pace.next(counts);
         m_port.progressChanged(bar);
         // "Total cards extracted" counts the project's places, as in a single-browser run (a
         // new project starts from 0).
@@ -112,8 +103,7 @@ private:
     MainWindowPort& m_port;
     QString m_lastProgress;
     QString m_givenUp;
-    QElapsedTimer m_clock; // since the first counts of this run
-    int m_doneBefore = 0;
+    JobPace m_pace;
 };
 
 } // namespace
@@ -199,8 +189,7 @@ void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool conti
             return;
         }
         runFromWindow(context, window, continueMode);
-    }
-    else
+    } else
         m_single.run(context, window, continueMode, quitRequested);
 }
 

@@ -1,14 +1,14 @@
 // The temporary workbook writer (tasks, row writes, error texts, silent cases, crash
 // safety).
 
-#include "project/workbook/WorkbookTestSupport.h"
 #include "common/ProgramEnvironment.h"
+#include "project/workbook/WorkbookTestSupport.h"
 
+#include "common/LanguageTable.h"
+#include "common/PlaceRecord.h"
 #include "core/AppContext.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
-#include "common/LanguageTable.h"
-#include "common/PlaceRecord.h"
 #include "project/TemporaryWorkbook.h"
 #include "project/files/WorkbookParts.h"
 #include "project/workbook/SheetRowReader.h"
@@ -254,6 +254,40 @@ TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
     writer.create(missing, headers());
     writer.rewrite(record);
     EXPECT_TRUE(writer.lastMessage().endsWith(QStringLiteral("\r\n (Bar Uno)"))) << writer.lastMessage().toStdString();
+}
+
+// The program's writer takes its boxes' texts from the interface's table.
+TEST_F(WriterTest, FailureBoxesSpeakTheInterfaceLanguage)
+{
+    const QString missing = home.filePath(QStringLiteral("nowhere/tmp_0001.xlsx"));
+    const struct
+    {
+        const char* language;
+        QString append;
+        QString close;
+    } cases[] = {
+        {"english",
+         QStringLiteral("Could not 'append' file %1\r\n\r\nMake sure it is not open and that you may write to it"),
+         QStringLiteral("Could not close file %1\r\n\r\nMake sure it is not open and that you may write to it")},
+        {"spanish", QStringLiteral("No se pudo 'append' archivo %1") + kAdvice,
+         QStringLiteral("No se pudo cerrar archivo %1") + kAdvice},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        AppContext context;
+        context.dialogs = dialogs;
+        context.language.load(QString::fromLatin1(c.language), home.path() + QLatin1Char('/'));
+        TemporaryWorkbook& writer = phv::project::temporaryWorkbook(context);
+        writer.setCurrentPart(missing);
+        boxes.clear();
+        EXPECT_FALSE(writer.append());
+        EXPECT_EQ(writer.lastMessage(), c.append.arg(missing));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].endsWith(c.append.arg(missing))) << boxes[0].toStdString();
+        writer.create(missing, headers());
+        EXPECT_FALSE(writer.close());
+        EXPECT_EQ(writer.lastMessage(), c.close.arg(missing));
+    }
 }
 
 TEST_F(WriterTest, FailedRowWriteIsRetriedTenTimesAndNamesTheLastColumn)

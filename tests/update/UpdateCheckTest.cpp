@@ -76,6 +76,8 @@ protected:
         context.endpoints.updateServer = server.url();
         context.endpoints.updatePublicKey = testkeys::publicKeyHex();
         context.dialogs->setTraceSink([this](const QString& line) { messages.append(line); });
+        context.language.load(QStringLiteral("spanish"),
+                              folder); // the boxes' texts as the Spanish interface shows them
         forgetChosenUpdateServer(context);
     }
 
@@ -345,6 +347,28 @@ TEST_F(UpdateCheckTest, UntrustedOrBrokenReleaseIsRefusedAndNothingInstalled)
     EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
     EXPECT_EQ(releaseRequests(), 0);
     expectNothingInstalled();
+}
+
+TEST_F(UpdateCheckTest, FailureBoxSpeaksTheInterfaceLanguage)
+{
+    const struct
+    {
+        const char* language;
+        QString box;
+    } cases[] = {
+        {"english", QStringLiteral("Update error: Could not download the update")},
+        {"spanish", QStringLiteral("Error Actualizando: No se pudo descargar actualización")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        context.language.load(QString::fromLatin1(c.language), folder);
+        messages.clear();
+        publishRelease();
+        server.remove(ManifestPath + QStringLiteral(".sig"));
+        EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages.first().contains(c.box)) << messages.first().toStdString();
+    }
 }
 
 TEST_F(UpdateCheckTest, TruncatedDownloadOverWgetIsReportedAsIncomplete)
