@@ -110,6 +110,26 @@ TEST(WatchdogProgram, LeavesAtOnceWithNothingToWatch)
     EXPECT_EQ(nothingToWatch.process.exitCode(), 0);
 }
 
+// A watchdog ended (or crashed) between creating its lock and writing its process id into it
+// leaves an empty lock behind that nobody holds: the next watchdog takes it over.
+TEST(WatchdogProgram, TakesOverALockLeftWithoutAHolder)
+{
+    phv_test::TemporaryProgramHome home;
+    home.write("$autoInicio", phv::watchdog::heartbeatText().toUtf8());
+    home.write("phvcentinela.lock", QByteArray());
+
+    WatchdogProcess watchdog("60");
+    EXPECT_FALSE(watchdog.process.waitForFinished(2500)) << "left at once: exit code " << watchdog.process.exitCode();
+    QLockFile lock(home.path("phvcentinela.lock"));
+    qint64 pid = 0;
+    QString host, application;
+    EXPECT_TRUE(lock.getLockInfo(&pid, &host, &application));
+    EXPECT_EQ(pid, watchdog.process.processId());
+
+    QFile::remove(home.path("$autoInicio")); // orderly end
+    EXPECT_TRUE(watchdog.process.waitForFinished(10000));
+}
+
 // The watchdog's judgement, on a clock the test moves: no real time passes, so a slow
 // machine can neither fake a silence nor hide one. Each step moves the clock, then maybe
 // rewrites the heartbeat (a new file time, in any direction of the wall clock), then looks.
@@ -242,8 +262,9 @@ TEST(WatchdogControl, EndsOnlyTheWatchdogOfItsFolderAmongThoseOfASharedCopy)
         SCOPED_TRACE(i);
         EXPECT_EQ(phv::watchdog::endRunningWatchdogs(folders[i], Watchdog), 1);
         EXPECT_TRUE(watchdogs[i].waitForFinished(5000));
-        if (i == 0)
+        if (i == 0) {
             EXPECT_EQ(watchdogs[1].state(), QProcess::Running);
+        }
     }
     EXPECT_EQ(phv::watchdog::endRunningWatchdogs(folders[0], Watchdog), 0);
 }
@@ -260,11 +281,14 @@ TEST(WatchdogControl, AWatchdogStartedAfterEndingTheOldOneKeepsRunning)
     EXPECT_EQ(phv::watchdog::endRunningWatchdogs(home.path()), 1);
     EXPECT_TRUE(phv::watchdog::processesRunning(program).isEmpty());
 
-    // The ended watchdog left its lock behind; the fresh one must not take it for a live one:
+    // The ended watchdog may have left its lock behind, even an empty one when it was ended
+    // between creating and filling it; the fresh one must not take it for a live one:
     // it holds the lock itself (its process id is in it), past the point where it would leave.
     ASSERT_TRUE(phv::watchdog::start(home.path()));
-    ASSERT_TRUE(waitFor([&] { return phv::watchdog::processesRunning(program).size() == 1; }, 10000));
-    const qint64 fresh = phv::watchdog::processesRunning(program).constFirst();
+    // One scan only: a watchdog that leaves at once is gone by a second one.
+    QList<qint64> running;
+    ASSERT_TRUE(waitFor([&] { return (running = phv::watchdog::processesRunning(program)).size() == 1; }, 10000));
+    const qint64 fresh = running.constFirst();
     const auto lockHolder = [&] {
         QLockFile lock(home.path("phvcentinela.lock"));
         qint64 pid = 0;

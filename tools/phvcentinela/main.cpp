@@ -8,7 +8,39 @@
 #include "common/ProgramFolder.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QThread>
+
+namespace {
+
+// A lock file is created empty and its holder writes its process id just after. One still
+// without a readable holder a moment later was left by a watchdog ended (or crashed) in
+// between: nobody holds it, and with no stale time it would keep every later watchdog out.
+bool takeLock(QLockFile& lock, const QString& path)
+{
+    if (lock.tryLock(0))
+        return true;
+    const auto holderUnknown = [&] {
+        qint64 pid = 0;
+        QString host, application;
+        return QFileInfo::exists(path) && !lock.getLockInfo(&pid, &host, &application);
+    };
+    QElapsedTimer clock;
+    clock.start();
+    while (holderUnknown()) {
+        if (clock.elapsed() >= 1000) {
+            QFile::remove(path);
+            break;
+        }
+        QThread::msleep(50);
+    }
+    return lock.tryLock(0);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -20,9 +52,10 @@ int main(int argc, char** argv)
     const phv::ProgramEnvironment environment = phv::ProgramEnvironment::fromProcess();
     const QString folder = phv::programFolderFor(phv::executableFolder(), environment);
 
-    QLockFile lock(folder + QStringLiteral("phvcentinela.lock"));
+    const QString lockPath = folder + QStringLiteral("phvcentinela.lock");
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
+    if (!takeLock(lock, lockPath))
         return 0;
 
     Sentinel sentinel(folder, Sentinel::configuredStaleSeconds(folder, environment.watchdogStaleSeconds));
