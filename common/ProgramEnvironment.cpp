@@ -47,4 +47,12 @@ ProgramEnvironment ProgramEnvironment::fromProcess()
     return from([](const char* name) { return qEnvironmentVariable(name); });
 }
 
+ProgramEnvironment ProgramEnvironment::folderFromProcess()
+{
+    ProgramEnvironment environment;
+    environment.home = qEnvironmentVariable("PLACEHARVEST_HOME");
+    environment.dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    return environment;
+}
+
 } // namespace phv

@@ -40,6 +40,9 @@ struct ProgramEnvironment
 
     // Reads every variable of the list from the process's environment.
     static ProgramEnvironment fromProcess();
+    // Only the two variables that name the program folder: programFolder() asks at every call,
+    // so it reads no more than these.
+    static ProgramEnvironment folderFromProcess();
     // The same from any source of values (an unset variable answers an empty text).
     static ProgramEnvironment from(const std::function<QString(const char* name)>& variable);
 };

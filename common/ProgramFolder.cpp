@@ -88,7 +88,7 @@ QString programFolderFor(const QString& executableFolder, const ProgramEnvironme
 
 QString programFolder()
 {
-    return programFolderFor(executableFolder(), ProgramEnvironment::fromProcess());
+    return programFolderFor(executableFolder(), ProgramEnvironment::folderFromProcess());
 }
 
 QString inProgramFolder(const QString& relativeName)
