@@ -158,13 +158,10 @@ int endRunningWatchdogs(const QString& programFolder, const QString& sharedExecu
 {
     const QString own = QFileInfo(programFolder + executableName()).canonicalFilePath();
     const QString shared = QFileInfo(sharedExecutable).canonicalFilePath();
-    QList<qint64> ended;
+    int ended = 0;
     // The program folder's own copy watches this folder only.
-    if (!own.isEmpty() && own != shared) {
-        const QList<qint64> pids = processesRunning(own);
-        endProcesses(pids, own, 1000);
-        ended += pids;
-    }
+    if (!own.isEmpty() && own != shared)
+        ended += endProcessesRunning(own);
     // The copy beside the executable serves every program folder: only the one watching this.
     if (!shared.isEmpty()) {
         QList<qint64> ours;
@@ -173,13 +170,9 @@ int endRunningWatchdogs(const QString& programFolder, const QString& sharedExecu
                 ours << pid;
         }
         endProcesses(ours, shared, 1000);
-        ended += ours;
+        ended += int(ours.size());
     }
-    // An ended watchdog may stay a zombie until its parent reaps it, and a lock naming a zombie
-    // still looks held: the next watchdog would leave at once. The holder is gone, so is its lock.
-    if (const qint64 holder = lockHolder(programFolder); holder != 0 && ended.contains(holder))
-        QFile::remove(programFolder + QStringLiteral("phvcentinela.lock"));
-    return int(ended.size());
+    return ended;
 }
 
 } // namespace phv::watchdog

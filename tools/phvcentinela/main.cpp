@@ -14,24 +14,41 @@
 #include <QLockFile>
 #include <QThread>
 
+#include <optional>
+
 namespace {
+
+// An ended watchdog stays a zombie until its parent reaps it, and QLockFile takes a zombie's
+// lock for a live one.
+bool isZombie(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype end = text.lastIndexOf(')'); // the state follows the command's name
+    return end >= 0 && text.mid(end + 1).trimmed().startsWith('Z');
+}
 
 // A lock file is created empty and its holder writes its process id just after. One still
 // without a readable holder a moment later was left by a watchdog ended (or crashed) in
-// between: nobody holds it, and with no stale time it would keep every later watchdog out.
+// between, and one whose holder is a zombie is held by nobody either: with no stale time
+// either would keep every later watchdog out.
 bool takeLock(QLockFile& lock, const QString& path)
 {
     if (lock.tryLock(0))
         return true;
-    const auto holderUnknown = [&] {
+    const auto holder = [&]() -> std::optional<qint64> {
         qint64 pid = 0;
         QString host, application;
-        return QFileInfo::exists(path) && !lock.getLockInfo(&pid, &host, &application);
+        if (!QFileInfo::exists(path) || lock.getLockInfo(&pid, &host, &application))
+            return pid;
+        return std::nullopt;
     };
     QElapsedTimer clock;
     clock.start();
-    while (holderUnknown()) {
-        if (clock.elapsed() >= 1000) {
+    for (std::optional<qint64> pid = holder(); !pid || (*pid != 0 && isZombie(*pid)); pid = holder()) {
+        if (pid || clock.elapsed() >= 1000) {
             QFile::remove(path);
             break;
         }
