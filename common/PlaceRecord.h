@@ -38,6 +38,12 @@ struct PlaceRecord
     int8_t writtenMark = 0;    // 22 #colOkSaved
     int32_t hash = 0;          // 23 #colHash, 0 = no key
 
+    // Beside the 24: the site's own id of the place ("0x…:0x…", from the place address) and
+    // what its header says of it ("open", "temporarily_closed", "permanently_closed").
+    // Empty for places stored before these were read.
+    QString placeId;
+    QString businessStatus;
+
     // In memory only; never part of the record line or the workbook row.
     int8_t emailTimeoutMark = 0;
 };

@@ -194,6 +194,8 @@ template <typename Visitor> void visitPlace(PlaceRecord& r, Visitor&& v)
     v("harvestWeekday", r.harvestWeekday);
     v("writtenMark", r.writtenMark);
     v("hash", r.hash);
+    v("placeId", r.placeId);
+    v("businessStatus", r.businessStatus);
 }
 
 void Reader::operator()(const char* name, STRparamUnProxy2& field) const
