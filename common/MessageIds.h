@@ -155,6 +155,8 @@ constexpr int WorkbookAdvice = 1046;      // "Make sure it is not open and that 
 constexpr int UpdateErrorTitle = 1047;     // "Update error"
 constexpr int UpdateNotDownloaded = 1048;  // "Could not download the update"
 constexpr int UpdateFilesDiscarded = 1049; // "These downloaded files are not the published ones; ..."
-constexpr int OwnTextEnd = 1050;           // one past the last
+// The export option of the place id and status columns (the export tool's COLUMNASEXTRA=1).
+constexpr int PlaceColumnsExportOption = 1050; // "Place id and status columns after the 24"
+constexpr int OwnTextEnd = 1051;               // one past the last
 
 } // namespace phv::msg

@@ -89,6 +89,8 @@ const OwnText kOwnTexts[] = {
      "These downloaded files are not the published ones; they were discarded and nothing was installed in their "
      "place:",
      "Estos archivos descargados no son los publicados; se han descartado y no se ha instalado nada en su lugar:"},
+    {"Message_PlaceColumnsExportOption", "Place id and status columns after the 24",
+     "Columnas de id del lugar y estado tras las 24"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 
