@@ -270,8 +270,8 @@ TEST_F(PlainExport, PlaceIdColumnsOnlyOnRequest)
     known.placeId = "0x0d4227e1:0x9a1b2c3d";
     known.businessStatus = "temporarily_closed";
     QString error;
-    ASSERT_TRUE(exporttest::writePart(withIds + "tmp_0001.xlsx", exporttest::headerTexts("english"),
-                                      {known, osteria()}, &error))
+    ASSERT_TRUE(exporttest::writePart(withIds + "tmp_0001.xlsx", exporttest::headerTexts("english"), {known, osteria()},
+                                      &error))
         << error.toStdString();
     ASSERT_TRUE(exporttest::writeDataFile(withIds, 1, "english", &error)) << error.toStdString();
 

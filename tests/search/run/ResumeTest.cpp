@@ -111,7 +111,8 @@ void expectContinuedAtTheCutShortSearch(RunHome& home)
 bool writeAsBefore(const QString& part)
 {
     std::vector<QStringList> rows;
-    if (!phv::project::readPartRows(part, 0, [&](int, const QStringList& cells) { return rows.push_back(cells), true; }))
+    if (!phv::project::readPartRows(part, 0,
+                                    [&](int, const QStringList& cells) { return rows.push_back(cells), true; }))
         return false;
     auto book = phv::workbook::Workbook::createForFile(part);
     phv::workbook::Sheet* sheet = book ? book->addSheet(QStringLiteral("sheet1")) : nullptr;
