@@ -205,7 +205,10 @@ TEST_F(Farm, ARestartOfTheServerDuringTheRunIsRiddenOut)
     ASSERT_FALSE(result.crashed) << outputOf(result).toStdString();
     ASSERT_EQ(result.exitCode, 0) << outputOf(result).toStdString();
     expectSupervisorsDone();
-    EXPECT_LE(result.lines.filter(QRegularExpression(QStringLiteral("^run: .*reachable again"))).size(), 1)
+    // Through the pooler as without it: said once with its reason, and once when it is back.
+    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^run: .*cannot be reached: .+"))).size(), 1)
+        << outputOf(result).toStdString();
+    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^run: .*reachable again"))).size(), 1)
         << outputOf(result).toStdString();
     EXPECT_TRUE(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d+: ended (abnormally|\\([1-9])")))
                     .isEmpty())
