@@ -155,6 +155,8 @@ constexpr int WorkbookAdvice = 1046;      // "Make sure it is not open and that 
 constexpr int UpdateErrorTitle = 1047;     // "Update error"
 constexpr int UpdateNotDownloaded = 1048;  // "Could not download the update"
 constexpr int UpdateFilesDiscarded = 1049; // "These downloaded files are not the published ones; ..."
-constexpr int OwnTextEnd = 1050;           // one past the last
+// The proxies tab.
+constexpr int BrowsersPerProxy = 1050; // "Browsers per proxy"
+constexpr int OwnTextEnd = 1051;       // one past the last
 
 } // namespace phv::msg

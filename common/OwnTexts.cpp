@@ -89,6 +89,7 @@ const OwnText kOwnTexts[] = {
      "These downloaded files are not the published ones; they were discarded and nothing was installed in their "
      "place:",
      "Estos archivos descargados no son los publicados; se han descartado y no se ha instalado nada en su lugar:"},
+    {"Message_BrowsersPerProxy", "Browsers per proxy", "Navegadores por proxy"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 
