@@ -33,6 +33,9 @@ QString clockText(qint64 fromNowMs)
 // A gateway whose new sessions the site keeps refusing at their check is set aside like a
 // blocked proxy after this many in a row, instead of making sessions without end.
 constexpr int kBlockedNewSessions = 5;
+// How long the gateway's own row is held while a worker makes a session: a worker that dies
+// meanwhile holds up the others no longer than this.
+constexpr qint64 kSessionLockMs = 10000;
 
 // The session id of a row (its slot mark taken off) when it is a session of `gateway`.
 std::optional<QString> sessionOf(const proxy::ProxyAddress& gateway, const QString& row)
@@ -121,6 +124,34 @@ const proxy::ProxyAddress* WorkerProxy::usableGateway(const QVector<queue::Proxy
     return nullptr;
 }
 
+std::optional<QString> WorkerProxy::takeNewSession(const proxy::ProxyAddress& gateway, QVector<Candidate>* choices)
+{
+    const QString own = gateway.displayText();
+    const auto lock = m_leases.take(m_runId, {own}, m_owner, kSessionLockMs);
+    if (!lock)
+        return std::nullopt;
+    if (lock->proxy.isEmpty())
+        return QString();
+    std::optional<QString> result;
+    // Sessions another worker made meanwhile come first, so that browsers starting together
+    // share a session as far as "browsers per proxy" allows.
+    if (const auto states = m_leases.states(m_runId)) {
+        *choices = candidates(*states);
+        const auto known = m_leases.take(m_runId, rows(*choices), m_owner, m_holdMs);
+        if (known && !known->proxy.isEmpty()) {
+            result = known->proxy;
+        } else if (known) {
+            const proxy::ProxyAddress session = gateway.withSession(proxy::newSessionId());
+            *choices = {Candidate{session.displayText(), session, true}};
+            if (const auto fresh = m_leases.take(m_runId, rows(*choices), m_owner, m_holdMs))
+                result = fresh->proxy;
+        }
+    }
+    if (!m_leases.release(m_runId, own, m_owner))
+        return std::nullopt;
+    return result;
+}
+
 QStringList WorkerProxy::rows(const QVector<Candidate>& candidates)
 {
     QStringList names;
@@ -146,14 +177,15 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         auto taken = m_leases.take(m_runId, rows(choices), m_owner, m_holdMs);
         const proxy::ProxyAddress* gateway = taken && taken->proxy.isEmpty() ? usableGateway(*states, now) : nullptr;
         if (gateway) {
-            // Nothing known is free: a new session of the gateway, a row of its own.
-            const proxy::ProxyAddress session = gateway->withSession(proxy::newSessionId());
-            choices = {Candidate{session.displayText(), session, true}};
-            const auto fresh = m_leases.take(m_runId, rows(choices), m_owner, m_holdMs);
-            if (fresh)
-                taken->proxy = fresh->proxy;
-            else
+            const auto made = takeNewSession(*gateway, &choices);
+            if (!made) {
                 taken.reset();
+            } else if (made->isEmpty()) {
+                responsiveWaitUnscaled(200); // another worker is making one: look again
+                continue;
+            } else {
+                taken->proxy = *made;
+            }
         }
         if (!taken) {
             if (rideOut(stopRequested))

@@ -84,6 +84,10 @@ private:
     QVector<Candidate> candidates(const QVector<queue::ProxyState>& states) const;
     // The first gateway line not set aside for a fault of its own; null when none.
     const proxy::ProxyAddress* usableGateway(const QVector<queue::ProxyState>& states, qint64 now) const;
+    // One worker of the run at a time makes a gateway's new session, holding the gateway's own
+    // row meanwhile. The row taken: a session another worker just made, or a new one; empty
+    // while another worker holds the gateway's row; nothing on a failure of the queue.
+    std::optional<QString> takeNewSession(const proxy::ProxyAddress& gateway, QVector<Candidate>* choices);
     static QStringList rows(const QVector<Candidate>& candidates);
     void renew();
     // After a failed call on the proxy table: waits while its database is away. True once it is
