@@ -3,6 +3,7 @@
 // their own, a block that moves one browser to a new session, "--check-proxies" checking the
 // gateway line once, and the gateway's password nowhere in the output or the files.
 #include "support/StandInGateway.h"
+#include "support/TestFiles.h"
 #include "workers/SharedRunData.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("gw-s3cret-pw");
 const QString kPrefix = QStringLiteral("user-session-");
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class GatewayTest : public ::testing::Test
 {
@@ -55,7 +50,7 @@ protected:
         for (const QString& name : QDir(home->path() + QStringLiteral("LOGS")).entryList(QDir::Files))
             files << home->path() + QStringLiteral("LOGS/") + name;
         for (const QString& file : files)
-            EXPECT_FALSE(fileBytes(file).contains(kPassword.toUtf8())) << file.toStdString();
+            EXPECT_FALSE(phv_test::readFile(file).contains(kPassword.toUtf8())) << file.toStdString();
     }
 
     std::unique_ptr<RunHome> home;
@@ -97,10 +92,7 @@ TEST_F(GatewayTest, EachBrowserHasASessionOfItsOwnAndABlockMovesOneToANewSession
     const BatchResult result = RunHome::finish(*process, lines, 300000);
     const QString all = result.lines.join('\n') + QStringLiteral("\n--- stderr ---\n") + result.errors;
     ASSERT_EQ(result.exitCode, 0) << all.toStdString();
-    QStringList names;
-    for (const PlaceRecord& record : readProject(result.projectFolder()))
-        names << record.name;
-    EXPECT_EQ(names, twoByThreeNames()) << all.toStdString();
+    EXPECT_EQ(projectNames(result.projectFolder()), twoByThreeNames()) << all.toStdString();
 
     // Worker 1 met the block, gave its search back and its slot's new worker took a new session.
     EXPECT_TRUE(all.contains(QStringLiteral("worker 1: proxy http://%1%2:***@127.0.0.1:%3 blocked by the site until")

@@ -25,14 +25,6 @@ constexpr int kWorkersPerMachine = 20;
 constexpr int kPoolSize = 8; // server connections per machine
 constexpr int kServerConnections = 40;
 
-QStringList projectNames(const QString& projectFolder)
-{
-    QStringList names;
-    for (const PlaceRecord& record : readProject(projectFolder))
-        names << record.name;
-    return names;
-}
-
 QString fileText(const QString& path)
 {
     QFile file(path);
