@@ -1,8 +1,8 @@
 #include "proxy/ProxyAddress.h"
 
 #include <QHostAddress>
-#include <QRandomGenerator>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
 #include <QUrl>
 
 namespace phv::proxy {
@@ -81,8 +81,8 @@ QString ProxyAddress::lineText() const
 {
     QString text = schemeText(scheme) + QStringLiteral("://");
     if (!user.isEmpty() || !password.isEmpty())
-        text += encoded(user).replace(kEncodedPlaceholder, sessionPlaceholder()) + (password.isEmpty() ? QString() : QLatin1Char(':') + encoded(password)) +
-                QLatin1Char('@');
+        text += encoded(user).replace(kEncodedPlaceholder, sessionPlaceholder()) +
+                (password.isEmpty() ? QString() : QLatin1Char(':') + encoded(password)) + QLatin1Char('@');
     return text + hostForUrl(host) + QLatin1Char(':') + QString::number(port);
 }
 

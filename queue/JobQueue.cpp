@@ -37,8 +37,7 @@ QString databaseNowMs(bool postgresql)
 // Runs `sql` on `query`, binding `values` in order (none: executed as it is). On PostgreSQL the
 // values go into the text, quoted by the driver, so that no statement is prepared on the server
 // and a pooler in transaction mode may hand each one to any of its connections.
-bool execStatement(QSqlQuery& query, const QString& sql, const QVariantList& values, bool postgresql,
-                   QString* error)
+bool execStatement(QSqlQuery& query, const QString& sql, const QVariantList& values, bool postgresql, QString* error)
 {
     if (values.isEmpty())
         return query.exec(sql);

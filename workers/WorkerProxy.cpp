@@ -135,7 +135,11 @@ std::optional<QString> WorkerProxy::takeNewSession(const proxy::ProxyAddress& ga
     std::optional<QString> result;
     // Sessions another worker made meanwhile come first, so that browsers starting together
     // share a session as far as "browsers per proxy" allows.
-    if (const auto states = m_leases.states(m_runId)) {
+    const auto states = m_leases.states(m_runId);
+    const qint64 now = states ? m_leases.now() : 0;
+    if (states && now > 0 && !usableGateway(*states, now)) {
+        result = QString(); // set aside meanwhile by another worker: look again
+    } else if (states && now > 0) {
         *choices = candidates(*states);
         const auto known = m_leases.take(m_runId, rows(*choices), m_owner, m_holdMs);
         if (known && !known->proxy.isEmpty()) {
@@ -193,8 +197,10 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
             return stopRequested() ? Taken::Stopped : Taken::Failed;
         }
         if (!taken->proxy.isEmpty()) {
-            const auto chosen = std::find_if(choices.begin(), choices.end(),
-                                             [&](const Candidate& c) { return c.row == taken->proxy; });
+            const auto chosen =
+                std::find_if(choices.begin(), choices.end(), [&](const Candidate& c) { return c.row == taken->proxy; });
+            if (chosen == choices.end())
+                continue; // not a row this worker asked for: look again
             const Candidate candidate = *chosen;
             const proxy::ProxyCheckResult check = proxy::checkProxy(candidate.address, site, m_recognisers);
             if (check.works()) {
@@ -215,13 +221,14 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
                                        ? QStringLiteral("cannot reach the site")
                                        : QStringLiteral("unreachable");
             m_say(QStringLiteral("proxy %1: %2; skipped until %3")
-                      .arg(candidate.row, reason + (check.detail.isEmpty() || siteBlock
-                                                        ? QString()
-                                                        : QStringLiteral(" (") + check.detail + ')'),
+                      .arg(candidate.row,
+                           reason + (check.detail.isEmpty() || siteBlock ? QString()
+                                                                         : QStringLiteral(" (") + check.detail + ')'),
                            clockText(pause)));
             // A gateway's own fault (unreachable, a refused password) is every session's, and a
             // site that refuses session after session refuses the gateway: its line is set aside.
-            const bool gatewayFault = gateway && (!siteBlock || ++blockedNewSessions >= kBlockedNewSessions);
+            const bool gatewayFault = gateway && candidate.gatewaySession && sessionOf(*gateway, candidate.row) &&
+                                      (!siteBlock || ++blockedNewSessions >= kBlockedNewSessions);
             // Marked once the queue is back; until then the proxy stays held by this worker.
             while (!m_leases.markBlocked(m_runId, taken->proxy, pause, reason) ||
                    (gatewayFault && (!m_leases.addProxies(m_runId, {gateway->displayText()}) ||

@@ -31,9 +31,15 @@ protected:
         ASSERT_TRUE(home->ok());
         ASSERT_TRUE(addValencia(home->path()));
         ASSERT_TRUE(gateway.start());
+        writeList(kPassword);
+    }
+
+    void writeList(const QString& password) const
+    {
         QFile list(listFile());
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write(QStringLiteral("http://%1{session}:%2@127.0.0.1:%3\n").arg(kPrefix, kPassword).arg(gateway.port()).toUtf8());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write(
+            QStringLiteral("http://%1{session}:%2@127.0.0.1:%3\n").arg(kPrefix, password).arg(gateway.port()).toUtf8());
     }
 
     QString listFile() const { return home->path() + QStringLiteral("gateway.txt"); }
@@ -63,7 +69,8 @@ QVector<std::pair<QString, QString>> sessionsTaken(const QStringList& lines)
 {
     QVector<std::pair<QString, QString>> taken;
     const QRegularExpression line(
-        QStringLiteral("^worker (\\d+): proxy http://%1([a-z0-9]+):\\*\\*\\*@127\\.0\\.0\\.1:\\d+( #\\d+)? \\(first byte")
+        QStringLiteral(
+            "^worker (\\d+): proxy http://%1([a-z0-9]+):\\*\\*\\*@127\\.0\\.0\\.1:\\d+( #\\d+)? \\(first byte")
             .arg(kPrefix));
     for (const QString& text : lines)
         if (const auto match = line.match(text); match.hasMatch())
@@ -151,8 +158,33 @@ TEST_F(GatewayTest, TwoBrowsersPerProxyShareOneSession)
     const auto taken = sessionsTaken(result.lines);
     ASSERT_EQ(taken.size(), 2) << all.toStdString();
     EXPECT_EQ(taken[0].second, taken[1].second) << all.toStdString();
-    EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: proxy \\S+ #2 \\(first byte"))).size(), 1)
+    EXPECT_EQ(
+        result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d: proxy \\S+ #2 \\(first byte"))).size(), 1)
         << all.toStdString();
     EXPECT_EQ(gateway.sessions().size(), 1);
     expectNoPassword(result);
+}
+
+// A gateway that refuses its password is set aside after one session's check, not tried with
+// session after session: the run ends as one whose every proxy failed.
+TEST_F(GatewayTest, AGatewayThatRefusesItsPasswordIsSetAsideAfterOneSession)
+{
+    writeList(QStringLiteral("wrong-gw-pw"));
+    auto process = home->startProgram({QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--workers"),
+                                       QStringLiteral("2"), QStringLiteral("--proxies"), listFile()});
+    const BatchResult result = RunHome::finish(*process, {}, 300000);
+    const QString all = result.lines.join('\n') + QStringLiteral("\n--- stderr ---\n") + result.errors;
+    EXPECT_EQ(result.exitCode, 7) << all.toStdString();
+    EXPECT_EQ(result.lines
+                  .filter(QRegularExpression(QStringLiteral("^worker \\d: proxy http://%1[a-z0-9]+:\\*\\*\\*@\\S+: "
+                                                            "password refused")
+                                                 .arg(kPrefix)))
+                  .size(),
+              1)
+        << all.toStdString();
+    EXPECT_FALSE(result.lines.filter(QStringLiteral("no new session until")).isEmpty()) << all.toStdString();
+    EXPECT_FALSE(result.lines.filter(QStringLiteral("every proxy of the run cannot be used")).isEmpty())
+        << all.toStdString();
+    EXPECT_TRUE(gateway.sessions().isEmpty());
+    EXPECT_FALSE(all.contains(QStringLiteral("wrong-gw-pw")));
 }

@@ -1,8 +1,8 @@
 // The job queue on both databases: the same cases run on a SQLite file and on a real
 // PostgreSQL server that the test starts on a loopback port.
 
-#include "common/ProgramEnvironment.h"
 #include "queue/JobQueue.h"
+#include "common/ProgramEnvironment.h"
 #include "queue/PgBouncerServer.h"
 #include "queue/PostgresServer.h"
 #include "queue/QueueOutage.h"

@@ -31,7 +31,8 @@ public:
             return fail(error, QStringLiteral("no pgbouncer (Debian package pgbouncer) or no temporary folder"));
         m_port = PostgresServer::freePort();
         const QString users = m_folder.filePath(QStringLiteral("users.txt"));
-        if (!writeFile(users, QStringLiteral("\"%1\" \"%2\"\n").arg(PostgresServer::user(), PostgresServer::password())))
+        if (!writeFile(users,
+                       QStringLiteral("\"%1\" \"%2\"\n").arg(PostgresServer::user(), PostgresServer::password())))
             return fail(error, QStringLiteral("cannot write the user file"));
         // Waiting clients hear of a server that cannot be reached within seconds, not after the
         // default two minutes, so that the queue's own outage handling takes over.
@@ -52,7 +53,8 @@ public:
         QStringList command{binary(), QStringLiteral("-d"), configFile};
         if (geteuid() == 0) {
             const passwd* account = getpwnam("postgres");
-            if (!account || chown(QFile::encodeName(m_folder.path()).constData(), account->pw_uid, account->pw_gid) != 0 ||
+            if (!account ||
+                chown(QFile::encodeName(m_folder.path()).constData(), account->pw_uid, account->pw_gid) != 0 ||
                 chown(QFile::encodeName(users).constData(), account->pw_uid, account->pw_gid) != 0 ||
                 chown(QFile::encodeName(configFile).constData(), account->pw_uid, account->pw_gid) != 0)
                 return fail(error, QStringLiteral("cannot hand the temporary folder to postgres"));

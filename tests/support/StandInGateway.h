@@ -221,8 +221,8 @@ private:
                 break;
             body.append(buffer, n);
         }
-        if (sendAll(upstream, request[0] + ' ' + path + ' ' + request[2] + "\r\n" + headers +
-                                  "Connection: close\r\n\r\n" + body))
+        if (sendAll(upstream,
+                    request[0] + ' ' + path + ' ' + request[2] + "\r\n" + headers + "Connection: close\r\n\r\n" + body))
             for (ssize_t n; (n = ::recv(upstream, buffer, sizeof buffer, 0)) > 0;)
                 if (!sendAll(client, QByteArray(buffer, n)))
                     break;

@@ -202,8 +202,8 @@ TEST_F(Farm, ARestartOfTheServerDuringTheRunIsRiddenOut)
         << outputOf(result).toStdString();
     EXPECT_EQ(result.lines.filter(QRegularExpression(QStringLiteral("^run: .*reachable again"))).size(), 1)
         << outputOf(result).toStdString();
-    EXPECT_TRUE(result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d+: ended (abnormally|\\([1-9])")))
-                    .isEmpty())
+    EXPECT_TRUE(
+        result.lines.filter(QRegularExpression(QStringLiteral("^worker \\d+: ended (abnormally|\\([1-9])"))).isEmpty())
         << outputOf(result).toStdString();
     EXPECT_EQ(projectNames(result.projectFolder()), twoByThreeNames()) << outputOf(result).toStdString();
     EXPECT_EQ(server->queryValue(database, QStringLiteral("SELECT COALESCE(SUM(failed_leases), 0) FROM jobs"), &error)
