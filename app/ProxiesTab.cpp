@@ -1,7 +1,9 @@
 #include "app/ProxiesTab.h"
 
 #include "common/Endpoints.h"
+#include "common/MessageIds.h"
 #include "core/AppContext.h"
+#include "core/BrowsersPerProxy.h"
 #include "proxy/ProxyCheck.h"
 #include "proxy/ProxyList.h"
 
@@ -15,6 +17,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -46,6 +49,12 @@ ProxiesTab::ProxiesTab(AppContext& context, QString listPath, QWidget* parent)
     m_use->setObjectName(QStringLiteral("Gadget_Configuracion_CheckBoxProxyUsar"));
     m_rotate = new QCheckBox(QStringLiteral("Switch to the next proxy when the site blocks one"), this);
     m_rotate->setObjectName(QStringLiteral("Gadget_Configuracion_CheckBoxProxyRotar"));
+    // More browsers than addresses: the user accepts that the site sees them behind one.
+    auto* perProxyLabel = new QLabel(m_context.language.message(msg::BrowsersPerProxy), this);
+    m_perProxy = new QSpinBox(this);
+    m_perProxy->setObjectName(QStringLiteral("Gadget_Configuracion_SpinProxyNavegadores"));
+    m_perProxy->setRange(1, kMostBrowsersPerProxy);
+    perProxyLabel->setBuddy(m_perProxy);
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("Gadget_Configuracion_ListProxies"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -74,6 +83,11 @@ ProxiesTab::ProxiesTab(AppContext& context, QString listPath, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_use);
     layout->addWidget(m_rotate);
+    auto* perProxyRow = new QHBoxLayout;
+    perProxyRow->addWidget(perProxyLabel);
+    perProxyRow->addWidget(m_perProxy);
+    perProxyRow->addStretch(1);
+    layout->addLayout(perProxyRow);
     layout->addWidget(m_list, 1);
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(m_line, 1);
@@ -113,6 +127,7 @@ ProxiesTab::ProxiesTab(AppContext& context, QString listPath, QWidget* parent)
     });
     connect(m_rotate, &QCheckBox::clicked, this,
             [this](bool on) { m_context.config.proxyAutoRotar = on ? 1 : 0; });
+    connect(m_perProxy, qOverload<int>(&QSpinBox::valueChanged), this, [](int count) { setBrowsersPerProxy(count); });
     reload();
 }
 
@@ -133,6 +148,8 @@ void ProxiesTab::showList()
         m_context.config.usarProxy = 0;
     m_use->setChecked(m_context.config.usarProxy == 1);
     m_rotate->setChecked(m_context.config.proxyAutoRotar == 1);
+    const QSignalBlocker blocker(m_perProxy);
+    m_perProxy->setValue(browsersPerProxy());
 }
 
 QString ProxiesTab::statusText() const

@@ -1,8 +1,9 @@
 #pragma once
 // The "Proxies" tab of the configuration window: the proxy list of the program folder
 // ("proxies.txt", mode 0600) with add, paste many, remove and test, and the settings'
-// switches "use proxies" (usarProxy) and "rotate on a block" (proxyAutoRotar). The list
-// shows every proxy masked; passwords never appear in the window.
+// switches "use proxies" (usarProxy) and "rotate on a block" (proxyAutoRotar), and "browsers
+// per proxy" (core/BrowsersPerProxy.h). The list shows every proxy masked; passwords never
+// appear in the window. A gateway line shows with its "{session}" placeholder.
 
 #include "proxy/ProxyAddress.h"
 
@@ -18,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace phv::ui {
 
@@ -50,6 +52,7 @@ private:
     std::function<QString(const proxy::ProxyAddress&)> m_checker;
     QCheckBox* m_use = nullptr;
     QCheckBox* m_rotate = nullptr;
+    QSpinBox* m_perProxy = nullptr;
     QListWidget* m_list = nullptr;
     QLineEdit* m_line = nullptr;
     QPlainTextEdit* m_paste = nullptr;

@@ -157,6 +157,8 @@ constexpr int UpdateNotDownloaded = 1048;  // "Could not download the update"
 constexpr int UpdateFilesDiscarded = 1049; // "These downloaded files are not the published ones; ..."
 // The export option of the place id and status columns (the export tool's COLUMNASEXTRA=1).
 constexpr int PlaceColumnsExportOption = 1050; // "Place id and status columns after the 24"
-constexpr int OwnTextEnd = 1051;               // one past the last
+// The proxies tab.
+constexpr int BrowsersPerProxy = 1051; // "Browsers per proxy"
+constexpr int OwnTextEnd = 1052;       // one past the last
 
 } // namespace phv::msg

@@ -91,6 +91,7 @@ const OwnText kOwnTexts[] = {
      "Estos archivos descargados no son los publicados; se han descartado y no se ha instalado nada en su lugar:"},
     {"Message_PlaceColumnsExportOption", "Place id and status columns after the 24",
      "Columnas de id del lugar y estado tras las 24"},
+    {"Message_BrowsersPerProxy", "Browsers per proxy", "Navegadores por proxy"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

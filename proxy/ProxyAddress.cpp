@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QNetworkProxy>
+#include <QRandomGenerator>
 #include <QUrl>
 
 namespace phv::proxy {
@@ -25,11 +26,40 @@ QString encoded(const QString& part)
     return QString::fromUtf8(QUrl::toPercentEncoding(part));
 }
 
+// The placeholder as the URL parser accepts it in a user name.
+const QString kEncodedPlaceholder = QStringLiteral("%7Bsession%7D");
+
 } // namespace
 
 QString schemeText(ProxyAddress::Scheme scheme)
 {
     return scheme == ProxyAddress::Scheme::Socks5 ? QStringLiteral("socks5") : QStringLiteral("http");
+}
+
+QString sessionPlaceholder()
+{
+    return QStringLiteral("{session}");
+}
+
+QString newSessionId()
+{
+    static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString id;
+    for (int i = 0; i < 10; ++i)
+        id += QLatin1Char(kAlphabet[QRandomGenerator::system()->bounded(int(sizeof kAlphabet) - 1)]);
+    return id;
+}
+
+bool ProxyAddress::isGateway() const
+{
+    return user.contains(sessionPlaceholder());
+}
+
+ProxyAddress ProxyAddress::withSession(const QString& session) const
+{
+    ProxyAddress address = *this;
+    address.user.replace(sessionPlaceholder(), session);
+    return address;
 }
 
 QString ProxyAddress::displayText() const
@@ -51,8 +81,8 @@ QString ProxyAddress::lineText() const
 {
     QString text = schemeText(scheme) + QStringLiteral("://");
     if (!user.isEmpty() || !password.isEmpty())
-        text += encoded(user) + (password.isEmpty() ? QString() : QLatin1Char(':') + encoded(password)) +
-                QLatin1Char('@');
+        text += encoded(user).replace(kEncodedPlaceholder, sessionPlaceholder()) +
+                (password.isEmpty() ? QString() : QLatin1Char(':') + encoded(password)) + QLatin1Char('@');
     return text + hostForUrl(host) + QLatin1Char(':') + QString::number(port);
 }
 
@@ -90,7 +120,8 @@ std::optional<ProxyAddress> parseProxyAddress(const QString& line, QString* erro
         fail(error, QStringLiteral("it contains a blank"));
         return std::nullopt;
     }
-    const QUrl url(text, QUrl::StrictMode);
+    // A gateway's placeholder is kept as typed; the strict parser wants its braces encoded.
+    const QUrl url(QString(text).replace(sessionPlaceholder(), kEncodedPlaceholder), QUrl::StrictMode);
     // A port out of range makes the whole address invalid; name the port, not the address.
     const QString hostPort = text.mid(schemeEnd + 3).section(QLatin1Char('/'), 0, 0).section(QLatin1Char('@'), -1);
     const QString portText = hostPort.section(QLatin1Char(':'), -1);

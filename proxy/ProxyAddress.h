@@ -2,6 +2,10 @@
 // One proxy of the user's list: "http://[user:password@]host:port" or "socks5://host:port".
 // The password is only ever handed to the network code; everything shown, logged or stored
 // elsewhere uses displayText() ("http://user:***@host:port").
+//
+// A rotating gateway is one line that stands for many proxies: "{session}" in its user name
+// ("http://user-session-{session}:pw@gate:7000") is replaced by a session id, and the gateway
+// gives each session its own outgoing address.
 
 #include <QString>
 
@@ -28,6 +32,11 @@ struct ProxyAddress
     QString lineText() const;
     QNetworkProxy networkProxy() const;
 
+    // True for a gateway line: its user name holds the session placeholder.
+    bool isGateway() const;
+    // The proxy of one session of a gateway line (the line itself when it is none).
+    ProxyAddress withSession(const QString& session) const;
+
     bool operator==(const ProxyAddress& other) const;
 };
 
@@ -36,5 +45,10 @@ struct ProxyAddress
 std::optional<ProxyAddress> parseProxyAddress(const QString& line, QString* error);
 
 QString schemeText(ProxyAddress::Scheme scheme);
+
+// "{session}"
+QString sessionPlaceholder();
+// A new session id for a gateway: 10 random lower-case letters and digits.
+QString newSessionId();
 
 } // namespace phv::proxy

@@ -72,7 +72,7 @@ ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site,
 {
     ProxyCheckResult result;
     QNetworkAccessManager manager;
-    manager.setProxy(proxy.networkProxy());
+    manager.setProxy((proxy.isGateway() ? proxy.withSession(newSessionId()) : proxy).networkProxy());
     // A refused password must end the check, not be asked again: answer nothing.
     QObject::connect(&manager, &QNetworkAccessManager::proxyAuthenticationRequired, &manager,
                      [](const QNetworkProxy&, QAuthenticator*) {});

@@ -35,7 +35,7 @@ struct ProxyCheckResult
 // alive). Redirects are followed as the browser follows them, and every address on the way and
 // the answer at its end are tested with the recognisers the search uses for its pages
 // (block::blockRecognisers of the program's endpoints), so a redirect to the robot check is
-// seen as the block it is.
+// seen as the block it is. A gateway line is checked once, through one new session.
 ProxyCheckResult checkProxy(const ProxyAddress& proxy, const QUrl& site,
                             const QVector<block::BlockRecogniser>& recognisers, int timeoutMs = 15000);
 

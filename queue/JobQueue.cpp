@@ -3,6 +3,7 @@
 
 #include "queue/JobQueue.h"
 
+#include "queue/InlineValues.h"
 #include "queue/JobQueueShared.h"
 
 #include <QCoreApplication>
@@ -33,11 +34,17 @@ QString databaseNowMs(bool postgresql)
                       : QStringLiteral("CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)");
 }
 
-// Runs `sql` on `query`, binding `values` in order (none: executed as it is).
-bool execStatement(QSqlQuery& query, const QString& sql, const QVariantList& values)
+// Runs `sql` on `query`, binding `values` in order (none: executed as it is). On PostgreSQL the
+// values go into the text, quoted by the driver, so that no statement is prepared on the server
+// and a pooler in transaction mode may hand each one to any of its connections.
+bool execStatement(QSqlQuery& query, const QString& sql, const QVariantList& values, bool postgresql, QString* error)
 {
     if (values.isEmpty())
         return query.exec(sql);
+    if (postgresql) {
+        QString text;
+        return inlineValues(*query.driver(), sql, values, &text, error) && query.exec(text);
+    }
     if (!query.prepare(sql))
         return false;
     for (const QVariant& value : values)
@@ -131,9 +138,13 @@ QSqlQuery JobQueue::run(const QString& sql, const QVariantList& values, bool* ok
         return QSqlQuery(db);
     }
     QSqlQuery query(db);
-    const bool done = execStatement(query, sql, values);
+    QString valuesError;
+    const bool done = execStatement(query, sql, values, isPostgresql(), &valuesError);
     if (done) {
         m_connectionLost = false;
+    } else if (!valuesError.isEmpty()) {
+        m_connectionLost = false;
+        fail(refused.isEmpty() ? QStringLiteral("Job queue statement failed") : refused, valuesError);
     } else {
         const QSqlError error = query.lastError();
         // One line: the report is a console line and a status line.

@@ -36,7 +36,24 @@ bool takeable(const ProxyState& state, qint64 now, const QString& owner)
     return !held && state.blockedUntil <= now;
 }
 
+const QString kSlotMark = QStringLiteral(" #");
+
 } // namespace
+
+QString proxySlotName(const QString& proxy, int slot)
+{
+    return slot <= 1 ? proxy : proxy + kSlotMark + QString::number(slot);
+}
+
+QString proxyOfSlot(const QString& name)
+{
+    const qsizetype mark = name.lastIndexOf(kSlotMark);
+    if (mark < 0)
+        return name;
+    bool number = false;
+    name.mid(mark + kSlotMark.size()).toInt(&number);
+    return number ? name.left(mark) : name;
+}
 
 QString ProxyLeases::lastError() const
 {
@@ -137,11 +154,22 @@ bool ProxyLeases::markBlocked(qint64 runId, const QString& proxy, qint64 coolDow
 {
     m_queue.m_error.clear();
     const bool siteBlock = reason == QLatin1String("blocked by the site");
-    return m_queue.write(
-               QStringLiteral("UPDATE run_proxies SET %2blocked_until = %1 + ?, "
-                              "blocked_reason = ?, blocks = blocks + ? WHERE run_id = ? AND proxy = ?")
-                   .arg(m_queue.nowMs(), keepHold ? QString() : QStringLiteral("holder = NULL, held_until = NULL, ")),
-               {coolDownMs, reason, siteBlock ? 1 : 0, runId, proxy}, kRefused) >= 0;
+    // The row itself loses its hold and counts the block; every row of the address is blocked.
+    const QString address = proxyOfSlot(proxy);
+    const QString slotPrefix = address + kSlotMark;
+    QVariantList values{coolDownMs, reason, proxy, siteBlock ? 1 : 0};
+    if (!keepHold)
+        values << proxy << proxy;
+    values << runId << address << slotPrefix.size() << slotPrefix;
+    return m_queue.write(QStringLiteral("UPDATE run_proxies SET blocked_until = %1 + ?, blocked_reason = ?, "
+                                        "blocks = blocks + CASE WHEN proxy = ? THEN ? ELSE 0 END%2 "
+                                        "WHERE run_id = ? AND (proxy = ? OR substr(proxy, 1, ?) = ?)")
+                             .arg(m_queue.nowMs(),
+                                  keepHold ? QString()
+                                           : QStringLiteral(", holder = CASE WHEN proxy = ? THEN NULL ELSE holder END, "
+                                                            "held_until = CASE WHEN proxy = ? THEN NULL ELSE "
+                                                            "held_until END")),
+                         values, kRefused) >= 0;
 }
 
 int ProxyLeases::freeCount(qint64 runId, const QStringList& proxies, const QString& owner)

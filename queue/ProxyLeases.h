@@ -38,6 +38,12 @@ struct ProxyTake
 
 class JobQueue;
 
+// Browsers sharing one address ("browsers per proxy") hold one row each: the first row is named
+// by the proxy's display text, the others by it and " #2", " #3" and so on. The proxy of a row
+// name is the name without that suffix.
+QString proxySlotName(const QString& proxy, int slot);
+QString proxyOfSlot(const QString& name);
+
 class ProxyLeases
 {
 public:
@@ -55,7 +61,8 @@ public:
     bool renew(qint64 runId, const QString& proxy, const QString& owner, qint64 holdMs);
     bool release(qint64 runId, const QString& proxy, const QString& owner);
     // Blocked for coolDownMs from now: no worker takes it until then. It is no longer held,
-    // unless keepHold (its holder backs off through it).
+    // unless keepHold (its holder backs off through it). The other rows of its address are
+    // blocked with it (the site sees one address), their holders keep them.
     bool markBlocked(qint64 runId, const QString& proxy, qint64 coolDownMs, const QString& reason,
                      bool keepHold = false);
     // How many of `proxies`, the caller's own excepted, could be taken now; -1 on failure.

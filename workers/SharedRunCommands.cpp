@@ -7,6 +7,7 @@
 #include "common/ProgramCommandLines.h"
 #include "common/ProgramFolder.h"
 #include "core/AppContext.h"
+#include "core/BrowsersPerProxy.h"
 #include "core/ConsoleRunView.h"
 #include "core/CurrentProject.h"
 #include "core/FilterLists.h"
@@ -148,9 +149,24 @@ bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, 
     return true;
 }
 
-// A proxy serves one worker at a time: said once, before the workers start.
-void sayProxyShortage(int workers, qsizetype proxies)
+// A proxy serves one worker at a time (or "browsers per proxy"): said once, before the workers
+// start. A gateway line gives every worker a session of its own.
+void sayProxyShortage(int workers, const QVector<proxy::ProxyAddress>& list)
 {
+    if (std::any_of(list.begin(), list.end(), [](const proxy::ProxyAddress& p) { return p.isGateway(); }))
+        return;
+    const qsizetype proxies = list.size();
+    const int perProxy = browsersPerProxy();
+    if (perProxy > 1) {
+        if (workers > proxies * perProxy)
+            printLine(QStringLiteral("run: %1 workers and %2 usable proxies, %3 browsers a proxy: %4 workers wait "
+                                     "for a proxy")
+                          .arg(workers)
+                          .arg(proxies)
+                          .arg(perProxy)
+                          .arg(workers - proxies * perProxy));
+        return;
+    }
     if (proxies > 0 && workers > proxies)
         printLine(QStringLiteral("run: %1 workers and %2 usable proxies, one proxy a worker: %3 workers wait for a "
                                  "proxy")
@@ -239,7 +255,7 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     options.proxiesFile =
         prepareRunProxies(context, arguments.proxies, [&command](const QString& problem) { fail(command, problem); });
     if (!options.proxiesFile.isEmpty())
-        sayProxyShortage(options.workers, proxy::proxiesForRun(context.config, arguments.proxies).proxies.size());
+        sayProxyShortage(options.workers, proxy::proxiesForRun(context.config, arguments.proxies).proxies);
 
     ConsoleView view;
     Coordinator coordinator(context, view, options);

@@ -8,6 +8,11 @@
 // When the site blocks the proxy, the proxy block policy ends the job's search and the worker
 // process exits with kWorkerExitNewProxy: the pool starts a new worker, which takes the next
 // free proxy.
+//
+// A gateway line of the list stands for as many proxies as there are browsers: a worker that
+// finds no free proxy or known session takes a new session of it (a new outgoing address), and
+// its sessions are held like proxies. With "browsers per proxy" above 1 each address has that
+// many rows (ProxyLeases.h), so that many browsers share it.
 
 #include "common/BlockRecognisers.h"
 #include "proxy/ProxySettings.h"
@@ -43,7 +48,7 @@ public:
     // ridden out with the worker's `outage`, as its jobs are.
     WorkerProxy(queue::ProxyLeases& leases, queue::QueueOutage& outage, qint64 runId, QString owner,
                 QVector<proxy::ProxyAddress> proxies, const QVector<block::BlockRecogniser>& recognisers, qint64 holdMs,
-                qint64 coolDownMs, std::function<void(const QString&)> say);
+                qint64 coolDownMs, std::function<void(const QString&)> say, int browsersPerProxy = 1);
     ~WorkerProxy() override;
 
     enum class Taken { Proxy, NoWorkLeft, Stopped, Failed, NoneUsable };
@@ -52,18 +57,38 @@ public:
     // every proxy of the run failed its check (unreachable, password refused, no way to the
     // site), so waiting would never end; lastError() names them.
     Taken take(const QUrl& site, const std::function<bool()>& stopRequested, const std::function<bool()>& workLeft);
+    // The proxy in use; a gateway's with its session id in the user name.
     const proxy::ProxyAddress& proxy() const { return m_proxy; }
+    // True when the proxy in use is a session of a gateway line: a new session costs nothing, so
+    // a block always moves the browser to one.
+    bool onGatewaySession() const { return m_gatewaySession; }
     void release();
     QString lastError() const { return m_error; }
 
     // The settings' proxyAutoRotar, as the block policy follows it: what a back-off says why.
     void setRotation(bool on) { m_rotate = on; }
 
-    QString currentProxy() const override { return m_proxy.displayText(); }
+    QString currentProxy() const override { return m_row; }
     void markCurrentBlocked(bool keepHold) override;
     int otherFreeProxies() override;
 
 private:
+    struct Candidate
+    {
+        QString row; // its row in the run's proxy table
+        proxy::ProxyAddress address;
+        bool gatewaySession = false;
+    };
+    // Every row this worker may take, in the order taken: each address once before any is
+    // shared, a gateway's sessions known to the run after the list's proxies.
+    QVector<Candidate> candidates(const QVector<queue::ProxyState>& states) const;
+    // The first gateway line not set aside for a fault of its own; null when none.
+    const proxy::ProxyAddress* usableGateway(const QVector<queue::ProxyState>& states, qint64 now) const;
+    // One worker of the run at a time makes a gateway's new session, holding the gateway's own
+    // row meanwhile. The row taken: a session another worker just made, or a new one; empty
+    // while another worker holds the gateway's row; nothing on a failure of the queue.
+    std::optional<QString> takeNewSession(const proxy::ProxyAddress& gateway, QVector<Candidate>* choices);
+    static QStringList rows(const QVector<Candidate>& candidates);
     void renew();
     // After a failed call on the proxy table: waits while its database is away. True once it is
     // back; false for any other failure, past the outage limit or on a stop (lastError() set
@@ -78,12 +103,14 @@ private:
     qint64 m_runId;
     QString m_owner;
     QVector<proxy::ProxyAddress> m_proxies;
-    QStringList m_names;
+    int m_browsersPerProxy = 1;
     QVector<block::BlockRecogniser> m_recognisers;
     qint64 m_holdMs;
     qint64 m_coolDownMs; // how long a proxy the site blocked is left out
     std::function<void(const QString&)> m_say;
     proxy::ProxyAddress m_proxy;
+    QString m_row;
+    bool m_gatewaySession = false;
     bool m_holding = false;
     bool m_rotate = false;
     QTimer m_renewal;

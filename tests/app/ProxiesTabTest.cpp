@@ -1,7 +1,9 @@
 // The "Proxies" tab of the configuration window: add, paste many, remove and test, the list
-// file written with mode 0600, passwords never shown, and the switch that needs a list.
+// file written with mode 0600, passwords never shown, the switch that needs a list, gateway
+// lines and "browsers per proxy".
 #include "app/ProxiesTab.h"
 #include "core/AppContext.h"
+#include "core/BrowsersPerProxy.h"
 #include "support/QtPrinters.h"
 #include "support/TestFiles.h"
 
@@ -13,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include <sys/stat.h>
 
@@ -106,4 +109,32 @@ TEST(ProxiesTabTest, AddPasteRemoveAndTestKeepTheListFileAndShowNoPassword)
     child<QPushButton>(again, "Gadget_Configuracion_ButtonProxyRemove")->click();
     EXPECT_EQ(againList->count(), 0);
     EXPECT_EQ(context.config.usarProxy, 0);
+}
+
+// A gateway line keeps its placeholder in the list and the file; "browsers per proxy" is kept
+// across tabs and starts at 1.
+TEST(ProxiesTabTest, AGatewayLineAndTheBrowsersPerProxyAreKept)
+{
+    phv_test::TemporaryProgramHome home;
+    const QString path = home.path(QStringLiteral("proxies.txt"));
+    AppContext context;
+    ProxiesTab tab(context, path);
+    auto* perProxy = child<QSpinBox>(tab, "Gadget_Configuracion_SpinProxyNavegadores");
+    ASSERT_TRUE(perProxy);
+    EXPECT_EQ(perProxy->value(), 1);
+    EXPECT_EQ(phv::browsersPerProxy(), 1);
+    perProxy->setValue(3);
+    EXPECT_EQ(phv::browsersPerProxy(), 3);
+
+    auto* line = child<QLineEdit>(tab, "Gadget_Configuracion_StringProxy");
+    line->setText(QStringLiteral("http://user-session-{session}:s3cret@gate.example:7000"));
+    child<QPushButton>(tab, "Gadget_Configuracion_ButtonProxyAdd")->click();
+    EXPECT_EQ(shown(child<QListWidget>(tab, "Gadget_Configuracion_ListProxies")),
+              QStringList{QStringLiteral("http://user-session-{session}:***@gate.example:7000")});
+    EXPECT_TRUE(phv_test::readFile(path).contains("http://user-session-{session}:s3cret@gate.example:7000"));
+
+    ProxiesTab again(context, path);
+    EXPECT_EQ(child<QSpinBox>(again, "Gadget_Configuracion_SpinProxyNavegadores")->value(), 3);
+    ASSERT_EQ(again.proxies().size(), 1);
+    EXPECT_TRUE(again.proxies().first().isGateway());
 }

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QNetworkProxy>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -46,6 +47,9 @@ const LineCase kLines[] = {
     {"http://:s3cret@127.0.0.1:80", "", "needs a user"},
     {"socks5://ann:s3cret@127.0.0.1:1080", "", "socks5 proxy with a user"},
     {"http://ann:s3 cret@127.0.0.1:80", "", "blank"},
+    {"http://user-session-{session}:s3cret@gate.example:7000", "http://user-session-{session}:***@gate.example:7000",
+     ""},
+    {"http://u-{session}-x%40y:s3cret@gate.example:7000", "http://u-{session}-x@y:***@gate.example:7000", ""},
 };
 
 } // namespace
@@ -78,6 +82,24 @@ TEST(ProxyAddressTest, LinesAreParsedAndShownMasked)
     const QNetworkProxy network = encoded->networkProxy();
     EXPECT_EQ(network.type(), QNetworkProxy::HttpProxy);
     EXPECT_EQ(network.password(), QStringLiteral("p:w@rd"));
+}
+
+TEST(ProxyAddressTest, AGatewayLineGivesEachSessionItsOwnUserNameAndKeepsItsPlaceholderInTheFile)
+{
+    const auto gateway = parseProxyAddress(QStringLiteral("http://user-session-{session}:s3cret@gate:7000"), nullptr);
+    ASSERT_TRUE(gateway.has_value());
+    EXPECT_TRUE(gateway->isGateway());
+    EXPECT_EQ(gateway->lineText(), QStringLiteral("http://user-session-{session}:s3cret@gate:7000"));
+    const QString first = newSessionId();
+    const QString second = newSessionId();
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z0-9]{10}$")).match(first).hasMatch()) << first.toStdString();
+    const ProxyAddress session = gateway->withSession(first);
+    EXPECT_FALSE(session.isGateway());
+    EXPECT_EQ(session.user, QStringLiteral("user-session-") + first);
+    EXPECT_EQ(session.password, QStringLiteral("s3cret"));
+    EXPECT_EQ(session.displayText(), QStringLiteral("http://user-session-%1:***@gate:7000").arg(first));
+    EXPECT_FALSE(parseProxyAddress(QStringLiteral("http://ann:s3cret@gate:7000"), nullptr)->isGateway());
 }
 
 TEST(ProxyListTest, MalformedLinesAreNamedAndTheRestIsUsed)

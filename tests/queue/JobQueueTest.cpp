@@ -1,8 +1,9 @@
 // The job queue on both databases: the same cases run on a SQLite file and on a real
 // PostgreSQL server that the test starts on a loopback port.
 
-#include "common/ProgramEnvironment.h"
 #include "queue/JobQueue.h"
+#include "common/ProgramEnvironment.h"
+#include "queue/PgBouncerServer.h"
 #include "queue/PostgresServer.h"
 #include "queue/QueueOutage.h"
 #include "support/RealParts.h"
@@ -32,7 +33,10 @@ using namespace phv::queue;
 
 namespace {
 
-enum class Backend { Sqlite, Postgresql };
+// PgBouncer: the PostgreSQL server through a pooler in transaction mode with fewer server
+// connections than the test has queues, so consecutive statements of one queue reach
+// different server sessions.
+enum class Backend { Sqlite, Postgresql, PgBouncer };
 
 // All threads leave wait() together, so their next statements race.
 class StartLine
@@ -78,7 +82,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_project.isValid());
-        if (GetParam() == Backend::Postgresql) {
+        if (GetParam() != Backend::Sqlite) {
             if (phv_test::PostgresServer::binaryFolder().isEmpty())
                 PHV_MISSING_PART("PostgreSQL server binaries are missing under /usr/lib/postgresql "
                                  "(scripts/setup installs the postgresql package)");
@@ -87,6 +91,19 @@ protected:
             ASSERT_TRUE(server) << "PostgreSQL test server did not start: " << error.toStdString();
             m_address = server->newDatabase(&error);
             ASSERT_FALSE(m_address.isEmpty()) << error.toStdString();
+            m_rawAddress = m_address;
+        }
+        if (GetParam() == Backend::PgBouncer) {
+            if (!phv_test::PgBouncerServer::installed())
+                PHV_MISSING_PART("pgbouncer is missing (scripts/setup installs the pgbouncer package)");
+            QString error;
+            if (!pooler) {
+                pooler = std::make_unique<phv_test::PgBouncerServer>();
+                QString serverError;
+                ASSERT_TRUE(pooler->start(phv_test::sharedPostgres->server(&serverError)->port(), 2, &error))
+                    << error.toStdString();
+            }
+            m_address = pooler->address(m_address.section(QLatin1Char('/'), -1));
         }
         m_queue = openQueue();
         ASSERT_TRUE(m_queue->isOpen()) << m_queue->lastError().toStdString();
@@ -102,9 +119,9 @@ protected:
         const QString connection = QStringLiteral("phv_test_raw");
         {
             QSqlDatabase db;
-            if (GetParam() == Backend::Postgresql) {
+            if (GetParam() != Backend::Sqlite) {
                 db = QSqlDatabase::addDatabase("QPSQL", connection);
-                const QUrl url(m_address);
+                const QUrl url(m_rawAddress);
                 db.setHostName(url.host());
                 db.setPort(url.port());
                 db.setUserName(phv_test::PostgresServer::user());
@@ -166,8 +183,12 @@ protected:
 
     std::string error() const { return m_queue->lastError().toStdString(); }
 
+    static void TearDownTestSuite() { pooler.reset(); }
+    static inline std::unique_ptr<phv_test::PgBouncerServer> pooler;
+
     QTemporaryDir m_project;
     QString m_address;
+    QString m_rawAddress; // the server itself, for the test's own statements
     std::unique_ptr<JobQueue> m_queue;
     qint64 m_run = 0;
 };
@@ -619,9 +640,29 @@ TEST_P(JobQueueTest, ASetAsideJobIsNotGivenUpAndAContinuedRunMakesItAgain)
     EXPECT_EQ(claimOrdinal("w"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Databases, JobQueueTest, ::testing::Values(Backend::Sqlite, Backend::Postgresql),
+// Values go into PostgreSQL statements as quoted text: quotes, backslashes and placeholders in
+// them come back as given and change no statement.
+TEST_P(JobQueueTest, TextsWithQuotesBackslashesAndPlaceholdersComeBackAsGiven)
+{
+    const QString awkward = QStringLiteral("O'Brien's \"bar\" ? \\' -- ; DROP TABLE jobs; ?");
+    ASSERT_TRUE(m_queue->enqueue(m_run, {JobSpec{0, awkward, 0, QStringLiteral("{\"a\":\"'?'\"}")}})) << error();
+    ASSERT_EQ(claimOrdinal(awkward), 0) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, awkward, 7, named(awkward)), PlaceResult::Stored) << error();
+    EXPECT_EQ(m_queue->storePlace(m_run, 0, awkward, 8, named(QStringLiteral("Ca'n ?"))), PlaceResult::Stored)
+        << error();
+    EXPECT_EQ(storedLines(), (QStringList{awkward, QStringLiteral("Ca'n ?")}));
+    const Job job = jobAt(0);
+    EXPECT_EQ(job.spec.keywordLine, awkward);
+    EXPECT_EQ(job.spec.locality, QStringLiteral("{\"a\":\"'?'\"}"));
+    EXPECT_EQ(job.leaseOwner, awkward);
+}
+
+INSTANTIATE_TEST_SUITE_P(Databases, JobQueueTest,
+                         ::testing::Values(Backend::Sqlite, Backend::Postgresql, Backend::PgBouncer),
                          [](const ::testing::TestParamInfo<Backend>& info) {
-                             return info.param == Backend::Sqlite ? "Sqlite" : "Postgresql";
+                             return info.param == Backend::Sqlite       ? "Sqlite"
+                                    : info.param == Backend::Postgresql ? "Postgresql"
+                                                                        : "PgBouncer";
                          });
 
 TEST(JobQueueOpen, SqliteQueueIsAWalFileInTheProjectFolder)

@@ -76,6 +76,9 @@ public:
         return startAgain(error);
     }
 
+    // Server settings given at every start ("max_connections=40"), in addition to the test's own.
+    void setServerSettings(const QStringList& settings) { m_settings = settings; }
+
     // Starts the stopped server again on the same port and data (a database restart or the end
     // of an outage, as the clients see it).
     bool startAgain(QString* error)
@@ -85,7 +88,13 @@ public:
         const QString options = QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off "
                                                "-c synchronous_commit=off -c full_page_writes=off")
                                     .arg(m_port)
-                                    .arg(m_folder.path());
+                                    .arg(m_folder.path()) +
+                                [this] {
+                                    QString more;
+                                    for (const QString& setting : m_settings)
+                                        more += QStringLiteral(" -c ") + setting;
+                                    return more;
+                                }();
         if (!runTool(QStringLiteral("pg_ctl"),
                      {QStringLiteral("-D"), dataFolder(), QStringLiteral("-l"),
                       m_folder.filePath(QStringLiteral("server.log")), QStringLiteral("-w"), QStringLiteral("-t"),
@@ -193,6 +202,7 @@ private:
         return false;
     }
 
+public:
     static int freePort()
     {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -208,6 +218,7 @@ private:
         return port;
     }
 
+private:
     bool runTool(const QString& tool, const QStringList& arguments, QString* error)
     {
         QProcess process;
@@ -239,6 +250,7 @@ private:
     }
 
     QTemporaryDir m_folder;
+    QStringList m_settings;
     QString m_bin;
     int m_port = 0;
     bool m_running = false;

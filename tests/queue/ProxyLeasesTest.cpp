@@ -130,6 +130,40 @@ TEST_P(ProxyLeasesTest, HoldsThatRanOutWhileTheDatabaseWasAwayStayWithTheirHolde
     EXPECT_TRUE(m_leases.renew(m_run, kProxies[0], QStringLiteral("w1"), kLongHold));
 }
 
+// Two browsers on one address: one row each; the site's block of the address reaches both rows,
+// the other browser keeps its hold, and only the blocked browser's row counts the block.
+TEST_P(ProxyLeasesTest, BrowsersSharingAnAddressHoldARowEachAndABlockReachesTheAddress)
+{
+    const QString shared = kProxies[0];
+    const QString second = proxySlotName(shared, 2);
+    EXPECT_EQ(second, shared + QStringLiteral(" #2"));
+    EXPECT_EQ(proxySlotName(shared, 1), shared);
+    EXPECT_EQ(proxyOfSlot(second), shared);
+    EXPECT_EQ(proxyOfSlot(shared), shared);
+    EXPECT_EQ(proxyOfSlot(QStringLiteral("http://a #b@h:1")), QStringLiteral("http://a #b@h:1"));
+    const QStringList rows{shared, second, kProxies[1], proxySlotName(kProxies[1], 2)};
+    const auto takeRow = [&](const QString& owner) {
+        const auto taken = m_leases.take(m_run, rows, owner, kLongHold);
+        return taken ? taken->proxy : QStringLiteral("(failed)");
+    };
+    EXPECT_EQ(takeRow(QStringLiteral("w1")), shared);
+    EXPECT_EQ(takeRow(QStringLiteral("w2")), second);
+    ASSERT_TRUE(m_leases.markBlocked(m_run, second, kLongHold, QStringLiteral("blocked by the site")));
+    // Neither row of the blocked address is taken again; the other address still is.
+    EXPECT_EQ(takeRow(QStringLiteral("w3")), kProxies[1]);
+    EXPECT_EQ(takeRow(QStringLiteral("w4")), proxySlotName(kProxies[1], 2));
+    EXPECT_TRUE(takeRow(QStringLiteral("w5")).isEmpty());
+    EXPECT_TRUE(m_leases.renew(m_run, shared, QStringLiteral("w1"), kLongHold));
+    EXPECT_FALSE(m_leases.renew(m_run, second, QStringLiteral("w2"), kLongHold));
+    const auto states = m_leases.states(m_run);
+    ASSERT_TRUE(states.has_value());
+    for (const ProxyState& state : *states) {
+        SCOPED_TRACE(state.proxy.toStdString());
+        EXPECT_EQ(state.blockedUntil > 0, proxyOfSlot(state.proxy) == shared);
+        EXPECT_EQ(state.blocks, state.proxy == second ? 1 : 0);
+    }
+}
+
 TEST_P(ProxyLeasesTest, ConcurrentTakersNeverShareAProxy)
 {
     constexpr int kTakers = 6;

@@ -30,14 +30,6 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QStringList projectNames(const QString& projectFolder)
-{
-    QStringList names;
-    for (const PlaceRecord& record : readProject(projectFolder))
-        names << record.name;
-    return names;
-}
-
 QString outputOf(const BatchResult& result)
 {
     return result.lines.join('\n') + QStringLiteral("\n--- stderr ---\n") + result.errors;

@@ -77,6 +77,15 @@ inline QStringList twoByThreeNames()
     return names;
 }
 
+// The names of the places in the project, in its order.
+inline QStringList projectNames(const QString& projectFolder)
+{
+    QStringList names;
+    for (const PlaceRecord& record : readProject(projectFolder))
+        names << record.name;
+    return names;
+}
+
 // The pid a worker slot was started with last ("worker 2: started (pid 1234)"); 0 when none.
 inline qint64 workerPid(const QStringList& lines, const QString& worker)
 {
