@@ -1,0 +1,84 @@
+#include "refresh/RefreshWork.h"
+
+#include "refresh/StateSwap.h"
+
+#include "common/RecordJson.h"
+#include "project/files/ProjectDataFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace phv::refresh {
+
+namespace {
+
+bool fail(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool readDataFile(const QString& folder, STRconfig& config, STRProyecto& project)
+{
+    return phv::datafile::read(folder + phv::datafile::fileName(), config, project, QString()).projectLoaded;
+}
+
+} // namespace
+
+QString resolveProject(const QString& project, const QString& savedProjectsFolder)
+{
+    if (project.trimmed().isEmpty())
+        return QString();
+    const auto holdsProject = [](const QString& folder) {
+        return QFileInfo::exists(folder + phv::datafile::fileName());
+    };
+    QString folder = QFileInfo(project).absoluteFilePath() + QLatin1Char('/');
+    if (holdsProject(folder))
+        return QDir::cleanPath(folder) + QLatin1Char('/');
+    // A name reaches no further than the saved projects.
+    if (project.contains(QLatin1Char('/')) || project == QLatin1String(".") || project == QLatin1String(".."))
+        return QString();
+    folder = savedProjectsFolder + (savedProjectsFolder.endsWith(QLatin1Char('/')) ? "" : "/") + project + '/';
+    return holdsProject(folder) ? folder : QString();
+}
+
+bool startWorkFolder(const QString& projectFolder, QString* keywords, QString* error)
+{
+    STRconfig config;
+    STRProyecto project;
+    if (!readDataFile(projectFolder, config, project))
+        return fail(error, QStringLiteral("%1 holds no project that can be read").arg(projectFolder));
+    if (project.keywords.trimmed().isEmpty())
+        return fail(error, QStringLiteral("the project %1 keeps no keywords to search again").arg(projectFolder));
+    const QString work = workFolder(projectFolder);
+    if (QFileInfo::exists(work) && !QDir(work).removeRecursively())
+        return fail(error, QStringLiteral("%1 could not be emptied").arg(work));
+    if (!QDir().mkpath(work))
+        return fail(error, QStringLiteral("%1 could not be made").arg(work));
+    const QString text = project.keywords;
+    phv::resetRunPosition(project);
+    project.LugaresEnUsoIDX = 0;
+    project.rutaPROYECTO = work;
+    QString writeError;
+    if (!phv::datafile::write(config, project, text, &writeError))
+        return fail(error, writeError);
+    const QString area = QDir(projectFolder).filePath(QStringLiteral("area.txt"));
+    if (QFileInfo::exists(area) && !QFile::copy(area, work + QStringLiteral("area.txt")))
+        return fail(error, QStringLiteral("the project's area could not be copied"));
+    *keywords = text;
+    return true;
+}
+
+bool workToContinue(const QString& projectFolder, QString* keywords, QString* error)
+{
+    STRconfig config;
+    STRProyecto project;
+    if (!readDataFile(workFolder(projectFolder), config, project))
+        return fail(error, QStringLiteral("there is no refresh of %1 to continue").arg(projectFolder));
+    *keywords = project.keywords;
+    return true;
+}
+
+} // namespace phv::refresh

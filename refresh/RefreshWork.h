@@ -1,0 +1,24 @@
+#pragma once
+// The refreshed project while the refresh runs: a project folder of its own
+// (workFolder(), StateSwap.h) started from the saved project's data file, so that the run
+// makes the project's own searches again (keywords, localities or area, options) as a
+// continued run from their beginning.
+
+#include <QString>
+
+namespace phv::refresh {
+
+// A saved project's folder from PROJECT as the user names it: a folder holding a data file,
+// else a project of savedProjectsFolder by that name. Empty when neither is.
+QString resolveProject(const QString& project, const QString& savedProjectsFolder);
+
+// Starts the work folder afresh (an old one removed): the project's data file with the run
+// position at its start and no places, its area file. `keywords` gets the project's keyword
+// text. False with the reason when the project cannot be read or the folder made.
+bool startWorkFolder(const QString& projectFolder, QString* keywords, QString* error = nullptr);
+
+// The work folder left by a stopped or killed refresh: its keyword text. False when there is
+// none to continue.
+bool workToContinue(const QString& projectFolder, QString* keywords, QString* error = nullptr);
+
+} // namespace phv::refresh
