@@ -1,6 +1,7 @@
 #include "app/BatchMain.h"
 
 #include "app/QtDiagnostics.h"
+#include "app/RefreshCommand.h"
 
 #include "core/AppContext.h"
 #include "core/ConsoleRunView.h"
@@ -97,6 +98,9 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
         fail(QStringLiteral("there is no project to continue"));
         return 2;
     }
+    // A refresh searches the localities its project chose, not the last run's.
+    if (!arguments.refreshProject.isEmpty())
+        phv::restoreLocationChoices(context, locations);
 
     phv::search::SearchEngine engine(context);
     engine.setErrorNoticeCheck(phv::update::errorNoticeCheck);
@@ -129,8 +133,12 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
         fail(QStringLiteral("the run could not start (see the trace in LOGS/)"));
         return 2;
     }
-    const QString continueCommand = phv::search::shellCommand({QStringLiteral("placeharvest"), QStringLiteral("--batch"),
-                                                               arguments.keywordsFile, QStringLiteral("--continue")});
+    const QString continueCommand = phv::search::shellCommand(
+        arguments.refreshProject.isEmpty()
+            ? QStringList{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
+                          QStringLiteral("--continue")}
+            : QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"), arguments.refreshProject,
+                          QStringLiteral("--continue")});
     const QStringList endLines = phv::search::batchEndLines(context, engine.lastEnd(), continueCommand);
     phv::trace::close();
     for (const QString& line : endLines)
@@ -160,6 +168,11 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
             fail(areaError);
             return 2;
         }
+        if (!commandLine.refreshProject.isEmpty())
+            return runRefresh(commandLine, [&](const phv::cli::MainCommandLine& run) {
+                return phv::workers::runsInWorkers(run) ? phv::workers::runSharedBatch(run, argc, argv)
+                                                        : runBatch(run, QString(), argc, argv);
+            });
         if (phv::workers::runsInWorkers(commandLine)) {
             if (!area.isNone()) {
                 fail(QStringLiteral("--area goes with a one-browser run for now, not with proxies"));

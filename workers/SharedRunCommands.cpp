@@ -166,6 +166,10 @@ QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome
 {
     QStringList continueCommand{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
                                 QStringLiteral("--workers"), QString::number(arguments.workers)};
+    if (!arguments.refreshProject.isEmpty())
+        continueCommand = QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"),
+                                      arguments.refreshProject, QStringLiteral("--workers"),
+                                      QString::number(arguments.workers)};
     if (!arguments.queue.isEmpty())
         continueCommand << QStringLiteral("--queue") << arguments.queue;
     if (!arguments.proxies.isEmpty())
@@ -230,6 +234,9 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
         fail(command, QStringLiteral("there is no project to continue"));
         return 2;
     }
+    // A refresh searches the localities its project chose, not the last run's.
+    if (!arguments.refreshProject.isEmpty())
+        restoreLocationChoices(context, locations);
     options.workers = arguments.workers;
     options.queueAddress = arguments.queue;
     options.continueRun = arguments.continueRun;

@@ -1,0 +1,76 @@
+#include "app/RefreshCommand.h"
+
+#include "common/AtomicFile.h"
+#include "core/ConsoleRunView.h"
+#include "core/CurrentProject.h"
+#include "project/ProjectStore.h"
+#include "refresh/ChangesFile.h"
+#include "refresh/ProjectState.h"
+#include "refresh/RefreshWork.h"
+#include "refresh/StateSwap.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+namespace phv::ui {
+
+namespace {
+
+int fail(const QString& message)
+{
+    std::fputs(("placeharvest --refresh: " + message + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    return 2;
+}
+
+} // namespace
+
+int runRefresh(const phv::cli::MainCommandLine& commandLine,
+               const std::function<int(const phv::cli::MainCommandLine&)>& runBatch)
+{
+    const QString project =
+        phv::refresh::resolveProject(commandLine.refreshProject, phv::project::savedProjectsFolder());
+    if (project.isEmpty())
+        return fail(QStringLiteral("\"%1\" is neither a saved project's name nor a project folder")
+                        .arg(commandLine.refreshProject));
+    QString error;
+    // A swap a kill cut short is completed first: the project is whole before anything else.
+    if (!phv::refresh::finishPendingSwap(project, &error))
+        return fail(error);
+    QString keywords;
+    const bool ready = commandLine.continueRun ? phv::refresh::workToContinue(project, &keywords, &error)
+                                               : phv::refresh::startWorkFolder(project, &keywords, &error);
+    if (!ready)
+        return fail(error);
+    const QString keywordFile = phv::refresh::refreshFolder(project) + QStringLiteral("keywords.txt");
+    if (!phv::writeFileAtomically(keywordFile, keywords.toUtf8(), &error))
+        return fail(error);
+    const QString work = phv::refresh::workFolder(project);
+    if (!phv::currentProject::write(work))
+        return fail(QStringLiteral("the current project file cannot be written"));
+
+    phv::cli::MainCommandLine run = commandLine;
+    run.keywordsFile = keywordFile;
+    run.continueRun = true;
+    const int code = runBatch(run);
+    if (code != 0)
+        return code; // the refresh's folder stays for --continue; the project is untouched
+
+    std::vector<PlaceRecord> previous;
+    std::vector<PlaceRecord> refreshed;
+    if (!phv::refresh::readProjectPlaces(project, &previous, &error) ||
+        !phv::refresh::readProjectPlaces(work, &refreshed, &error))
+        return fail(error);
+    const auto report = phv::refresh::compareStates(previous, refreshed);
+    if (!phv::refresh::writeReport(work + phv::refresh::changesFileName(), report, &error))
+        return fail(error);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
+    if (!phv::refresh::swapInRefreshedState(project, stamp, &error))
+        return fail(error + QStringLiteral("; the next --refresh of the project completes the swap"));
+    printLine(phv::refresh::countsLine(report));
+    printLine(QStringLiteral("history: ") + phv::refresh::historyFolder(project) + stamp + QLatin1Char('/'));
+    printLine(QStringLiteral("project: ") + project);
+    return 0;
+}
+
+} // namespace phv::ui

@@ -1,0 +1,17 @@
+#pragma once
+// placeharvest --refresh PROJECT: the project's own searches made again as a batch run (one
+// browser or shared) in the refresh's own folder, then the change report and the swap of the
+// refreshed state into the project (refresh/).
+
+#include "common/ProgramCommandLines.h"
+
+#include <functional>
+
+namespace phv::ui {
+
+// `runBatch` runs the batch line it is given (a continued run of the refresh's folder) and
+// answers its exit code; the report and the swap follow only a finished run.
+int runRefresh(const phv::cli::MainCommandLine& commandLine,
+               const std::function<int(const phv::cli::MainCommandLine&)>& runBatch);
+
+} // namespace phv::ui
