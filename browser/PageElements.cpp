@@ -102,6 +102,13 @@ QString PageElements::innerText(const QString& locator)
     return value;
 }
 
+QStringList PageElements::textsAfter(const QString& xpath, const QString& stopSelector)
+{
+    QString value;
+    runStandard(scripts::textsAfterScript(xpath, stopSelector), 0, &value);
+    return value.isEmpty() ? QStringList() : value.split(QLatin1Char('\n'));
+}
+
 QString PageElements::attribute(const QString& locator, const QString& name)
 {
     QString value;

@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QStringList>
 
 namespace phv::browser {
 
@@ -49,6 +50,9 @@ public:
     bool find(const QString& xpath);
     QString text(const QString& locator);      // textContent, trimmed
     QString innerText(const QString& locator); // innerText, trimmed
+    // The texts that follow the element an XPath finds up to the first element matching
+    // `stopSelector` (scripts::textsAfterScript); empty when the element is missing.
+    QStringList textsAfter(const QString& xpath, const QString& stopSelector);
     // Empty both for a missing element and for a missing attribute.
     QString attribute(const QString& locator, const QString& name);
     // How many elements the locator (an XPath or a class name) finds; 0 for none.

@@ -130,6 +130,21 @@ QString countScript(const QString& locator)
     return script + notFoundTail();
 }
 
+QString textsAfterScript(const QString& xpath, const QString& stopSelector)
+{
+    return lines({commentLine(QStringLiteral("WebGadget_TextsAfter"))}) +
+           xpathLocatingStatement(xpath, ElementVariable) +
+           lines({QStringLiteral("if (elementoZ!=null) {"),
+                  QStringLiteral("   (function (start) { var walker = document.createTreeWalker(document.body, "
+                                 "NodeFilter.SHOW_ELEMENT); walker.currentNode = start; var texts = []; "
+                                 "for (var n = walker.nextNode(), looked = 0; n && looked < 400; "
+                                 "n = walker.nextNode(), ++looked) { if (n.matches(") +
+                      Quote + stopSelector + Quote +
+                      QStringLiteral(")) break; if (!n.firstElementChild) { var t = (n.textContent || '').trim(); "
+                                     "if (t) texts.push(t); } } return texts.join('\\n'); })(elementoZ);")}) +
+           notFoundTail();
+}
+
 QString existenceScript(const QString& locator, const QString& kind, const QString& variable)
 {
     QString script = lines({commentLine(QStringLiteral("WebGadget_ElementGetID"))});

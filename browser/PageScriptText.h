@@ -45,6 +45,10 @@ QString setValorToIdScript(const QString& locator, const QString& attributeName)
 QString setFocusByXPathScript(const QString& locator);
 // A locator starting with neither "//" nor "(//" is a class name.
 QString countScript(const QString& locator);
+// The texts of the elements without child elements that follow the element an XPath finds,
+// in document order, each trimmed, non-empty ones joined by LF, up to the first element that
+// matches the CSS selector `stopSelector` (at most 400 elements are looked at).
+QString textsAfterScript(const QString& xpath, const QString& stopSelector);
 // One run of the existence test for one kind ("xpath", "css selector", "id", ...).
 QString existenceScript(const QString& locator, const QString& kind, const QString& variable);
 

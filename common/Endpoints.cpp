@@ -29,6 +29,7 @@ template <typename Visitor> void visitListMembers(Endpoints& e, Visitor&& v)
     v("blockPaths", e.blockPaths);
     v("blockXPaths", e.blockXPaths);
     v("blockTexts", e.blockTexts);
+    v("closedTexts", e.closedTexts);
 }
 
 } // namespace
@@ -49,6 +50,8 @@ Endpoints Endpoints::defaults()
                      QStringLiteral("//iframe[contains(@src,'recaptcha')]")};
     e.blockTexts = {QStringLiteral("unusual traffic from your computer network"),
                     QStringLiteral("tráfico inusual procedente de tu red")};
+    e.closedTexts = {QStringLiteral("Permanently closed"), QStringLiteral("Temporarily closed"),
+                     QStringLiteral("Cerrado permanentemente"), QStringLiteral("Cerrado temporalmente")};
     return e;
 }
 

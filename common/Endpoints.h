@@ -25,6 +25,10 @@ struct Endpoints
     QStringList blockPaths;
     QStringList blockXPaths;
     QStringList blockTexts;
+    // What a closed place's header says, in an element of its own under its name. A text may
+    // start with "temporarily_closed:" or "permanently_closed:" to say which it means; a bare
+    // text means temporarily closed when it holds "tempor", otherwise permanently closed.
+    QStringList closedTexts;
     // The most places the site lists for one search ("resultCap": a JSON number or a text of
     // digits); a list that ends at it was cut by the site.
     int resultCap = 120;

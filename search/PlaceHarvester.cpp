@@ -7,6 +7,7 @@
 #include "common/PlaceRecord.h"
 #include "search/BlockCheck.h"
 #include "search/CoordinatesReader.h"
+#include "search/PlaceIdentity.h"
 #include "search/RunLocators.h"
 #include "search/SearchContext.h"
 
@@ -25,6 +26,7 @@ constexpr int FieldLooks = 2;
 constexpr int HoursPasses = 4;
 constexpr int MaxHoursPaneCloses = 101;
 constexpr int RecoveryLoadLimitMs = 100;
+constexpr int PlaceIdLooks = 5;
 
 } // namespace
 
@@ -103,6 +105,7 @@ void PlaceHarvester::reset()
     m_context.trace(QStringLiteral("PLACEHARVEST_DEEP()"), -1); // traced like every call of the harvester
     m_lastName.clear();
     m_lastAddress.clear();
+    m_lastPlaceId.clear();
 }
 
 HarvestResult PlaceHarvester::harvestPlace(int resultNumber, const QString& resultXPath, bool alreadyOpen,
@@ -153,6 +156,7 @@ HarvestResult PlaceHarvester::harvestPlace(int resultNumber, const QString& resu
 
     if (result == HarvestResult::Ok) {
         readContactFields(record, prefix);
+        readIdentity(record, prefix);
         record.harvestWeekday = int8_t(QDate::currentDate().dayOfWeek() % 7);
         if (c.config().horario)
             record.openingHours = readOpeningHours();
@@ -398,6 +402,27 @@ void PlaceHarvester::readContactFields(PlaceRecord& record, const QString& prefi
         if (!record.mainImageUrl.isEmpty())
             break;
     }
+}
+
+void PlaceHarvester::readIdentity(PlaceRecord& record, const QString& prefix)
+{
+    SearchContext& c = m_context;
+    record.businessStatus = businessStatusFromHeader(c.page.textsAfter(prefix + run::PlaceHeading, run::PlaceHeaderEnd),
+                                                     c.app.endpoints.closedTexts);
+    // The address follows the pane a moment later: the previous place's id there is not this
+    // place's, and no id is better than a wrong one.
+    record.placeId.clear();
+    for (int look = 0; look < PlaceIdLooks; ++look) {
+        if (look > 0)
+            c.wait(100);
+        const QString id = sitePlaceId(c.browser.url());
+        if (!id.isEmpty() && id != m_lastPlaceId) {
+            record.placeId = id;
+            break;
+        }
+    }
+    if (!record.placeId.isEmpty())
+        m_lastPlaceId = record.placeId;
 }
 
 QString PlaceHarvester::readOpeningHours()

@@ -51,10 +51,12 @@ private:
     void readLocation(PlaceRecord& record, const QString& prefix);
     void readContactFields(PlaceRecord& record, const QString& prefix);
     QString readOpeningHours();
+    void readIdentity(PlaceRecord& record, const QString& prefix);
 
     SearchContext& m_context;
     QString m_lastName;
     QString m_lastAddress;
+    QString m_lastPlaceId;
 };
 
 // The last comma-separated part of an address, trimmed; a leading postal code followed by a

@@ -3,6 +3,7 @@
 #include "common/Endpoints.h"
 #include "search/CoordinatesReader.h"
 #include "search/PlaceHarvester.h"
+#include "search/PlaceIdentity.h"
 #include "search/ReviewsReader.h"
 #include "search/SiteEntry.h"
 
@@ -55,6 +56,45 @@ TEST(SearchTexts, FieldRules)
     EXPECT_EQ(s(hoursFromLabel(QStringLiteral("Abierto las 24 horas"))), "");
 
     EXPECT_EQ(s(cleanMultilineText(QStringLiteral("  Uno\tdos\r\ntres\nfin\r\n\r\n "))), "Uno    dos\rtres\rfin");
+}
+
+TEST(SearchTexts, SitePlaceIdAndClosedHeaders)
+{
+    const struct
+    {
+        const char* address;
+        const char* id;
+    } ids[] = {
+        {"https://h/maps/place/Casa+Lucio/@40.41,-3.70,17z/data=!3m1!4b1!4m6!3m5!1s0x0d4227e:0x9A1b!8m2!3d40.41!4d-3.70"
+         "?hl=es",
+         "0x0d4227e:0x9a1b"},
+        {"/maps/place/Bar/data=!4m2!3m1!1s0xab12:0xcd34!5m1!1e1?hl=es", "0xab12:0xcd34"},
+        {"/maps/place/Bar/data=%214m2%213m1%211s0xab12%3A0xcd34%215m1", "0xab12:0xcd34"}, // encoded
+        {"/maps/place/Bar/data=!4m2!3m1!1sChIJabc!5m1", ""}, // another kind of id
+        {"/maps?hl=es&q=bares", ""},
+    };
+    for (const auto& c : ids)
+        EXPECT_EQ(s(sitePlaceId(QString::fromUtf8(c.address))), c.id) << c.address;
+
+    const QStringList builtIn = Endpoints::defaults().closedTexts;
+    const struct
+    {
+        QStringList header;
+        QStringList closedTexts;
+        QString status;
+    } statuses[] = {
+        {{QStringLiteral("4,5"), QStringLiteral("(7)")}, builtIn, StatusOpen},
+        {{QStringLiteral("Cerrado permanentemente"), QStringLiteral("4,5")}, builtIn, StatusPermanentlyClosed},
+        {{QStringLiteral("  temporarily   CLOSED ")}, builtIn, StatusTemporarilyClosed},
+        {{QStringLiteral("Cerrado temporalmente por obras")}, builtIn, StatusOpen}, // the whole text only
+        {{QStringLiteral("Vorübergehend geschlossen")},
+         {QStringLiteral("temporarily_closed:Vorübergehend geschlossen"), QStringLiteral("Dauerhaft geschlossen")},
+         StatusTemporarilyClosed},
+        {{QStringLiteral("Dauerhaft geschlossen")}, {QStringLiteral("Dauerhaft geschlossen")}, StatusPermanentlyClosed},
+        {{QStringLiteral("Cerrado permanentemente")}, {}, StatusOpen},
+    };
+    for (const auto& c : statuses)
+        EXPECT_EQ(businessStatusFromHeader(c.header, c.closedTexts), c.status) << s(c.header.join(QLatin1Char('|')));
 }
 
 TEST(SearchTexts, ConsentLocatorsAndCookies)
