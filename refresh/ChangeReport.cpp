@@ -140,14 +140,14 @@ std::vector<PlaceChange> compareStates(const std::vector<PlaceRecord>& previous,
             change.placeId = before.placeId.trimmed();
         change.changes = differences(before, now, actionFields());
         change.ratingChanges = differences(before, now, ratingFields());
-        if (isClosed(now) && fieldValue(before, QStringLiteral("businessStatus")) !=
-                                 fieldValue(now, QStringLiteral("businessStatus"))) {
+        const QString statusBefore = fieldValue(before, QStringLiteral("businessStatus"));
+        const QString statusNow = fieldValue(now, QStringLiteral("businessStatus"));
+        if (statusBefore != statusNow && !(statusBefore.isEmpty() && statusNow == QLatin1String("open")))
+            change.changes.push_back({QStringLiteral("businessStatus"), statusBefore, statusNow});
+        if (isClosed(now))
             change.status = Status::Closed;
-            change.changes.push_back({QStringLiteral("businessStatus"), fieldValue(before, QStringLiteral("businessStatus")),
-                                      fieldValue(now, QStringLiteral("businessStatus"))});
-        } else if (!change.changes.empty()) {
+        else if (!change.changes.empty())
             change.status = Status::Changed;
-        }
         report.push_back(change);
     }
     for (int i = 0; i < int(previous.size()); ++i)

@@ -44,8 +44,9 @@ const QStringList& ratingFields();
 QString fieldValue(const PlaceRecord& record, const QString& field);
 
 // Refreshed places in their order, then the previous ones not seen again in theirs. A place
-// with only rating changes stays `unchanged` (its ratingChanges say what moved); one the site
-// now shows closed (and did not before) is `closed`.
+// with only rating changes stays `unchanged` (its ratingChanges say what moved); every place
+// the site now shows closed is `closed`, with its other changes beside. A status read where
+// none was (a project stored before) is no change when it is "open".
 std::vector<PlaceChange> compareStates(const std::vector<PlaceRecord>& previous,
                                        const std::vector<PlaceRecord>& refreshed);
 

@@ -47,13 +47,18 @@ QStringList fieldsOf(const std::vector<FieldChange>& changes)
 // Every status from one pair of states, matched on the place id.
 TEST(ChangeReport, GivesEachPlaceItsStatus)
 {
-    const std::vector<PlaceRecord> previous = {
+    std::vector<PlaceRecord> previous = {
         place("0x1:0xa", "Kept", "Calle 1"),      place("0x2:0xb", "Phone", "Calle 2"),
         place("0x3:0xc", "Closing", "Calle 3"),   place("0x4:0xd", "Gone", "Calle 4"),
         place("0x5:0xe", "Old Name", "Calle 5"),  place("0x6:0xf", "Rated", "Calle 6"),
+        place("0x8:0x11", "Still Closed", "Calle 8"), place("0x9:0x12", "Reopened", "Calle 9"),
     };
+    previous[6].businessStatus = "temporarily_closed";
+    previous[7].businessStatus = "temporarily_closed";
     std::vector<PlaceRecord> refreshed = {previous[0], previous[1], previous[2], previous[4], previous[5],
-                                          place("0x7:0x10", "Brand New", "Calle 7")};
+                                          place("0x7:0x10", "Brand New", "Calle 7"), previous[6], previous[7]};
+    refreshed[0].businessStatus = "open"; // read where the project had nothing: no change
+    refreshed[7].businessStatus = "open";
     refreshed[1].phone = "600 999 000";
     refreshed[2].businessStatus = "permanently_closed";
     refreshed[3].name = "New Name";   // renamed and moved, the same id
@@ -62,7 +67,7 @@ TEST(ChangeReport, GivesEachPlaceItsStatus)
     refreshed[4].reviewCount = "131";
 
     const auto report = compareStates(previous, refreshed);
-    ASSERT_EQ(report.size(), 7u);
+    ASSERT_EQ(report.size(), 9u);
     const struct
     {
         const char* name;
@@ -76,6 +81,8 @@ TEST(ChangeReport, GivesEachPlaceItsStatus)
         {"New Name", Status::Changed, {"name=Old Name>New Name", "address=Calle 5>Plaza 9"}, {}},
         {"Rated", Status::Unchanged, {}, {"rating=4.5>4.7", "reviewCount=120>131"}},
         {"Brand New", Status::New, {}, {}},
+        {"Still Closed", Status::Closed, {}, {}},
+        {"Reopened", Status::Changed, {"businessStatus=temporarily_closed>open"}, {}},
         {"Gone", Status::NotSeen, {}, {}},
     };
     for (const auto& expected : cases) {
@@ -85,7 +92,7 @@ TEST(ChangeReport, GivesEachPlaceItsStatus)
         EXPECT_EQ(fieldsOf(got.ratingChanges), expected.ratingChanges) << expected.name;
     }
     EXPECT_EQ(report.back().name, "Gone"); // the places not seen come last
-    EXPECT_EQ(countsLine(report), "changes: new 1, changed 2, unchanged 2, closed 1, not_seen 1");
+    EXPECT_EQ(countsLine(report), "changes: new 1, changed 3, unchanged 2, closed 2, not_seen 1");
 }
 
 // A project stored before ids were read: the duplicate key (name + address) matches, so a

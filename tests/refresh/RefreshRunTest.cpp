@@ -25,32 +25,22 @@ using nlohmann::json;
 
 namespace {
 
-// "tapas" near Madrid, two pages of three; nothing near Sevilla.
-json siteData(bool changed)
+// The fixture's bakeries: a harvest, then the site as it is later (a phone and a website
+// changed, a place closed, one gone, one new, one renamed and moved with the same id; two
+// closed already).
+json siteData()
 {
-    json places = json::array();
-    for (int n = 1; n <= 7; ++n)
-        places.push_back(place("p" + std::to_string(n), "Bar " + std::to_string(n), "Madrid", "Madrid",
-                               "Comunidad de Madrid", 1));
-    json results = {"p1", "p2", "p3", "p4", "p5", "p6"};
-    if (changed) {
-        places[1]["phone"] = "+34 911 222 333";
-        places[2]["website"] = "https://p3.example/nueva/";
-        places[4]["name"] = "Bar Cinco Nuevo"; // renamed and moved: the same place id
-        places[4]["address"] = "Plaza Mayor 5, Madrid";
-        places[5]["rating"] = "4,8"; // a rating change alone leaves the place unchanged
-        results = {"p1", "p2", "p3", "p5", "p6", "p7"}; // p4 gone, p7 new
-    }
-    return json{{"switches", {{"pageSize", 3}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}}},
-                {"places", places},
-                {"searches", json::array({{{"keyword", "tapas"}, {"near", "madrid"}, {"results", results}},
-                                          {{"keyword", "tapas"}, {"near", "sevilla"}, {"results", json::array()}}})}};
+    std::ifstream file(phv::fixtures::MapSiteOptions::lifecycleDataFile());
+    json data = json::parse(file);
+    data["switches"] = {{"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}};
+    return data;
 }
 
 // What the report must say of that change, by name.
 const std::map<QString, QString> kExpected = {
-    {"Bar 1", "unchanged"}, {"Bar 2", "changed"},         {"Bar 3", "changed"}, {"Bar Cinco Nuevo", "changed"},
-    {"Bar 6", "unchanged"}, {"Bar 7", "new"},             {"Bar 4", "not_seen"},
+    {"Horno San Onofre", "unchanged"}, {"Panadería Tahona Real", "unchanged"}, {"Obrador del Barrio", "closed"},
+    {"Pan de Lujo", "closed"},         {"La Miga", "changed"},                 {"Pan y Mantequilla", "closed"},
+    {"Levadura Madre", "not_seen"},    {"Masa Madre Nueva", "new"},            {"Goya Obrador", "changed"},
 };
 
 std::map<QString, QString> statusesIn(const QString& changesFile)
@@ -89,33 +79,21 @@ protected:
     {
         STRconfig config = fullOptions();
         config.opiniones = 0;
-        home = std::make_unique<RunHome>(siteData(false), config, QStringList{"tapas"});
+        home = std::make_unique<RunHome>(siteData(), config, QStringList{"panaderias"});
         ASSERT_TRUE(home->ok());
         const BatchResult harvest = home->run(false);
         ASSERT_EQ(harvest.exitCode, 0) << harvest.lines.join('\n').toStdString() << harvest.errors.toStdString();
-        project = home->path() + "Projects/Bares/";
+        project = home->path() + "Projects/Panaderias/";
         QDir().mkpath(home->path() + "Projects");
         ASSERT_TRUE(QDir().rename(harvest.projectFolder(), project));
         before = filesOf(project);
-        ASSERT_EQ(readProject(project).size(), 6u);
-
-        // The site changes: a new one with the changed data, where the program now goes.
-        const std::string dataPath = (home->path() + "changed-site.json").toStdString();
-        std::ofstream(dataPath) << siteData(true).dump(1);
-        phv::fixtures::MapSiteOptions options;
-        options.dataFile = dataPath;
-        options.https = true;
-        changedSite = std::make_unique<phv::fixtures::MapSiteFixture>(options);
-        std::string error;
-        ASSERT_TRUE(changedSite->start(&error)) << error;
-        QFile endpoints(home->path() + "endpoints.json");
-        ASSERT_TRUE(endpoints.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        endpoints.write(QByteArray::fromStdString(changedSite->endpointsJson()));
+        ASSERT_EQ(readProject(project).size(), 8u);
+        home->site().setSwitch("changed", true);
     }
 
     BatchResult refresh(const QStringList& extra = {}) const
     {
-        auto process = home->startProgram(QStringList{"--refresh", "Bares"} + extra);
+        auto process = home->startProgram(QStringList{"--refresh", "Panaderias"} + extra);
         return RunHome::finish(*process, {}, 240000);
     }
 
@@ -124,7 +102,7 @@ protected:
     {
         ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
         EXPECT_EQ(result.linesStartingWith("changes: "),
-                  QStringList({"changes: new 1, changed 3, unchanged 2, closed 0, not_seen 1"}))
+                  QStringList({"changes: new 1, changed 2, unchanged 2, closed 3, not_seen 1"}))
             << result.lines.join('\n').toStdString();
         EXPECT_EQ(result.lines.last(), "project: " + project);
         EXPECT_EQ(statusesIn(project + "changes.jsonl"), kExpected);
@@ -132,15 +110,13 @@ protected:
         ASSERT_EQ(kept.size(), 1);
         EXPECT_EQ(filesOf(project + "history/" + kept.first() + "/"), before) << "the previous state is kept whole";
         EXPECT_FALSE(QFileInfo::exists(project + "refresh"));
-        std::vector<PlaceRecord> now = readProject(project);
-        QStringList names;
-        for (const PlaceRecord& record : now)
-            names << record.name;
-        EXPECT_EQ(names, QStringList({"Bar 1", "Bar 2", "Bar 3", "Bar Cinco Nuevo", "Bar 6", "Bar 7"}));
+        std::map<QString, int> now = countByName(readProject(project));
+        EXPECT_EQ(now.size(), 8u);
+        EXPECT_EQ(now.count("Goya Obrador"), 1u);
+        EXPECT_EQ(now.count("Levadura Madre"), 0u);
     }
 
     std::unique_ptr<RunHome> home;
-    std::unique_ptr<phv::fixtures::MapSiteFixture> changedSite;
     QString project;
     std::map<QString, QByteArray> before;
 };
@@ -163,16 +139,16 @@ TEST_F(RefreshRun, ReportsWhatChangedAndKeepsThePreviousState)
     ASSERT_TRUE(exporter.waitForFinished(60000));
     EXPECT_EQ(exporter.exitCode(), 1) << exporter.readAllStandardOutput().toStdString();
     const QByteArray kept_lines = readAll(home->path() + "kept.jsonl");
-    EXPECT_EQ(kept_lines.count('\n'), 6);
-    EXPECT_TRUE(kept_lines.contains("\"name\":\"Bar 4\""));
-    EXPECT_FALSE(kept_lines.contains("Bar Cinco Nuevo"));
+    EXPECT_EQ(kept_lines.count('\n'), 8);
+    EXPECT_TRUE(kept_lines.contains("\"name\":\"Levadura Madre\""));
+    EXPECT_FALSE(kept_lines.contains("Goya Obrador"));
 }
 
 // Killed with SIGKILL in the middle, the project is as it was; --continue ends with the same
 // report as a refresh that went through.
 TEST_F(RefreshRun, AKilledRefreshContinuesToTheSameReport)
 {
-    auto process = home->startProgram({"--refresh", "Bares"}, 0.05, true);
+    auto process = home->startProgram({"--refresh", "Panaderias"}, 0.05, true);
     QStringList lines;
     ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
         return so.filter(QRegularExpression("^place: ")).size() >= 3;
@@ -209,7 +185,7 @@ TEST_F(RefreshRun, RefusesAProjectThatIsNotThere)
     EXPECT_TRUE(result.errors.contains("placeharvest --refresh: \"Nada\" is neither a saved project's name nor a "
                                        "project folder"))
         << result.errors.toStdString();
-    auto again = home->startProgram({"--refresh", "Bares", "--continue"});
+    auto again = home->startProgram({"--refresh", "Panaderias", "--continue"});
     const BatchResult nothing = RunHome::finish(*again, {}, 60000);
     EXPECT_EQ(nothing.exitCode, 2);
     EXPECT_TRUE(nothing.errors.contains("there is no refresh of")) << nothing.errors.toStdString();
