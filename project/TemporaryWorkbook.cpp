@@ -91,6 +91,13 @@ QString TemporaryWorkbook::writeRecordRow(const PlaceRecord& record, int row)
                      place::columnId(column) + QLatin1Char(' ') + QString::number(column);
         }
     }
+    // The place id and the status after the 24; a place without them leaves the row as before.
+    for (const int column : {PlaceIdColumn, BusinessStatusColumn}) {
+        const QString text = identityCell(record, column);
+        if (!text.isEmpty() && (!m_sheet || !m_sheet->writeStr(row, column, text, m_format)))
+            result = QStringLiteral("error al escribir en ") + QString::number(row) + QLatin1Char(' ') +
+                     QString::number(column);
+    }
     return result;
 }
 

@@ -63,7 +63,8 @@ public:
     // Saves and releases the book.
     bool close() override;
 
-    // Writes the 24 cells of a record into `row`: "ok", or "error al escribir en " + row +
+    // Writes the 24 cells of a record into `row`, then its place id and status (when it has
+    // them): "ok", or "error al escribir en " + row +
     // " " + column id + " " + column index for the last cell that failed.
     QString writeRecordRow(const PlaceRecord& record, int row);
 

@@ -35,8 +35,23 @@ QString recordLineFromCells(const QStringList& cells, bool trimCells)
     return place::xmlUnescape(line);
 }
 
-bool readPartRecordLines(const QString& path, int firstRow, bool trimCells,
-                         const std::function<bool(int row, const QString& line)>& sink, QString* error)
+QString identityCell(const PlaceRecord& record, int column)
+{
+    if (column == PlaceIdColumn)
+        return record.placeId;
+    if (column == BusinessStatusColumn)
+        return record.businessStatus;
+    return {};
+}
+
+void setIdentityFromCells(PlaceRecord& record, const QStringList& cells)
+{
+    record.placeId = cells.value(PlaceIdColumn).trimmed();
+    record.businessStatus = cells.value(BusinessStatusColumn).trimmed();
+}
+
+bool readPartRows(const QString& path, int firstRow,
+                  const std::function<bool(int row, const QStringList& cells)>& sink, QString* error)
 {
     QString openError;
     auto reader = workbook::SheetRowReader::open(path, &openError);
@@ -49,7 +64,7 @@ bool readPartRecordLines(const QString& path, int firstRow, bool trimCells,
     while (reader->next(row)) {
         if (row.index < firstRow)
             continue;
-        if (!sink(row.index, recordLineFromCells(row.cells, trimCells)))
+        if (!sink(row.index, row.cells))
             return true;
     }
     if (!reader->errorMessage().isEmpty()) {
@@ -60,21 +75,36 @@ bool readPartRecordLines(const QString& path, int firstRow, bool trimCells,
     return true;
 }
 
+bool readPartRecordLines(const QString& path, int firstRow, bool trimCells,
+                         const std::function<bool(int row, const QString& line)>& sink, QString* error)
+{
+    return readPartRows(
+        path, firstRow,
+        [&](int row, const QStringList& cells) {
+            // The record line is the 24 columns' alone.
+            return sink(row, recordLineFromCells(cells.size() > place::ColumnCount ? cells.mid(0, place::ColumnCount)
+                                                                                   : cells,
+                                                 trimCells));
+        },
+        error);
+}
+
 bool loadPartIntoRecords(const QString& path, RecordLines& lines, bool reviewsHarvested,
                          const std::function<void(int row)>& progress, QString* error)
 {
     RecordLines loaded;
     int lastRow = FirstRecordRow;
-    const bool ok = readPartRecordLines(
-        path, FirstRecordRow, true,
-        [&](int row, const QString& line) {
+    const bool ok = readPartRows(
+        path, FirstRecordRow,
+        [&](int row, const QStringList& cells) {
             if (progress && row % 500 == 0)
                 progress(row);
             lastRow = row;
             const int number = loaded.lineCount();
-            loaded.setLine(number, line);
+            loaded.setLine(number, recordLineFromCells(cells.mid(0, place::ColumnCount), true));
             loaded.parseLine(number);
             PlaceRecord& record = loaded.records.back();
+            setIdentityFromCells(record, cells);
             place::shortenForDisplay(record, reviewsHarvested, true);
             loaded.lines[number] = place::buildRecordLine(record);
             return true;

@@ -10,6 +10,7 @@
 #include <functional>
 
 class RecordLines;
+struct PlaceRecord;
 
 namespace phv::project {
 
@@ -29,19 +30,31 @@ int lastPresentPart(const QString& projectFolder, int announcedLast);
 // it then fails, or a run makes it). A number below 1 is returned as it is.
 int findLastPartNumber(const QString& projectFolder, int partNumber);
 
+// Beside the 24 columns of a record row: the site's place id and the place's status. A part
+// written before has neither: they read as empty. Readers of the 24 columns pass over them.
+constexpr int PlaceIdColumn = 24;
+constexpr int BusinessStatusColumn = 25;
+// The record's two cells after the 24 as they are written (an empty one is not written).
+QString identityCell(const PlaceRecord& record, int column);
+// Sets the place id and the status from a row's cells (trimmed; missing cells: empty).
+void setIdentityFromCells(PlaceRecord& record, const QStringList& cells);
+
 // One row of a part as a record line: each cell (trimmed when trimCells) gets TAB -> blank,
 // CR LF -> CR, LF -> CR; the cells are joined by LF and the line is XML-unescaped
 // ("&quot;", "&apos;", "&lt;", "&gt;", "&amp;").
 QString recordLineFromCells(const QStringList& cells, bool trimCells);
 
 // Streams the rows firstRow .. last used row of sheet 0 of a part (XLSX or XLS, recognised
-// by content) as record lines: sink(row, line) for each; a sink returning false stops the
+// by content) as they are: sink(row, cells) for each; a sink returning false stops the
 // reading. False with *error when the part cannot be opened or breaks off.
+bool readPartRows(const QString& path, int firstRow,
+                  const std::function<bool(int row, const QStringList& cells)>& sink, QString* error = nullptr);
+// The same rows as record lines of the 24 columns: sink(row, line) for each.
 bool readPartRecordLines(const QString& path, int firstRow, bool trimCells,
                          const std::function<bool(int row, const QString& line)>& sink, QString* error = nullptr);
 
 // Project opening: empties `lines`, then reads every record row of the part into it (record
-// line + record), with the display shortening of read-back records (reviews text cut to 30
+// line + record, the record with its place id and status), with the display shortening of read-back records (reviews text cut to 30
 // characters + "..." when reviewsHarvested; a non-empty embed code becomes "<iframe...").
 // progress(row) is called every 500th row and once after the last row. On failure `lines`
 // stays as it was.

@@ -187,6 +187,60 @@ TEST_F(WriterTest, XlsExtensionInCapitalsWritesAnXlsBook)
     EXPECT_EQ(cells.at({0, 0}).text, QStringLiteral("[DATOS_INICIO]"));
 }
 
+// The place id and the status go after the 24 columns, in both part formats: the record
+// line and the 24 cells stay as they were, project opening gets them back, a rewrite keeps
+// them, and a record without them (as every part written before) leaves its row as it was.
+TEST_F(WriterTest, PlaceIdAndStatusFollowThe24Columns)
+{
+    for (const char* name : {"tmp_0001.xlsx", "PART.XLS"}) {
+        TemporaryWorkbook writer{phv::ProgramEnvironment::fromProcess().waitScale, dialogs};
+        const QString part = home.filePath(QString::fromLatin1(name));
+        ASSERT_TRUE(writer.create(part, headers()));
+        PlaceRecord known = makeRecord(0, QStringLiteral("Horno"));
+        known.placeId = QStringLiteral("0x0d42:0x9a1b");
+        known.businessStatus = QStringLiteral("temporarily_closed");
+        const PlaceRecord before = makeRecord(1, QStringLiteral("Sin id"));
+        ASSERT_TRUE(writer.write(known));
+        ASSERT_TRUE(writer.write(before));
+        known.email = QStringLiteral("horno@example.org");
+        ASSERT_TRUE(writer.rewrite(known));
+        ASSERT_TRUE(writer.close());
+
+        const auto rows = rowsOf(part);
+        ASSERT_EQ(rows.size(), 4u) << name;
+        // The reader gives every row the sheet's width: the header and the row without an id
+        // end in two empty cells.
+        EXPECT_EQ(rows[1].mid(0, phv::place::ColumnCount), headers()) << name;
+        EXPECT_EQ(rows[1].mid(PlaceIdColumn).join(QString()), QString()) << name;
+        EXPECT_EQ(rows[2].mid(0, phv::place::ColumnCount), phv::place::fieldTexts(known)) << name;
+        EXPECT_EQ(rows[2].mid(PlaceIdColumn), QStringList({known.placeId, known.businessStatus})) << name;
+        EXPECT_EQ(rows[3].mid(0, phv::place::ColumnCount), phv::place::fieldTexts(before)) << name;
+        EXPECT_EQ(rows[3].mid(PlaceIdColumn).join(QString()), QString()) << name;
+
+        QStringList lines;
+        ASSERT_TRUE(readPartRecordLines(part, phv::projectformat::FirstRecordRow, false,
+                                        [&](int, const QString& line) { return lines << line, true; }));
+        ASSERT_EQ(lines.size(), 2) << name;
+        EXPECT_EQ(lines[0].count(QLatin1Char('\n')), phv::place::ColumnCount - 1) << name;
+
+        RecordLines loaded;
+        ASSERT_TRUE(loadPartIntoRecords(part, loaded, false)) << name;
+        ASSERT_EQ(loaded.recordCount(), 2) << name;
+        EXPECT_EQ(loaded.records[0].placeId, known.placeId) << name;
+        EXPECT_EQ(loaded.records[0].businessStatus, known.businessStatus) << name;
+        EXPECT_EQ(loaded.records[0].email, known.email) << name;
+        EXPECT_TRUE(loaded.records[1].placeId.isEmpty() && loaded.records[1].businessStatus.isEmpty()) << name;
+        EXPECT_EQ(loaded.lines[0].count(QLatin1Char('\n')), phv::place::ColumnCount - 1) << name;
+    }
+    QString error;
+    const auto cells = workbooktest::readExternally(QStringLiteral("read_xlsx.py"),
+                                                    home.filePath(QStringLiteral("tmp_0001.xlsx")), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(cells.at({2, PlaceIdColumn}).text, QStringLiteral("0x0d42:0x9a1b"));
+    EXPECT_EQ(cells.at({2, BusinessStatusColumn}).text, QStringLiteral("temporarily_closed"));
+    EXPECT_EQ(cells.count({3, PlaceIdColumn}), 0u);
+}
+
 TEST_F(WriterTest, FailuresGiveTheirResultMessageAndBoxOrStaySilent)
 {
     const QString missing = home.filePath(QStringLiteral("nowhere/tmp_0001.xlsx"));
