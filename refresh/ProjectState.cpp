@@ -7,20 +7,6 @@
 
 namespace phv::refresh {
 
-namespace {
-
-// The id and the status follow the 24 columns; a part stored before has neither.
-PlaceRecord placeFromLine(const QString& line)
-{
-    PlaceRecord record = phv::place::recordFromLine(line);
-    const QStringList cells = line.split(QLatin1Char('\n'));
-    record.placeId = cells.value(phv::place::ColumnCount).trimmed();
-    record.businessStatus = cells.value(phv::place::ColumnCount + 1).trimmed();
-    return record;
-}
-
-} // namespace
-
 bool readProjectPlaces(const QString& projectFolder, std::vector<PlaceRecord>* places, QString* error)
 {
     QString folder = projectFolder;
@@ -39,10 +25,11 @@ bool readProjectPlaces(const QString& projectFolder, std::vector<PlaceRecord>* p
         const QString path = phv::project::partPath(folder, part);
         if (!QFileInfo::exists(path))
             continue; // a lost middle part: its places were lost before this refresh
-        const bool read = phv::project::readPartRecordLines(
-            path, phv::project::FirstRecordRow, true,
-            [places](int, const QString& line) {
-                PlaceRecord record = placeFromLine(line);
+        const bool read = phv::project::readPartRows(
+            path, phv::project::FirstRecordRow,
+            [places](int, const QStringList& cells) {
+                PlaceRecord record = phv::place::recordFromLine(phv::project::recordLineFromCells(cells, true));
+                phv::project::setIdentityFromCells(record, cells);
                 if (!record.name.trimmed().isEmpty())
                     places->push_back(record);
                 return true;
