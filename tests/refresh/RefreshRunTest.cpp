@@ -3,6 +3,7 @@
 // killed refresh or a shared one ends with the same report.
 #include "search/run/RunSupport.h"
 #include "queue/PostgresServer.h"
+#include "project/workbook/Workbook.h"
 #include "support/QtPrinters.h"
 
 
@@ -190,4 +191,32 @@ TEST_F(RefreshRun, RefusesAProjectThatIsNotThere)
     EXPECT_EQ(nothing.exitCode, 2);
     EXPECT_TRUE(nothing.errors.contains("there is no refresh of")) << nothing.errors.toStdString();
     EXPECT_EQ(filesOf(project), before);
+}
+
+// A project stored before ids were read: its parts hold the 24 columns only. The places are
+// matched on name and address, so the renamed place is a new one and the old name not seen.
+TEST_F(RefreshRun, AProjectWithoutIdsIsMatchedOnNameAndAddress)
+{
+    using namespace phv::workbook;
+    const QString part = project + "tmp_0001.xlsx";
+    auto stored = Workbook::createForFile(part);
+    ASSERT_TRUE(stored->load(part)) << stored->errorMessage().toStdString();
+    auto older = Workbook::createForFile(part);
+    Sheet* sheet = older->addSheet("sheet1");
+    const Sheet* from = stored->getSheet(0);
+    ASSERT_GT(from->lastCol(), phv::place::ColumnCount) << "the harvest stored ids to take away";
+    for (int row = 0; row < from->lastRow(); ++row)
+        for (int column = 0; column < phv::place::ColumnCount; ++column)
+            if (!from->readText(row, column).isEmpty())
+                sheet->writeStr(row, column, from->readText(row, column));
+    ASSERT_TRUE(older->save(part)) << older->errorMessage().toStdString();
+
+    const BatchResult result = refresh();
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    std::map<QString, QString> expected = kExpected;
+    expected["Goya Obrador"] = "new";
+    expected["Horno de Goya"] = "not_seen";
+    EXPECT_EQ(statusesIn(project + "changes.jsonl"), expected);
+    EXPECT_EQ(result.linesStartingWith("changes: "),
+              QStringList({"changes: new 2, changed 1, unchanged 2, closed 3, not_seen 2"}));
 }
