@@ -22,6 +22,8 @@
 #include "common/ProgramFolder.h"
 #include "common/ProgramFolderFault.h"
 #include "common/RecordJson.h"
+#include "refresh/RefreshWork.h"
+#include "refresh/StateSwap.h"
 
 #include <QApplication>
 #include <QDir>
@@ -331,6 +333,10 @@ void Application::initialiseMainWindow()
         }
         return m_parts.project->openProject(m_context, *m_main, dataFile);
     });
+    m_projects->setRefreshProject([this](const QString& folder) {
+        closeToolWindow(m_projects.get());
+        refreshProject(folder);
+    });
     m_projects->fillProjectLists(false);
     connect(m_projects.get(), &ProjectsWindow::closeRequested, this,
             [this] { closeToolWindow(m_projects.get()); });
@@ -593,6 +599,7 @@ void Application::runSearch(bool continueMode)
                     0);
         return;
     }
+    m_main->showChangesFilter(false); // the list is the run's now
     {
         run::ActiveRun active(m_context.flags);
         m_parts.search->run(m_context, *m_main, continueMode, [this] { return m_quitRequested; });
@@ -601,6 +608,39 @@ void Application::runSearch(bool continueMode)
         m_quitRequested = true;
     if (m_quitRequested)
         QCoreApplication::exit(0);
+}
+
+void Application::refreshProject(const QString& projectFolder)
+{
+    if (m_context.flags.runActive || !m_parts.project || !m_parts.search)
+        return;
+    const auto refused = [this](const QString& error) {
+        trace::line(QStringLiteral("REFRESH: ") + error, 1);
+        m_context.dialogs->inform(QStringLiteral("Error"), error, dialogs::Icon::Error);
+    };
+    QString error;
+    QString keywords;
+    // A refresh stopped earlier goes on; a swap cut short is completed first.
+    const QString work = phv::refresh::workFolder(projectFolder);
+    const bool ready = phv::refresh::finishPendingSwap(projectFolder, &error) &&
+                       (QFileInfo::exists(work + QStringLiteral("$phv_scrap.tmp"))
+                            ? phv::refresh::workToContinue(projectFolder, &keywords, &error)
+                            : phv::refresh::startWorkFolder(projectFolder, &keywords, &error)) &&
+                       phv::refresh::makeFirstPart(projectFolder, phv::place::headerTexts(m_context.language), &error);
+    if (!ready)
+        return refused(error);
+    if (!m_parts.project->openProject(m_context, *m_main, work + QStringLiteral("$phv_scrap.tmp")))
+        return refused(QStringLiteral("the refresh's folder %1 cannot be opened").arg(work));
+    runSearch(true);
+    if (m_quitRequested || !m_parts.search->lastRunFinished())
+        return; // stopped: Refresh again goes on where it stopped, the project untouched
+    QString counts;
+    if (!phv::refresh::finishRefresh(projectFolder, phv::refresh::stampNow(), &counts, &error))
+        return refused(error);
+    trace::line(QStringLiteral("REFRESH: ") + projectFolder + QStringLiteral(" ") + counts, 1);
+    m_parts.project->openProject(m_context, *m_main, projectFolder + QStringLiteral("$phv_scrap.tmp"));
+    m_main->showChangesFilter(true);
+    m_context.dialogs->inform(QStringLiteral("Info"), counts);
 }
 
 // Steps of other parts

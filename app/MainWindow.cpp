@@ -7,6 +7,9 @@
 #include "app/ResultsColumns.h"
 #include "app/ResultsModel.h"
 #include "app/ResultsSortModel.h"
+#include "project/files/DuplicateKeys.h"
+#include "refresh/ChangesFile.h"
+#include "core/Trace.h"
 #include "app/ScreenFit.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
@@ -281,6 +284,10 @@ void MainWindow::build()
     m_results->horizontalHeader()->setHighlightSections(false);
     m_results->horizontalHeader()->setMinimumSectionSize(0);
     place(m_results, 5, 410, 1010, 260);
+    m_changesOnly = new QCheckBox(this);
+    m_changesOnly->setObjectName(QStringLiteral("Gadget_Principal_CheckSoloCambios"));
+    place(m_changesOnly, 815, 392, 200, 16);
+    m_changesOnly->hide();
 
     // Status panel
     m_statusPanel = new QWidget(this);
@@ -363,6 +370,33 @@ void MainWindow::build()
     connect(m_shareLink, &QCheckBox::clicked, this,
             [this] { onOptionToggled(m_shareLink, &STRconfig::urlFicha, true); });
     connect(m_results->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::onHeaderClicked);
+    connect(m_changesOnly, &QCheckBox::toggled, this, &MainWindow::filterNewOrChanged);
+}
+
+void MainWindow::showChangesFilter(bool visible)
+{
+    m_changesOnly->setText(m_context.language.message(msg::OnlyNewOrChanged));
+    if (!visible)
+        m_changesOnly->setChecked(false);
+    m_changesOnly->setVisible(visible);
+}
+
+void MainWindow::filterNewOrChanged(bool on)
+{
+    std::vector<phv::refresh::PlaceChange> report;
+    QString error;
+    const QString path = m_context.proyecto.rutaPROYECTO + phv::refresh::changesFileName();
+    if (!on || !phv::refresh::readReport(path, &report, &error)) {
+        if (on)
+            trace::line(QStringLiteral("FILTRO CAMBIOS: ") + path + QStringLiteral(": ") + error, 1);
+        m_sorted->showOnlyKeys(std::nullopt);
+        return;
+    }
+    QSet<int32_t> keys;
+    for (const phv::refresh::PlaceChange& change : report)
+        if (change.status == phv::refresh::Status::New || change.status == phv::refresh::Status::Changed)
+            keys.insert(DuplicateKeys::keyFor(change.name, change.address));
+    m_sorted->showOnlyKeys(keys);
 }
 
 void MainWindow::applyCaptions()

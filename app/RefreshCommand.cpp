@@ -4,12 +4,8 @@
 #include "core/ConsoleRunView.h"
 #include "core/CurrentProject.h"
 #include "project/ProjectStore.h"
-#include "refresh/ChangesFile.h"
-#include "refresh/ProjectState.h"
 #include "refresh/RefreshWork.h"
 #include "refresh/StateSwap.h"
-
-#include <QDateTime>
 
 #include <cstdio>
 
@@ -56,18 +52,11 @@ int runRefresh(const phv::cli::MainCommandLine& commandLine,
     if (code != 0)
         return code; // the refresh's folder stays for --continue; the project is untouched
 
-    std::vector<PlaceRecord> previous;
-    std::vector<PlaceRecord> refreshed;
-    if (!phv::refresh::readProjectPlaces(project, &previous, &error) ||
-        !phv::refresh::readProjectPlaces(work, &refreshed, &error))
-        return fail(error);
-    const auto report = phv::refresh::compareStates(previous, refreshed);
-    if (!phv::refresh::writeReport(work + phv::refresh::changesFileName(), report, &error))
-        return fail(error);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
-    if (!phv::refresh::swapInRefreshedState(project, stamp, &error))
-        return fail(error + QStringLiteral("; the next --refresh of the project completes the swap"));
-    printLine(phv::refresh::countsLine(report));
+    const QString stamp = phv::refresh::stampNow();
+    QString counts;
+    if (!phv::refresh::finishRefresh(project, stamp, &counts, &error))
+        return fail(error + QStringLiteral("; --refresh with --continue finishes it"));
+    printLine(counts);
     printLine(QStringLiteral("history: ") + phv::refresh::historyFolder(project) + stamp + QLatin1Char('/'));
     printLine(QStringLiteral("project: ") + project);
     return 0;

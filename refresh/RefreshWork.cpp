@@ -1,10 +1,15 @@
 #include "refresh/RefreshWork.h"
 
+#include "refresh/ChangesFile.h"
+#include "refresh/ProjectState.h"
 #include "refresh/StateSwap.h"
 
 #include "common/RecordJson.h"
 #include "project/files/ProjectDataFile.h"
+#include "project/files/ProjectFormat.h"
+#include "project/workbook/Workbook.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,6 +76,21 @@ bool startWorkFolder(const QString& projectFolder, QString* keywords, QString* e
     return true;
 }
 
+bool makeFirstPart(const QString& projectFolder, const QStringList& headers, QString* error)
+{
+    const QString part = projectformat::partPath(workFolder(projectFolder), 1);
+    if (QFileInfo::exists(part))
+        return true;
+    auto book = phv::workbook::Workbook::create(phv::workbook::Format::Xlsx);
+    phv::workbook::Sheet* sheet = book->addSheet(QStringLiteral("sheet1"));
+    bool written = sheet && sheet->writeStr(projectformat::MarkerRow, 0, projectformat::startMarker());
+    for (int column = 0; written && column < headers.size(); ++column)
+        written = sheet->writeStr(projectformat::HeaderRow, column, headers[column]);
+    if (written && book->save(part))
+        return true;
+    return fail(error, QStringLiteral("%1 could not be made: %2").arg(part, book->errorMessage()));
+}
+
 bool workToContinue(const QString& projectFolder, QString* keywords, QString* error)
 {
     STRconfig config;
@@ -79,6 +99,27 @@ bool workToContinue(const QString& projectFolder, QString* keywords, QString* er
         return fail(error, QStringLiteral("there is no refresh of %1 to continue").arg(projectFolder));
     *keywords = project.keywords;
     return true;
+}
+
+bool finishRefresh(const QString& projectFolder, const QString& stamp, QString* counts, QString* error)
+{
+    const QString work = workFolder(projectFolder);
+    std::vector<PlaceRecord> previous;
+    std::vector<PlaceRecord> refreshed;
+    if (!readProjectPlaces(projectFolder, &previous, error) || !readProjectPlaces(work, &refreshed, error))
+        return false;
+    const auto report = compareStates(previous, refreshed);
+    if (!writeReport(work + changesFileName(), report, error))
+        return false;
+    if (!swapInRefreshedState(projectFolder, stamp, error))
+        return false;
+    *counts = countsLine(report);
+    return true;
+}
+
+QString stampNow()
+{
+    return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-hhmmss"));
 }
 
 } // namespace phv::refresh

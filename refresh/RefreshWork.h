@@ -5,6 +5,7 @@
 // continued run from their beginning.
 
 #include <QString>
+#include <QStringList>
 
 namespace phv::refresh {
 
@@ -17,8 +18,20 @@ QString resolveProject(const QString& project, const QString& savedProjectsFolde
 // text. False with the reason when the project cannot be read or the folder made.
 bool startWorkFolder(const QString& projectFolder, QString* keywords, QString* error = nullptr);
 
+// The window opens a project by its last part: the work folder's first part, empty but for
+// the marker and the column headers, when it has none yet.
+bool makeFirstPart(const QString& projectFolder, const QStringList& headers, QString* error = nullptr);
+
 // The work folder left by a stopped or killed refresh: its keyword text. False when there is
 // none to continue.
 bool workToContinue(const QString& projectFolder, QString* keywords, QString* error = nullptr);
+
+// After a finished run of the work folder: the change report (changes.jsonl, in the work
+// folder first) and the swap that makes the refreshed state the project, the previous one
+// kept under history/<stamp>/. `counts` gets the report's line of counts.
+bool finishRefresh(const QString& projectFolder, const QString& stamp, QString* counts, QString* error = nullptr);
+
+// A stamp for history/: the time now (UTC), "yyyyMMdd-hhmmss".
+QString stampNow();
 
 } // namespace phv::refresh

@@ -104,6 +104,10 @@ public:
     bool programEndAsked() const override;
     void run(AppContext& context, MainWindowPort& window, bool continueMode,
              const std::function<bool()>& quitRequested) override;
+    bool lastRunFinished() const override
+    {
+        return m_engine && m_engine->lastEnd().outcome == RunOutcome::Finished;
+    }
 
 private:
     SearchEngine& engineFor(AppContext& context);
