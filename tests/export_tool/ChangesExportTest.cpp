@@ -2,6 +2,7 @@
 // JSON Lines, read back by LibreOffice, openpyxl, xlrd and a JSON reader.
 
 #include "support/RealParts.h"
+#include "BookRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,9 @@
 
 namespace {
 
+using exporttest::readAll;
+using exporttest::readBook;
+
 // A closed place, a renamed one with a rating change, a new and a not-seen one; texts with
 // the characters a CSV or a cell must keep.
 const char* const kReport =
@@ -25,12 +29,6 @@ const char* const kReport =
     "\"Plaza 2\"]},\"ratingChanges\":{\"rating\":[\"4,3\",\"4,5\"]}}\n"
     "{\"status\":\"new\",\"placeId\":\"0x3:0xc\",\"name\":\"Recién\",\"address\":\"Calle 3\"}\n"
     "{\"status\":\"not_seen\",\"placeId\":\"\",\"name\":\"Ido\",\"address\":\"Calle 4\"}\n";
-
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ChangesExport : public ::testing::Test
 {
@@ -68,30 +66,6 @@ protected:
             ADD_FAILURE() << "the export tool did not end";
         }
         return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
-    }
-
-    // Every row of the first sheet, as strings or null.
-    QJsonArray readBook(const QString& path)
-    {
-        const QString script = R"(
-import json, sys
-path = sys.argv[1]
-if path.endswith('.xls'):
-    import xlrd
-    sheet = xlrd.open_workbook(path).sheet_by_index(0)
-    rows = [[None if sheet.cell(r, c).ctype == xlrd.XL_CELL_EMPTY else sheet.cell(r, c).value
-             for c in range(sheet.ncols)] for r in range(sheet.nrows)]
-else:
-    import openpyxl
-    sheet = openpyxl.load_workbook(path, read_only=True).worksheets[0]
-    rows = [list(r) for r in sheet.iter_rows(values_only=True)]
-json.dump(rows, sys.stdout)
-)";
-        QProcess process;
-        process.start("/usr/bin/python3", {"-c", script, path});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
     }
 
     QTemporaryDir m_dir;

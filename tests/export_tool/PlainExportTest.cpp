@@ -5,6 +5,7 @@
 
 #include "export_tool/testkit/ProjectGenerator.h"
 #include "support/RealParts.h"
+#include "BookRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using exporttest::readAll;
+using exporttest::readBook;
 
 // Hours in one column, reviews in one cell: the columns of a data row.
 enum Column {
@@ -71,12 +75,6 @@ PlaceRecord osteria()
     return r;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class PlainExport : public ::testing::Test
 {
 protected:
@@ -113,35 +111,6 @@ protected:
             return -1;
         }
         return process.exitCode();
-    }
-
-    // Every row of the first sheet as JSON values: strings, numbers (doubles) or null.
-    QJsonArray readBook(const QString& path)
-    {
-        const QString script = R"(
-import json, sys
-path = sys.argv[1]
-rows = []
-if path.endswith('.xls'):
-    import xlrd
-    sheet = xlrd.open_workbook(path).sheet_by_index(0)
-    for r in range(sheet.nrows):
-        row = []
-        for c in range(sheet.ncols):
-            cell = sheet.cell(r, c)
-            row.append(None if cell.ctype == xlrd.XL_CELL_EMPTY else cell.value)
-        rows.append(row)
-else:
-    import openpyxl
-    sheet = openpyxl.load_workbook(path, read_only=True).worksheets[0]
-    rows = [list(r) for r in sheet.iter_rows(values_only=True)]
-json.dump(rows, sys.stdout)
-)";
-        QProcess process;
-        process.start("/usr/bin/python3", {"-c", script, path});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
     }
 
     QTemporaryDir m_dir;
