@@ -68,7 +68,9 @@ int batchExitCode(phv::search::RunOutcome outcome)
 }
 
 // "--batch" with one browser; `areaText` is the stored form of --area (empty: none).
-int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv)
+// `known`: the places a refresh passes over (empty: every place is opened).
+int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv,
+             const phv::search::KnownPlace& known = {})
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -121,6 +123,7 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
     ConsoleRunView view({}, figure);
     phv::search::RunInputs inputs{lines, locations, filters, [&keywords] { return keywords; }};
     inputs.areaText = areaText;
+    inputs.knownPlace = known;
     const phv::search::RunOutcome outcome = engine.run(arguments.continueRun, inputs, view);
 
     context.run.watchSignalFlag(nullptr);
@@ -169,10 +172,12 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
             return 2;
         }
         if (!commandLine.refreshProject.isEmpty())
-            return runRefresh(commandLine, [&](const phv::cli::MainCommandLine& run) {
-                return phv::workers::runsInWorkers(run) ? phv::workers::runSharedBatch(run, argc, argv)
-                                                        : runBatch(run, QString(), argc, argv);
-            });
+            return runRefresh(commandLine,
+                              [&](const phv::cli::MainCommandLine& run, const phv::search::KnownPlace& known) {
+                                  return phv::workers::runsInWorkers(run)
+                                             ? phv::workers::runSharedBatch(run, argc, argv)
+                                             : runBatch(run, QString(), argc, argv, known);
+                              });
         if (phv::workers::runsInWorkers(commandLine)) {
             if (!area.isNone()) {
                 fail(QStringLiteral("--area goes with a one-browser run for now, not with proxies"));

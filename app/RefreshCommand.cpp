@@ -4,10 +4,12 @@
 #include "core/ConsoleRunView.h"
 #include "core/CurrentProject.h"
 #include "project/ProjectStore.h"
+#include "refresh/ProjectState.h"
 #include "refresh/RefreshWork.h"
 #include "refresh/StateSwap.h"
 
 #include <cstdio>
+#include <map>
 
 namespace phv::ui {
 
@@ -21,8 +23,7 @@ int fail(const QString& message)
 
 } // namespace
 
-int runRefresh(const phv::cli::MainCommandLine& commandLine,
-               const std::function<int(const phv::cli::MainCommandLine&)>& runBatch)
+int runRefresh(const phv::cli::MainCommandLine& commandLine, const RefreshBatch& runBatch)
 {
     const QString project =
         phv::refresh::resolveProject(commandLine.refreshProject, phv::project::savedProjectsFolder());
@@ -45,10 +46,29 @@ int runRefresh(const phv::cli::MainCommandLine& commandLine,
     if (!phv::currentProject::write(work))
         return fail(QStringLiteral("the current project file cannot be written"));
 
+    // The places known before, by their id, for a refresh that passes over unchanged ones.
+    std::map<QString, PlaceRecord> known;
+    if (commandLine.skipUnchanged) {
+        std::vector<PlaceRecord> previous;
+        if (!phv::refresh::readProjectPlaces(project, &previous, &error))
+            return fail(error);
+        for (const PlaceRecord& place : previous)
+            if (!place.placeId.isEmpty())
+                known.emplace(place.placeId, place);
+    }
+    phv::search::KnownPlace knownPlace;
+    if (!known.empty())
+        knownPlace = [&known](const phv::search::ListEntry& entry) -> std::optional<PlaceRecord> {
+            const auto found = known.find(entry.placeId);
+            if (found == known.end() || !phv::search::entryMatches(entry, found->second))
+                return std::nullopt;
+            return found->second;
+        };
+
     phv::cli::MainCommandLine run = commandLine;
     run.keywordsFile = keywordFile;
     run.continueRun = true;
-    const int code = runBatch(run);
+    const int code = runBatch(run, knownPlace);
     if (code != 0)
         return code; // the refresh's folder stays for --continue; the project is untouched
 

@@ -20,6 +20,7 @@ ProgramSpec makeMainProgramSpec()
         QStringLiteral("--batch KEYWORDS_FILE [--continue] [--verbose] [--area AREA]"),
         QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE]"),
         QStringLiteral("--refresh PROJECT [--workers N] [--queue ADDRESS] [--proxies FILE] [--continue] [--verbose]"),
+        QStringLiteral("--refresh PROJECT --skip-unchanged [--continue] [--verbose]"),
         QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N] [--proxies FILE]"),
         QStringLiteral("--check-proxies [FILE]"),
     };
@@ -41,6 +42,10 @@ ProgramSpec makeMainProgramSpec()
                "under history/<time stamp>/ in its folder and changes.jsonl there says, place by "
                "place, what is new, changed, unchanged, closed or not seen; --continue goes on with "
                "a refresh that was stopped or killed"),
+        option("--skip-unchanged", K::Switch, "",
+               "with --refresh: do not open a place whose list entry shows the same site id, name, "
+               "rating and review count as the project has; it is kept as it was and reported "
+               "unchanged (by default every place is opened again); one browser only for now"),
         option("--continue", K::Switch, "",
                "with --batch: continue the project of currentprj.txt (left by a crash), "
                "else the project of placeharvest.cfg"),
@@ -231,6 +236,7 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     line.proxyList = parsed.value(QStringLiteral("--check-proxies"));
     line.area = parsed.value(QStringLiteral("--area"));
     line.refreshProject = parsed.value(QStringLiteral("--refresh"));
+    line.skipUnchanged = parsed.isSet(QStringLiteral("--skip-unchanged"));
     if (!parsed.error.isEmpty())
         return line;
 
@@ -257,6 +263,11 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
         return refuse(QStringLiteral("--batch and --worker do not go together"));
     if (refresh && parsed.isSet(QStringLiteral("--batch")))
         return refuse(QStringLiteral("--refresh makes the project's own searches; it does not go with --batch"));
+    if (line.skipUnchanged && !refresh)
+        return refuse(QStringLiteral("option --skip-unchanged goes with --refresh"));
+    if (line.skipUnchanged && (line.workers != 1 || !line.queue.isEmpty() || !line.proxies.isEmpty()))
+        return refuse(QStringLiteral("--skip-unchanged goes with a one-browser refresh for now, not with --workers "
+                                     "above 1, --queue or --proxies"));
     if (refresh && parsed.isSet(QStringLiteral("--area")))
         return refuse(QStringLiteral("--refresh searches the project's own area; it does not go with --area"));
     if (parsed.isSet(QStringLiteral("--check-proxies"))) {

@@ -35,6 +35,7 @@ struct MainCommandLine
     // --refresh PROJECT as typed: a batch run (mode Batch or SharedBatch) of that project's
     // own searches; keywordsFile is then the refresh's own keyword file, set by its command.
     QString refreshProject;
+    bool skipUnchanged = false; // --skip-unchanged: a refresh passes over places its list shows unchanged
     ParsedLine parsed; // help, version and the error live here
 };
 

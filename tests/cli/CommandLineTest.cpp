@@ -151,6 +151,8 @@ TEST(MainCommandLineTest, ARefreshIsABatchRunOfAProject)
     EXPECT_EQ(one.refreshProject, "Bakeries");
     EXPECT_TRUE(one.continueRun);
     EXPECT_TRUE(one.keywordsFile.isEmpty());
+    EXPECT_FALSE(one.skipUnchanged);
+    EXPECT_TRUE(parseMainCommandLine({"--refresh", "P", "--skip-unchanged"}).skipUnchanged);
     const MainCommandLine shared = parseMainCommandLine({"--refresh", "/p/Bakeries/", "--workers", "2"});
     EXPECT_EQ(shared.mode, Mode::SharedBatch);
     EXPECT_EQ(shared.workers, 2);
@@ -164,6 +166,9 @@ TEST(MainCommandLineTest, ARefreshIsABatchRunOfAProject)
         {{"--refresh", " "}, "--refresh needs a value"},
         {{"--refresh", "P", "--worker", "--project", "/p/"}, "do not go together"},
         {{"--refresh", "P", "--project", "/p/"}, "--project goes with --worker"},
+        {{"--batch", "kw", "--skip-unchanged"}, "--skip-unchanged goes with --refresh"},
+        {{"--refresh", "P", "--skip-unchanged", "--workers", "2"}, "--skip-unchanged goes with a one-browser"},
+        {{"--refresh", "P", "--skip-unchanged", "--queue", "sqlite"}, "--skip-unchanged goes with a one-browser"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(parseMainCommandLine(c.arguments).parsed.error.contains(QLatin1String(c.named)))

@@ -17,6 +17,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -29,11 +30,12 @@ namespace {
 // The fixture's bakeries: a harvest, then the site as it is later (a phone and a website
 // changed, a place closed, one gone, one new, one renamed and moved with the same id; two
 // closed already).
-json siteData()
+json siteData(const json& switches)
 {
     std::ifstream file(phv::fixtures::MapSiteOptions::lifecycleDataFile());
     json data = json::parse(file);
     data["switches"] = {{"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}};
+    data["switches"].update(switches);
     return data;
 }
 
@@ -76,11 +78,13 @@ std::map<QString, QByteArray> filesOf(const QString& folder)
 class RefreshRun : public ::testing::Test
 {
 protected:
+    virtual json siteSwitches() const { return json::object(); }
+
     void SetUp() override
     {
         STRconfig config = fullOptions();
         config.opiniones = 0;
-        home = std::make_unique<RunHome>(siteData(), config, QStringList{"panaderias"});
+        home = std::make_unique<RunHome>(siteData(siteSwitches()), config, QStringList{"panaderias"});
         ASSERT_TRUE(home->ok());
         const BatchResult harvest = home->run(false);
         ASSERT_EQ(harvest.exitCode, 0) << harvest.lines.join('\n').toStdString() << harvest.errors.toStdString();
@@ -219,4 +223,35 @@ TEST_F(RefreshRun, AProjectWithoutIdsIsMatchedOnNameAndAddress)
     EXPECT_EQ(statusesIn(project + "changes.jsonl"), expected);
     EXPECT_EQ(result.linesStartingWith("changes: "),
               QStringList({"changes: new 2, changed 1, unchanged 2, closed 3, not_seen 2"}));
+}
+
+// Results as links that carry the place's id: a refresh that passes over unchanged list
+// entries opens only the renamed and the new place; the others are kept as they were, so a
+// change the list does not show (a phone, a closing) goes unseen, as the switch says.
+class RefreshRunOverLinks : public RefreshRun
+{
+protected:
+    json siteSwitches() const override { return {{"layout", "link"}, {"linkIds", true}}; }
+};
+
+TEST_F(RefreshRunOverLinks, SkippingUnchangedEntriesOpensOnlyTheChangedOnes)
+{
+    const BatchResult result = refresh({"--skip-unchanged"});
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    std::map<QString, QString> expected = kExpected;
+    expected["La Miga"] = "unchanged";
+    expected["Pan y Mantequilla"] = "unchanged";
+    EXPECT_EQ(statusesIn(project + "changes.jsonl"), expected);
+    // Two places read (opened), eight stored.
+    EXPECT_EQ(result.linesStartingWith("place: ").last(), "place: read 2, stored 8: Masa Madre Nueva");
+    EXPECT_EQ(countByName(readProject(project)).size(), 8u) << "the places passed over stay in the project";
+
+    // By default every place is opened again, and the changes the list hides are found.
+    const BatchResult again = refresh();
+    ASSERT_EQ(again.exitCode, 0) << again.lines.join('\n').toStdString() << again.errors.toStdString();
+    EXPECT_EQ(again.linesStartingWith("changes: "),
+              QStringList({"changes: new 0, changed 1, unchanged 4, closed 3, not_seen 0"}));
+    EXPECT_EQ(statusesIn(project + "changes.jsonl").at("La Miga"), "changed");
+    EXPECT_EQ(again.linesStartingWith("place: ").last(), "place: read 8, stored 8: Masa Madre Nueva");
+    EXPECT_EQ(QDir(project + "history").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
 }
