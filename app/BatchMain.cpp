@@ -129,6 +129,9 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
     context.run.watchSignalFlag(nullptr);
     engine.unloadBrowser();
     const QString projectFolder = context.proyecto.rutaPROYECTO;
+    // A refresh's settings and lines name the project, which its folder becomes at the end.
+    if (!arguments.refreshProject.isEmpty())
+        context.proyecto.rutaPROYECTO = arguments.refreshProject;
     phv::settings::save(context);
     phv::currentProject::remove();
     if (outcome == phv::search::RunOutcome::NotStarted) {
@@ -146,7 +149,8 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
     phv::trace::close();
     for (const QString& line : endLines)
         printLine(line);
-    printLine(QStringLiteral("project: ") + projectFolder);
+    if (arguments.refreshProject.isEmpty())
+        printLine(QStringLiteral("project: ") + projectFolder);
     return batchExitCode(outcome);
 }
 

@@ -68,9 +68,14 @@ int runRefresh(const phv::cli::MainCommandLine& commandLine, const RefreshBatch&
     phv::cli::MainCommandLine run = commandLine;
     run.keywordsFile = keywordFile;
     run.continueRun = true;
+    run.refreshProject = project;
     const int code = runBatch(run, knownPlace);
-    if (code != 0)
-        return code; // the refresh's folder stays for --continue; the project is untouched
+    if (code != 0) {
+        // The refresh's folder stays for --continue; the project is untouched.
+        if (code != 2)
+            printLine(QStringLiteral("project: ") + project);
+        return code;
+    }
 
     const QString stamp = phv::refresh::stampNow();
     QString counts;

@@ -260,12 +260,16 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     }
     showRunProxies(context, arguments.proxies, arguments.queue);
     const QString projectFolder = context.proyecto.rutaPROYECTO;
+    // A refresh's settings and lines name the project, which its folder becomes at the end.
+    if (!arguments.refreshProject.isEmpty())
+        context.proyecto.rutaPROYECTO = arguments.refreshProject;
     settings::save(context);
     currentProject::remove();
     trace::close();
     for (const QString& line : sharedEndLines(context, outcome, coordinator.setAsideCount(), arguments))
         printLine(line);
-    printLine(QStringLiteral("project: ") + projectFolder);
+    if (arguments.refreshProject.isEmpty())
+        printLine(QStringLiteral("project: ") + projectFolder);
     switch (outcome) {
     case CoordinatorOutcome::Stopped:
         return 3;
