@@ -1,16 +1,65 @@
 #pragma once
-// Reading an export back as a user's spreadsheet program does: every row of the first sheet
-// of an XLSX (openpyxl) or XLS (xlrd) as JSON values (strings, numbers as doubles, null).
+// The built export tool as a process over a project folder of the test's own, and reading its
+// output back as a user's spreadsheet program does: every row of the first sheet of an XLSX
+// (openpyxl) or XLS (xlrd) as JSON values (strings, numbers as doubles, null).
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace exporttest {
+
+// A program folder ("home/") and a project folder ("project/") in a temporary folder.
+class ToolFolders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_home = m_dir.path() + "/home/";
+        m_project = m_dir.path() + "/project/";
+        QDir().mkpath(m_home);
+        QDir().mkpath(m_project);
+    }
+
+    struct Run
+    {
+        int code = -1;
+        QString out; // standard output, trimmed
+    };
+    // The tool over the project with FUNCION=function into `output`; `extra` parameters go
+    // after the main program's five.
+    Run exportRun(const QString& function, const QString& output, const QStringList& extra = {}) const
+    {
+        QProcess process;
+        process.setProgram(QStringLiteral(PHV_DIST_DIR) + "/phvexport_v2.dat");
+        process.setArguments(QStringList{"IDIOMA=english", "FUNCION=" + function, "RUTAPROYECTO=" + m_project,
+                                         "HORARIOEN1COL=1", "OPINIONESEN1FILA=1"} +
+                             extra + QStringList{"SALIDA=" + output});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("PLACEHARVEST_HOME", m_home);
+        process.setProcessEnvironment(environment);
+        process.start();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "the export tool did not end";
+            return {};
+        }
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
+    }
+
+    QTemporaryDir m_dir;
+    QString m_home;
+    QString m_project;
+};
 
 inline QByteArray readAll(const QString& path)
 {

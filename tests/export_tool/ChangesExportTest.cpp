@@ -30,47 +30,18 @@ const char* const kReport =
     "{\"status\":\"new\",\"placeId\":\"0x3:0xc\",\"name\":\"Recién\",\"address\":\"Calle 3\"}\n"
     "{\"status\":\"not_seen\",\"placeId\":\"\",\"name\":\"Ido\",\"address\":\"Calle 4\"}\n";
 
-class ChangesExport : public ::testing::Test
+class ChangesExport : public exporttest::ToolFolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_home = m_dir.path() + "/home/";
-        m_project = m_dir.path() + "/project/";
-        QDir().mkpath(m_home);
-        QDir().mkpath(m_project);
+        ToolFolders::SetUp();
         QFile file(m_project + "changes.jsonl");
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(kReport);
     }
 
-    struct Run
-    {
-        int code = -1;
-        QString out;
-    };
-    Run exportTo(const QString& output)
-    {
-        QProcess process;
-        process.setProgram(QStringLiteral(PHV_DIST_DIR) + "/phvexport_v2.dat");
-        process.setArguments({"IDIOMA=english", "FUNCION=D", "RUTAPROYECTO=" + m_project, "HORARIOEN1COL=1",
-                              "OPINIONESEN1FILA=1", "SALIDA=" + output});
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PLACEHARVEST_HOME", m_home);
-        process.setProcessEnvironment(environment);
-        process.start();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the export tool did not end";
-        }
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()).trimmed()};
-    }
-
-    QTemporaryDir m_dir;
-    QString m_home;
-    QString m_project;
+    Run exportTo(const QString& output) { return exportRun("D", output); }
 };
 
 // A row's cell by its column's name; "" for an empty cell.

@@ -75,16 +75,12 @@ PlaceRecord osteria()
     return r;
 }
 
-class PlainExport : public ::testing::Test
+class PlainExport : public exporttest::ToolFolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_home = m_dir.path() + "/home/";
-        m_project = m_dir.path() + "/project/";
-        QDir().mkpath(m_home);
-        QDir().mkpath(m_project);
+        ToolFolders::SetUp();
         QString error;
         ASSERT_TRUE(exporttest::writePart(m_project + "tmp_0001.xlsx", exporttest::headerTexts("english"),
                                           {cafe(), osteria()}, &error))
@@ -95,27 +91,8 @@ protected:
     // The tool's exit code; extra parameters (PLANO=...) go after the main program's five.
     int exportTo(const QString& function, const QString& output, const QStringList& extra = {})
     {
-        QProcess process;
-        process.setProgram(QStringLiteral(PHV_DIST_DIR) + "/phvexport_v2.dat");
-        process.setArguments(QStringList{"IDIOMA=english", "FUNCION=" + function, "RUTAPROYECTO=" + m_project,
-                                         "HORARIOEN1COL=1", "OPINIONESEN1FILA=1"} +
-                             extra + QStringList{"SALIDA=" + output});
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PLACEHARVEST_HOME", m_home);
-        process.setProcessEnvironment(environment);
-        process.start();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the export tool did not end";
-            return -1;
-        }
-        return process.exitCode();
+        return exportRun(function, output, extra).code;
     }
-
-    QTemporaryDir m_dir;
-    QString m_home;
-    QString m_project;
 };
 
 // The cells a spreadsheet must show, whichever way the plain file reached it.
