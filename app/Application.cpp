@@ -6,6 +6,7 @@
 #include "app/DialogPresenters.h"
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
+#include "app/WindowRefresh.h"
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
 #include "core/ProgramContext.h"
@@ -22,8 +23,6 @@
 #include "common/ProgramFolder.h"
 #include "common/ProgramFolderFault.h"
 #include "common/RecordJson.h"
-#include "refresh/RefreshWork.h"
-#include "refresh/StateSwap.h"
 
 #include <QApplication>
 #include <QDir>
@@ -614,33 +613,28 @@ void Application::refreshProject(const QString& projectFolder)
 {
     if (m_context.flags.runActive || !m_parts.project || !m_parts.search)
         return;
-    const auto refused = [this](const QString& error) {
+    WindowRefreshSteps steps;
+    steps.open = [this](const QString& dataFile) {
+        return m_parts.project->openProject(m_context, *m_main, dataFile);
+    };
+    steps.runContinued = [this] {
+        runSearch(true);
+        return !m_quitRequested && m_parts.search->lastRunFinished();
+    };
+    QString counts;
+    QString error;
+    switch (refreshInWindow(m_context, *m_main, projectFolder, steps, &counts, &error)) {
+    case WindowRefreshEnd::Refreshed:
+        trace::line(QStringLiteral("REFRESH: ") + projectFolder + QLatin1Char(' ') + counts, 1);
+        m_context.dialogs->inform(QStringLiteral("Info"), counts);
+        break;
+    case WindowRefreshEnd::Failed:
         trace::line(QStringLiteral("REFRESH: ") + error, 1);
         m_context.dialogs->inform(QStringLiteral("Error"), error, dialogs::Icon::Error);
-    };
-    QString error;
-    QString keywords;
-    // A refresh stopped earlier goes on; a swap cut short is completed first.
-    const QString work = phv::refresh::workFolder(projectFolder);
-    const bool ready = phv::refresh::finishPendingSwap(projectFolder, &error) &&
-                       (QFileInfo::exists(work + QStringLiteral("$phv_scrap.tmp"))
-                            ? phv::refresh::workToContinue(projectFolder, &keywords, &error)
-                            : phv::refresh::startWorkFolder(projectFolder, &keywords, &error)) &&
-                       phv::refresh::makeFirstPart(projectFolder, phv::place::headerTexts(m_context.language), &error);
-    if (!ready)
-        return refused(error);
-    if (!m_parts.project->openProject(m_context, *m_main, work + QStringLiteral("$phv_scrap.tmp")))
-        return refused(QStringLiteral("the refresh's folder %1 cannot be opened").arg(work));
-    runSearch(true);
-    if (m_quitRequested || !m_parts.search->lastRunFinished())
-        return; // stopped: Refresh again goes on where it stopped, the project untouched
-    QString counts;
-    if (!phv::refresh::finishRefresh(projectFolder, phv::refresh::stampNow(), &counts, &error))
-        return refused(error);
-    trace::line(QStringLiteral("REFRESH: ") + projectFolder + QStringLiteral(" ") + counts, 1);
-    m_parts.project->openProject(m_context, *m_main, projectFolder + QStringLiteral("$phv_scrap.tmp"));
-    m_main->showChangesFilter(true);
-    m_context.dialogs->inform(QStringLiteral("Info"), counts);
+        break;
+    case WindowRefreshEnd::Stopped:
+        break;
+    }
 }
 
 // Steps of other parts
