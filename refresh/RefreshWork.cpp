@@ -39,13 +39,15 @@ QString resolveProject(const QString& project, const QString& savedProjectsFolde
     const auto holdsProject = [](const QString& folder) {
         return QFileInfo::exists(folder + phv::datafile::fileName());
     };
-    QString folder = QFileInfo(project).absoluteFilePath() + QLatin1Char('/');
-    if (holdsProject(folder))
-        return QDir::cleanPath(folder) + QLatin1Char('/');
-    // A name reaches no further than the saved projects.
-    if (project.contains(QLatin1Char('/')) || project == QLatin1String(".") || project == QLatin1String(".."))
-        return QString();
-    folder = savedProjectsFolder + (savedProjectsFolder.endsWith(QLatin1Char('/')) ? "" : "/") + project + '/';
+    // A bare name is a saved project's first; a name reaches no further than the saved projects.
+    const bool bareName = !project.contains(QLatin1Char('/')) && project != QLatin1String(".") &&
+                          project != QLatin1String("..");
+    if (bareName) {
+        const QString saved = QDir(savedProjectsFolder).filePath(project) + QLatin1Char('/');
+        if (holdsProject(saved))
+            return QDir::cleanPath(saved) + QLatin1Char('/');
+    }
+    const QString folder = QDir::cleanPath(QFileInfo(project).absoluteFilePath()) + QLatin1Char('/');
     return holdsProject(folder) ? folder : QString();
 }
 

@@ -9,8 +9,9 @@
 
 namespace phv::refresh {
 
-// A saved project's folder from PROJECT as the user names it: a folder holding a data file,
-// else a project of savedProjectsFolder by that name. Empty when neither is.
+// A saved project's folder from PROJECT as the user names it: a bare name is a project of
+// savedProjectsFolder, else (or when there is none by that name) a folder holding a data
+// file. Empty when neither is.
 QString resolveProject(const QString& project, const QString& savedProjectsFolder);
 
 // Starts the work folder afresh (an old one removed): the project's data file with the run
