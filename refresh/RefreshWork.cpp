@@ -67,6 +67,7 @@ bool startWorkFolder(const QString& projectFolder, QString* keywords, QString* e
     const QString text = project.keywords;
     phv::resetRunPosition(project);
     project.LugaresEnUsoIDX = 0;
+    project.fichero.clear(); // the project's own part, not the refresh's
     project.rutaPROYECTO = work;
     QString writeError;
     if (!phv::datafile::write(config, project, text, &writeError))
