@@ -7,6 +7,12 @@
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
 #include "app/WindowRefresh.h"
+#include "common/AtomicFile.h"
+#include "common/Endpoints.h"
+#include "common/MessageIds.h"
+#include "common/ProgramFolder.h"
+#include "common/ProgramFolderFault.h"
+#include "common/RecordJson.h"
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
 #include "core/ProgramContext.h"
@@ -17,12 +23,6 @@
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
 #include "core/Watchdog.h"
-#include "common/AtomicFile.h"
-#include "common/Endpoints.h"
-#include "common/MessageIds.h"
-#include "common/ProgramFolder.h"
-#include "common/ProgramFolderFault.h"
-#include "common/RecordJson.h"
 
 #include <QApplication>
 #include <QDir>
@@ -614,9 +614,7 @@ void Application::refreshProject(const QString& projectFolder)
     if (m_context.flags.runActive || !m_parts.project || !m_parts.search)
         return;
     WindowRefreshSteps steps;
-    steps.open = [this](const QString& dataFile) {
-        return m_parts.project->openProject(m_context, *m_main, dataFile);
-    };
+    steps.open = [this](const QString& dataFile) { return m_parts.project->openProject(m_context, *m_main, dataFile); };
     steps.runContinued = [this] {
         runSearch(true);
         return !m_quitRequested && m_parts.search->lastRunFinished();

@@ -140,11 +140,10 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
         return 2;
     }
     const QString continueCommand = phv::search::shellCommand(
-        arguments.refreshProject.isEmpty()
-            ? QStringList{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
-                          QStringLiteral("--continue")}
-            : QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"), arguments.refreshProject,
-                          QStringLiteral("--continue")});
+        arguments.refreshProject.isEmpty() ? QStringList{QStringLiteral("placeharvest"), QStringLiteral("--batch"),
+                                                         arguments.keywordsFile, QStringLiteral("--continue")}
+                                           : QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"),
+                                                         arguments.refreshProject, QStringLiteral("--continue")});
     const QStringList endLines = phv::search::batchEndLines(context, engine.lastEnd(), continueCommand);
     phv::trace::close();
     for (const QString& line : endLines)
@@ -176,12 +175,11 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
             return 2;
         }
         if (!commandLine.refreshProject.isEmpty())
-            return runRefresh(commandLine,
-                              [&](const phv::cli::MainCommandLine& run, const phv::search::KnownPlace& known) {
-                                  return phv::workers::runsInWorkers(run)
-                                             ? phv::workers::runSharedBatch(run, argc, argv)
-                                             : runBatch(run, QString(), argc, argv, known);
-                              });
+            return runRefresh(
+                commandLine, [&](const phv::cli::MainCommandLine& run, const phv::search::KnownPlace& known) {
+                    return phv::workers::runsInWorkers(run) ? phv::workers::runSharedBatch(run, argc, argv)
+                                                            : runBatch(run, QString(), argc, argv, known);
+                });
         if (phv::workers::runsInWorkers(commandLine)) {
             if (!area.isNone()) {
                 fail(QStringLiteral("--area goes with a one-browser run for now, not with proxies"));

@@ -7,17 +7,17 @@
 #include "app/ResultsColumns.h"
 #include "app/ResultsModel.h"
 #include "app/ResultsSortModel.h"
-#include "project/files/DuplicateKeys.h"
-#include "refresh/ChangesFile.h"
-#include "core/Trace.h"
 #include "app/ScreenFit.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
-#include "core/AppContext.h"
-#include "core/UserDialogs.h"
-#include "core/Wait.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
+#include "core/Wait.h"
+#include "project/files/DuplicateKeys.h"
+#include "refresh/ChangesFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,10 +1,10 @@
 #include "app/ProjectsWindow.h"
 
 #include "app/UiStyle.h"
-#include "core/AppContext.h"
-#include "core/Trace.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
 #include "refresh/StateSwap.h"
 
 #include <QCloseEvent>

@@ -22,8 +22,8 @@ bool ResultsSortModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
     if (!results || sourceRow >= results->store().lines.size())
         return false;
     const QString& line = results->store().lines.at(sourceRow);
-    return m_keys->contains(
-        DuplicateKeys::keyFor(ResultsModel::field(line, phv::place::ColName), ResultsModel::field(line, phv::place::ColAddress)));
+    return m_keys->contains(DuplicateKeys::keyFor(ResultsModel::field(line, phv::place::ColName),
+                                                  ResultsModel::field(line, phv::place::ColAddress)));
 }
 
 ResultsSortModel::ResultsSortModel(QObject* parent) : QSortFilterProxyModel(parent)

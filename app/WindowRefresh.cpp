@@ -17,11 +17,10 @@ WindowRefreshEnd refreshInWindow(AppContext& context, MainWindow& window, const 
     // A refresh stopped earlier goes on; a swap cut short is completed first.
     const QString work = phv::refresh::workFolder(projectFolder);
     const QString workData = work + QStringLiteral("$phv_scrap.tmp");
-    const bool ready =
-        phv::refresh::finishPendingSwap(projectFolder, error) &&
-        (QFileInfo::exists(workData) ? phv::refresh::workToContinue(projectFolder, &keywords, error)
-                                     : phv::refresh::startWorkFolder(projectFolder, &keywords, error)) &&
-        phv::refresh::makeFirstPart(projectFolder, phv::place::headerTexts(context.language), error);
+    const bool ready = phv::refresh::finishPendingSwap(projectFolder, error) &&
+                       (QFileInfo::exists(workData) ? phv::refresh::workToContinue(projectFolder, &keywords, error)
+                                                    : phv::refresh::startWorkFolder(projectFolder, &keywords, error)) &&
+                       phv::refresh::makeFirstPart(projectFolder, phv::place::headerTexts(context.language), error);
     if (!ready)
         return WindowRefreshEnd::Failed;
     if (!steps.open(workData)) {

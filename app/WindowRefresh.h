@@ -17,7 +17,7 @@ class MainWindow;
 struct WindowRefreshSteps
 {
     std::function<bool(const QString& dataFilePath)> open; // opens a project in the window
-    std::function<bool()> runContinued;                      // Continue; true when the run finished
+    std::function<bool()> runContinued;                    // Continue; true when the run finished
 };
 
 enum class WindowRefreshEnd { Refreshed, Stopped, Failed };

@@ -17,8 +17,7 @@ namespace {
 
 QStringList comparedFields()
 {
-    return phv::refresh::actionFields() + QStringList{QStringLiteral("businessStatus")} +
-           phv::refresh::ratingFields();
+    return phv::refresh::actionFields() + QStringList{QStringLiteral("businessStatus")} + phv::refresh::ratingFields();
 }
 
 QString csvCell(QString text)

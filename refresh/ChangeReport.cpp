@@ -69,9 +69,8 @@ const std::vector<Status>& allStatuses()
 
 const QStringList& actionFields()
 {
-    static const QStringList fields = {QStringLiteral("name"),    QStringLiteral("phone"),
-                                       QStringLiteral("website"), QStringLiteral("address"),
-                                       QStringLiteral("hours"),   QStringLiteral("category"),
+    static const QStringList fields = {QStringLiteral("name"),    QStringLiteral("phone"), QStringLiteral("website"),
+                                       QStringLiteral("address"), QStringLiteral("hours"), QStringLiteral("category"),
                                        QStringLiteral("email")};
     return fields;
 }
@@ -85,12 +84,15 @@ const QStringList& ratingFields()
 QString fieldValue(const PlaceRecord& record, const QString& field)
 {
     using namespace phv::place;
-    static const QHash<QString, int> columns = {
-        {QStringLiteral("name"), ColName},         {QStringLiteral("phone"), ColPhone},
-        {QStringLiteral("website"), ColWebsite},   {QStringLiteral("address"), ColAddress},
-        {QStringLiteral("hours"), ColOpeningHours}, {QStringLiteral("category"), ColCategory},
-        {QStringLiteral("email"), ColEmail},       {QStringLiteral("rating"), ColRating},
-        {QStringLiteral("reviewCount"), ColReviewCount}};
+    static const QHash<QString, int> columns = {{QStringLiteral("name"), ColName},
+                                                {QStringLiteral("phone"), ColPhone},
+                                                {QStringLiteral("website"), ColWebsite},
+                                                {QStringLiteral("address"), ColAddress},
+                                                {QStringLiteral("hours"), ColOpeningHours},
+                                                {QStringLiteral("category"), ColCategory},
+                                                {QStringLiteral("email"), ColEmail},
+                                                {QStringLiteral("rating"), ColRating},
+                                                {QStringLiteral("reviewCount"), ColReviewCount}};
     if (field == QLatin1String("businessStatus"))
         return record.businessStatus.trimmed();
     const auto column = columns.constFind(field);

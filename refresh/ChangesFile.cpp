@@ -45,8 +45,7 @@ bool readChanges(const ordered_json& object, const char* member, std::vector<Fie
 QString textMember(const ordered_json& object, const char* member)
 {
     const auto found = object.find(member);
-    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>())
-                                                       : QString();
+    return found != object.end() && found->is_string() ? QString::fromStdString(found->get<std::string>()) : QString();
 }
 
 } // namespace
@@ -89,7 +88,8 @@ bool parseReport(const QByteArray& text, std::vector<PlaceChange>* report, QStri
         const QByteArray line = lines[number - 1].trimmed();
         if (line.isEmpty())
             continue;
-        const ordered_json object = ordered_json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
+        const ordered_json object =
+            ordered_json::parse(line.constData(), line.constData() + line.size(), nullptr, false);
         PlaceChange change;
         const bool good = object.is_object() && statusFromName(textMember(object, "status"), &change.status) &&
                           readChanges(object, "changes", &change.changes) &&

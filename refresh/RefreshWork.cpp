@@ -40,8 +40,8 @@ QString resolveProject(const QString& project, const QString& savedProjectsFolde
         return QFileInfo::exists(folder + phv::datafile::fileName());
     };
     // A bare name is a saved project's first; a name reaches no further than the saved projects.
-    const bool bareName = !project.contains(QLatin1Char('/')) && project != QLatin1String(".") &&
-                          project != QLatin1String("..");
+    const bool bareName =
+        !project.contains(QLatin1Char('/')) && project != QLatin1String(".") && project != QLatin1String("..");
     if (bareName) {
         const QString saved = QDir(savedProjectsFolder).filePath(project) + QLatin1Char('/');
         if (holdsProject(saved))

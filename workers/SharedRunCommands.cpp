@@ -167,9 +167,9 @@ QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome
     QStringList continueCommand{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
                                 QStringLiteral("--workers"), QString::number(arguments.workers)};
     if (!arguments.refreshProject.isEmpty())
-        continueCommand = QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"),
-                                      arguments.refreshProject, QStringLiteral("--workers"),
-                                      QString::number(arguments.workers)};
+        continueCommand =
+            QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"), arguments.refreshProject,
+                        QStringLiteral("--workers"), QString::number(arguments.workers)};
     if (!arguments.queue.isEmpty())
         continueCommand << QStringLiteral("--queue") << arguments.queue;
     if (!arguments.proxies.isEmpty())

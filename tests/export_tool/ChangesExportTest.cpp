@@ -1,8 +1,8 @@
 // FUNCION=D through the built phvexport_v2.dat: a refresh's changes.jsonl to CSV, XLSX, XLS and
 // JSON Lines, read back by LibreOffice, openpyxl, xlrd and a JSON reader.
 
-#include "support/RealParts.h"
 #include "BookRows.h"
+#include "support/RealParts.h"
 
 #include <QDir>
 #include <QFile>

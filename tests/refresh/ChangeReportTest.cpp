@@ -48,20 +48,21 @@ QStringList fieldsOf(const std::vector<FieldChange>& changes)
 TEST(ChangeReport, GivesEachPlaceItsStatus)
 {
     std::vector<PlaceRecord> previous = {
-        place("0x1:0xa", "Kept", "Calle 1"),      place("0x2:0xb", "Phone", "Calle 2"),
-        place("0x3:0xc", "Closing", "Calle 3"),   place("0x4:0xd", "Gone", "Calle 4"),
-        place("0x5:0xe", "Old Name", "Calle 5"),  place("0x6:0xf", "Rated", "Calle 6"),
+        place("0x1:0xa", "Kept", "Calle 1"),          place("0x2:0xb", "Phone", "Calle 2"),
+        place("0x3:0xc", "Closing", "Calle 3"),       place("0x4:0xd", "Gone", "Calle 4"),
+        place("0x5:0xe", "Old Name", "Calle 5"),      place("0x6:0xf", "Rated", "Calle 6"),
         place("0x8:0x11", "Still Closed", "Calle 8"), place("0x9:0x12", "Reopened", "Calle 9"),
     };
     previous[6].businessStatus = "temporarily_closed";
     previous[7].businessStatus = "temporarily_closed";
-    std::vector<PlaceRecord> refreshed = {previous[0], previous[1], previous[2], previous[4], previous[5],
-                                          place("0x7:0x10", "Brand New", "Calle 7"), previous[6], previous[7]};
+    std::vector<PlaceRecord> refreshed = {previous[0], previous[1], previous[2],
+                                          previous[4], previous[5], place("0x7:0x10", "Brand New", "Calle 7"),
+                                          previous[6], previous[7]};
     refreshed[0].businessStatus = "open"; // read where the project had nothing: no change
     refreshed[7].businessStatus = "open";
     refreshed[1].phone = "600 999 000";
     refreshed[2].businessStatus = "permanently_closed";
-    refreshed[3].name = "New Name";   // renamed and moved, the same id
+    refreshed[3].name = "New Name"; // renamed and moved, the same id
     refreshed[3].address = "Plaza 9";
     refreshed[4].rating = "4.7";
     refreshed[4].reviewCount = "131";

@@ -1,11 +1,10 @@
 // placeharvest --refresh against the local map site: harvest, change the site, refresh; the
 // report gives each place its status, the previous state is kept whole under history/, and a
 // killed refresh or a shared one ends with the same report.
-#include "search/run/RunSupport.h"
-#include "queue/PostgresServer.h"
 #include "project/workbook/Workbook.h"
+#include "queue/PostgresServer.h"
+#include "search/run/RunSupport.h"
 #include "support/QtPrinters.h"
-
 
 #include <gtest/gtest.h>
 
@@ -41,9 +40,15 @@ json siteData(const json& switches)
 
 // What the report must say of that change, by name.
 const std::map<QString, QString> kExpected = {
-    {"Horno San Onofre", "unchanged"}, {"Panadería Tahona Real", "unchanged"}, {"Obrador del Barrio", "closed"},
-    {"Pan de Lujo", "closed"},         {"La Miga", "changed"},                 {"Pan y Mantequilla", "closed"},
-    {"Levadura Madre", "not_seen"},    {"Masa Madre Nueva", "new"},            {"Goya Obrador", "changed"},
+    {"Horno San Onofre", "unchanged"},
+    {"Panadería Tahona Real", "unchanged"},
+    {"Obrador del Barrio", "closed"},
+    {"Pan de Lujo", "closed"},
+    {"La Miga", "changed"},
+    {"Pan y Mantequilla", "closed"},
+    {"Levadura Madre", "not_seen"},
+    {"Masa Madre Nueva", "new"},
+    {"Goya Obrador", "changed"},
 };
 
 std::map<QString, QString> statusesIn(const QString& changesFile)
@@ -132,7 +137,8 @@ TEST_F(RefreshRun, ReportsWhatChangedAndKeepsThePreviousState)
 {
     expectRefreshed(refresh());
     // The kept state is a project of its own: it exports as the project did before.
-    const QString kept = project + "history/" + QDir(project + "history").entryList(QDir::Dirs | QDir::NoDotAndDotDot).first() + "/";
+    const QString kept =
+        project + "history/" + QDir(project + "history").entryList(QDir::Dirs | QDir::NoDotAndDotDot).first() + "/";
     QProcess exporter;
     exporter.setProgram(QStringLiteral(PHV_DIST_DIR) + "/phvexport_v2.dat");
     exporter.setArguments({"IDIOMA=english", "FUNCION=J", "RUTAPROYECTO=" + kept, "HORARIOEN1COL=1",

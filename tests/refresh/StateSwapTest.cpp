@@ -1,5 +1,5 @@
-#include "refresh/RefreshWork.h"
 #include "refresh/StateSwap.h"
+#include "refresh/RefreshWork.h"
 
 #include "common/Records.h"
 #include "project/files/ProjectDataFile.h"
@@ -68,9 +68,8 @@ TEST(StateSwap, ASwapStoppedAtAnyStepIsCompletedByTheNextStart)
     for (int stopAt = 0; stopAt < 8; ++stopAt) {
         SCOPED_TRACE(stopAt);
         ProjectWithRefresh folder;
-        const bool done = swapInRefreshedState(folder.project(), kStamp, nullptr, [stopAt](int step) {
-            return step < stopAt;
-        });
+        const bool done =
+            swapInRefreshedState(folder.project(), kStamp, nullptr, [stopAt](int step) { return step < stopAt; });
         if (done) {
             folder.expectRefreshed();
             continue;
