@@ -194,6 +194,9 @@ void ConfigWindow::build()
     m_plainExport = new QCheckBox(csv);
     m_plainExport->setObjectName(QStringLiteral("Gadget_Configuracion_CheckBoxExportarPlano"));
     place(m_plainExport, 15, 222, 340, 40);
+    m_placeColumns = new QCheckBox(csv);
+    m_placeColumns->setObjectName(QStringLiteral("Gadget_Configuracion_CheckBoxColumnasExtra"));
+    place(m_placeColumns, 15, 262, 340, 30);
 
     // Filters
     m_filtersOn = checkBox(filters, QStringLiteral("Gadget_Configuracion_CheckBoxFiltrosActivar"), 10, 12, 275, 27);
@@ -260,6 +263,8 @@ void ConfigWindow::build()
     });
     connect(m_plainExport, &QCheckBox::clicked, this,
             [this] { m_context.config.exportarPlano = m_plainExport->isChecked() ? 1 : 0; });
+    connect(m_placeColumns, &QCheckBox::clicked, this,
+            [this] { m_context.config.exportarColumnasExtra = m_placeColumns->isChecked() ? 1 : 0; });
     connect(m_filtersOn, &QCheckBox::clicked, this, [this] {
         m_context.config.FiltroWebEmails = m_filtersOn->isChecked() ? 1 : 0;
         showSettingsEverywhere();
@@ -368,6 +373,7 @@ void ConfigWindow::applyCaptions()
             m_tabs->setTabText(tab, mnemonicSafe(language.caption(m_tabs->widget(tab)->objectName())));
     m_controls.apply(language);
     m_plainExport->setText(language.message(msg::PlainExportOption));
+    m_placeColumns->setText(language.message(msg::PlaceColumnsExportOption));
     m_area->applyCaptions();
 }
 
@@ -448,6 +454,7 @@ void ConfigWindow::showConfigSettings()
         m_reviewPerRow->setChecked(true);
     m_filtersOn->setChecked(config.FiltroWebEmails);
     m_plainExport->setChecked(config.exportarPlano);
+    m_placeColumns->setChecked(config.exportarColumnasExtra);
     m_proxies->reload();
 }
 

@@ -120,6 +120,7 @@ private:
     QRadioButton* m_reviewPerRow = nullptr;
     QRadioButton* m_reviewsJoined = nullptr;
     QCheckBox* m_plainExport = nullptr;
+    QCheckBox* m_placeColumns = nullptr;
     QCheckBox* m_filtersOn = nullptr;
     QPlainTextEdit* m_webFilter = nullptr;
     QPlainTextEdit* m_mailFilter = nullptr;

@@ -155,13 +155,15 @@ constexpr int WorkbookAdvice = 1046;      // "Make sure it is not open and that 
 constexpr int UpdateErrorTitle = 1047;     // "Update error"
 constexpr int UpdateNotDownloaded = 1048;  // "Could not download the update"
 constexpr int UpdateFilesDiscarded = 1049; // "These downloaded files are not the published ones; ..."
+// The export option of the place id and status columns (the export tool's COLUMNASEXTRA=1).
+constexpr int PlaceColumnsExportOption = 1050; // "Place id and status columns after the 24"
 // The change report of a refresh: its export and the projects window.
-constexpr int SaveChangesTitle = 1050;    // "Save the change report" (the save dialog's title)
-constexpr int ChangesExported = 1051;     // "Change report exported"
-constexpr int ChangesNotExported = 1052;  // "The change report could not be exported:"
-constexpr int RefreshButton = 1053;       // "Refresh" (the projects window's button)
-constexpr int OpenKeptState = 1054;       // "Open kept state" (the projects window's button)
-constexpr int OnlyNewOrChanged = 1055;    // "Only new or changed" (the results list's filter)
-constexpr int OwnTextEnd = 1056;          // one past the last
+constexpr int SaveChangesTitle = 1051;   // "Save the change report" (the save dialog's title)
+constexpr int ChangesExported = 1052;    // "Change report exported"
+constexpr int ChangesNotExported = 1053; // "The change report could not be exported:"
+constexpr int RefreshButton = 1054;      // "Refresh" (the projects window's button)
+constexpr int OpenKeptState = 1055;      // "Open kept state" (the projects window's button)
+constexpr int OnlyNewOrChanged = 1056;   // "Only new or changed" (the results list's filter)
+constexpr int OwnTextEnd = 1057;         // one past the last
 
 } // namespace phv::msg

@@ -89,9 +89,12 @@ const OwnText kOwnTexts[] = {
      "These downloaded files are not the published ones; they were discarded and nothing was installed in their "
      "place:",
      "Estos archivos descargados no son los publicados; se han descartado y no se ha instalado nada en su lugar:"},
+    {"Message_PlaceColumnsExportOption", "Place id and status columns after the 24",
+     "Columnas de id del lugar y estado tras las 24"},
     {"Message_SaveChangesTitle", "Save the change report", "Guardar el informe de cambios"},
     {"Message_ChangesExported", "Change report exported", "Informe de cambios exportado"},
-    {"Message_ChangesNotExported", "The change report could not be exported:", "No se pudo exportar el informe de cambios:"},
+    {"Message_ChangesNotExported", "The change report could not be exported:",
+     "No se pudo exportar el informe de cambios:"},
     {"Message_RefreshButton", "Refresh", "Actualizar"},
     {"Message_OpenKeptState", "Open kept state", "Abrir estado guardado"},
     {"Message_OnlyNewOrChanged", "Only new or changed", "Solo nuevos o cambiados"},

@@ -107,7 +107,8 @@ ProgramSpec makeExportToolSpec()
         QStringLiteral("export the records of a Placeharvest project to CSV, XLSX, XLS, JSON Lines or GeoJSON");
     spec.synopsis = {
         QStringLiteral("IDIOMA=<language> FUNCION=<C|X|J|G|D> RUTAPROYECTO=<folder/>\n"
-                       "      HORARIOEN1COL=<0|1> OPINIONESEN1FILA=<0|1> [PLANO=<0|1>] [SALIDA=<file>]"),
+                       "      HORARIOEN1COL=<0|1> OPINIONESEN1FILA=<0|1> [PLANO=<0|1>] [COLUMNASEXTRA=<0|1>]\n"
+                       "      [SALIDA=<file>]"),
     };
     using K = ArgumentKind;
     spec.options = {
@@ -129,6 +130,9 @@ ProgramSpec makeExportToolSpec()
                "1: plain text for spreadsheets: cells as harvested (no XML escapes, no $0027), "
                "rating, review count and coordinates as numbers in XLSX/XLS, and a CSV with commas, "
                "RFC 4180 quotes and a UTF-8 byte-order mark; 0 (default): the classic format"),
+        option("COLUMNASEXTRA", K::KeyValue, "<0|1>",
+               "1: CSV, XLSX and XLS get two columns after the 24: the site's place id and the "
+               "place's status (open, temporarily_closed, permanently_closed); 0 (default): the 24 alone"),
         option("SALIDA", K::KeyValue, "<file>",
                "write to this file without asking: no file dialog and no message box; "
                "the final message is printed as the last line"),

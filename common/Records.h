@@ -35,6 +35,8 @@ struct STRconfig
     // Ours, not a JSON member (the settings' and data file's members are fixed): plain exports
     // for spreadsheets (the export tool's PLANO=1), kept beside the settings file (core/Settings.h).
     int8_t exportarPlano = 0;
+    // Ours too, kept the same way: the place id and status columns (the export tool's COLUMNASEXTRA=1).
+    int8_t exportarColumnasExtra = 0;
     int8_t titulo = 0;
     int8_t categoria = 0;
     int8_t rating = 0;

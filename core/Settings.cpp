@@ -74,6 +74,7 @@ bool read(const QString& path, STRconfig& config, STRProyecto& project)
         QStringList choices;
         readTrimmedLines(exportChoicesPath(path), choices);
         config.exportarPlano = choices.contains(QStringLiteral("exportarPlano=1")) ? 1 : 0;
+        config.exportarColumnasExtra = choices.contains(QStringLiteral("exportarColumnasExtra=1")) ? 1 : 0;
     }
     return opened;
 }
@@ -111,9 +112,13 @@ bool save(const QString& path, const STRconfig& config, STRProyecto& project, co
     // Written to a temporary file and renamed, so a crash while saving keeps the old settings.
     // The choices file exists only for a choice away from its default.
     const QString choicesPath = exportChoicesPath(path);
-    const bool choicesKept = config.exportarPlano
-                                 ? writeFileAtomically(choicesPath, QByteArrayLiteral("exportarPlano=1\r\n"))
-                                 : (!QFileInfo::exists(choicesPath) || QFile::remove(choicesPath));
+    QByteArray chosen;
+    if (config.exportarPlano)
+        chosen += "exportarPlano=1\r\n";
+    if (config.exportarColumnasExtra)
+        chosen += "exportarColumnasExtra=1\r\n";
+    const bool choicesKept = !chosen.isEmpty() ? writeFileAtomically(choicesPath, chosen)
+                                               : (!QFileInfo::exists(choicesPath) || QFile::remove(choicesPath));
     if (text.isEmpty() || !writeFileAtomically(path, text.toUtf8()) || !choicesKept) {
         dialogs.inform(language.message(msg::WriteError), language.message(msg::SettingsNotSaved),
                        phv::dialogs::Icon::Error);

@@ -33,7 +33,8 @@ struct LocationChoices
 void takeLocationChoices(STRProyecto& project, const LocationChoices& choices);
 
 // Our own choices beside the settings file, since its members are fixed: "placeharvest_export.cfg"
-// in the same folder, the line "exportarPlano=1" while plain exports are chosen. read() takes it
+// in the same folder, the line "exportarPlano=1" while plain exports are chosen and the line
+// "exportarColumnasExtra=1" while the place id and status columns are. read() takes them
 // (0 when missing, as for a settings file older than the choice); save() writes it, or removes
 // it when the choice is back at its default.
 QString exportChoicesPath(const QString& settingsPath);

@@ -59,6 +59,7 @@ ExportResult runCsvExport(const ExportJob& job, ExportEnvironment& environment)
 {
     ExportLayout layout(job.hoursInOneColumn, job.reviewsInOneCell, *environment.language);
     layout.setPlain(job.plain);
+    layout.setExtraColumns(job.extraColumns);
     if (!job.hoursInOneColumn && job.partCount > 0)
         layout.setDayNames(headerDayNames(phv::projectformat::partPath(job.projectFolder, 1)));
     CsvRecordWriter writer(layout);

@@ -15,6 +15,7 @@ struct ExportJob
     bool hoursInOneColumn = false;
     bool reviewsInOneCell = false;
     bool plain = false; // PLANO=1: plain cells, numbers, comma separated CSV
+    bool extraColumns = false; // COLUMNASEXTRA=1: place id and status after the 24 columns
     QString chosenName; // the name from the dialog or SALIDA, before the naming rules
 };
 

@@ -4,6 +4,7 @@
 #include "common/MessageIds.h"
 #include "common/PlaceRecord.h"
 #include "export_tool/PlainCells.h"
+#include "project/files/WorkbookParts.h"
 
 using namespace phv::place;
 
@@ -39,9 +40,11 @@ QString escaped(const QString& text)
 
 QStringList headerCells(const QStringList& cells)
 {
+    // A part with place ids is as wide as its id columns; its header stays the 24 texts.
+    const QStringList own = cells.size() > ColumnCount ? cells.mid(0, ColumnCount) : cells;
     QStringList header;
-    header.reserve(cells.size());
-    for (const QString& cell : cells)
+    header.reserve(own.size());
+    for (const QString& cell : own)
         header << unescaped(normaliseCell(cell));
     return header;
 }
@@ -74,6 +77,8 @@ SourceRecord recordFromCells(const QStringList& cells, bool mergeQuotedBreaks)
     record.rowNumber = place.rowNumber;
     record.harvestWeekday = place.harvestWeekday;
     record.writtenMark = place.writtenMark;
+    record.placeId = normalised.value(phv::project::PlaceIdColumn).trimmed();
+    record.businessStatus = normalised.value(phv::project::BusinessStatusColumn).trimmed();
     return record;
 }
 
@@ -167,6 +172,12 @@ void ExportLayout::setDayNames(const QStringList& names)
 
 namespace {
 
+const QStringList& extraColumnNames()
+{
+    static const QStringList names{QStringLiteral("placeId"), QStringLiteral("businessStatus")};
+    return names;
+}
+
 int findCell(const QStringList& cells, const QStringList& candidates)
 {
     for (const QString& candidate : candidates) {
@@ -248,6 +259,8 @@ QStringList ExportLayout::spreadsheetHeader(const QStringList& headerCells) cons
         if (cell.size() > 2 && cell.startsWith(QLatin1Char('"')) && cell.endsWith(QLatin1Char('"')))
             cell = cell.mid(1, cell.size() - 2);
     }
+    if (m_extraColumns)
+        header << extraColumnNames();
     return header;
 }
 
@@ -273,6 +286,10 @@ QByteArray ExportLayout::csvHeaderLine(const QStringList& headerCells) const
             fields[index] = days.join(QLatin1Char('\t'));
         }
     }
+    if (m_extraColumns) {
+        for (const QString& name : extraColumnNames())
+            fields << quoted(name);
+    }
     return fields.join(QLatin1Char('\t')).toUtf8() + "\r\n";
 }
 
@@ -297,6 +314,9 @@ void ExportLayout::spreadsheetRows(const SourceRecord& record, std::vector<QStri
         tail << spreadsheetCell(f.at(column), false, true, m_plain);
     tail << QString::number(record.rowNumber) << QString::number(record.harvestWeekday)
          << QString::number(record.writtenMark);
+    if (m_extraColumns)
+        tail << QString() << spreadsheetCell(record.placeId, false, true, m_plain)
+             << spreadsheetCell(record.businessStatus, false, true, m_plain);
 
     if (m_reviewsInOneCell) {
         rows.push_back(head + QStringList{spreadsheetCell(f.at(ColReviewsText), false, true, m_plain)} + tail);
@@ -348,6 +368,12 @@ int ExportLayout::appendCsvLines(const SourceRecord& record, QByteArray& out) co
     appendQuotedEscaped(tail, QString::number(record.harvestWeekday));
     tail += QLatin1Char('\t');
     appendQuotedEscaped(tail, QString::number(record.writtenMark));
+    if (m_extraColumns) {
+        tail += QLatin1String("\t\t");
+        appendQuotedRaw(tail, record.placeId);
+        tail += QLatin1Char('\t');
+        appendQuotedRaw(tail, record.businessStatus);
+    }
     tail += QLatin1String("\r\n");
 
     if (m_reviewsInOneCell) {

@@ -21,6 +21,9 @@ struct SourceRecord
     int harvestWeekday = 0;
     int rowNumber = 0;
     int writtenMark = 0;
+    // The two cells after the 24 (empty for a project stored before them).
+    QString placeId;
+    QString businessStatus;
 };
 
 namespace exportrows {
@@ -28,7 +31,7 @@ namespace exportrows {
 // A cell as read from a part: TAB -> blank, CR LF -> CR, remaining LF -> CR.
 QString normaliseCell(const QString& cell);
 
-// The header row: normalised and unescaped cells.
+// The header row: normalised and unescaped cells, the 24 columns' alone.
 QStringList headerCells(const QStringList& cells);
 
 // A record row. `mergeQuotedBreaks` (CSV) first replaces every double quote, LF, double
@@ -65,6 +68,11 @@ public:
     void setPlain(bool plain) { m_plain = plain; }
     bool plain() const { return m_plain; }
 
+    // The place id and status columns after the 24 header columns (COLUMNASEXTRA=1): headed
+    // "placeId" and "businessStatus" as in JSON Lines; the data rows leave the header's "hash"
+    // column empty before them, as the stored hash is never exported. Off by default.
+    void setExtraColumns(bool on) { m_extraColumns = on; }
+
     // Day names for the weekday header; "NoDay -" seven times until set.
     void setDayNames(const QStringList& names);
 
@@ -89,6 +97,7 @@ private:
     bool m_hoursInOneColumn;
     bool m_reviewsInOneCell;
     bool m_plain = false;
+    bool m_extraColumns = false;
     QString m_reviewsHeader;
     QString m_hoursHeader;
     QStringList m_dayNames;

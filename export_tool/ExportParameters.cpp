@@ -62,6 +62,8 @@ ExportParameters parseExportParameters(const QStringList& arguments)
             parameters.reviewsInOneRow = int(leadingInteger(parameter.value));
         else if (parameter.key == QLatin1String("PLANO"))
             parameters.plain = int(leadingInteger(parameter.value));
+        else if (parameter.key == QLatin1String("COLUMNASEXTRA"))
+            parameters.extraColumns = int(leadingInteger(parameter.value));
         else if (parameter.key == QLatin1String("SALIDA")) {
             parameters.hasOutputName = true;
             parameters.outputName = withoutEnclosingQuotes(parameter.value.trimmed());

@@ -15,6 +15,7 @@ struct ExportParameters
     int hoursInOneColumn = 0;
     int reviewsInOneRow = 0;
     int plain = 0;              // PLANO: 1 gives plain text for spreadsheets
+    int extraColumns = 0;       // COLUMNASEXTRA: 1 adds the place id and status columns to CSV and spreadsheets
     bool hasOutputName = false; // SALIDA given: no dialog, no message box
     QString outputName;
     bool helpRequested = false;

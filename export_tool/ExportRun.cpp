@@ -82,6 +82,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     job.hoursInOneColumn = parameters.hoursInOneColumn != 0;
     job.reviewsInOneCell = parameters.reviewsInOneRow != 0;
     job.plain = parameters.plain != 0;
+    job.extraColumns = parameters.extraColumns != 0;
 
     STRconfig config;
     STRProyecto project;

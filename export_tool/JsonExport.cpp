@@ -215,6 +215,9 @@ QByteArray placeMembers(const SourceRecord& record)
     members.add("rowNumber", QByteArray::number(record.rowNumber));
     members.add("harvestWeekday", QByteArray::number(record.harvestWeekday));
     members.add("writtenMark", QByteArray::number(record.writtenMark));
+    // Beside the 24; empty texts, as every other text, for a place stored before they were read.
+    members.addText("placeId", record.placeId);
+    members.addText("businessStatus", record.businessStatus);
     return members.text();
 }
 

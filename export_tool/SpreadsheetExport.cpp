@@ -175,6 +175,7 @@ ExportResult runSpreadsheetExport(const ExportJob& job, ExportEnvironment& envir
     const SpreadsheetName name = spreadsheetOutputName(job.chosenName);
     ExportLayout layout(job.hoursInOneColumn, job.reviewsInOneCell, language);
     layout.setPlain(job.plain);
+    layout.setExtraColumns(job.extraColumns);
     if (!job.hoursInOneColumn && job.partCount > 0)
         layout.setDayNames(headerDayNames(phv::projectformat::partPath(job.projectFolder, 1)));
 

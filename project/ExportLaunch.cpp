@@ -46,6 +46,8 @@ QStringList exportToolArguments(const AppContext& context, const QString& functi
     // Only when chosen, so the classic launch line stays as it always was.
     if (context.config.exportarPlano)
         arguments << QStringLiteral("PLANO=1");
+    if (context.config.exportarColumnasExtra)
+        arguments << QStringLiteral("COLUMNASEXTRA=1");
     return arguments;
 }
 

@@ -13,7 +13,8 @@ namespace phv::project {
 
 // The tool's parameters in their fixed order, each its own argument (never a shell text):
 // "IDIOMA=..", "FUNCION=C|X|J|G", "RUTAPROYECTO=<folder>", "HORARIOEN1COL=0|1", "OPINIONESEN1FILA=0|1",
-// then "PLANO=1" when the user chose plain exports for spreadsheets.
+// then "PLANO=1" when the user chose plain exports for spreadsheets and "COLUMNASEXTRA=1" when
+// the place id and status columns.
 QStringList exportToolArguments(const AppContext& context, const QString& function);
 
 // Runs the tool with function "C" (CSV), "X" (spreadsheet), "J" or "G" and returns its exit code (0 when

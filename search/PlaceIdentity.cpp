@@ -30,7 +30,7 @@ QString businessStatusFromHeader(const QStringList& headerTexts, const QStringLi
             } else {
                 // "Temporarily", "temporalmente", "temporairement", "temporaneamente"…
                 status = entry.contains(QStringLiteral("tempor"), Qt::CaseInsensitive) ? StatusTemporarilyClosed
-                                                                                        : StatusPermanentlyClosed;
+                                                                                       : StatusPermanentlyClosed;
             }
             text = text.simplified();
             if (!text.isEmpty() && said.compare(text, Qt::CaseInsensitive) == 0)

@@ -58,9 +58,9 @@ inline const QString PlaceCategoryButton = QStringLiteral("//button[@jsaction='p
 // Where the header under the name ends (a CSS selector): the category button, the share
 // button, the place's info items, its description and its reviews. A closed place's status
 // stands before it, so the same words in a review or a description never count.
-inline const QString PlaceHeaderEnd = QStringLiteral(
-    "button[jsaction='pane.rating.category'], button[jsaction*='share'], [data-item-id], "
-    "button[jsaction*='attributes.expand'], [data-review-id], [jsan*='data-review-id']");
+inline const QString PlaceHeaderEnd =
+    QStringLiteral("button[jsaction='pane.rating.category'], button[jsaction*='share'], [data-item-id], "
+                   "button[jsaction*='attributes.expand'], [data-review-id], [jsan*='data-review-id']");
 inline const QString PlaceCategorySecond = QStringLiteral("(//span[@jsaction='pane.rating.moreReviews'])[2]/span/span");
 // Appended to the place's result item.
 inline const QString PlaceCategoryThirdSuffix = QStringLiteral("/div[2]/div/div[2]");

@@ -140,8 +140,13 @@ bool writePart(const QString& path, const QStringList& header, const std::vector
     rows.reserve(int(records.size()) + format::FirstRecordRow);
     rows[format::MarkerRow] = QStringList{format::startMarker()};
     rows[format::HeaderRow] = header;
-    for (const PlaceRecord& record : records)
-        rows << phv::place::fieldTexts(record);
+    for (const PlaceRecord& record : records) {
+        // The place id and status after the 24, as the program's writer puts them.
+        QStringList row = phv::place::fieldTexts(record);
+        if (!record.placeId.isEmpty() || !record.businessStatus.isEmpty())
+            row << record.placeId << record.businessStatus;
+        rows << row;
+    }
     return writeRawPart(path, rows, error);
 }
 

@@ -36,7 +36,8 @@ PlaceRecord sampleRecord(int index, const RecordShape& shape = RecordShape());
 // The 24 header texts of the given built-in language ("english" or "spanish").
 QStringList headerTexts(const QString& language = QStringLiteral("spanish"));
 
-// A part from records (through the workbook layer, as the main program writes it).
+// A part from records (through the workbook layer, as the main program writes it, the place
+// id and status after the 24 columns when the record has them).
 bool writePart(const QString& path, const QStringList& header, const std::vector<PlaceRecord>& records,
                QString* error = nullptr);
 // A part from raw rows (row 0 is the first list); for damaged or unusual layouts, and for

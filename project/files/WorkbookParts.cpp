@@ -50,8 +50,8 @@ void setIdentityFromCells(PlaceRecord& record, const QStringList& cells)
     record.businessStatus = cells.value(BusinessStatusColumn).trimmed();
 }
 
-bool readPartRows(const QString& path, int firstRow,
-                  const std::function<bool(int row, const QStringList& cells)>& sink, QString* error)
+bool readPartRows(const QString& path, int firstRow, const std::function<bool(int row, const QStringList& cells)>& sink,
+                  QString* error)
 {
     QString openError;
     auto reader = workbook::SheetRowReader::open(path, &openError);
@@ -82,9 +82,9 @@ bool readPartRecordLines(const QString& path, int firstRow, bool trimCells,
         path, firstRow,
         [&](int row, const QStringList& cells) {
             // The record line is the 24 columns' alone.
-            return sink(row, recordLineFromCells(cells.size() > place::ColumnCount ? cells.mid(0, place::ColumnCount)
-                                                                                   : cells,
-                                                 trimCells));
+            return sink(
+                row, recordLineFromCells(cells.size() > place::ColumnCount ? cells.mid(0, place::ColumnCount) : cells,
+                                         trimCells));
         },
         error);
 }

@@ -47,17 +47,17 @@ QString recordLineFromCells(const QStringList& cells, bool trimCells);
 // Streams the rows firstRow .. last used row of sheet 0 of a part (XLSX or XLS, recognised
 // by content) as they are: sink(row, cells) for each; a sink returning false stops the
 // reading. False with *error when the part cannot be opened or breaks off.
-bool readPartRows(const QString& path, int firstRow,
-                  const std::function<bool(int row, const QStringList& cells)>& sink, QString* error = nullptr);
+bool readPartRows(const QString& path, int firstRow, const std::function<bool(int row, const QStringList& cells)>& sink,
+                  QString* error = nullptr);
 // The same rows as record lines of the 24 columns: sink(row, line) for each.
 bool readPartRecordLines(const QString& path, int firstRow, bool trimCells,
                          const std::function<bool(int row, const QString& line)>& sink, QString* error = nullptr);
 
 // Project opening: empties `lines`, then reads every record row of the part into it (record
-// line + record, the record with its place id and status), with the display shortening of read-back records (reviews text cut to 30
-// characters + "..." when reviewsHarvested; a non-empty embed code becomes "<iframe...").
-// progress(row) is called every 500th row and once after the last row. On failure `lines`
-// stays as it was.
+// line + record, the record with its place id and status), with the display shortening of
+// read-back records (reviews text cut to 30 characters + "..." when reviewsHarvested; a
+// non-empty embed code becomes "<iframe..."). progress(row) is called every 500th row and
+// once after the last row. On failure `lines` stays as it was.
 bool loadPartIntoRecords(const QString& path, RecordLines& lines, bool reviewsHarvested,
                          const std::function<void(int row)>& progress = {}, QString* error = nullptr);
 

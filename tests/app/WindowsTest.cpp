@@ -344,6 +344,22 @@ TEST(ConfigWindowTest, PlainExportChoiceInTheCsvTab)
     }
 }
 
+// The CSV tab's choice of the place id and status columns, beside the plain one.
+TEST(ConfigWindowTest, PlaceColumnsChoiceInTheCsvTab)
+{
+    Windows windows(QStringLiteral("English"));
+    windows.main->showSettings();
+    auto* columns = windows.config->findChild<QCheckBox*>(QStringLiteral("Gadget_Configuracion_CheckBoxColumnasExtra"));
+    ASSERT_NE(columns, nullptr);
+    EXPECT_EQ(columns->text(), QStringLiteral("Place id and status columns after the 24"));
+    EXPECT_FALSE(columns->isChecked());
+    columns->click();
+    EXPECT_EQ(windows.context.config.exportarColumnasExtra, 1);
+    EXPECT_EQ(windows.context.config.exportarPlano, 0) << "a choice of its own";
+    columns->click();
+    EXPECT_EQ(windows.context.config.exportarColumnasExtra, 0);
+}
+
 TEST(ConfigWindowTest, LimitSpinIsKeptWithinRange)
 {
     Windows windows(QStringLiteral("English"));

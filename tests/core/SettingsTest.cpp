@@ -256,6 +256,49 @@ TEST_F(SettingsFile, SaveFailureShowsMessage16And17AndKeepsTheOldFile)
     EXPECT_FALSE(context.language.message(phv::msg::SettingsNotSaved).isEmpty());
 }
 
+// Our export choices beside the settings file: each kept as its own line while chosen, the file
+// gone when neither is, and the settings file itself the same whatever they are.
+TEST_F(SettingsFile, ExportChoicesLiveBesideTheSettingsFile)
+{
+    const QString choices = phv::settings::exportChoicesPath(path());
+    const struct
+    {
+        int plain;
+        int columns;
+        const char* file; // nullptr: no file
+    } cases[] = {{1, 0, "exportarPlano=1\r\n"},
+                 {0, 1, "exportarColumnasExtra=1\r\n"},
+                 {1, 1, "exportarPlano=1\r\nexportarColumnasExtra=1\r\n"},
+                 {0, 0, nullptr}};
+    QByteArray settingsText;
+    for (const auto& c : cases) {
+        STRconfig config = defaults();
+        config.exportarPlano = int8_t(c.plain);
+        config.exportarColumnasExtra = int8_t(c.columns);
+        STRProyecto p = project();
+        LanguageTable language;
+        ASSERT_TRUE(phv::settings::save(path(), config, p, language, dialogs));
+        if (c.file) {
+            QFile file(choices);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray(c.file));
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(choices));
+        }
+        QFile saved(path());
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray all = saved.readAll();
+        const QByteArray text = all.mid(all.indexOf("\r\n")); // after the time stamp line
+        EXPECT_TRUE(settingsText.isEmpty() || text == settingsText);
+        settingsText = text;
+        STRconfig back = defaults();
+        STRProyecto backProject;
+        ASSERT_TRUE(phv::settings::read(path(), back, backProject));
+        EXPECT_EQ(back.exportarPlano, c.plain);
+        EXPECT_EQ(back.exportarColumnasExtra, c.columns);
+    }
+}
+
 TEST(CountryChoiceCode, CountryCodeIsTakenFromTheParentheses)
 {
     const std::pair<QString, QString> cases[] = {

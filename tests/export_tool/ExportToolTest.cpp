@@ -536,7 +536,10 @@ QVector<QJsonObject> expectedPlaces()
                             {"longitude", QJsonValue()},
                             {"placeLink", ""},
                             {"embedCode", ""},
-                            {"mainImageUrl", ""}};
+                            {"mainImageUrl", ""},
+                            // Parts written before the place id and status: empty texts.
+                            {"placeId", ""},
+                            {"businessStatus", ""}};
     auto place = [&](const QJsonObject& values) {
         QJsonObject object = empty;
         for (auto it = values.begin(); it != values.end(); ++it)

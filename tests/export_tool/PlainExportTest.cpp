@@ -1,7 +1,8 @@
 // PLANO=1 through the built phvexport_v2.dat, read back the way a user's spreadsheet reads
 // it: the CSV opened by LibreOffice with its default import (a double-click), the XLSX by
 // openpyxl and the XLS by xlrd, numbers as numbers. Without the parameter the classic format
-// stays byte for byte what the tool wrote before.
+// stays byte for byte what the tool wrote before. The same for the place id and status
+// columns of COLUMNASEXTRA=1.
 
 #include "export_tool/testkit/ProjectGenerator.h"
 #include "support/RealParts.h"
@@ -201,6 +202,93 @@ TEST_F(PlainExport, ClassicFormatStaysAsBefore)
         EXPECT_EQ(first.at(Latitude).toString(), "40.4168");
         EXPECT_EQ(first.at(EmbedCode).toString(), "<iframe title=$0027map$0027></iframe>");
     }
+}
+
+// A project whose parts hold place ids exports without COLUMNASEXTRA byte for byte as the
+// same project without them (what the tool wrote before); with it, CSV, XLSX and XLS have the
+// id and the status after the 24 header columns, as LibreOffice, openpyxl and xlrd read them.
+TEST_F(PlainExport, PlaceIdColumnsOnlyOnRequest)
+{
+    const QString withoutIds = m_project;
+    const QString withIds = m_dir.path() + "/ids/";
+    QDir().mkpath(withIds);
+    PlaceRecord known = cafe();
+    known.placeId = "0x0d4227e1:0x9a1b2c3d";
+    known.businessStatus = "temporarily_closed";
+    QString error;
+    ASSERT_TRUE(exporttest::writePart(withIds + "tmp_0001.xlsx", exporttest::headerTexts("english"), {known, osteria()},
+                                      &error))
+        << error.toStdString();
+    ASSERT_TRUE(exporttest::writeDataFile(withIds, 1, "english", &error)) << error.toStdString();
+
+    const auto exportOf = [&](const QString& project, const QString& function, const QString& name,
+                              const QStringList& extra = {}) {
+        m_project = project;
+        const QString path = m_dir.path() + "/" + name;
+        EXPECT_EQ(exportTo(function, path, extra), 1) << name.toStdString();
+        m_project = withoutIds;
+        return path;
+    };
+    for (const auto& [function, type] : {std::pair{"C", ".csv"}, {"X", ".xlsx"}, {"X", ".xls"}}) {
+        SCOPED_TRACE(type);
+        for (const QStringList& extra : {QStringList{}, QStringList{"PLANO=1"}, QStringList{"COLUMNASEXTRA=0"}}) {
+            const QString label = extra.join(' ');
+            EXPECT_EQ(readAll(exportOf(withIds, function, "ids" + label + type, extra)),
+                      readAll(exportOf(withoutIds, function, "before" + label + type, extra.mid(0, 1))))
+                << label.toStdString();
+        }
+    }
+
+    const auto expectColumns = [](const QJsonArray& rows, const std::string& label) {
+        SCOPED_TRACE(label);
+        ASSERT_EQ(rows.size(), 3);
+        const QJsonArray header = rows.at(0).toArray();
+        ASSERT_GE(header.size(), 26);
+        EXPECT_EQ(header.at(23).toString(), "hash");
+        EXPECT_EQ(header.at(24).toString(), "placeId");
+        EXPECT_EQ(header.at(25).toString(), "businessStatus");
+        const QJsonArray first = rows.at(1).toArray();
+        ASSERT_GE(first.size(), 26);
+        EXPECT_EQ(first.at(Name).toString(), "Café Ñandú &amp; Co");
+        EXPECT_TRUE(first.at(23).isNull() || first.at(23).toString().isEmpty()) << "the hash is never exported";
+        EXPECT_EQ(first.at(24).toString(), "0x0d4227e1:0x9a1b2c3d");
+        EXPECT_EQ(first.at(25).toString(), "temporarily_closed");
+        const QJsonArray second = rows.at(2).toArray();
+        EXPECT_EQ(second.at(Name).toString(), "L&apos;Ostería");
+        EXPECT_TRUE(second.at(24).isNull() || second.at(24).toString().isEmpty()) << "stored without an id";
+    };
+    for (const char* type : {".xlsx", ".xls"})
+        expectColumns(readBook(exportOf(withIds, "X", QString("extra") + type, {"COLUMNASEXTRA=1"})), type);
+
+    // JSON Lines and GeoJSON name them as their other fields, with or without the option.
+    const QList<QByteArray> objects = readAll(exportOf(withIds, "J", "places.jsonl")).split('\n');
+    ASSERT_GE(objects.size(), 2);
+    const QJsonObject line = QJsonDocument::fromJson(objects.at(0)).object();
+    EXPECT_EQ(line["placeId"].toString(), "0x0d4227e1:0x9a1b2c3d");
+    EXPECT_EQ(line["businessStatus"].toString(), "temporarily_closed");
+    EXPECT_EQ(QJsonDocument::fromJson(objects.at(1)).object()["placeId"], QJsonValue(""));
+    const QJsonArray features =
+        QJsonDocument::fromJson(readAll(exportOf(withIds, "G", "places.geojson"))).object()["features"].toArray();
+    ASSERT_EQ(features.size(), 2);
+    EXPECT_EQ(features.at(0)["properties"]["businessStatus"].toString(), "temporarily_closed");
+
+    const QString csv = exportOf(withIds, "C", "extra.csv", {"COLUMNASEXTRA=1"});
+    const QList<QByteArray> lines = readAll(csv).split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines.at(0).endsWith("\"hash\"\t\"placeId\"\t\"businessStatus\"\r")) << lines.at(0).toStdString();
+    EXPECT_TRUE(lines.at(2).endsWith("\"1\"\t\t\"\"\t\"\"\r")) << lines.at(2).toStdString();
+    const QString soffice = QStringLiteral("/usr/bin/soffice");
+    if (!QFileInfo::exists(soffice))
+        PHV_MISSING_PART("LibreOffice (/usr/bin/soffice) is not installed; install libreoffice-calc-nogui");
+    QProcess process;
+    process.setProgram(soffice);
+    process.setArguments({"-env:UserInstallation=file://" + m_dir.path() + "/profile", "--headless",
+                          "--infilter=Text - txt - csv (StarCalc):9,34,76", "--convert-to", "xlsx", "--outdir",
+                          m_dir.path() + "/libreoffice", csv});
+    process.start();
+    ASSERT_TRUE(process.waitForFinished(180000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    expectColumns(readBook(m_dir.path() + "/libreoffice/extra.xlsx"), "LibreOffice");
 }
 
 } // namespace

@@ -150,6 +150,25 @@ TEST_F(ExportLaunchTest, ThePlainChoiceReachesTheTool)
     EXPECT_TRUE(bytes.contains("Bar número 1,")) << bytes.toStdString();
 }
 
+// The place id and status columns choice goes to the tool as COLUMNASEXTRA=1, and the CSV then
+// holds the two column names after the 24.
+TEST_F(ExportLaunchTest, ThePlaceColumnsChoiceReachesTheTool)
+{
+    const QString folder = home.path() + QStringLiteral("Projects/columnas/");
+    test::buildProject(context, folder, 2);
+    EXPECT_FALSE(exportToolArguments(context, QStringLiteral("C")).contains(QStringLiteral("COLUMNASEXTRA=1")));
+    context.config.exportarColumnasExtra = 1;
+    const QStringList arguments = exportToolArguments(context, QStringLiteral("C"));
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_EQ(arguments.last(), QStringLiteral("COLUMNASEXTRA=1"));
+
+    const QString csv = home.path() + QStringLiteral("columnas.csv");
+    installRealTool(csv);
+    EXPECT_EQ(exportToCsv(context, status), 1) << traceText().toStdString();
+    const QByteArray bytes = test::fileBytes(csv);
+    EXPECT_TRUE(bytes.left(bytes.indexOf('\n')).endsWith("\t\"placeId\"\t\"businessStatus\"\r")) << bytes.toStdString();
+}
+
 // A plain choice changed in the tool's dialog comes back as its line "PLANO=1": it is not
 // shown as progress, and the settings keep it for the next export.
 TEST_F(ExportLaunchTest, APlainChoiceMadeInTheDialogIsRemembered)

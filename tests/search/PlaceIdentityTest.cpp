@@ -6,7 +6,6 @@
 #include "common/PlaceRecord.h"
 #include "search/PlaceHarvester.h"
 #include "search/PlaceIdentity.h"
-#include "search/SiteEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -38,21 +37,13 @@ protected:
         harness->site->resetSwitches();
     }
 
-    bool openList(const std::string& hl)
-    {
-        const QString url = QString::fromStdString(harness->site->searchUrl(hl, "panaderias en madrid"));
-        if (!enterMapSite(*harness->context, url, true, false))
-            return false;
-        return harness->waitFor([&] { return harness->context->page.exists(resultItem(1), QStringLiteral("xpath")); });
-    }
-
     // The first `count` places of the list (0: all) by the fixture's id: their records as the
     // harvester read them.
     std::map<std::string, PlaceRecord> harvestList(const std::string& hl, int count = 0)
     {
         std::map<std::string, PlaceRecord> records;
         harness->keys.clearKeys();
-        if (!openList(hl))
+        if (!harness->openSearch("panaderias en madrid", {}, hl))
             return records;
         PlaceHarvester harvester(*harness->context);
         harvester.reset();

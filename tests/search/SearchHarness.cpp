@@ -99,9 +99,9 @@ QString SearchHarness::script(const QString& text)
     return session->executeScript(text).trimmed();
 }
 
-bool SearchHarness::openSearch(const std::string& q, const std::string& extraQuery)
+bool SearchHarness::openSearch(const std::string& q, const std::string& extraQuery, const std::string& hl)
 {
-    const QString url = QString::fromStdString(site->searchUrl("es", q) + extraQuery);
+    const QString url = QString::fromStdString(site->searchUrl(hl, q) + extraQuery);
     if (!phv::search::enterMapSite(*context, url, true, false))
         return false;
     return waitFor([&] { return context->page.exists(resultItem(1), QStringLiteral("xpath")); });

@@ -35,9 +35,9 @@ public:
     // project folder.
     bool start(const nlohmann::json& data, std::string* error);
 
-    // Enters the map site at the site's search for q (consent skipped) and waits until the
-    // first result item is shown.
-    bool openSearch(const std::string& q, const std::string& extraQuery = {});
+    // Enters the map site at the site's search for q in language hl (consent skipped) and
+    // waits until the first result item is shown.
+    bool openSearch(const std::string& q, const std::string& extraQuery = {}, const std::string& hl = "es");
     // Back from an open place to the list, waiting until result item `index` is shown again.
     bool backToList(int index);
     // Polls `condition` (pumping events) until it holds or `ms` pass.

@@ -70,7 +70,7 @@ TEST(SearchTexts, SitePlaceIdAndClosedHeaders)
          "0x0d4227e:0x9a1b"},
         {"/maps/place/Bar/data=!4m2!3m1!1s0xab12:0xcd34!5m1!1e1?hl=es", "0xab12:0xcd34"},
         {"/maps/place/Bar/data=%214m2%213m1%211s0xab12%3A0xcd34%215m1", "0xab12:0xcd34"}, // encoded
-        {"/maps/place/Bar/data=!4m2!3m1!1sChIJabc!5m1", ""}, // another kind of id
+        {"/maps/place/Bar/data=!4m2!3m1!1sChIJabc!5m1", ""},                              // another kind of id
         {"/maps?hl=es&q=bares", ""},
     };
     for (const auto& c : ids)

@@ -116,6 +116,31 @@ TEST(SharedRunWithEmails, ThePlacesCarryTheAddressesTheCrawlerFound)
     EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("workers"))) << "no worker made a project of its own";
 }
 
+// The place id and the status go through the queue (SQLite and PostgreSQL) to the project.
+TEST(SharedRunIdentity, TwoWorkersStoreTheSiteIdsAndStatuses)
+{
+    QString error;
+    phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
+    ASSERT_NE(server, nullptr) << error.toStdString();
+    const QString postgres = server->newDatabase(&error);
+    ASSERT_FALSE(postgres.isEmpty()) << error.toStdString();
+    for (const QString& queue : {QString(), postgres}) {
+        SCOPED_TRACE(queue.isEmpty() ? "SQLite" : "PostgreSQL");
+        RunHome home(lifecycleData(), quickOptions(), {QStringLiteral("panaderias")});
+        ASSERT_TRUE(home.ok());
+        QStringList arguments = {QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
+                                 QStringLiteral("2")};
+        if (!queue.isEmpty())
+            arguments << QStringLiteral("--queue") << queue;
+        auto process = home.startProgram(arguments);
+        const BatchResult result = RunHome::finish(*process, {}, 300000);
+        ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+        const std::vector<PlaceRecord> records = readProject(result.projectFolder());
+        EXPECT_EQ(records.size(), home.site().data().places().size());
+        EXPECT_EQ(identityMismatches(records, home.site().data()), QStringList());
+    }
+}
+
 TEST_F(SharedRun, AWorkerKilledMidJobLosesNothingAndItsJobIsDoneByAnother)
 {
     const std::vector<PlaceRecord> expected = singleBrowserRecords();

@@ -80,6 +80,20 @@ TEST(BatchRun, TwoKeywordsTimesTwoProvincesGiveEveryPlaceOnceWithEveryColumn)
     EXPECT_EQ(state["placesOpened"].size(), 24u);
 }
 
+// The bakeries of the local map site's lifecycle data: every stored place carries the site's
+// id from its address and what its header says; closed words in reviews and a description
+// do not make a place closed.
+TEST(BatchRun, PlacesAreStoredWithTheSiteIdAndTheirStatus)
+{
+    RunHome home(lifecycleData(), fullOptions(), {QStringLiteral("panaderias")});
+    ASSERT_TRUE(home.ok());
+    const BatchResult result = home.run(false);
+    ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+    const std::vector<PlaceRecord> records = readProject(result.projectFolder());
+    EXPECT_EQ(records.size(), home.site().data().places().size());
+    EXPECT_EQ(identityMismatches(records, home.site().data()), QStringList()) << result.projectFolder().toStdString();
+}
+
 // Batch start: the settings still name the last project's second workbook part, but a run
 // without --continue loads no project and must start a new one.
 TEST(BatchRun, ANewRunAfterAProjectWithSeveralWorkbookPartsStartsANewProject)

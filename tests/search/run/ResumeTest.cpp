@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "project/files/WorkbookParts.h"
+#include "project/workbook/SheetRowReader.h"
+#include "project/workbook/Workbook.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -103,7 +107,83 @@ void expectContinuedAtTheCutShortSearch(RunHome& home)
     EXPECT_EQ(first.value("q", std::string()), "tapas en Sevilla,Andalucía") << state["searches"].dump();
 }
 
+// The part as the version before place ids wrote it: the 24 columns of every row alone.
+bool writeAsBefore(const QString& part)
+{
+    std::vector<QStringList> rows;
+    if (!phv::project::readPartRows(part, 0,
+                                    [&](int, const QStringList& cells) { return rows.push_back(cells), true; }))
+        return false;
+    auto book = phv::workbook::Workbook::createForFile(part);
+    phv::workbook::Sheet* sheet = book ? book->addSheet(QStringLiteral("sheet1")) : nullptr;
+    if (!sheet)
+        return false;
+    for (int row = 0; row < int(rows.size()); ++row)
+        for (int column = 0; column < rows[row].size() && column < phv::place::ColumnCount; ++column)
+            if (!rows[row][column].isEmpty())
+                sheet->writeStr(row, column, rows[row][column]);
+    return book->save(part);
+}
+
+QByteArray exportedCsv(const RunHome& home, const QString& projectFolder, const QString& name)
+{
+    QProcess tool;
+    tool.setProgram(QStringLiteral(PHV_DIST_DIR "/phvexport_v2.dat"));
+    tool.setArguments({QStringLiteral("IDIOMA=spanish"), QStringLiteral("FUNCION=C"),
+                       QStringLiteral("RUTAPROYECTO=") + projectFolder, QStringLiteral("HORARIOEN1COL=1"),
+                       QStringLiteral("OPINIONESEN1FILA=1"), QStringLiteral("SALIDA=") + home.path() + name});
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PLACEHARVEST_HOME"), home.path());
+    tool.setProcessEnvironment(environment);
+    tool.start();
+    EXPECT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 1) << tool.readAllStandardOutput().toStdString();
+    QFile file(home.path() + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace
+
+// A run stopped by the version before place ids (its part has the 24 columns alone) continues
+// in this one: the places stored before keep no id, the new ones get theirs in the same part,
+// and the export without the id columns shows the earlier rows byte for byte as before.
+TEST(Resume, AProjectStoredBeforePlaceIdsContinuesAndExportsAsBefore)
+{
+    STRconfig config = fullOptions();
+    config.opiniones = 0;
+    RunHome home(lifecycleData(), config, {QStringLiteral("panaderias")});
+    ASSERT_TRUE(home.ok());
+    home.site().setSwitch("holdPlace", "l05");
+    auto process = home.start(false);
+    ASSERT_TRUE(home.site().waitForHold("l05")) << "the run never opened l05";
+    const BatchResult stopped = stopAndFinish(home, *process);
+    const QString folder = stopped.projectFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString part = phv::project::partPath(folder, 1);
+    ASSERT_TRUE(writeAsBefore(part));
+    const std::vector<PlaceRecord> before = readProject(folder);
+    ASSERT_EQ(before.size(), 4u);
+    const QByteArray exportedBefore = exportedCsv(home, folder, QStringLiteral("before.csv"));
+    ASSERT_FALSE(exportedBefore.isEmpty());
+
+    const BatchResult continued = home.run(true);
+    ASSERT_EQ(continued.exitCode, 0) << continued.lines.join('\n').toStdString() << continued.errors.toStdString();
+    EXPECT_EQ(continued.projectFolder(), folder);
+    const std::vector<PlaceRecord> records = readProject(folder);
+    ASSERT_EQ(records.size(), home.site().data().places().size());
+    std::vector<PlaceRecord> harvestedNow;
+    for (size_t row = 0; row < records.size(); ++row) {
+        if (row < before.size()) {
+            EXPECT_EQ(records[row].name, before[row].name);
+            EXPECT_TRUE(records[row].placeId.isEmpty()) << records[row].placeId.toStdString();
+            EXPECT_TRUE(records[row].businessStatus.isEmpty()) << records[row].businessStatus.toStdString();
+        } else {
+            harvestedNow.push_back(records[row]);
+        }
+    }
+    EXPECT_EQ(identityMismatches(harvestedNow, home.site().data()), QStringList());
+    EXPECT_TRUE(exportedCsv(home, folder, QStringLiteral("after.csv")).startsWith(exportedBefore));
+}
 
 TEST(Resume, StopInTheMiddleOfAPlaceThenContinueHarvestsThatPlaceAgain)
 {

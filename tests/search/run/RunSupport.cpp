@@ -266,10 +266,12 @@ std::vector<PlaceRecord> readProject(const QString& projectFolder, int* partCoun
     for (; QFileInfo::exists(phv::project::partPath(folder, part)); ++part) {
         std::vector<int> rows;
         QString error;
-        const bool ok = phv::project::readPartRecordLines(
-            phv::project::partPath(folder, part), phv::project::FirstRecordRow, false,
-            [&](int, const QString& line) {
-                PlaceRecord record = phv::place::recordFromLine(line);
+        const bool ok = phv::project::readPartRows(
+            phv::project::partPath(folder, part), phv::project::FirstRecordRow,
+            [&](int, const QStringList& cells) {
+                PlaceRecord record = phv::place::recordFromLine(
+                    phv::project::recordLineFromCells(cells.mid(0, phv::place::ColumnCount), false));
+                phv::project::setIdentityFromCells(record, cells);
                 rows.push_back(record.rowNumber);
                 records.push_back(record);
                 return true;
@@ -283,6 +285,35 @@ std::vector<PlaceRecord> readProject(const QString& projectFolder, int* partCoun
     if (partCount)
         *partCount = part - 1;
     return records;
+}
+
+nlohmann::json lifecycleData()
+{
+    std::ifstream in(phv::fixtures::MapSiteOptions::lifecycleDataFile());
+    return nlohmann::json::parse(in, nullptr, false);
+}
+
+QStringList identityMismatches(const std::vector<PlaceRecord>& records, const phv::fixtures::FixtureData& site)
+{
+    QStringList mismatches;
+    for (const PlaceRecord& r : records) {
+        const phv::fixtures::FixturePlace* place = nullptr;
+        for (const auto& candidate : site.places())
+            if (QString::fromStdString(candidate.name) == r.name)
+                place = &candidate;
+        if (!place) {
+            mismatches << r.name + QStringLiteral(": no such place");
+            continue;
+        }
+        const auto compare = [&](const char* field, const QString& value, const std::string& expected) {
+            if (value != QString::fromStdString(expected))
+                mismatches << QStringLiteral("%1: %2 %3, expected %4")
+                                  .arg(r.name, QLatin1String(field), value, QString::fromStdString(expected));
+        };
+        compare("placeId", r.placeId, place->hexId);
+        compare("businessStatus", r.businessStatus, place->status);
+    }
+    return mismatches;
 }
 
 std::map<QString, int> countByName(const std::vector<PlaceRecord>& records)

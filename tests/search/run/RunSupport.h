@@ -78,9 +78,15 @@ private:
     bool m_ok = false;
 };
 
-// Every record of the project's workbook parts, in part and row order.
+// Every record of the project's workbook parts, in part and row order, with its place id and
+// status.
 std::vector<PlaceRecord> readProject(const QString& projectFolder, int* partCount = nullptr,
                                      std::vector<std::vector<int>>* rowNumbers = nullptr);
+// The local map site's lifecycle data (open, closed and later changed places).
+nlohmann::json lifecycleData();
+// What differs between the records' place ids and statuses and the site's places of the same
+// name ("NAME: placeId X, expected Y"); a record of no place of the site is named too.
+QStringList identityMismatches(const std::vector<PlaceRecord>& records, const phv::fixtures::FixtureData& site);
 // Number of records per name.
 std::map<QString, int> countByName(const std::vector<PlaceRecord>& records);
 // The lines of the project's hash.txt, blank ones left out; nothing when it cannot be read.
