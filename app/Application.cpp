@@ -6,6 +6,13 @@
 #include "app/DialogPresenters.h"
 #include "app/ProjectsWindow.h"
 #include "app/UiStyle.h"
+#include "app/WindowRefresh.h"
+#include "common/AtomicFile.h"
+#include "common/Endpoints.h"
+#include "common/MessageIds.h"
+#include "common/ProgramFolder.h"
+#include "common/ProgramFolderFault.h"
+#include "common/RecordJson.h"
 #include "core/CurrentProject.h"
 #include "core/MapSiteLanguages.h"
 #include "core/ProgramContext.h"
@@ -16,12 +23,6 @@
 #include "core/UserDialogs.h"
 #include "core/Wait.h"
 #include "core/Watchdog.h"
-#include "common/AtomicFile.h"
-#include "common/Endpoints.h"
-#include "common/MessageIds.h"
-#include "common/ProgramFolder.h"
-#include "common/ProgramFolderFault.h"
-#include "common/RecordJson.h"
 
 #include <QApplication>
 #include <QDir>
@@ -331,6 +332,10 @@ void Application::initialiseMainWindow()
         }
         return m_parts.project->openProject(m_context, *m_main, dataFile);
     });
+    m_projects->setRefreshProject([this](const QString& folder) {
+        closeToolWindow(m_projects.get());
+        refreshProject(folder);
+    });
     m_projects->fillProjectLists(false);
     connect(m_projects.get(), &ProjectsWindow::closeRequested, this,
             [this] { closeToolWindow(m_projects.get()); });
@@ -593,6 +598,7 @@ void Application::runSearch(bool continueMode)
                     0);
         return;
     }
+    m_main->showChangesFilter(false); // the list is the run's now
     {
         run::ActiveRun active(m_context.flags);
         m_parts.search->run(m_context, *m_main, continueMode, [this] { return m_quitRequested; });
@@ -601,6 +607,32 @@ void Application::runSearch(bool continueMode)
         m_quitRequested = true;
     if (m_quitRequested)
         QCoreApplication::exit(0);
+}
+
+void Application::refreshProject(const QString& projectFolder)
+{
+    if (m_context.flags.runActive || !m_parts.project || !m_parts.search)
+        return;
+    WindowRefreshSteps steps;
+    steps.open = [this](const QString& dataFile) { return m_parts.project->openProject(m_context, *m_main, dataFile); };
+    steps.runContinued = [this] {
+        runSearch(true);
+        return !m_quitRequested && m_parts.search->lastRunFinished();
+    };
+    QString counts;
+    QString error;
+    switch (refreshInWindow(m_context, *m_main, projectFolder, steps, &counts, &error)) {
+    case WindowRefreshEnd::Refreshed:
+        trace::line(QStringLiteral("REFRESH: ") + projectFolder + QLatin1Char(' ') + counts, 1);
+        m_context.dialogs->inform(QStringLiteral("Info"), counts);
+        break;
+    case WindowRefreshEnd::Failed:
+        trace::line(QStringLiteral("REFRESH: ") + error, 1);
+        m_context.dialogs->inform(QStringLiteral("Error"), error, dialogs::Icon::Error);
+        break;
+    case WindowRefreshEnd::Stopped:
+        break;
+    }
 }
 
 // Steps of other parts

@@ -54,6 +54,9 @@ public:
 
     // The start and continue commands (what Start, Continue and autostart do).
     void runSearch(bool continueMode);
+    // The projects window's Refresh: the project's searches made again in the main window as
+    // a continued run of the refresh's own folder; a finished run is reported and swapped in.
+    void refreshProject(const QString& projectFolder);
 
     AppContext& context() { return m_context; }
     LocationChoices& locationChoices() { return m_locations; }

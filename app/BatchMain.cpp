@@ -1,6 +1,7 @@
 #include "app/BatchMain.h"
 
 #include "app/QtDiagnostics.h"
+#include "app/RefreshCommand.h"
 
 #include "core/AppContext.h"
 #include "core/ConsoleRunView.h"
@@ -67,7 +68,9 @@ int batchExitCode(phv::search::RunOutcome outcome)
 }
 
 // "--batch" with one browser; `areaText` is the stored form of --area (empty: none).
-int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv)
+// `known`: the places a refresh passes over (empty: every place is opened).
+int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv,
+             const phv::search::KnownPlace& known = {})
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -97,6 +100,9 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
         fail(QStringLiteral("there is no project to continue"));
         return 2;
     }
+    // A refresh searches the localities its project chose, not the last run's.
+    if (!arguments.refreshProject.isEmpty())
+        phv::restoreLocationChoices(context, locations);
 
     phv::search::SearchEngine engine(context);
     engine.setErrorNoticeCheck(phv::update::errorNoticeCheck);
@@ -117,11 +123,15 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
     ConsoleRunView view({}, figure);
     phv::search::RunInputs inputs{lines, locations, filters, [&keywords] { return keywords; }};
     inputs.areaText = areaText;
+    inputs.knownPlace = known;
     const phv::search::RunOutcome outcome = engine.run(arguments.continueRun, inputs, view);
 
     context.run.watchSignalFlag(nullptr);
     engine.unloadBrowser();
     const QString projectFolder = context.proyecto.rutaPROYECTO;
+    // A refresh's settings and lines name the project, which its folder becomes at the end.
+    if (!arguments.refreshProject.isEmpty())
+        context.proyecto.rutaPROYECTO = arguments.refreshProject;
     phv::settings::save(context);
     phv::currentProject::remove();
     if (outcome == phv::search::RunOutcome::NotStarted) {
@@ -129,13 +139,17 @@ int runBatch(const phv::cli::MainCommandLine& arguments, const QString& areaText
         fail(QStringLiteral("the run could not start (see the trace in LOGS/)"));
         return 2;
     }
-    const QString continueCommand = phv::search::shellCommand({QStringLiteral("placeharvest"), QStringLiteral("--batch"),
-                                                               arguments.keywordsFile, QStringLiteral("--continue")});
+    const QString continueCommand = phv::search::shellCommand(
+        arguments.refreshProject.isEmpty() ? QStringList{QStringLiteral("placeharvest"), QStringLiteral("--batch"),
+                                                         arguments.keywordsFile, QStringLiteral("--continue")}
+                                           : QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"),
+                                                         arguments.refreshProject, QStringLiteral("--continue")});
     const QStringList endLines = phv::search::batchEndLines(context, engine.lastEnd(), continueCommand);
     phv::trace::close();
     for (const QString& line : endLines)
         printLine(line);
-    printLine(QStringLiteral("project: ") + projectFolder);
+    if (arguments.refreshProject.isEmpty())
+        printLine(QStringLiteral("project: ") + projectFolder);
     return batchExitCode(outcome);
 }
 
@@ -160,6 +174,12 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
             fail(areaError);
             return 2;
         }
+        if (!commandLine.refreshProject.isEmpty())
+            return runRefresh(
+                commandLine, [&](const phv::cli::MainCommandLine& run, const phv::search::KnownPlace& known) {
+                    return phv::workers::runsInWorkers(run) ? phv::workers::runSharedBatch(run, argc, argv)
+                                                            : runBatch(run, QString(), argc, argv, known);
+                });
         if (phv::workers::runsInWorkers(commandLine)) {
             if (!area.isNone()) {
                 fail(QStringLiteral("--area goes with a one-browser run for now, not with proxies"));

@@ -10,11 +10,14 @@
 #include "app/ScreenFit.h"
 #include "app/UiStyle.h"
 #include "app/UrlOpener.h"
-#include "core/AppContext.h"
-#include "core/UserDialogs.h"
-#include "core/Wait.h"
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "core/AppContext.h"
+#include "core/Trace.h"
+#include "core/UserDialogs.h"
+#include "core/Wait.h"
+#include "project/files/DuplicateKeys.h"
+#include "refresh/ChangesFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -281,6 +284,10 @@ void MainWindow::build()
     m_results->horizontalHeader()->setHighlightSections(false);
     m_results->horizontalHeader()->setMinimumSectionSize(0);
     place(m_results, 5, 410, 1010, 260);
+    m_changesOnly = new QCheckBox(this);
+    m_changesOnly->setObjectName(QStringLiteral("Gadget_Principal_CheckSoloCambios"));
+    place(m_changesOnly, 815, 392, 200, 16);
+    m_changesOnly->hide();
 
     // Status panel
     m_statusPanel = new QWidget(this);
@@ -363,6 +370,33 @@ void MainWindow::build()
     connect(m_shareLink, &QCheckBox::clicked, this,
             [this] { onOptionToggled(m_shareLink, &STRconfig::urlFicha, true); });
     connect(m_results->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::onHeaderClicked);
+    connect(m_changesOnly, &QCheckBox::toggled, this, &MainWindow::filterNewOrChanged);
+}
+
+void MainWindow::showChangesFilter(bool visible)
+{
+    m_changesOnly->setText(m_context.language.message(msg::OnlyNewOrChanged));
+    if (!visible)
+        m_changesOnly->setChecked(false);
+    m_changesOnly->setVisible(visible);
+}
+
+void MainWindow::filterNewOrChanged(bool on)
+{
+    std::vector<phv::refresh::PlaceChange> report;
+    QString error;
+    const QString path = m_context.proyecto.rutaPROYECTO + phv::refresh::changesFileName();
+    if (!on || !phv::refresh::readReport(path, &report, &error)) {
+        if (on)
+            trace::line(QStringLiteral("FILTRO CAMBIOS: ") + path + QStringLiteral(": ") + error, 1);
+        m_sorted->showOnlyKeys(std::nullopt);
+        return;
+    }
+    QSet<int32_t> keys;
+    for (const phv::refresh::PlaceChange& change : report)
+        if (change.status == phv::refresh::Status::New || change.status == phv::refresh::Status::Changed)
+            keys.insert(DuplicateKeys::keyFor(change.name, change.address));
+    m_sorted->showOnlyKeys(keys);
 }
 
 void MainWindow::applyCaptions()

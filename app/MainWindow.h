@@ -123,6 +123,11 @@ public:
     void resultRowChanged(int row, bool grow) override;
     void setFirstColumnTitle(const QString& title) override;
     void rebuildResults() override;
+    // After a refresh: the "only new or changed" filter of the results list, off at first
+    // (hidden: off and out of sight).
+    void showChangesFilter(bool visible);
+    // The filter on: only the places the project's changes.jsonl calls new or changed.
+    void filterNewOrChanged(bool on);
     QString areaInput() const override;
     void projectOpened() override;
     // The coverage map follows the run: each view searched and each stored place.
@@ -178,6 +183,7 @@ private:
     QWidget* m_browserArea = nullptr;
     QLabel* m_initialising = nullptr;
     QTableView* m_results = nullptr;
+    QCheckBox* m_changesOnly = nullptr;
     QWidget* m_statusPanel = nullptr;
     QLabel* m_status1 = nullptr;
     QLabel* m_status2 = nullptr;

@@ -1,11 +1,14 @@
 #include "app/ProjectsWindow.h"
 
 #include "app/UiStyle.h"
+#include "common/MessageIds.h"
+#include "common/ProgramFolder.h"
 #include "core/AppContext.h"
 #include "core/Trace.h"
-#include "common/ProgramFolder.h"
+#include "refresh/StateSwap.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -57,6 +60,15 @@ ProjectsWindow::ProjectsWindow(AppContext& context, QWidget* parent)
     auto* cancel = new QPushButton(this);
     cancel->setObjectName(QStringLiteral("Gadget_Proyectos_ButtonCancelar"));
     place(cancel, 455, 375, 115, 40);
+    auto* refresh = new QPushButton(this);
+    refresh->setObjectName(QStringLiteral("Gadget_Proyectos_ButtonRefrescar"));
+    place(refresh, 295, 340, 135, 30);
+    m_kept = new QComboBox(this);
+    m_kept->setObjectName(QStringLiteral("Gadget_Proyectos_ComboEstados"));
+    place(m_kept, 435, 340, 135, 30);
+    auto* openKept = new QPushButton(this);
+    openKept->setObjectName(QStringLiteral("Gadget_Proyectos_ButtonAbrirEstado"));
+    place(openKept, 295, 380, 155, 35);
     projectsFrame->lower();
     filesFrame->lower();
 
@@ -65,6 +77,8 @@ ProjectsWindow::ProjectsWindow(AppContext& context, QWidget* parent)
     connect(m_projects, &QListWidget::currentRowChanged, this, [this] { fillFileList(); });
     connect(open, &QPushButton::clicked, this, &ProjectsWindow::openSelected);
     connect(cancel, &QPushButton::clicked, this, &ProjectsWindow::closeRequested);
+    connect(refresh, &QPushButton::clicked, this, &ProjectsWindow::refreshSelected);
+    connect(openKept, &QPushButton::clicked, this, [this] { openKeptState(m_kept->currentText()); });
     applyCaptions();
 }
 
@@ -78,6 +92,11 @@ void ProjectsWindow::applyCaptions()
         button->setText(mnemonicSafe(language.caption(button->objectName())));
         button->setToolTip(language.caption(button->objectName() + QStringLiteral("_ToolTip")));
     }
+    // Our own buttons take their texts from our own table.
+    findChild<QPushButton*>(QStringLiteral("Gadget_Proyectos_ButtonRefrescar"))
+        ->setText(language.message(msg::RefreshButton));
+    findChild<QPushButton*>(QStringLiteral("Gadget_Proyectos_ButtonAbrirEstado"))
+        ->setText(language.message(msg::OpenKeptState));
 }
 
 QStringList ProjectsWindow::projectNames(const QString& folder, bool descending)
@@ -116,25 +135,59 @@ void ProjectsWindow::fillProjectLists(bool temporary)
     fillFileList();
 }
 
+QString ProjectsWindow::selectedFolder() const
+{
+    QListWidgetItem* selected = m_projects->currentItem();
+    if (!selected)
+        return {};
+    return inProgramFolder((temporarySelected() ? QStringLiteral("TempPRJ/") : QStringLiteral("Projects/")) +
+                           selected->text() + QLatin1Char('/'));
+}
+
 void ProjectsWindow::fillFileList()
 {
     m_files->clear();
-    QListWidgetItem* selected = m_projects->currentItem();
-    if (!selected)
+    m_kept->clear();
+    const QString folder = selectedFolder();
+    if (folder.isEmpty())
         return;
-    const QString folder = inProgramFolder((temporarySelected() ? QStringLiteral("TempPRJ/") : QStringLiteral("Projects/"))
-                                           + selected->text() + QLatin1Char('/'));
     m_files->addItems(fileNames(folder));
+    m_kept->addItems(keptStates());
+}
+
+QStringList ProjectsWindow::keptStates() const
+{
+    const QString folder = selectedFolder();
+    QStringList states = folder.isEmpty() ? QStringList() : phv::refresh::historyStates(folder);
+    std::reverse(states.begin(), states.end());
+    return states;
 }
 
 bool ProjectsWindow::openSelected()
 {
-    QListWidgetItem* selected = m_projects->currentItem();
-    if (!selected)
+    const QString folder = selectedFolder();
+    return !folder.isEmpty() && openDataFile(folder + QStringLiteral("$phv_scrap.tmp"));
+}
+
+bool ProjectsWindow::refreshSelected()
+{
+    const QString folder = selectedFolder();
+    if (folder.isEmpty() || QFileInfo(folder + QStringLiteral("$phv_scrap.tmp")).size() <= 0 || !m_refresh)
         return false;
-    const QString dataFile =
-        inProgramFolder((temporarySelected() ? QStringLiteral("TempPRJ/") : QStringLiteral("Projects/"))
-                        + selected->text() + QStringLiteral("/$phv_scrap.tmp"));
+    m_refresh(folder);
+    return true;
+}
+
+bool ProjectsWindow::openKeptState(const QString& stamp)
+{
+    const QString folder = selectedFolder();
+    if (folder.isEmpty() || !keptStates().contains(stamp))
+        return false;
+    return openDataFile(phv::refresh::historyFolder(folder) + stamp + QStringLiteral("/$phv_scrap.tmp"));
+}
+
+bool ProjectsWindow::openDataFile(const QString& dataFile)
+{
     if (QFileInfo(dataFile).size() <= 0)
         return false;
     if (!m_open) {

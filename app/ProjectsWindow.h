@@ -1,6 +1,7 @@
 #pragma once
 // The Projects window: saved ("Projects/") or temporary ("TempPRJ/") projects on the left,
-// the files of the selected project on the right, Open and Cancel.
+// the files of the selected project on the right, Open and Cancel; Refresh runs the selected
+// project's searches again, and a kept state of its earlier refreshes opens as a project.
 
 #include <QStringList>
 #include <QWidget>
@@ -8,6 +9,7 @@
 #include <functional>
 
 struct AppContext;
+class QComboBox;
 class QListWidget;
 class QRadioButton;
 
@@ -24,6 +26,9 @@ public:
 
     void applyCaptions();
     void setOpenProject(OpenProject open) { m_open = std::move(open); }
+    // Refreshes the project of the folder given (ending with "/").
+    using RefreshProject = std::function<void(const QString& projectFolder)>;
+    void setRefreshProject(RefreshProject refresh) { m_refresh = std::move(refresh); }
 
     // Lists the saved (false) or temporary (true) projects and selects that option.
     void fillProjectLists(bool temporary);
@@ -39,6 +44,12 @@ public:
     // The Open button: opens the selected project when its data file is not empty; the
     // window is closed when it loaded. Returns whether a project was opened.
     bool openSelected();
+    // The Refresh button: hands the selected project's folder on; false without one.
+    bool refreshSelected();
+    // The kept states of the selected project (newest first), and opening the chosen one as
+    // any project opens (the window is closed when it loaded).
+    QStringList keptStates() const;
+    bool openKeptState(const QString& stamp);
 
 signals:
     void closeRequested();
@@ -48,7 +59,11 @@ protected:
 
 private:
     AppContext& m_context;
+    QString selectedFolder() const;
+    bool openDataFile(const QString& dataFile);
     OpenProject m_open;
+    RefreshProject m_refresh;
+    QComboBox* m_kept = nullptr;
     QRadioButton* m_saved = nullptr;
     QRadioButton* m_temporary = nullptr;
     QListWidget* m_projects = nullptr;

@@ -1,8 +1,30 @@
 #include "app/ResultsSortModel.h"
 
+#include "common/PlaceRecord.h"
+#include "project/files/DuplicateKeys.h"
+
 #include "app/ResultsModel.h"
 
 namespace phv::ui {
+
+void ResultsSortModel::showOnlyKeys(const std::optional<QSet<int32_t>>& keys)
+{
+    m_keys = keys;
+    invalidateFilter();
+}
+
+bool ResultsSortModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const
+{
+    if (!m_keys)
+        return true;
+    // The stored texts, as the key was made of them.
+    const auto* results = qobject_cast<const ResultsModel*>(sourceModel());
+    if (!results || sourceRow >= results->store().lines.size())
+        return false;
+    const QString& line = results->store().lines.at(sourceRow);
+    return m_keys->contains(DuplicateKeys::keyFor(ResultsModel::field(line, phv::place::ColName),
+                                                  ResultsModel::field(line, phv::place::ColAddress)));
+}
 
 ResultsSortModel::ResultsSortModel(QObject* parent) : QSortFilterProxyModel(parent)
 {

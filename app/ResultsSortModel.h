@@ -5,7 +5,11 @@
 
 #include "common/SortCompare.h"
 
+#include <QSet>
 #include <QSortFilterProxyModel>
+
+#include <cstdint>
+#include <optional>
 
 namespace phv::ui {
 
@@ -22,14 +26,20 @@ public:
     // Back to the rows' own order.
     void clearSort();
 
+    // After a refresh: only the rows whose duplicate key (name + address) is in `keys`; no
+    // keys shows every row.
+    void showOnlyKeys(const std::optional<QSet<int32_t>>& keys);
+
     // Alternating colours follow the shown row, not the record.
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     text::SortPlan m_plan;
+    std::optional<QSet<int32_t>> m_keys;
 };
 
 } // namespace phv::ui

@@ -159,6 +159,13 @@ constexpr int UpdateFilesDiscarded = 1049; // "These downloaded files are not th
 constexpr int PlaceColumnsExportOption = 1050; // "Place id and status columns after the 24"
 // The proxies tab.
 constexpr int BrowsersPerProxy = 1051; // "Browsers per proxy"
-constexpr int OwnTextEnd = 1052;       // one past the last
+// The change report of a refresh: its export and the projects window.
+constexpr int SaveChangesTitle = 1052;   // "Save the change report" (the save dialog's title)
+constexpr int ChangesExported = 1053;    // "Change report exported"
+constexpr int ChangesNotExported = 1054; // "The change report could not be exported:"
+constexpr int RefreshButton = 1055;      // "Refresh" (the projects window's button)
+constexpr int OpenKeptState = 1056;      // "Open kept state" (the projects window's button)
+constexpr int OnlyNewOrChanged = 1057;   // "Only new or changed" (the results list's filter)
+constexpr int OwnTextEnd = 1058;         // one past the last
 
 } // namespace phv::msg

@@ -92,6 +92,13 @@ const OwnText kOwnTexts[] = {
     {"Message_PlaceColumnsExportOption", "Place id and status columns after the 24",
      "Columnas de id del lugar y estado tras las 24"},
     {"Message_BrowsersPerProxy", "Browsers per proxy", "Navegadores por proxy"},
+    {"Message_SaveChangesTitle", "Save the change report", "Guardar el informe de cambios"},
+    {"Message_ChangesExported", "Change report exported", "Informe de cambios exportado"},
+    {"Message_ChangesNotExported", "The change report could not be exported:",
+     "No se pudo exportar el informe de cambios:"},
+    {"Message_RefreshButton", "Refresh", "Actualizar"},
+    {"Message_OpenKeptState", "Open kept state", "Abrir estado guardado"},
+    {"Message_OnlyNewOrChanged", "Only new or changed", "Solo nuevos o cambiados"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

@@ -19,6 +19,8 @@ ProgramSpec makeMainProgramSpec()
         QStringLiteral("[autoinicio | -update]"),
         QStringLiteral("--batch KEYWORDS_FILE [--continue] [--verbose] [--area AREA]"),
         QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE]"),
+        QStringLiteral("--refresh PROJECT [--workers N] [--queue ADDRESS] [--proxies FILE] [--continue] [--verbose]"),
+        QStringLiteral("--refresh PROJECT --skip-unchanged [--continue] [--verbose]"),
         QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N] [--proxies FILE]"),
         QStringLiteral("--check-proxies [FILE]"),
     };
@@ -33,6 +35,17 @@ ProgramSpec makeMainProgramSpec()
                "run without windows; keywords from the file (one a line), every other "
                "setting from placeharvest.cfg; progress on standard output, the project "
                "folder on the last line"),
+        option("--refresh", K::Value, "PROJECT",
+               "run a saved project's own searches again (PROJECT: its name under Projects/ or its "
+               "folder) without windows, in a folder of its own, leaving the project as it is until "
+               "the end; then the refreshed places become the project, the previous state is kept "
+               "under history/<time stamp>/ in its folder and changes.jsonl there says, place by "
+               "place, what is new, changed, unchanged, closed or not seen; --continue goes on with "
+               "a refresh that was stopped or killed"),
+        option("--skip-unchanged", K::Switch, "",
+               "with --refresh: do not open a place whose list entry shows the same site id, name, "
+               "rating and review count as the project has; it is kept as it was and reported "
+               "unchanged (by default every place is opened again); one browser only for now"),
         option("--continue", K::Switch, "",
                "with --batch: continue the project of currentprj.txt (left by a crash), "
                "else the project of placeharvest.cfg"),
@@ -93,7 +106,7 @@ ProgramSpec makeExportToolSpec()
     spec.summary =
         QStringLiteral("export the records of a Placeharvest project to CSV, XLSX, XLS, JSON Lines or GeoJSON");
     spec.synopsis = {
-        QStringLiteral("IDIOMA=<language> FUNCION=<C|X|J|G> RUTAPROYECTO=<folder/>\n"
+        QStringLiteral("IDIOMA=<language> FUNCION=<C|X|J|G|D> RUTAPROYECTO=<folder/>\n"
                        "      HORARIOEN1COL=<0|1> OPINIONESEN1FILA=<0|1> [PLANO=<0|1>] [COLUMNASEXTRA=<0|1>]\n"
                        "      [SALIDA=<file>]"),
     };
@@ -101,11 +114,13 @@ ProgramSpec makeExportToolSpec()
     spec.options = {
         option("IDIOMA", K::KeyValue, "<language>",
                "must come first: english, spanish or the name of a .lang file in the program folder"),
-        option("FUNCION", K::KeyValue, "<C|X|J|G>",
+        option("FUNCION", K::KeyValue, "<C|X|J|G|D>",
                "C: CSV (TAB separated, quoted fields)\n"
                "X: spreadsheet: XLSX, or XLS for a name ending in .xls\n"
                "J: JSON Lines (.jsonl): one JSON object per place\n"
-               "G: GeoJSON (.geojson): the places with coordinates"),
+               "G: GeoJSON (.geojson): the places with coordinates\n"
+               "D: the change report of the project's last refresh (changes.jsonl): CSV, XLSX, XLS\n"
+               "or JSON Lines by the name's extension (.csv, .xlsx, .xls, .jsonl), one row per place"),
         option("RUTAPROYECTO", K::KeyValue, "<folder/>",
                "project folder holding $phv_scrap.tmp and tmp_0001.xlsx ...; may be enclosed in double quotes"),
         option("HORARIOEN1COL", K::KeyValue, "<0|1>", "1: opening hours in one column; 0: one column per weekday"),
@@ -132,7 +147,7 @@ ProgramSpec makeExportToolSpec()
                        "save dialog, which needs a display.\n"
                        "\n"
                        "Exit status: 1 the file was written (or the save dialog was cancelled), 0 the export\n"
-                       "failed or FUNCION was none of C, X, J, G; 2 an unknown option.\n"
+                       "failed or FUNCION was none of C, X, J, G, D; 2 an unknown option.\n"
                        "\n"
                        "Environment: PLACEHARVEST_HOME (the program folder), PLACEHARVEST_NO_DIALOGS.\n"
                        "Files: LOGS/LOGS_EXPORT_<time>.TPlogs in the program folder. See phvexport_v2(1).");
@@ -224,10 +239,13 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     line.proxies = parsed.value(QStringLiteral("--proxies"));
     line.proxyList = parsed.value(QStringLiteral("--check-proxies"));
     line.area = parsed.value(QStringLiteral("--area"));
+    line.refreshProject = parsed.value(QStringLiteral("--refresh"));
+    line.skipUnchanged = parsed.isSet(QStringLiteral("--skip-unchanged"));
     if (!parsed.error.isEmpty())
         return line;
 
-    const bool batch = parsed.isSet(QStringLiteral("--batch"));
+    const bool refresh = parsed.isSet(QStringLiteral("--refresh"));
+    const bool batch = parsed.isSet(QStringLiteral("--batch")) || refresh;
     const bool worker = parsed.isSet(QStringLiteral("--worker"));
     auto refuse = [&](const QString& error) {
         parsed.error = error;
@@ -242,11 +260,20 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
                               .arg(kMostWorkers)
                               .arg(parsed.value(QStringLiteral("--workers"))));
     }
-    for (const char* name : {"--batch", "--queue", "--project", "--proxies", "--area"})
+    for (const char* name : {"--batch", "--queue", "--project", "--proxies", "--area", "--refresh"})
         if (parsed.isSet(QString::fromLatin1(name)) && parsed.value(QString::fromLatin1(name)).trimmed().isEmpty())
             return refuse(QStringLiteral("option %1 needs a value").arg(QString::fromLatin1(name)));
     if (batch && worker)
         return refuse(QStringLiteral("--batch and --worker do not go together"));
+    if (refresh && parsed.isSet(QStringLiteral("--batch")))
+        return refuse(QStringLiteral("--refresh makes the project's own searches; it does not go with --batch"));
+    if (line.skipUnchanged && !refresh)
+        return refuse(QStringLiteral("option --skip-unchanged goes with --refresh"));
+    if (line.skipUnchanged && (line.workers != 1 || !line.queue.isEmpty() || !line.proxies.isEmpty()))
+        return refuse(QStringLiteral("--skip-unchanged goes with a one-browser refresh for now, not with --workers "
+                                     "above 1, --queue or --proxies"));
+    if (refresh && parsed.isSet(QStringLiteral("--area")))
+        return refuse(QStringLiteral("--refresh searches the project's own area; it does not go with --area"));
     if (parsed.isSet(QStringLiteral("--check-proxies"))) {
         for (const OptionSpec& other : mainProgramSpec().options)
             if (other.name != QLatin1String("--check-proxies") && parsed.isSet(other.name))

@@ -32,6 +32,10 @@ struct MainCommandLine
     QString proxies;   // --proxies FILE
     QString proxyList; // --check-proxies [FILE]; empty: the program folder's proxies.txt
     QString area;      // --area AREA as typed (geo/Area.h reads it)
+    // --refresh PROJECT as typed: a batch run (mode Batch or SharedBatch) of that project's
+    // own searches; keywordsFile is then the refresh's own keyword file, set by its command.
+    QString refreshProject;
+    bool skipUnchanged = false; // --skip-unchanged: a refresh passes over places its list shows unchanged
     ParsedLine parsed; // help, version and the error live here
 };
 

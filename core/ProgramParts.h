@@ -57,6 +57,8 @@ public:
     // unless quitRequested() says the program is closing.
     virtual void run(AppContext& context, MainWindowPort& window, bool continueMode,
                      const std::function<bool()>& quitRequested) = 0;
+    // Whether the last run went through to its end (a refresh is swapped in only then).
+    virtual bool lastRunFinished() const { return false; }
 };
 
 struct ProgramParts

@@ -10,7 +10,7 @@
 struct ExportParameters
 {
     QString language;      // trimmed and lower-cased value of the first parameter
-    QString function;      // "C" (CSV), "X" (spreadsheet), "J" (JSON Lines) or "G" (GeoJSON), compared exactly
+    QString function;      // "C" (CSV), "X" (spreadsheet), "J" (JSON Lines), "G" (GeoJSON) or "D" (the change report), compared exactly
     QString projectFolder; // without enclosing double quotes
     int hoursInOneColumn = 0;
     int reviewsInOneRow = 0;
@@ -25,7 +25,7 @@ struct ExportParameters
     bool functionIsValid() const
     {
         return function == QLatin1String("C") || function == QLatin1String("X") || function == QLatin1String("J") ||
-               function == QLatin1String("G");
+               function == QLatin1String("G") || function == QLatin1String("D");
     }
 };
 

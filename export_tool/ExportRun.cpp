@@ -1,5 +1,6 @@
 #include "export_tool/ExportRun.h"
 
+#include "export_tool/ChangesExport.h"
 #include "export_tool/CsvExport.h"
 #include "export_tool/ExportLog.h"
 #include "export_tool/JsonExport.h"
@@ -40,6 +41,12 @@ ExportKind exportKind(const QString& function)
                 false,
                 SaveJsonLinesTitle,
                 {JsonLinesCreated, JsonLinesNotCreated}};
+    if (function == QLatin1String("D"))
+        return {QStringLiteral("Disco_CHANGES_EXPORT()"),
+                QStringLiteral("CSV (*.csv);;XLSX (*.xlsx);;XLS (*.xls);;JSON Lines (*.jsonl)"),
+                false,
+                SaveChangesTitle,
+                {}};
     if (function == QLatin1String("G"))
         return {QStringLiteral("Disco_GEOJSON_EXPORT()"),
                 QStringLiteral("GeoJSON (*.geojson)"),
@@ -124,7 +131,9 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
     environment.freeMemoryShare = options.freeMemoryShare;
     job.chosenName = chosen;
     ExportResult result;
-    if (kind.spreadsheet) {
+    if (parameters.function == QLatin1String("D")) {
+        result = runChangesExport(job, environment);
+    } else if (kind.spreadsheet) {
         result = runSpreadsheetExport(job, environment, options.limits);
     } else if (parameters.function == QLatin1String("C")) {
         result = runCsvExport(job, environment);

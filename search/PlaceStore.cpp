@@ -86,6 +86,25 @@ HarvestResult PlaceStore::read(int i, const QString& resultXPath, int& row)
     return result;
 }
 
+bool PlaceStore::keepKnown(int i, const PlaceRecord& known)
+{
+    int32_t key = 0;
+    if (c.keys.isDuplicate(known.name, known.address, &key))
+        return true;
+    RecordLines& lines = m_parts.res.lines;
+    PlaceRecord record = known;
+    record.rowNumber = s.rowCounter;
+    record.writtenMark = 0;
+    record.hash = key;
+    const int row = lines.appendRecord(record);
+    showRow(lines, m_parts.res.view, row, lines.records.back(), true);
+    c.keys.add(key, false, c.app.proyecto.rutaPROYECTO);
+    s.consecutiveDuplicates = 0;
+    c.trace(QStringLiteral("Conocida, sin abrir: ") + record.name, 4);
+    keep(i, row);
+    return true;
+}
+
 void PlaceStore::keep(int i, int row)
 {
     auto& project = c.app.proyecto;

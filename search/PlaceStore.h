@@ -35,6 +35,9 @@ public:
     // The place read at `row` is kept: queued for its e-mail, written to the workbook,
     // counted and shown; a full part is closed and the next one started.
     void keep(int i, int row);
+    // Place i stored as `known` without opening it (a refresh's known place): kept as a read
+    // place is. A place this run stored already adds nothing.
+    bool keepKnown(int i, const PlaceRecord& known);
     // The place read at `row` was not harvested (duplicate or failed): it leaves the lists.
     void reject(int row, HarvestResult result);
     // The record at the end of the list leaves the record list, the results list from

@@ -1,5 +1,7 @@
 #include "search/ResultPages.h"
 
+#include "search/PlaceIdentity.h"
+
 #include "core/CountdownWait.h"
 #include "browser/BrowserSession.h"
 #include "common/MessageIds.h"
@@ -256,6 +258,11 @@ bool ResultPages::placeLoop(int i)
     if (s.continueFlag && i < c.app.proyecto.nficha)
         return true;
 
+    // A refresh's known place, by its entry in the list, is stored without opening it.
+    if (PlaceStore known(m_parts); storeKnown(known, i)) {
+        s.continueFlag = false;
+        return !(tooManyDuplicates() || c.stopRequested() || !s.searchGoingOn || browserGone());
+    }
     QString resultXPath = indexed(s.itemLocator, i);
     if (s.linkMode && (i == 1 || s.continueFlag)) {
         c.page.click(indexed(s.itemLocator, 1), 10);
@@ -310,6 +317,24 @@ bool ResultPages::waitForPlace(const QString& resultXPath)
         c.waitForPageLoad();
     }
     return false;
+}
+
+bool ResultPages::storeKnown(PlaceStore& store, int i)
+{
+    if (!m_parts.res.knownPlace || !s.linkMode)
+        return false;
+    ListEntry entry;
+    entry.placeId = sitePlaceId(c.page.attribute(indexed(s.itemLocator, i), QStringLiteral("href")));
+    if (entry.placeId.isEmpty())
+        return false;
+    entry.name = c.page.text(indexed(TitleLink, i));
+    entry.rating = c.page.text(indexed(ListRating, i));
+    entry.reviewCount = c.page.text(indexed(ListReviewCount, i));
+    const std::optional<PlaceRecord> known = m_parts.res.knownPlace(entry);
+    c.trace(QStringLiteral("Entrada de la lista: ") + entry.placeId + QLatin1Char(' ') + entry.name + QLatin1Char(' ') +
+                entry.rating + QLatin1Char(' ') + entry.reviewCount + (known ? QStringLiteral(" conocida") : QString()),
+            4);
+    return known && store.keepKnown(i, *known);
 }
 
 // The place is read, the list brought back, then the place kept or dropped.

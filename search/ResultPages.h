@@ -43,6 +43,8 @@ private:
     bool placeLoop(int i);
     bool waitForPlace(const QString& resultXPath);
     void handlePlace(PlaceStore& store, int i, const QString& resultXPath);
+    // A refresh's known place with the same list entry is stored as known, not opened.
+    bool storeKnown(PlaceStore& store, int i);
     void bringListBackAfterStore(int i);
     void bringListBack(int i);
     void returnToList(ListReturn when);

@@ -24,6 +24,9 @@ inline const QString ItemArticle = QStringLiteral("(//div[@role='feed']//div[@ro
 inline const QString AnyArticle = QStringLiteral("//div[@role='article']");
 inline const QString ItemLink =
     QStringLiteral("(//div[contains(@jsaction,'mouseover')]/a[contains(@jsaction,'focus:pane')])[tarn_idx]");
+// A link item's rating and review count in the list, as a refresh compares them.
+inline const QString ListRating = ItemLink + QStringLiteral("//div[@class='rating']/span[1]");
+inline const QString ListReviewCount = ItemLink + QStringLiteral("//div[@class='rating']/span[2]");
 inline const QString ItemBottomPane = QStringLiteral("((//div[@id='bottom-pane']//div[@role='link']))[tarn_idx]");
 inline const QString ItemClass = QStringLiteral("section-result-content");
 inline const QString PlaceCategory = QStringLiteral("(//span[contains(@class,'section-result-details')])[tarn_idx]");

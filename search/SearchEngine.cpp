@@ -130,7 +130,8 @@ RunOutcome SearchEngine::runOnce(bool continueMode, const RunInputs& inputs, Run
                            view,
                            std::move(job),
                            m_blockPolicy,
-                           inputs.areaText};
+                           inputs.areaText,
+                           inputs.knownPlace};
     SearchRun run(std::move(resources));
     const RunOutcome outcome = run.start(continueMode);
     m_lastEnd = run.end();

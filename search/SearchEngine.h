@@ -5,6 +5,7 @@
 // batch runs and the workers of a shared run all call it this way.
 
 #include "core/ProgramParts.h"
+#include "search/KnownPlaces.h"
 #include "search/SearchRun.h"
 
 #include <QString>
@@ -35,6 +36,8 @@ struct RunInputs
     // The stored form of the area the run searches over map views (geo/Area.h); empty: the
     // keyword x locality searches. A continued project keeps the area it was started with.
     QString areaText = {};
+    // A refresh that passes over places it knows (KnownPlaces.h); empty: every place is opened.
+    KnownPlace knownPlace = {};
 };
 
 // Whether the maker's error notice is pending (the news page then opens in its "-error" form).
@@ -104,6 +107,10 @@ public:
     bool programEndAsked() const override;
     void run(AppContext& context, MainWindowPort& window, bool continueMode,
              const std::function<bool()>& quitRequested) override;
+    bool lastRunFinished() const override
+    {
+        return m_engine && m_engine->lastEnd().outcome == RunOutcome::Finished;
+    }
 
 private:
     SearchEngine& engineFor(AppContext& context);

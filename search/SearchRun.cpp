@@ -165,7 +165,12 @@ bool SearchRun::prepareProject(bool continueMode, int& firstLocality)
     if (continueMode) {
         if (!writer.hasProjectPart())
             return false;
-        if (!writer.append()) {
+        // A project left before its first row (a refresh's own folder, a run killed at once)
+        // has no part yet: it is made here, as a new run makes it.
+        const bool opened = QFileInfo::exists(writer.currentPart())
+                                ? writer.append()
+                                : writer.create(writer.currentPart(), phv::place::headerTexts(c.app.language));
+        if (!opened) {
             c.trace(c.message(msg::ContinueFileError), 2);
             return false;
         }

@@ -13,6 +13,7 @@
 #include "core/RunView.h"
 #include "common/PlaceRecord.h"
 #include "geo/MapView.h"
+#include "search/KnownPlaces.h"
 #include "search/SetAsideSearches.h"
 
 #include <QElapsedTimer>
@@ -104,6 +105,8 @@ struct RunResources
     BlockPolicy* blockPolicy = nullptr;
     // The area of a new run (geo/Area.h, stored form); empty: none. See ViewSearches.h.
     QString areaText = {};
+    // Places known with the same list entry are stored as known (a refresh's switch).
+    KnownPlace knownPlace = {};
 };
 
 class SearchRun

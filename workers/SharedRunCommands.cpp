@@ -182,6 +182,10 @@ QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome
 {
     QStringList continueCommand{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
                                 QStringLiteral("--workers"), QString::number(arguments.workers)};
+    if (!arguments.refreshProject.isEmpty())
+        continueCommand =
+            QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"), arguments.refreshProject,
+                        QStringLiteral("--workers"), QString::number(arguments.workers)};
     if (!arguments.queue.isEmpty())
         continueCommand << QStringLiteral("--queue") << arguments.queue;
     if (!arguments.proxies.isEmpty())
@@ -246,6 +250,9 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
         fail(command, QStringLiteral("there is no project to continue"));
         return 2;
     }
+    // A refresh searches the localities its project chose, not the last run's.
+    if (!arguments.refreshProject.isEmpty())
+        restoreLocationChoices(context, locations);
     options.workers = arguments.workers;
     options.queueAddress = arguments.queue;
     options.continueRun = arguments.continueRun;
@@ -269,12 +276,16 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     }
     showRunProxies(context, arguments.proxies, arguments.queue);
     const QString projectFolder = context.proyecto.rutaPROYECTO;
+    // A refresh's settings and lines name the project, which its folder becomes at the end.
+    if (!arguments.refreshProject.isEmpty())
+        context.proyecto.rutaPROYECTO = arguments.refreshProject;
     settings::save(context);
     currentProject::remove();
     trace::close();
     for (const QString& line : sharedEndLines(context, outcome, coordinator.setAsideCount(), arguments))
         printLine(line);
-    printLine(QStringLiteral("project: ") + projectFolder);
+    if (arguments.refreshProject.isEmpty())
+        printLine(QStringLiteral("project: ") + projectFolder);
     switch (outcome) {
     case CoordinatorOutcome::Stopped:
         return 3;

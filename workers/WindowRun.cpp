@@ -108,7 +108,7 @@ private:
 
 } // namespace
 
-void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram)
+bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram)
 {
     MainWindowPort* port = &window;
     context.run.runStarting();
@@ -148,7 +148,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
                                   outcome == CoordinatorOutcome::NoProxy);
     // The end of a run that started says so, as with one browser.
     if (outcome == CoordinatorOutcome::NotStarted)
-        return;
+        return false;
     QString text;
     if (outcome == CoordinatorOutcome::NoProxy) {
         text = context.language.message(msg::RunFailed) + QStringLiteral("\r\n\r\n") +
@@ -164,6 +164,7 @@ void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
         text = search::runEndText(context.language, end);
     }
     context.dialogs->inform(QStringLiteral("Info"), text);
+    return outcome == CoordinatorOutcome::Finished && coordinator.setAsideCount() == 0;
 }
 
 bool WindowRunSteps::startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea)
@@ -186,11 +187,14 @@ void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool conti
         if (!window.areaInput().trimmed().isEmpty()) {
             context.dialogs->inform(context.language.message(msg::AreaRefused),
                                     context.language.message(msg::AreaOneBrowserOnly), dialogs::Icon::Warning);
+            m_lastFinished = false;
             return;
         }
-        runFromWindow(context, window, continueMode);
-    } else
+        m_lastFinished = runFromWindow(context, window, continueMode);
+    } else {
         m_single.run(context, window, continueMode, quitRequested);
+        m_lastFinished = m_single.lastRunFinished();
+    }
 }
 
 } // namespace phv::workers

@@ -14,7 +14,8 @@ namespace phv::workers {
 
 // The run with several browsers, shown in `window`. The workers run workerProgram (this
 // program when empty).
-void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode,
+// True when the run went through to its end.
+bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode,
                    const QString& workerProgram = {});
 
 // The search steps of the windowed program: Start and Continue with one browser (the window's
@@ -27,9 +28,11 @@ public:
     void unloadBrowser() override;
     void run(AppContext& context, MainWindowPort& window, bool continueMode,
              const std::function<bool()>& quitRequested) override;
+    bool lastRunFinished() const override { return m_lastFinished; }
 
 private:
     phv::SearchSteps& m_single;
+    bool m_lastFinished = false;
 };
 
 } // namespace phv::workers

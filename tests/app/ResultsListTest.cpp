@@ -8,7 +8,10 @@
 #include "app/ResultsColumns.h"
 #include "app/ResultsModel.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -230,4 +233,51 @@ TEST(ResultsListTest, HundredThousandRowsStayVirtual)
               QStringLiteral("r99999c2"));
     EXPECT_GT(view->verticalScrollBar()->maximum(), 0);
     EXPECT_EQ(view->rowAt(view->viewport()->height() - 2) > 99000, true);
+}
+
+// After a refresh the list can show only the places the project's change report calls new or
+// changed, matched on name and address; off again, every row is back.
+TEST(ResultsListTest, TheChangesFilterShowsOnlyNewOrChangedPlaces)
+{
+    MainOnly w;
+    QTemporaryDir project;
+    w.context.proyecto.rutaPROYECTO = project.path() + QLatin1Char('/');
+    QFile report(project.filePath(QStringLiteral("changes.jsonl")));
+    ASSERT_TRUE(report.open(QIODevice::WriteOnly));
+    report.write("{\"status\":\"unchanged\",\"placeId\":\"\",\"name\":\"Same\",\"address\":\"Calle 1\"}\n"
+                 "{\"status\":\"changed\",\"placeId\":\"\",\"name\":\"Moved\",\"address\":\"Plaza 2\"}\n"
+                 "{\"status\":\"new\",\"placeId\":\"\",\"name\":\"Fresh\",\"address\":\"Calle 3\"}\n"
+                 "{\"status\":\"closed\",\"placeId\":\"\",\"name\":\"Shut\",\"address\":\"Calle 4\"}\n"
+                 "{\"status\":\"changed\",\"placeId\":\"\",\"name\":\"Twin\",\"address\":\"Calle 9\"}\n");
+    report.close();
+    const auto line = [](const QString& name, const QString& address) {
+        QStringList fields = recordLine(0).split(QLatin1Char('\n'));
+        fields[0] = name;
+        fields[8] = address;
+        return fields.join(QLatin1Char('\n'));
+    };
+    RecordLines& store = w.main->recordLines();
+    store.lines = {line("Same", "Calle 1"), line("Moved", "Plaza 2"), line("Fresh", "Calle 3"),
+                   line("Shut", "Calle 4"), line("Twin", "Calle 5")};
+    w.main->setResultRowCount(5);
+    auto* filter = w.main->findChild<QCheckBox*>(QStringLiteral("Gadget_Principal_CheckSoloCambios"));
+    ASSERT_NE(filter, nullptr);
+    EXPECT_TRUE(filter->isHidden()) << "no filter before a refresh";
+    w.main->show();
+    w.main->showChangesFilter(true);
+    EXPECT_TRUE(filter->isVisible());
+    EXPECT_EQ(filter->text(), QStringLiteral("Only new or changed"));
+    QTableView* view = w.main->resultsView();
+    const auto names = [&] {
+        QStringList texts;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            texts << view->model()->index(row, 0).data().toString();
+        return texts;
+    };
+    EXPECT_EQ(names().size(), 5);
+    filter->click();
+    EXPECT_EQ(names(), QStringList({"Moved", "Fresh"})) << "the same name at another address is another place";
+    w.main->showChangesFilter(false);
+    EXPECT_EQ(names().size(), 5);
+    EXPECT_FALSE(filter->isChecked());
 }

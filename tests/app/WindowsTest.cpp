@@ -536,6 +536,49 @@ TEST(ProjectsWindowListTest, ListsProjectsAndOpensOnlyASelectedNonEmptyOne)
     EXPECT_EQ(closes, 1);
 }
 
+// A refreshed project's kept states open as projects, newest first; Refresh hands the
+// selected project's folder on.
+TEST(ProjectsWindowListTest, RefreshesAProjectAndOpensItsKeptStates)
+{
+    test::TemporaryProgramFolder folder;
+    const QString project = folder.path() + QStringLiteral("Projects/Bakeries/");
+    for (const QString& data : {project, project + QStringLiteral("history/20270101-100000/"),
+                                project + QStringLiteral("history/20270102-100000/")}) {
+        QDir().mkpath(data);
+        QFile file(data + QStringLiteral("$phv_scrap.tmp"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    AppContext context;
+    test::prepareContext(context, QStringLiteral("English"));
+    ProjectsWindow window(context);
+    QStringList opened;
+    QStringList refreshed;
+    window.setOpenProject([&](const QString& file) {
+        opened << file;
+        return true;
+    });
+    window.setRefreshProject([&](const QString& projectFolder) { refreshed << projectFolder; });
+    window.fillProjectLists(false);
+    EXPECT_EQ(window.keptStates(), QStringList({"20270102-100000", "20270101-100000"}));
+    auto* kept = window.findChild<QComboBox*>(QStringLiteral("Gadget_Proyectos_ComboEstados"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->currentText(), QStringLiteral("20270102-100000"));
+    auto* refresh = window.findChild<QAbstractButton*>(QStringLiteral("Gadget_Proyectos_ButtonRefrescar"));
+    auto* openKept = window.findChild<QAbstractButton*>(QStringLiteral("Gadget_Proyectos_ButtonAbrirEstado"));
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_NE(openKept, nullptr);
+    EXPECT_EQ(refresh->text(), QStringLiteral("Refresh"));
+    EXPECT_EQ(openKept->text(), QStringLiteral("Open kept state"));
+
+    kept->setCurrentIndex(1);
+    openKept->click();
+    EXPECT_EQ(opened, QStringList({project + QStringLiteral("history/20270101-100000/$phv_scrap.tmp")}));
+    EXPECT_FALSE(window.openKeptState(QStringLiteral("../../Other")));
+    refresh->click();
+    EXPECT_EQ(refreshed, QStringList({project}));
+}
+
 TEST(ProgramImagesTest, EveryImageIsDrawnAtItsSizeAndIsNotBlank)
 {
     for (int number = 1; number <= ProgramImageCount; ++number) {

@@ -142,6 +142,39 @@ TEST(MainCommandLineTest, AnAreaGoesWithAOneBrowserBatchRunOnly)
             << joined(c.arguments) << ": \"" << parseMainCommandLine(c.arguments).parsed.error.toStdString() << "\"";
 }
 
+// A refresh is a batch run of a saved project's own searches, of one browser or shared.
+TEST(MainCommandLineTest, ARefreshIsABatchRunOfAProject)
+{
+    const MainCommandLine one = parseMainCommandLine({"--refresh", "Bakeries", "--continue"});
+    EXPECT_TRUE(one.parsed.error.isEmpty()) << one.parsed.error.toStdString();
+    EXPECT_EQ(one.mode, Mode::Batch);
+    EXPECT_EQ(one.refreshProject, "Bakeries");
+    EXPECT_TRUE(one.continueRun);
+    EXPECT_TRUE(one.keywordsFile.isEmpty());
+    EXPECT_FALSE(one.skipUnchanged);
+    EXPECT_TRUE(parseMainCommandLine({"--refresh", "P", "--skip-unchanged"}).skipUnchanged);
+    const MainCommandLine shared = parseMainCommandLine({"--refresh", "/p/Bakeries/", "--workers", "2"});
+    EXPECT_EQ(shared.mode, Mode::SharedBatch);
+    EXPECT_EQ(shared.workers, 2);
+    const struct
+    {
+        QStringList arguments;
+        const char* named;
+    } cases[] = {
+        {{"--refresh", "P", "--batch", "kw"}, "--refresh makes the project's own searches"},
+        {{"--refresh", "P", "--area", "1,2,3"}, "it does not go with --area"},
+        {{"--refresh", " "}, "--refresh needs a value"},
+        {{"--refresh", "P", "--worker", "--project", "/p/"}, "do not go together"},
+        {{"--refresh", "P", "--project", "/p/"}, "--project goes with --worker"},
+        {{"--batch", "kw", "--skip-unchanged"}, "--skip-unchanged goes with --refresh"},
+        {{"--refresh", "P", "--skip-unchanged", "--workers", "2"}, "--skip-unchanged goes with a one-browser"},
+        {{"--refresh", "P", "--skip-unchanged", "--queue", "sqlite"}, "--skip-unchanged goes with a one-browser"},
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE(parseMainCommandLine(c.arguments).parsed.error.contains(QLatin1String(c.named)))
+            << joined(c.arguments) << ": \"" << parseMainCommandLine(c.arguments).parsed.error.toStdString() << "\"";
+}
+
 TEST(MainCommandLineTest, RefusesBadLinesNamingTheFault)
 {
     const struct

@@ -6,6 +6,7 @@
 
 #include "export_tool/testkit/ProjectGenerator.h"
 #include "support/RealParts.h"
+#include "BookRows.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using exporttest::readAll;
+using exporttest::readBook;
 
 // Hours in one column, reviews in one cell: the columns of a data row.
 enum Column {
@@ -72,22 +76,12 @@ PlaceRecord osteria()
     return r;
 }
 
-QByteArray readAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-class PlainExport : public ::testing::Test
+class PlainExport : public exporttest::ToolFolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_home = m_dir.path() + "/home/";
-        m_project = m_dir.path() + "/project/";
-        QDir().mkpath(m_home);
-        QDir().mkpath(m_project);
+        ToolFolders::SetUp();
         QString error;
         ASSERT_TRUE(exporttest::writePart(m_project + "tmp_0001.xlsx", exporttest::headerTexts("english"),
                                           {cafe(), osteria()}, &error))
@@ -98,56 +92,8 @@ protected:
     // The tool's exit code; extra parameters (PLANO=...) go after the main program's five.
     int exportTo(const QString& function, const QString& output, const QStringList& extra = {})
     {
-        QProcess process;
-        process.setProgram(QStringLiteral(PHV_DIST_DIR) + "/phvexport_v2.dat");
-        process.setArguments(QStringList{"IDIOMA=english", "FUNCION=" + function, "RUTAPROYECTO=" + m_project,
-                                         "HORARIOEN1COL=1", "OPINIONESEN1FILA=1"} +
-                             extra + QStringList{"SALIDA=" + output});
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PLACEHARVEST_HOME", m_home);
-        process.setProcessEnvironment(environment);
-        process.start();
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            ADD_FAILURE() << "the export tool did not end";
-            return -1;
-        }
-        return process.exitCode();
+        return exportRun(function, output, extra).code;
     }
-
-    // Every row of the first sheet as JSON values: strings, numbers (doubles) or null.
-    QJsonArray readBook(const QString& path)
-    {
-        const QString script = R"(
-import json, sys
-path = sys.argv[1]
-rows = []
-if path.endswith('.xls'):
-    import xlrd
-    sheet = xlrd.open_workbook(path).sheet_by_index(0)
-    for r in range(sheet.nrows):
-        row = []
-        for c in range(sheet.ncols):
-            cell = sheet.cell(r, c)
-            row.append(None if cell.ctype == xlrd.XL_CELL_EMPTY else cell.value)
-        rows.append(row)
-else:
-    import openpyxl
-    sheet = openpyxl.load_workbook(path, read_only=True).worksheets[0]
-    rows = [list(r) for r in sheet.iter_rows(values_only=True)]
-json.dump(rows, sys.stdout)
-)";
-        QProcess process;
-        process.start("/usr/bin/python3", {"-c", script, path});
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
-    }
-
-    QTemporaryDir m_dir;
-    QString m_home;
-    QString m_project;
 };
 
 // The cells a spreadsheet must show, whichever way the plain file reached it.
