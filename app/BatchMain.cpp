@@ -160,13 +160,8 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
             fail(areaError);
             return 2;
         }
-        if (phv::workers::runsInWorkers(commandLine)) {
-            if (!area.isNone()) {
-                fail(QStringLiteral("--area goes with a one-browser run for now, not with proxies"));
-                return 2;
-            }
-            return phv::workers::runSharedBatch(commandLine, argc, argv);
-        }
+        if (phv::workers::runsInWorkers(commandLine))
+            return phv::workers::runSharedBatch(commandLine, area.isNone() ? QString() : area.text(), argc, argv);
         return runBatch(commandLine, area.isNone() ? QString() : area.text(), argc, argv);
     }
     case Mode::Window:
