@@ -27,7 +27,7 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
     for (int ordinal = 0; ordinal < jobs.size(); ++ordinal) {
         const JobSpec& spec = jobs.at(ordinal);
         rows.append({runId, ordinal, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality,
-                     orderKeyOf(ordinal), spec.view});
+                     orderKeyOf(ordinal), textValue(spec.view)});
     }
     if (!insertRows(QStringLiteral("jobs"),
                     {QStringLiteral("run_id"), QStringLiteral("ordinal"), QStringLiteral("keyword_index"),
@@ -165,7 +165,7 @@ bool JobQueue::completeWithJobs(qint64 runId, int ordinal, const QString& owner,
     for (int i = 0; i < next.size(); ++i) {
         const JobSpec& spec = next.at(i);
         rows.append({runId, first + i, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality,
-                     childOrderKey(parentKey, i), ordinal, spec.view});
+                     childOrderKey(parentKey, i), ordinal, textValue(spec.view)});
     }
     if (!insertRows(QStringLiteral("jobs"),
                     {QStringLiteral("run_id"), QStringLiteral("ordinal"), QStringLiteral("keyword_index"),
@@ -174,7 +174,7 @@ bool JobQueue::completeWithJobs(qint64 runId, int ordinal, const QString& owner,
                     rows, QStringLiteral("run_id, ordinal")) ||
         write(QStringLiteral("UPDATE jobs SET state = 'done', lease_owner = NULL, lease_deadline = NULL, "
                              "view_result = ? WHERE run_id = ? AND ordinal = ?"),
-              {result, runId, ordinal}) != 1)
+              {textValue(result), runId, ordinal}) != 1)
         return false;
     return transaction.commit();
 }
@@ -386,7 +386,7 @@ int JobQueue::retryGivenUp(qint64 runId)
         if (write(QStringLiteral("INSERT INTO jobs (run_id, ordinal, keyword_index, keyword, locality_index, "
                                  "locality, order_key, parent_ordinal, view) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                   {runId, next, job.spec.keywordIndex, job.spec.keywordLine, job.spec.localityIndex,
-                   job.spec.locality, orderKeyOf(next), parent, job.spec.view}) != 1 ||
+                   job.spec.locality, orderKeyOf(next), parent, textValue(job.spec.view)}) != 1 ||
             write(
                 QStringLiteral("UPDATE jobs SET state = 'done', result_position = ? WHERE run_id = ? AND ordinal = ?"),
                 {QStringLiteral("tried again as job %1").arg(next), runId, job.ordinal}) != 1)

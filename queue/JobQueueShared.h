@@ -30,6 +30,12 @@ inline const char* const kJobColumns = "ordinal, keyword_index, keyword, localit
                                        "lease_deadline, failed_leases, result_position, order_key, parent_ordinal, view, "
                                        "view_result";
 
+// A text column that is NOT NULL: a null text is bound as the empty text, not as NULL.
+inline QVariant textValue(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
 inline QVariantList rowValues(const QSqlQuery& query)
 {
     QVariantList row;

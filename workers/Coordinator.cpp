@@ -225,6 +225,8 @@ void Coordinator::reportViews(bool atEnd, bool quiet)
         QVector<geo::CoverageEntry> views;
     };
     QVector<Coverage> files;
+    // Told once the coverage files are written, so that a map rereading them sees the view.
+    QVector<std::function<void()>> tells;
     const auto coverageOf = [&](const ViewJob& view, const queue::JobSpec& spec) -> Coverage& {
         const QString path = view.ofLocality
                                  ? search::localityCoverageFilePath(folder, spec.keywordIndex, spec.localityIndex)
@@ -245,7 +247,8 @@ void Coordinator::reportViews(bool atEnd, bool quiet)
             if (entry.saturated && !entry.split)
                 still << entry.view.id();
         }
-        told->areaSearched(int(file.views.size()), places, still);
+        const int views = int(file.views.size());
+        tells.append([told, views, places, still] { told->areaSearched(views, places, still); });
     };
     for (int i = 0; i < jobs->size(); ++i) {
         const queue::Job& job = jobs->at(i);
@@ -266,14 +269,14 @@ void Coordinator::reportViews(bool atEnd, bool quiet)
         if (file && entry) {
             file->views.append(*entry);
             if (tell)
-                told->viewSearched(entry->keyword, entry->view.id(), entry->listed, entry->newPlaces, entry->saturated,
-                                   entry->split);
+                tells.append([told, e = *entry] {
+                    told->viewSearched(e.keyword, e.view.id(), e.listed, e.newPlaces, e.saturated, e.split);
+                });
         }
         const auto result = jobResultFromText(job.viewResult);
-        // A keyword x locality list the site cut that made no views of its locality.
-        if (tell && !view && result && result->listed >= cap &&
-            (i + 1 >= jobs->size() || jobs->at(i + 1).parentOrdinal != job.ordinal))
-            told->searchCut(queue::jobTitle(job.spec, m_context.language.message(msg::EmptyList)), cap);
+        // A list the site cut that made no views of its locality.
+        if (tell && result && !result->cut.isEmpty())
+            tells.append([told, search = result->cut, cap] { told->searchCut(search, cap); });
         if (fresh)
             m_reportedJobs = i + 1;
     }
@@ -293,6 +296,8 @@ void Coordinator::reportViews(bool atEnd, bool quiet)
             if (file.path == search::coverageFilePath(folder))
                 summary(file);
     }
+    for (const auto& tellOne : std::as_const(tells))
+        tellOne();
 }
 
 bool Coordinator::writeFinished()

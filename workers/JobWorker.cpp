@@ -32,9 +32,13 @@ public:
         m_say(QStringLiteral("blocked: the site is refusing this address (%1) for '%2'; next try at %3")
                   .arg(answer, search, nextTry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     }
+    // The coordinator tells a list the site cut in the run's order, from the job's result.
+    void searchCut(const QString& search, int) override { m_cut = search; }
+    const QString& cut() const { return m_cut; }
 
 private:
     std::function<void(const QString&)> m_say;
+    QString m_cut;
 };
 constexpr int kIdlePollMs = 1000;
 } // namespace
@@ -303,7 +307,7 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     }
     QVector<queue::JobSpec> next;
     QString result;
-    if (!nextJobs(job, entry, viewJob, area, answer, &next, &result)) {
+    if (!nextJobs(job, entry, viewJob, area, answer, view.cut(), &next, &result)) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
         say(QStringLiteral("job %1: the page's size could not be read for its map views; given back").arg(job.ordinal));
         return JobEnd::Failed;
@@ -330,11 +334,11 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
 // What follows a searched job in the run's order: an area's start views, a saturated view's
 // quarters, the views of a located locality whose list the site cut; and what the job gave.
 bool JobWorker::nextJobs(const queue::Job& job, const LocalityEntry& entry, const std::optional<ViewJob>& viewJob,
-                         const geo::Area& area, const search::JobAnswer& answer, QVector<queue::JobSpec>* next,
-                         QString* result) const
+                         const geo::Area& area, const search::JobAnswer& answer, const QString& cut,
+                         QVector<queue::JobSpec>* next, QString* result) const
 {
     const bool measured = answer.viewport.width > 0 && answer.viewport.height > 0;
-    JobResult given{answer.listed, false, false};
+    JobResult given{answer.listed, false, false, cut};
     if (viewJob && !viewJob->view) {
         if (!measured)
             return false;

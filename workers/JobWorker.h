@@ -59,8 +59,8 @@ private:
     JobEnd work(const queue::Job& job);
     bool startKeys();
     bool nextJobs(const queue::Job& job, const LocalityEntry& entry, const std::optional<ViewJob>& viewJob,
-                  const geo::Area& area, const search::JobAnswer& answer, QVector<queue::JobSpec>* next,
-                  QString* result) const;
+                  const geo::Area& area, const search::JobAnswer& answer, const QString& cut,
+                  QVector<queue::JobSpec>* next, QString* result) const;
     // Stores the place under the job; false once the job can store no more.
     bool storePlace(int jobOrdinal, const PlaceRecord& record);
     void say(const QString& line) const;

@@ -64,9 +64,12 @@ std::optional<ViewJob> viewJobFromText(const QString& text)
 
 QString jobResultText(const JobResult& result)
 {
-    return compact({{QStringLiteral("listed"), result.listed},
-                    {QStringLiteral("saturated"), result.saturated},
-                    {QStringLiteral("split"), result.split}});
+    QJsonObject object{{QStringLiteral("listed"), result.listed},
+                       {QStringLiteral("saturated"), result.saturated},
+                       {QStringLiteral("split"), result.split}};
+    if (!result.cut.isEmpty())
+        object.insert(QStringLiteral("cut"), result.cut);
+    return compact(object);
 }
 
 std::optional<JobResult> jobResultFromText(const QString& text)
@@ -75,7 +78,7 @@ std::optional<JobResult> jobResultFromText(const QString& text)
     if (!object)
         return std::nullopt;
     return JobResult{object->value(QStringLiteral("listed")).toInt(), object->value(QStringLiteral("saturated")).toBool(),
-                     object->value(QStringLiteral("split")).toBool()};
+                     object->value(QStringLiteral("split")).toBool(), object->value(QStringLiteral("cut")).toString()};
 }
 
 QVector<queue::JobSpec> areaJobList(const QString& keywordText, const QString& aloneProvince, const ViewJob& plan)

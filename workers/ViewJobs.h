@@ -32,12 +32,13 @@ QString viewJobText(const ViewJob& job);
 // Nothing for the empty text (a keyword x locality job) or a text that is no view job.
 std::optional<ViewJob> viewJobFromText(const QString& text);
 
-// What a job's search gave: listed places, and for a view whether it was saturated and split.
+// What a job's search gave: listed places, for a view whether it was saturated and split.
 struct JobResult
 {
     int listed = 0;
     bool saturated = false;
     bool split = false;
+    QString cut = {}; // a list cut at the site's cap and not split: the search, as the run names it
 };
 QString jobResultText(const JobResult& result);
 std::optional<JobResult> jobResultFromText(const QString& text);
