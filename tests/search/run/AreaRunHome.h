@@ -90,6 +90,19 @@ inline std::set<QString> namesInside(const QString& areaText)
     return names;
 }
 
+// The town's cap in the program folder's endpoints.json.
+inline bool setSiteCap(const RunHome& home)
+{
+    QFile file(home.path() + QStringLiteral("endpoints.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    json endpoints = json::parse(file.readAll().toStdString());
+    file.close();
+    endpoints["resultCap"] = Cap;
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(QByteArray::fromStdString(endpoints.dump())) > 0;
+}
+
 // A program folder with the town and the site's cap in endpoints.json.
 class AreaRun : public ::testing::Test
 {
@@ -98,13 +111,7 @@ protected:
     {
         home = std::make_unique<RunHome>(townData(), lightOptions(), QStringList{Keyword});
         ASSERT_TRUE(home->ok());
-        QFile file(home->path() + QStringLiteral("endpoints.json"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        json endpoints = json::parse(file.readAll().toStdString());
-        file.close();
-        endpoints["resultCap"] = Cap;
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(QByteArray::fromStdString(endpoints.dump()));
+        ASSERT_TRUE(setSiteCap(*home));
     }
 
     BatchResult runWith(const QStringList& extra, bool continueRun = false)
