@@ -37,10 +37,10 @@ QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<Locality
 QString localityEntryText(const LocalityEntry& entry)
 {
     QJsonObject object{{QStringLiteral("locality"), entry.locality},
-                             {QStringLiteral("province"), entry.province},
-                             {QStringLiteral("region"), entry.region},
-                             {QStringLiteral("population"), entry.population},
-                             {QStringLiteral("country"), entry.country}};
+                       {QStringLiteral("province"), entry.province},
+                       {QStringLiteral("region"), entry.region},
+                       {QStringLiteral("population"), entry.population},
+                       {QStringLiteral("country"), entry.country}};
     // The coordinates only where the country data has them, so that the entries of a queue
     // made before they were kept read the same.
     if (entry.located) {

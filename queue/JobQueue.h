@@ -228,6 +228,11 @@ private:
     bool hasColumn(const QString& table, const QString& column, bool* ok);
     // The order key of a job, or the empty text (before every key) for no such job.
     std::optional<QString> orderKey(qint64 runId, int ordinal);
+    // The order key of a job leased by owner, its row locked to the transaction's end; nothing
+    // (and the reason) when the lease is not held.
+    std::optional<QString> heldOrderKey(qint64 runId, int ordinal, const QString& owner);
+    // The run's jobs meeting `condition` (" AND …", bound after the run), in the run's order.
+    std::optional<QVector<Job>> selectJobs(const QString& condition, const QVariantList& values);
     bool fail(const QString& what, const QString& detail);
     // SQL of the database clock in milliseconds, and the row-lock suffix (PostgreSQL only).
     QString nowMs() const;

@@ -147,16 +147,10 @@ bool JobQueue::completeWithJobs(qint64 runId, int ordinal, const QString& owner,
     Transaction transaction(*this);
     if (!transaction.isOpen())
         return false;
-    bool ok = false;
-    const auto lease =
-        selectRow(QStringLiteral("SELECT order_key FROM jobs WHERE %1%2").arg(leaseHeld(), forUpdate(false)),
-                  {runId, ordinal, owner}, &ok);
-    if (!lease) {
-        if (ok)
-            fail(QStringLiteral("Job %1 is not leased by %2, or its lease has run out").arg(ordinal).arg(owner), {});
+    const std::optional<QString> parentKey = heldOrderKey(runId, ordinal, owner);
+    if (!parentKey)
         return false;
-    }
-    const QString parentKey = lease->value(0).toString();
+    bool ok = false;
     const auto last = selectRow(QStringLiteral("SELECT MAX(ordinal) FROM jobs WHERE run_id = ?"), {runId}, &ok);
     if (!last)
         return false;
@@ -165,7 +159,7 @@ bool JobQueue::completeWithJobs(qint64 runId, int ordinal, const QString& owner,
     for (int i = 0; i < next.size(); ++i) {
         const JobSpec& spec = next.at(i);
         rows.append({runId, first + i, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality,
-                     childOrderKey(parentKey, i), ordinal, textValue(spec.view)});
+                     childOrderKey(*parentKey, i), ordinal, textValue(spec.view)});
     }
     if (!insertRows(QStringLiteral("jobs"),
                     {QStringLiteral("run_id"), QStringLiteral("ordinal"), QStringLiteral("keyword_index"),
@@ -179,13 +173,12 @@ bool JobQueue::completeWithJobs(qint64 runId, int ordinal, const QString& owner,
     return transaction.commit();
 }
 
-std::optional<QVector<Job>> JobQueue::jobsInOrder(qint64 runId)
+std::optional<QVector<Job>> JobQueue::selectJobs(const QString& condition, const QVariantList& values)
 {
-    m_error.clear();
     bool ok = false;
-    QSqlQuery query =
-        run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? ORDER BY order_key").arg(QLatin1String(kJobColumns)),
-            {runId}, &ok);
+    QSqlQuery query = run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ?%2 ORDER BY order_key")
+                              .arg(QLatin1String(kJobColumns), condition),
+                          values, &ok);
     if (!ok)
         return std::nullopt;
     QVector<Job> jobs;
@@ -194,18 +187,38 @@ std::optional<QVector<Job>> JobQueue::jobsInOrder(qint64 runId)
     return jobs;
 }
 
+std::optional<QVector<Job>> JobQueue::jobsInOrder(qint64 runId)
+{
+    m_error.clear();
+    return selectJobs({}, {runId});
+}
+
 std::optional<QHash<int, int>> JobQueue::placesPerJob(qint64 runId)
 {
     m_error.clear();
     bool ok = false;
-    QSqlQuery query = run(QStringLiteral("SELECT job_ordinal, COUNT(*) FROM places WHERE run_id = ? GROUP BY job_ordinal"),
-                          {runId}, &ok);
+    QSqlQuery query = run(
+        QStringLiteral("SELECT job_ordinal, COUNT(*) FROM places WHERE run_id = ? GROUP BY job_ordinal"), {runId}, &ok);
     if (!ok)
         return std::nullopt;
     QHash<int, int> counts;
     while (query.next())
         counts.insert(query.value(0).toInt(), query.value(1).toInt());
     return counts;
+}
+
+std::optional<QString> JobQueue::heldOrderKey(qint64 runId, int ordinal, const QString& owner)
+{
+    bool ok = false;
+    const auto lease =
+        selectRow(QStringLiteral("SELECT order_key FROM jobs WHERE %1%2").arg(leaseHeld(), forUpdate(false)),
+                  {runId, ordinal, owner}, &ok);
+    if (!lease) {
+        if (ok)
+            fail(QStringLiteral("Job %1 is not leased by %2, or its lease has run out").arg(ordinal).arg(owner), {});
+        return std::nullopt;
+    }
+    return lease->value(0).toString();
 }
 
 std::optional<QString> JobQueue::orderKey(qint64 runId, int ordinal)
@@ -227,17 +240,7 @@ bool JobQueue::setAside(qint64 runId, int ordinal, const QString& owner)
 std::optional<QVector<Job>> JobQueue::setAsideJobs(qint64 runId)
 {
     m_error.clear();
-    bool ok = false;
-    QSqlQuery query =
-        run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = 'set_aside' ORDER BY order_key")
-                .arg(QLatin1String(kJobColumns)),
-            {runId}, &ok);
-    if (!ok)
-        return std::nullopt;
-    QVector<Job> jobs;
-    while (query.next())
-        jobs.append(jobFromRow(rowValues(query)));
-    return jobs;
+    return selectJobs(QStringLiteral(" AND state = 'set_aside'"), {runId});
 }
 
 namespace {
@@ -385,8 +388,8 @@ int JobQueue::retryGivenUp(qint64 runId)
         const QVariant parent = job.parentOrdinal < 0 ? QVariant(QMetaType::fromType<int>()) : job.parentOrdinal;
         if (write(QStringLiteral("INSERT INTO jobs (run_id, ordinal, keyword_index, keyword, locality_index, "
                                  "locality, order_key, parent_ordinal, view) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                  {runId, next, job.spec.keywordIndex, job.spec.keywordLine, job.spec.localityIndex,
-                   job.spec.locality, orderKeyOf(next), parent, textValue(job.spec.view)}) != 1 ||
+                  {runId, next, job.spec.keywordIndex, job.spec.keywordLine, job.spec.localityIndex, job.spec.locality,
+                   orderKeyOf(next), parent, textValue(job.spec.view)}) != 1 ||
             write(
                 QStringLiteral("UPDATE jobs SET state = 'done', result_position = ? WHERE run_id = ? AND ordinal = ?"),
                 {QStringLiteral("tried again as job %1").arg(next), runId, job.ordinal}) != 1)
@@ -398,16 +401,7 @@ int JobQueue::retryGivenUp(qint64 runId)
 
 std::optional<QVector<Job>> JobQueue::jobsInState(qint64 runId, JobState state)
 {
-    bool ok = false;
-    QSqlQuery query = run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = ? ORDER BY order_key")
-                              .arg(QLatin1String(kJobColumns)),
-                          {runId, jobStateText(state)}, &ok);
-    if (!ok)
-        return std::nullopt;
-    QVector<Job> jobs;
-    while (query.next())
-        jobs.append(jobFromRow(rowValues(query)));
-    return jobs;
+    return selectJobs(QStringLiteral(" AND state = ?"), {runId, jobStateText(state)});
 }
 
 bool JobQueue::claimCoordinator(qint64 runId, const QString& owner, qint64 leaseMs, const QString& replacing,

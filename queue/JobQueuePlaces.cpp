@@ -68,16 +68,11 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
     Transaction transaction(*this);
     if (!transaction.isOpen())
         return PlaceResult::Refused;
-    bool ok = false;
     // The job row stays locked to the end, so the lease cannot run out or move in between.
-    const auto lease =
-        selectRow(QStringLiteral("SELECT order_key FROM jobs WHERE %1%2").arg(leaseHeld(), forUpdate(false)),
-                  {runId, jobOrdinal, owner}, &ok);
-    if (!lease) {
-        if (ok)
-            fail(QStringLiteral("Job %1 is not leased by %2, or its lease has run out").arg(jobOrdinal).arg(owner), {});
+    const std::optional<QString> jobKey = heldOrderKey(runId, jobOrdinal, owner);
+    if (!jobKey)
         return PlaceResult::Refused;
-    }
+    bool ok = false;
     if (duplicateKey != 0) {
         const int added = write(QStringLiteral("INSERT INTO run_keys (run_id, duplicate_key, job_ordinal) VALUES "
                                                "(?, ?, ?) ON CONFLICT (run_id, duplicate_key) DO NOTHING"),
@@ -93,11 +88,11 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
                 return PlaceResult::Refused;
             const QVariant holderJob = holder->value(0);
             // Earlier and later in the run's order, which jobs made by jobs keep too.
-            const auto holderKey = holderJob.isNull() ? std::optional<QString>(QString())
-                                                      : orderKey(runId, holderJob.toInt());
+            const auto holderKey =
+                holderJob.isNull() ? std::optional<QString>(QString()) : orderKey(runId, holderJob.toInt());
             if (!holderKey)
                 return PlaceResult::Refused;
-            if (holderJob.isNull() || *holderKey < lease->value(0).toString())
+            if (holderJob.isNull() || *holderKey < *jobKey)
                 return transaction.commit() ? PlaceResult::Duplicate : PlaceResult::Refused;
             if (holderJob.toInt() == jobOrdinal)
                 return transaction.commit() ? PlaceResult::StoredEarlier : PlaceResult::Refused;

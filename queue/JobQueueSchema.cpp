@@ -30,10 +30,10 @@ QStringList JobQueue::jobOrderColumns() const
 
 bool JobQueue::hasColumn(const QString& table, const QString& column, bool* ok)
 {
-    const QString sql =
-        isPostgresql() ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
-                                        "current_schema() AND table_name = ? AND column_name = ?")
-                       : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+    const QString sql = isPostgresql()
+                            ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                                             "current_schema() AND table_name = ? AND column_name = ?")
+                            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
     const auto found = selectRow(sql, {table, column}, ok);
     return *ok && found && found->value(0).toInt() > 0;
 }

@@ -26,9 +26,10 @@ inline JobState stateFromText(const QString& text)
     return JobState::Waiting;
 }
 
-inline const char* const kJobColumns = "ordinal, keyword_index, keyword, locality_index, locality, state, lease_owner, "
-                                       "lease_deadline, failed_leases, result_position, order_key, parent_ordinal, view, "
-                                       "view_result";
+inline const char* const kJobColumns =
+    "ordinal, keyword_index, keyword, locality_index, locality, state, lease_owner, "
+    "lease_deadline, failed_leases, result_position, order_key, parent_ordinal, view, "
+    "view_result";
 
 // A text column that is NOT NULL: a null text is bound as the empty text, not as NULL.
 inline QVariant textValue(const QString& text)

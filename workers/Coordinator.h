@@ -109,7 +109,7 @@ private:
     qint64 m_placesAtStart = -1;
     qint64 m_startMs = 0;
     int m_setAside = 0;
-    QString m_areaText;    // the run's area (stored form); empty: none
+    QString m_areaText;     // the run's area (stored form); empty: none
     int m_viewsPrefix = -1; // the finished prefix the views were last reported for
     int m_reportedJobs = 0; // jobs, in the run's order, whose lines were shown
     QString m_openLocality; // the coverage file of the locality whose views are being told

@@ -326,8 +326,10 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     if (next.isEmpty())
         say(QStringLiteral("job %1 done: %2 places").arg(job.ordinal).arg(m_storedInJob));
     else
-        say(QStringLiteral("job %1 done: %2 places, %3 map views follow").arg(job.ordinal).arg(m_storedInJob).arg(
-            next.size()));
+        say(QStringLiteral("job %1 done: %2 places, %3 map views follow")
+                .arg(job.ordinal)
+                .arg(m_storedInJob)
+                .arg(next.size()));
     return JobEnd::Done;
 }
 

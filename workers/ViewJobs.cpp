@@ -77,7 +77,8 @@ std::optional<JobResult> jobResultFromText(const QString& text)
     const auto object = objectOf(text);
     if (!object)
         return std::nullopt;
-    return JobResult{object->value(QStringLiteral("listed")).toInt(), object->value(QStringLiteral("saturated")).toBool(),
+    return JobResult{object->value(QStringLiteral("listed")).toInt(),
+                     object->value(QStringLiteral("saturated")).toBool(),
                      object->value(QStringLiteral("split")).toBool(), object->value(QStringLiteral("cut")).toString()};
 }
 
@@ -111,8 +112,8 @@ QVector<geo::MapView> startViewsOf(const geo::Area& area, const geo::Viewport& v
 
 QVector<geo::MapView> quartersOf(const ViewJob& job, const geo::Area& area)
 {
-    if (!job.view || !job.split || job.view->zoom >= std::clamp(job.deepestZoom, geo::SmallestStartZoom,
-                                                                geo::DeepestZoomLimit))
+    if (!job.view || !job.split ||
+        job.view->zoom >= std::clamp(job.deepestZoom, geo::SmallestStartZoom, geo::DeepestZoomLimit))
         return {};
     QVector<geo::MapView> views;
     for (const geo::MapView& quarter : geo::quarters(*job.view, job.viewport))

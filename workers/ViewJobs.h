@@ -20,7 +20,7 @@ namespace phv::workers {
 
 struct ViewJob
 {
-    QString areaText;                // the area's stored form
+    QString areaText;                 // the area's stored form
     std::optional<geo::MapView> view; // none: the job plans the area's start views
     geo::Viewport viewport;           // of the views (0x0 in a plan job)
     int deepestZoom = geo::DefaultDeepestZoom;

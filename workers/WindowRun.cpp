@@ -7,10 +7,10 @@
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
+#include "geo/Area.h"
 #include "project/files/WorkbookParts.h"
 #include "proxy/ProxySettings.h"
 #include "search/RunEnd.h"
-#include "geo/Area.h"
 #include "workers/Coordinator.h"
 #include "workers/JobPace.h"
 

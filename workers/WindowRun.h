@@ -14,8 +14,8 @@ namespace phv::workers {
 
 // The run with several browsers, shown in `window`. The workers run workerProgram (this
 // program when empty); areaText: the stored form of the window's area (empty: none).
-void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode,
-                   const QString& workerProgram = {}, const QString& areaText = {});
+void runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram = {},
+                   const QString& areaText = {});
 
 // The search steps of the windowed program: Start and Continue with one browser (the window's
 // own, through `singleBrowser`) or several.

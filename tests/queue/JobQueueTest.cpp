@@ -503,7 +503,7 @@ TEST_P(JobQueueTest, JobsMadeByAJobFollowItInTheRunsOrder)
         PlaceResult expected;
     } stores[] = {
         {2, "e", 1, "p1 in 2", PlaceResult::Stored},
-        {4, "d", 1, "p1 in y", PlaceResult::Stored},    // moved from job 2, which comes later
+        {4, "d", 1, "p1 in y", PlaceResult::Stored}, // moved from job 2, which comes later
         {2, "e", 1, "p1 in 2 again", PlaceResult::Duplicate},
         {5, "c", 2, "p2 in x1", PlaceResult::Stored},
         {4, "d", 2, "p2 in y", PlaceResult::Duplicate}, // x1 comes before y

@@ -23,8 +23,7 @@ struct AreaOutcome
     QVector<phv::geo::CoverageEntry> views;
 };
 
-template <class Base>
-class SharedOver : public Base
+template <class Base> class SharedOver : public Base
 {
 protected:
     void SetUp() override

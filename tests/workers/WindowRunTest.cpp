@@ -3,14 +3,14 @@
 // the places in its results list as they reach the project, in the single-browser run's order.
 #include "workers/WindowOverRun.h"
 
+#include "app/CoverageMap.h"
+#include "app/CoverageMapWindow.h"
 #include "app/ResultsModel.h"
 #include "common/MessageIds.h"
 #include "core/BrowsersAtOnce.h"
 #include "core/UserDialogs.h"
-#include "workers/WindowRun.h"
-#include "app/CoverageMap.h"
-#include "app/CoverageMapWindow.h"
 #include "search/run/AreaRunHome.h"
+#include "workers/WindowRun.h"
 
 #include <gtest/gtest.h>
 
@@ -158,9 +158,11 @@ TEST(WindowAreaRun, SeveralBrowsersSearchTheAreaOverViewsAndTheMapFollows)
         phv::ui::CoverageMapWindow* map = over.window->showCoverageMap();
         int viewsSeen = 0;
         QTimer watch;
-        QObject::connect(&watch, &QTimer::timeout, [&] { viewsSeen = std::max(viewsSeen, int(map->map()->data().views.size())); });
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { viewsSeen = std::max(viewsSeen, int(map->map()->data().views.size())); });
         watch.start(50);
-        phv::workers::runFromWindow(over.context, *over.window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"), box);
+        phv::workers::runFromWindow(over.context, *over.window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"),
+                                    box);
         watch.stop();
         phv::setBrowsersAtOnce(1);
         const QString folder = over.context.proyecto.rutaPROYECTO;

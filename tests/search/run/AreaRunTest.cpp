@@ -139,7 +139,6 @@ TEST_F(AreaRun, KilledInTheMiddleOfAViewThenContinuedLosesAndDoublesNothing)
     EXPECT_EQ(keys->size(), int(inside.size()));
 }
 
-
 TEST_F(LocalityAreaRun, ASaturatedLocalityWithCoordinatesIsSearchedAgainOverItsArea)
 {
     const BatchResult result = runWith({});
