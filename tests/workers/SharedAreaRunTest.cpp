@@ -136,6 +136,32 @@ TEST_F(SharedAreaRun, AWorkerKilledInTheMiddleOfAViewLosesAndDoublesNothing)
     expectSameAs(shared, single);
 }
 
+// Stopped (SIGTERM) after a few views and continued without --area: the project's area goes on,
+// and the two starts together store, search and tell what one browser does.
+TEST_F(SharedAreaRun, AStoppedCoordinatorContinuesWithTheViewsLeft)
+{
+    const QStringList area{QStringLiteral("--area"), Circle};
+    const AreaOutcome single = oneBrowser(area, QStringLiteral("coverage.geojson"));
+    ASSERT_FALSE(HasFailure());
+
+    auto process = home->startProgram(sharedArguments(2, {}, area));
+    QStringList lines;
+    ASSERT_TRUE(RunHome::readUntil(*process, lines, [](const QStringList& so) {
+        return so.filter(QRegularExpression(QStringLiteral("^view: "))).size() >= 3;
+    })) << lines.join('\n').toStdString();
+    ASSERT_EQ(::kill(pid_t(process->processId()), SIGTERM), 0);
+    const BatchResult stopped = RunHome::finish(*process, lines, 120000);
+    ASSERT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString() << stopped.errors.toStdString();
+
+    auto again = home->startProgram(sharedArguments(2, {}, {QStringLiteral("--continue")}));
+    AreaOutcome continued = outcome(RunHome::finish(*again, {}, 300000), QStringLiteral("coverage.geojson"));
+    EXPECT_EQ(continued.result.projectFolder(), stopped.projectFolder());
+    EXPECT_LT(continued.result.linesStartingWith(QStringLiteral("view: ")).size(), single.views.size());
+    // What each start told, together.
+    continued.result.lines = stopped.linesStartingWith(QStringLiteral("view: ")) + continued.result.lines;
+    expectSameAs(continued, single);
+}
+
 // Madrid's list is cut at the cap and its line has coordinates: its views become jobs after it;
 // Sevilla's has none and stays reported as cut.
 TEST_F(SharedLocalityAreaRun, ASaturatedLocalityIsSplitOverItsArea)
