@@ -238,7 +238,7 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         scope.area = &area;
         scope.measureOnly = !viewJob->view;
     } else {
-        scope.measureWhenCut = entry.located && m_views.split;
+        scope.measureWhenCut = entry.located;
     }
     search::RunOutcome outcome = search::RunOutcome::NotStarted;
     for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {

@@ -44,12 +44,21 @@ protected:
         return out;
     }
 
+    // The one-browser run of the same inputs, made once for the tests of a fixture: its places,
+    // views and lines are all the tests compare with.
     AreaOutcome oneBrowser(const QStringList& extra, const QString& coverageFile)
     {
-        const BatchResult result = this->runWith(extra);
-        EXPECT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
-        return outcome(result, coverageFile);
+        if (!s_single) {
+            const BatchResult result = this->runWith(extra);
+            EXPECT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+            if (result.exitCode != 0)
+                return outcome(result, coverageFile);
+            s_single = outcome(result, coverageFile);
+        }
+        return *s_single;
     }
+    static void TearDownTestSuite() { s_single.reset(); }
+    static inline std::optional<AreaOutcome> s_single;
 
     QStringList sharedArguments(int workers, const QString& queue, const QStringList& extra) const
     {
