@@ -2,6 +2,7 @@
 
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
+#include "project/files/ProjectDataFile.h"
 #include "core/AppContext.h"
 #include "core/AreaSettings.h"
 #include "core/CurrentProject.h"
@@ -9,7 +10,6 @@
 #include "core/Settings.h"
 #include "core/Wait.h"
 #include "project/TemporaryWorkbook.h"
-#include "project/files/ProjectDataFile.h"
 #include "queue/ProjectWriter.h"
 #include "queue/QueueOutage.h"
 #include "search/ViewSearches.h"
