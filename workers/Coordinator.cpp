@@ -173,7 +173,10 @@ bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::Jo
         }
     }
     m_holdsRun = true;
-    if ((m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) || !m_queue.enqueue(m_runId, jobs))
+    QVector<queue::JobSpec> ownJobs = jobs;
+    if (m_options.continueRun && !m_areaText.isEmpty() && !keepStoredPlans(&ownJobs))
+        return false;
+    if ((m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) || !m_queue.enqueue(m_runId, ownJobs))
         return false;
     if (m_options.continueRun) {
         // The workers of the earlier start are gone: their searches wait again, no failure counted.
@@ -200,6 +203,20 @@ QVector<queue::JobSpec> Coordinator::runJobs(const QString& areaText) const
     plan.deepestZoom = own.deepestZoom;
     plan.split = own.split;
     return areaJobList(m_options.keywords, alone, plan);
+}
+
+// A continued run over an area goes on with the deepest zoom and splitting it started with: its
+// views done were split by them.
+bool Coordinator::keepStoredPlans(QVector<queue::JobSpec>* jobs)
+{
+    const auto stored = m_queue.jobsInOrder(m_runId);
+    if (!stored)
+        return false;
+    for (const queue::Job& job : *stored)
+        if (job.parentOrdinal < 0 && job.ordinal < jobs->size() && !job.spec.view.isEmpty() &&
+            !(*jobs)[job.ordinal].view.isEmpty())
+            (*jobs)[job.ordinal].view = job.spec.view;
+    return true;
 }
 
 void Coordinator::reportViews(bool atEnd, bool quiet)

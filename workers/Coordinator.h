@@ -97,6 +97,7 @@ private:
     // as the finished prefix reaches (every job at the end).
     void reportViews(bool atEnd, bool quiet = false);
     QVector<queue::JobSpec> runJobs(const QString& areaText) const;
+    bool keepStoredPlans(QVector<queue::JobSpec>* jobs);
 
     AppContext& m_context;
     CoordinatorView& m_view;

@@ -145,8 +145,8 @@ TEST_F(SharedAreaRun, AWorkerKilledInTheMiddleOfAViewLosesAndDoublesNothing)
     expectSameAs(shared, single);
 }
 
-// Stopped (SIGTERM) after a few views and continued without --area: the project's area goes on,
-// and the two starts together store, search and tell what one browser does.
+// Stopped (SIGTERM) after a few views and continued without --area: the project's area goes on
+// with the views left, and the two starts together store, search and tell what one browser does.
 TEST_F(SharedAreaRun, AStoppedCoordinatorContinuesWithTheViewsLeft)
 {
     const QStringList area{QStringLiteral("--area"), Circle};
@@ -162,6 +162,11 @@ TEST_F(SharedAreaRun, AStoppedCoordinatorContinuesWithTheViewsLeft)
     const BatchResult stopped = RunHome::finish(*process, lines, 120000);
     ASSERT_EQ(stopped.exitCode, 3) << stopped.lines.join('\n').toStdString() << stopped.errors.toStdString();
 
+    // Splitting turned off meanwhile: the run goes on with the settings its views were split by.
+    {
+        QSettings ini(home->path() + QStringLiteral("placeharvest.ini"), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("area/split"), false);
+    }
     auto again = home->startProgram(sharedArguments(2, {}, {QStringLiteral("--continue")}));
     AreaOutcome continued = outcome(RunHome::finish(*again, {}, 300000), QStringLiteral("coverage.geojson"));
     EXPECT_EQ(continued.result.projectFolder(), stopped.projectFolder());
