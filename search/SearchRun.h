@@ -68,10 +68,6 @@ struct RunEnd
 
 class PlaceSink;
 
-// One search of a run that several browsers share (a worker's job): the run searches these
-// localities only and hands its places to the worker's sink; it keeps no project of its own, so
-// no project file is made and the program folder's current project, trace file and logs are
-// left as they are.
 // What a job's search answers its worker: how many places its pages listed (a list cut at the
 // site's cap is split into views by the worker) and the page's viewport when it was measured.
 struct JobAnswer
@@ -80,6 +76,10 @@ struct JobAnswer
     geo::Viewport viewport;
 };
 
+// One search of a run that several browsers share (a worker's job): the run searches these
+// localities only and hands its places to the worker's sink; it keeps no project of its own, so
+// no project file is made and the program folder's current project, trace file and logs are
+// left as they are.
 struct JobScope
 {
     QVector<LocalityEntry> localities;

@@ -29,7 +29,7 @@ void SearchRun::searchKeywordLocality(const QString& keyword, const LocalityEntr
         searchJob(keyword, locality, localityIndex);
         return;
     }
-    const bool overArea = !m_res.job && locality.located && !isUrlKeyword(keyword);
+    const bool overArea = locality.located && !isUrlKeyword(keyword);
     const QString file =
         overArea ? localityCoverageFilePath(project.rutaPROYECTO, s.keywordIndex, localityIndex) : QString();
     // The file exists from the moment the views begin: a continued run resuming this search goes
