@@ -177,16 +177,11 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
         if (!commandLine.refreshProject.isEmpty())
             return runRefresh(
                 commandLine, [&](const phv::cli::MainCommandLine& run, const phv::search::KnownPlace& known) {
-                    return phv::workers::runsInWorkers(run) ? phv::workers::runSharedBatch(run, argc, argv)
+                    return phv::workers::runsInWorkers(run) ? phv::workers::runSharedBatch(run, QString(), argc, argv)
                                                             : runBatch(run, QString(), argc, argv, known);
                 });
-        if (phv::workers::runsInWorkers(commandLine)) {
-            if (!area.isNone()) {
-                fail(QStringLiteral("--area goes with a one-browser run for now, not with proxies"));
-                return 2;
-            }
-            return phv::workers::runSharedBatch(commandLine, argc, argv);
-        }
+        if (phv::workers::runsInWorkers(commandLine))
+            return phv::workers::runSharedBatch(commandLine, area.isNone() ? QString() : area.text(), argc, argv);
         return runBatch(commandLine, area.isNone() ? QString() : area.text(), argc, argv);
     }
     case Mode::Window:

@@ -56,7 +56,7 @@ ProgramSpec makeMainProgramSpec()
                "with --batch: every place of the area, searched over map views: S,W,N,E (a box, "
                "decimal degrees), LAT,LNG,KM (a circle) or a GeoJSON file (a Polygon or MultiPolygon); "
                "the views and their counts go to coverage.geojson in the project folder, and "
-               "--continue goes on with the project's area; one browser only for now"),
+               "--continue goes on with the project's area; with --workers each map view is a job"),
         option("--workers", K::Value, "N",
                "with --batch: share the run among N browsers, each in a worker process "
                "(1 to 32; 1 without --queue is the single-browser run); with --worker: start "
@@ -301,10 +301,6 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
             return refuse(QStringLiteral("option --project goes with --worker, not --batch"));
         line.mode = !line.queue.isEmpty() || line.workers != 1 ? MainCommandLine::Mode::SharedBatch
                                                                : MainCommandLine::Mode::Batch;
-        // Views of an area are searched by one browser; shared runs come later.
-        if (!line.area.isEmpty() && (line.mode == MainCommandLine::Mode::SharedBatch || !line.proxies.isEmpty()))
-            return refuse(QStringLiteral("--area goes with a one-browser --batch run for now, not with --workers "
-                                         "above 1, --queue or --proxies"));
         return line;
     }
     if (!line.area.isEmpty())

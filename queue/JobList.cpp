@@ -36,11 +36,17 @@ QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<Locality
 
 QString localityEntryText(const LocalityEntry& entry)
 {
-    const QJsonObject object{{QStringLiteral("locality"), entry.locality},
-                             {QStringLiteral("province"), entry.province},
-                             {QStringLiteral("region"), entry.region},
-                             {QStringLiteral("population"), entry.population},
-                             {QStringLiteral("country"), entry.country}};
+    QJsonObject object{{QStringLiteral("locality"), entry.locality},
+                       {QStringLiteral("province"), entry.province},
+                       {QStringLiteral("region"), entry.region},
+                       {QStringLiteral("population"), entry.population},
+                       {QStringLiteral("country"), entry.country}};
+    // The coordinates only where the country data has them, so that the entries of a queue
+    // made before they were kept read the same.
+    if (entry.located) {
+        object.insert(QStringLiteral("latitude"), entry.latitude);
+        object.insert(QStringLiteral("longitude"), entry.longitude);
+    }
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
@@ -57,8 +63,27 @@ bool localityEntryFromText(const QString& text, LocalityEntry* entry)
         entry->region = object.value(QStringLiteral("region")).toString();
         entry->population = object.value(QStringLiteral("population")).toInt();
         entry->country = object.value(QStringLiteral("country")).toString();
+        entry->located = object.contains(QStringLiteral("latitude")) && object.contains(QStringLiteral("longitude"));
+        entry->latitude = object.value(QStringLiteral("latitude")).toDouble();
+        entry->longitude = object.value(QStringLiteral("longitude")).toDouble();
     }
     return true;
+}
+
+bool sameJob(const JobSpec& stored, const JobSpec& given)
+{
+    if (stored == given)
+        return true;
+    // A queue made before entries kept their coordinates holds the same entry without them.
+    LocalityEntry storedEntry, givenEntry;
+    if (stored.keywordIndex != given.keywordIndex || stored.keywordLine != given.keywordLine ||
+        stored.localityIndex != given.localityIndex || stored.view != given.view ||
+        !localityEntryFromText(stored.locality, &storedEntry) || !localityEntryFromText(given.locality, &givenEntry) ||
+        storedEntry.located)
+        return false;
+    givenEntry.located = false;
+    givenEntry.latitude = givenEntry.longitude = 0;
+    return localityEntryText(storedEntry) == localityEntryText(givenEntry);
 }
 
 QString jobTitle(const JobSpec& job, const QString& aloneProvince)

@@ -15,11 +15,14 @@ struct JobSpec
     QString keywordLine;   // that line as typed; the worker makes it a search keyword
     int localityIndex = 0; // entry of the locality list (LugaresEnUsoIDX)
     QString locality;      // the entry, as localityEntryText() writes it
+    // A search over map views (queue/ViewJobs.h): the view searched, or the area whose start
+    // views are planned; empty for a keyword x locality search.
+    QString view = {};
 
     bool operator==(const JobSpec& other) const
     {
         return keywordIndex == other.keywordIndex && keywordLine == other.keywordLine &&
-               localityIndex == other.localityIndex && locality == other.locality;
+               localityIndex == other.localityIndex && locality == other.locality && view == other.view;
     }
 };
 
@@ -33,6 +36,9 @@ QVector<JobSpec> buildJobList(const QString& keywordText, const QVector<Locality
 // How a job is named to the user: "tapas -> Sevilla" (the locality, else the province); the
 // keyword alone when the entry names no place or is the loop-off entry (province aloneProvince).
 QString jobTitle(const JobSpec& job, const QString& aloneProvince = {});
+
+// The stored job is the given one: equal, or the same entry kept without its coordinates.
+bool sameJob(const JobSpec& stored, const JobSpec& given);
 
 // A locality entry as one text (compact JSON) and back; false for a text that is no entry.
 QString localityEntryText(const LocalityEntry& entry);

@@ -13,6 +13,7 @@
 #include "queue/JobList.h"
 #include "queue/QueueAddress.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
@@ -39,7 +40,17 @@ struct Job
     qint64 leaseDeadline = 0; // milliseconds since the epoch on the database clock; 0 unless leased
     int failedLeases = 0;
     QString resultPosition; // the worker's own note of how far it got, kept across leases
+    // The job's place in the run's order (see orderKeyOf); later jobs a job made sort right
+    // after it.
+    QString orderKey;
+    int parentOrdinal = -1; // the job that made this one; -1: one of the run's own jobs
+    QString viewResult;     // what a view job's search gave (set when it completes)
 };
+
+// The order key of the run's own job `ordinal`, and of the `index`th job made by a job: the
+// parent's key and a fixed-width index, so keys compare as texts in the run's order.
+QString orderKeyOf(int ordinal);
+QString childOrderKey(const QString& parentKey, int index);
 
 struct QueueCounts
 {
@@ -133,6 +144,15 @@ public:
     // Moves the deadline to now + leaseMs; a non-empty position replaces the job's result position.
     bool renew(qint64 runId, int ordinal, const QString& owner, qint64 leaseMs, const QString& position = {});
     bool complete(qint64 runId, int ordinal, const QString& owner);
+    // Completes the job with `result` as its view result and adds `next` as new jobs placed right
+    // after it in the run's order (before any job that followed it), in one transaction: a
+    // crash leaves either the leased job or the done job and every new one.
+    bool completeWithJobs(qint64 runId, int ordinal, const QString& owner, const QVector<JobSpec>& next,
+                          const QString& result);
+    // Every job of the run in the run's order.
+    std::optional<QVector<Job>> jobsInOrder(qint64 runId);
+    // The places stored for each job (job ordinal -> count); jobs without places are missing.
+    std::optional<QHash<int, int>> placesPerJob(qint64 runId);
     // Sets the job aside (its result page was recognised by nothing): finished for this run, its
     // places stay, no failure counted. Refused by a queue made before this state existed.
     bool setAside(qint64 runId, int ordinal, const QString& owner);
@@ -180,12 +200,15 @@ public:
 
     std::optional<QueueCounts> counts(qint64 runId);
     std::optional<Job> job(qint64 runId, int ordinal);
-    // The number of jobs from the first on that are all done or given up: their places are final.
+    // The first job, in the run's order, that is not done or given up (the job count when there
+    // is none): the places of the jobs before it are final; places() takes it as its limit.
+    // With the run's own jobs only, that is the number of jobs from the first on that are done.
     // A set-aside job is not: it will be made again, and the places of later jobs wait for it so
     // that the project keeps the single-browser order.
     int finishedPrefix(qint64 runId);
-    // Places after the cursor in job order (job ordinal, place ordinal), of jobs below
-    // jobLimit (all when negative), at most maxCount (all when negative).
+    // Places after the cursor in the run's order (the job's order key, place ordinal), of jobs
+    // ordered before job jobLimit (all when negative or no such job), at most maxCount (all
+    // when negative).
     std::optional<QVector<StoredPlace>> places(qint64 runId, PlaceCursor after = {}, int jobLimit = -1,
                                                int maxCount = -1);
 
@@ -200,6 +223,16 @@ private:
     bool isPostgresql() const { return m_address.kind == QueueAddress::Kind::Postgresql; }
     bool createSchema();
     bool upgradePlaces();
+    bool upgradeJobOrder();
+    QStringList jobOrderColumns() const;
+    bool hasColumn(const QString& table, const QString& column, bool* ok);
+    // The order key of a job, or the empty text (before every key) for no such job.
+    std::optional<QString> orderKey(qint64 runId, int ordinal);
+    // The order key of a job leased by owner, its row locked to the transaction's end; nothing
+    // (and the reason) when the lease is not held.
+    std::optional<QString> heldOrderKey(qint64 runId, int ordinal, const QString& owner);
+    // The run's jobs meeting `condition` (" AND …", bound after the run), in the run's order.
+    std::optional<QVector<Job>> selectJobs(const QString& condition, const QVariantList& values);
     bool fail(const QString& what, const QString& detail);
     // SQL of the database clock in milliseconds, and the row-lock suffix (PostgreSQL only).
     QString nowMs() const;

@@ -7,6 +7,16 @@ namespace phv::queue {
 
 using namespace detail;
 
+QString orderKeyOf(int ordinal)
+{
+    return QStringLiteral("%1").arg(ordinal, 10, 10, QLatin1Char('0'));
+}
+
+QString childOrderKey(const QString& parentKey, int index)
+{
+    return parentKey + QStringLiteral("%1").arg(index, 4, 10, QLatin1Char('0'));
+}
+
 bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
 {
     m_error.clear();
@@ -16,11 +26,13 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
     QVector<QVariantList> rows;
     for (int ordinal = 0; ordinal < jobs.size(); ++ordinal) {
         const JobSpec& spec = jobs.at(ordinal);
-        rows.append({runId, ordinal, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality});
+        rows.append({runId, ordinal, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality,
+                     orderKeyOf(ordinal), textValue(spec.view)});
     }
     if (!insertRows(QStringLiteral("jobs"),
                     {QStringLiteral("run_id"), QStringLiteral("ordinal"), QStringLiteral("keyword_index"),
-                     QStringLiteral("keyword"), QStringLiteral("locality_index"), QStringLiteral("locality")},
+                     QStringLiteral("keyword"), QStringLiteral("locality_index"), QStringLiteral("locality"),
+                     QStringLiteral("order_key"), QStringLiteral("view")},
                     rows, QStringLiteral("run_id, ordinal")))
         return false;
     // Jobs stored by an earlier start of the run kept their rows: they must be this run's jobs.
@@ -33,9 +45,14 @@ bool JobQueue::enqueue(qint64 runId, const QVector<JobSpec>& jobs)
     int count = 0;
     while (stored.next()) {
         const Job job = jobFromRow(rowValues(stored));
+        // Jobs that jobs made (map views) are the run's own business.
+        if (job.parentOrdinal >= 0)
+            continue;
         // Beyond the list only copies of given-up jobs tried again (retryGivenUp).
-        const bool matches = job.ordinal < jobs.size() ? job.spec == jobs.at(job.ordinal)
-                                                       : std::find(jobs.begin(), jobs.end(), job.spec) != jobs.end();
+        const bool matches =
+            job.ordinal < jobs.size()
+                ? sameJob(job.spec, jobs.at(job.ordinal))
+                : std::any_of(jobs.begin(), jobs.end(), [&](const JobSpec& spec) { return sameJob(job.spec, spec); });
         if (!matches)
             return fail(QStringLiteral("Job %1 of the run in the job queue (keyword line %2) differs from this run's: "
                                        "the keywords or localities have changed")
@@ -67,7 +84,7 @@ std::optional<Job> JobQueue::claim(qint64 runId, const QString& owner, qint64 le
         return std::nullopt;
     bool ok = false;
     const auto row = selectRow(QStringLiteral("SELECT ordinal FROM jobs WHERE run_id = ? AND state = 'waiting' "
-                                              "ORDER BY ordinal LIMIT 1%1")
+                                              "ORDER BY order_key LIMIT 1%1")
                                    .arg(forUpdate(true)),
                                {runId}, &ok);
     if (!row) {
@@ -123,6 +140,97 @@ bool JobQueue::complete(qint64 runId, int ordinal, const QString& owner)
                        owner);
 }
 
+bool JobQueue::completeWithJobs(qint64 runId, int ordinal, const QString& owner, const QVector<JobSpec>& next,
+                                const QString& result)
+{
+    m_error.clear();
+    Transaction transaction(*this);
+    if (!transaction.isOpen())
+        return false;
+    const std::optional<QString> parentKey = heldOrderKey(runId, ordinal, owner);
+    if (!parentKey)
+        return false;
+    bool ok = false;
+    const auto last = selectRow(QStringLiteral("SELECT MAX(ordinal) FROM jobs WHERE run_id = ?"), {runId}, &ok);
+    if (!last)
+        return false;
+    const int first = last->value(0).toInt() + 1;
+    QVector<QVariantList> rows;
+    for (int i = 0; i < next.size(); ++i) {
+        const JobSpec& spec = next.at(i);
+        rows.append({runId, first + i, spec.keywordIndex, spec.keywordLine, spec.localityIndex, spec.locality,
+                     childOrderKey(*parentKey, i), ordinal, textValue(spec.view)});
+    }
+    if (!insertRows(QStringLiteral("jobs"),
+                    {QStringLiteral("run_id"), QStringLiteral("ordinal"), QStringLiteral("keyword_index"),
+                     QStringLiteral("keyword"), QStringLiteral("locality_index"), QStringLiteral("locality"),
+                     QStringLiteral("order_key"), QStringLiteral("parent_ordinal"), QStringLiteral("view")},
+                    rows, QStringLiteral("run_id, ordinal")) ||
+        write(QStringLiteral("UPDATE jobs SET state = 'done', lease_owner = NULL, lease_deadline = NULL, "
+                             "view_result = ? WHERE run_id = ? AND ordinal = ?"),
+              {textValue(result), runId, ordinal}) != 1)
+        return false;
+    return transaction.commit();
+}
+
+std::optional<QVector<Job>> JobQueue::selectJobs(const QString& condition, const QVariantList& values)
+{
+    bool ok = false;
+    QSqlQuery query = run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ?%2 ORDER BY order_key")
+                              .arg(QLatin1String(kJobColumns), condition),
+                          values, &ok);
+    if (!ok)
+        return std::nullopt;
+    QVector<Job> jobs;
+    while (query.next())
+        jobs.append(jobFromRow(rowValues(query)));
+    return jobs;
+}
+
+std::optional<QVector<Job>> JobQueue::jobsInOrder(qint64 runId)
+{
+    m_error.clear();
+    return selectJobs({}, {runId});
+}
+
+std::optional<QHash<int, int>> JobQueue::placesPerJob(qint64 runId)
+{
+    m_error.clear();
+    bool ok = false;
+    QSqlQuery query = run(
+        QStringLiteral("SELECT job_ordinal, COUNT(*) FROM places WHERE run_id = ? GROUP BY job_ordinal"), {runId}, &ok);
+    if (!ok)
+        return std::nullopt;
+    QHash<int, int> counts;
+    while (query.next())
+        counts.insert(query.value(0).toInt(), query.value(1).toInt());
+    return counts;
+}
+
+std::optional<QString> JobQueue::heldOrderKey(qint64 runId, int ordinal, const QString& owner)
+{
+    bool ok = false;
+    const auto lease =
+        selectRow(QStringLiteral("SELECT order_key FROM jobs WHERE %1%2").arg(leaseHeld(), forUpdate(false)),
+                  {runId, ordinal, owner}, &ok);
+    if (!lease) {
+        if (ok)
+            fail(QStringLiteral("Job %1 is not leased by %2, or its lease has run out").arg(ordinal).arg(owner), {});
+        return std::nullopt;
+    }
+    return lease->value(0).toString();
+}
+
+std::optional<QString> JobQueue::orderKey(qint64 runId, int ordinal)
+{
+    bool ok = false;
+    const auto row =
+        selectRow(QStringLiteral("SELECT order_key FROM jobs WHERE run_id = ? AND ordinal = ?"), {runId, ordinal}, &ok);
+    if (!ok)
+        return std::nullopt;
+    return row ? row->value(0).toString() : QString();
+}
+
 bool JobQueue::setAside(qint64 runId, int ordinal, const QString& owner)
 {
     return leaseChange(QStringLiteral("state = 'set_aside', lease_owner = NULL, lease_deadline = NULL"), {}, runId,
@@ -132,17 +240,7 @@ bool JobQueue::setAside(qint64 runId, int ordinal, const QString& owner)
 std::optional<QVector<Job>> JobQueue::setAsideJobs(qint64 runId)
 {
     m_error.clear();
-    bool ok = false;
-    QSqlQuery query =
-        run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = 'set_aside' ORDER BY ordinal")
-                .arg(QLatin1String(kJobColumns)),
-            {runId}, &ok);
-    if (!ok)
-        return std::nullopt;
-    QVector<Job> jobs;
-    while (query.next())
-        jobs.append(jobFromRow(rowValues(query)));
-    return jobs;
+    return selectJobs(QStringLiteral(" AND state = 'set_aside'"), {runId});
 }
 
 namespace {
@@ -227,13 +325,16 @@ std::optional<Job> JobQueue::job(qint64 runId, int ordinal)
 int JobQueue::finishedPrefix(qint64 runId)
 {
     bool ok = false;
-    const auto row =
-        selectRow(QStringLiteral("SELECT MIN(ordinal), (SELECT COUNT(*) FROM jobs WHERE run_id = ?) "
-                                 "FROM jobs WHERE run_id = ? AND state IN ('waiting', 'leased', 'set_aside')"),
-                  {runId, runId}, &ok);
-    if (!row)
+    const auto first = selectRow(QStringLiteral("SELECT ordinal FROM jobs WHERE run_id = ? AND state IN ('waiting', "
+                                                "'leased', 'set_aside') ORDER BY order_key LIMIT 1"),
+                                 {runId}, &ok);
+    if (!ok)
         return -1;
-    return row->value(0).isNull() ? row->value(1).toInt() : row->value(0).toInt();
+    if (first)
+        return first->value(0).toInt();
+    // Ordinals run from 0 without a gap: the count names no job, so nothing is held back.
+    const auto count = selectRow(QStringLiteral("SELECT COUNT(*) FROM jobs WHERE run_id = ?"), {runId}, &ok);
+    return count ? count->value(0).toInt() : -1;
 }
 
 int JobQueue::refreshLeases(qint64 runId, qint64 leaseMs)
@@ -264,9 +365,11 @@ int JobQueue::retryGivenUp(qint64 runId)
         selectRow(QStringLiteral("SELECT job_ordinal FROM written_positions WHERE run_id = ?"), {runId}, &ok);
     if (!ok)
         return -1;
-    // Places of jobs below the writer's job are in the project already; a later place of such a
-    // job would never be read, so the job is tried again as a copy after the last job.
-    const int writtenJob = position ? position->value(0).toInt() : -1;
+    // Places of jobs before the writer's job are in the project already; a later place of such
+    // a job would never be read, so the job is tried again as a copy after the last job.
+    const auto writtenKey = orderKey(runId, position ? position->value(0).toInt() : -1);
+    if (!writtenKey)
+        return -1;
     const auto last = selectRow(QStringLiteral("SELECT MAX(ordinal) FROM jobs WHERE run_id = ?"), {runId}, &ok);
     if (!last)
         return -1;
@@ -275,17 +378,18 @@ int JobQueue::retryGivenUp(qint64 runId)
     if (!givenUp)
         return -1;
     for (const Job& job : *givenUp) {
-        if (job.ordinal >= writtenJob) {
+        if (job.orderKey >= *writtenKey) {
             if (write(QStringLiteral("UPDATE jobs SET state = 'waiting', failed_leases = 0, lease_owner = NULL, "
                                      "lease_deadline = NULL WHERE run_id = ? AND ordinal = ?"),
                       {runId, job.ordinal}) != 1)
                 return -1;
             continue;
         }
+        const QVariant parent = job.parentOrdinal < 0 ? QVariant(QMetaType::fromType<int>()) : job.parentOrdinal;
         if (write(QStringLiteral("INSERT INTO jobs (run_id, ordinal, keyword_index, keyword, locality_index, "
-                                 "locality) VALUES (?, ?, ?, ?, ?, ?)"),
-                  {runId, next, job.spec.keywordIndex, job.spec.keywordLine, job.spec.localityIndex,
-                   job.spec.locality}) != 1 ||
+                                 "locality, order_key, parent_ordinal, view) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                  {runId, next, job.spec.keywordIndex, job.spec.keywordLine, job.spec.localityIndex, job.spec.locality,
+                   orderKeyOf(next), parent, textValue(job.spec.view)}) != 1 ||
             write(
                 QStringLiteral("UPDATE jobs SET state = 'done', result_position = ? WHERE run_id = ? AND ordinal = ?"),
                 {QStringLiteral("tried again as job %1").arg(next), runId, job.ordinal}) != 1)
@@ -297,16 +401,7 @@ int JobQueue::retryGivenUp(qint64 runId)
 
 std::optional<QVector<Job>> JobQueue::jobsInState(qint64 runId, JobState state)
 {
-    bool ok = false;
-    QSqlQuery query = run(QStringLiteral("SELECT %1 FROM jobs WHERE run_id = ? AND state = ? ORDER BY ordinal")
-                              .arg(QLatin1String(kJobColumns)),
-                          {runId, jobStateText(state)}, &ok);
-    if (!ok)
-        return std::nullopt;
-    QVector<Job> jobs;
-    while (query.next())
-        jobs.append(jobFromRow(rowValues(query)));
-    return jobs;
+    return selectJobs(QStringLiteral(" AND state = ?"), {runId, jobStateText(state)});
 }
 
 bool JobQueue::claimCoordinator(qint64 runId, const QString& owner, qint64 leaseMs, const QString& replacing,

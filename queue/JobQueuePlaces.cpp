@@ -68,16 +68,11 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
     Transaction transaction(*this);
     if (!transaction.isOpen())
         return PlaceResult::Refused;
-    bool ok = false;
     // The job row stays locked to the end, so the lease cannot run out or move in between.
-    const auto lease =
-        selectRow(QStringLiteral("SELECT ordinal FROM jobs WHERE %1%2").arg(leaseHeld(), forUpdate(false)),
-                  {runId, jobOrdinal, owner}, &ok);
-    if (!lease) {
-        if (ok)
-            fail(QStringLiteral("Job %1 is not leased by %2, or its lease has run out").arg(jobOrdinal).arg(owner), {});
+    const std::optional<QString> jobKey = heldOrderKey(runId, jobOrdinal, owner);
+    if (!jobKey)
         return PlaceResult::Refused;
-    }
+    bool ok = false;
     if (duplicateKey != 0) {
         const int added = write(QStringLiteral("INSERT INTO run_keys (run_id, duplicate_key, job_ordinal) VALUES "
                                                "(?, ?, ?) ON CONFLICT (run_id, duplicate_key) DO NOTHING"),
@@ -92,7 +87,12 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
             if (!holder)
                 return PlaceResult::Refused;
             const QVariant holderJob = holder->value(0);
-            if (holderJob.isNull() || holderJob.toInt() < jobOrdinal)
+            // Earlier and later in the run's order, which jobs made by jobs keep too.
+            const auto holderKey =
+                holderJob.isNull() ? std::optional<QString>(QString()) : orderKey(runId, holderJob.toInt());
+            if (!holderKey)
+                return PlaceResult::Refused;
+            if (holderJob.isNull() || *holderKey < *jobKey)
                 return transaction.commit() ? PlaceResult::Duplicate : PlaceResult::Refused;
             if (holderJob.toInt() == jobOrdinal)
                 return transaction.commit() ? PlaceResult::StoredEarlier : PlaceResult::Refused;
@@ -120,14 +120,21 @@ PlaceResult JobQueue::storePlace(qint64 runId, int jobOrdinal, const QString& ow
 std::optional<QVector<StoredPlace>> JobQueue::places(qint64 runId, PlaceCursor after, int jobLimit, int maxCount)
 {
     m_error.clear();
-    QString sql = QStringLiteral("SELECT job_ordinal, place_ordinal, duplicate_key, fields FROM places "
-                                 "WHERE run_id = ? AND (job_ordinal > ? OR (job_ordinal = ? AND place_ordinal > ?))");
-    QVariantList values{runId, after.jobOrdinal, after.jobOrdinal, after.placeOrdinal};
+    // The cursor's and the limit's jobs by their order keys; no such job: before every key, and
+    // no limit.
+    const QString keyOf =
+        QStringLiteral("COALESCE((SELECT k.order_key FROM jobs k WHERE k.run_id = ? AND k.ordinal = ?), '')");
+    QString sql = QStringLiteral("SELECT p.job_ordinal, p.place_ordinal, p.duplicate_key, p.fields FROM places p "
+                                 "JOIN jobs j ON j.run_id = p.run_id AND j.ordinal = p.job_ordinal "
+                                 "WHERE p.run_id = ? AND (j.order_key > %1 OR (j.order_key = %1 AND "
+                                 "p.place_ordinal > ?))")
+                      .arg(keyOf);
+    QVariantList values{runId, runId, after.jobOrdinal, runId, after.jobOrdinal, after.placeOrdinal};
     if (jobLimit >= 0) {
-        sql += QStringLiteral(" AND job_ordinal < ?");
-        values << jobLimit;
+        sql += QStringLiteral(" AND (%1 = '' OR j.order_key < %1)").arg(keyOf);
+        values << runId << jobLimit << runId << jobLimit;
     }
-    sql += QStringLiteral(" ORDER BY job_ordinal, place_ordinal");
+    sql += QStringLiteral(" ORDER BY j.order_key, p.place_ordinal");
     if (maxCount >= 0) {
         sql += QStringLiteral(" LIMIT ?");
         values << maxCount;

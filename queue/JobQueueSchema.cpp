@@ -13,14 +13,62 @@ using namespace detail;
 namespace {
 
 // 2: a place's fields as a JSON object (version 1 stored its record line).
-constexpr int kSchemaVersion = 2;
+// 3: jobs keep their place in the run's order and may make jobs of their own (map views).
+constexpr int kSchemaVersion = 3;
 
 } // namespace
+
+// The columns of the run's order. On PostgreSQL the key compares byte by byte (collation "C"),
+// as on SQLite, whatever the database's locale.
+QStringList JobQueue::jobOrderColumns() const
+{
+    const QString collation = isPostgresql() ? QStringLiteral(" COLLATE \"C\"") : QString();
+    return {QStringLiteral("order_key TEXT%1 NOT NULL DEFAULT ''").arg(collation),
+            QStringLiteral("parent_ordinal INTEGER"), QStringLiteral("view TEXT NOT NULL DEFAULT ''"),
+            QStringLiteral("view_result TEXT NOT NULL DEFAULT ''")};
+}
+
+bool JobQueue::hasColumn(const QString& table, const QString& column, bool* ok)
+{
+    const QString sql = isPostgresql()
+                            ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                                             "current_schema() AND table_name = ? AND column_name = ?")
+                            : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?) WHERE name = ?");
+    const auto found = selectRow(sql, {table, column}, ok);
+    return *ok && found && found->value(0).toInt() > 0;
+}
+
+// A queue before version 3 ordered its jobs by ordinal alone: each job's key is its ordinal's.
+bool JobQueue::upgradeJobOrder()
+{
+    bool ok = false;
+    if (hasColumn(QStringLiteral("jobs"), QStringLiteral("order_key"), &ok))
+        return true;
+    if (!ok)
+        return false;
+    for (const QString& column : jobOrderColumns())
+        if (write(QStringLiteral("ALTER TABLE jobs ADD COLUMN ") + column) < 0)
+            return false;
+    QVector<QVariantList> rows;
+    {
+        QSqlQuery query = run(QStringLiteral("SELECT run_id, ordinal FROM jobs"), {}, &ok);
+        if (!ok)
+            return false;
+        while (query.next())
+            rows.append(rowValues(query));
+    }
+    for (const QVariantList& row : std::as_const(rows))
+        if (write(QStringLiteral("UPDATE jobs SET order_key = ? WHERE run_id = ? AND ordinal = ?"),
+                  {orderKeyOf(row.at(1).toInt()), row.at(0), row.at(1)}) != 1)
+            return false;
+    return true;
+}
 
 bool JobQueue::createSchema()
 {
     const QString runId = isPostgresql() ? QStringLiteral("id BIGSERIAL PRIMARY KEY")
                                          : QStringLiteral("id INTEGER PRIMARY KEY AUTOINCREMENT");
+    const QStringList orderColumns = jobOrderColumns();
     const QStringList statements = {
         QStringLiteral("CREATE TABLE IF NOT EXISTS queue_schema (version INTEGER NOT NULL)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS runs (%1, project_folder TEXT NOT NULL UNIQUE, "
@@ -31,7 +79,8 @@ bool JobQueue::createSchema()
                        "locality TEXT NOT NULL, state TEXT NOT NULL DEFAULT 'waiting' "
                        "CHECK (state IN ('waiting', 'leased', 'done', 'given_up', 'set_aside')), lease_owner TEXT, "
                        "lease_deadline BIGINT, failed_leases INTEGER NOT NULL DEFAULT 0, "
-                       "result_position TEXT NOT NULL DEFAULT '', PRIMARY KEY (run_id, ordinal))"),
+                       "result_position TEXT NOT NULL DEFAULT '', %1, PRIMARY KEY (run_id, ordinal))")
+            .arg(orderColumns.join(QStringLiteral(", "))),
         QStringLiteral("CREATE INDEX IF NOT EXISTS jobs_by_state ON jobs (run_id, state, ordinal)"),
         // Every duplicate key of a run, once: a place's (job_ordinal set) or the continued
         // project's hash.txt (job_ordinal NULL). The primary key is what stores a place once.
@@ -83,9 +132,13 @@ bool JobQueue::createSchema()
                         .arg(kSchemaVersion),
                     {});
     } else if (version->value(0).toInt() < kSchemaVersion) {
-        if (!upgradePlaces() || write(QStringLiteral("UPDATE queue_schema SET version = ?"), {kSchemaVersion}) < 0)
+        if (!upgradePlaces() || !upgradeJobOrder() ||
+            write(QStringLiteral("UPDATE queue_schema SET version = ?"), {kSchemaVersion}) < 0)
             return false;
     }
+    // Made after the upgrade, which adds the column to an older table.
+    if (write(QStringLiteral("CREATE INDEX IF NOT EXISTS jobs_in_order ON jobs (run_id, order_key)")) < 0)
+        return false;
     return transaction.commit();
 }
 
@@ -93,16 +146,9 @@ bool JobQueue::createSchema()
 // so a continued run reads its places like any other.
 bool JobQueue::upgradePlaces()
 {
-    const QString lineColumn =
-        isPostgresql() ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
-                                        "current_schema() AND table_name = 'places' AND column_name = 'record_line'")
-                       : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('places') WHERE name = 'record_line'");
     bool ok = false;
-    const auto found = selectRow(lineColumn, {}, &ok);
-    if (!ok)
-        return false;
-    if (!found || found->value(0).toInt() == 0)
-        return true;
+    if (!hasColumn(QStringLiteral("places"), QStringLiteral("record_line"), &ok))
+        return ok;
     if (write(QStringLiteral("ALTER TABLE places ADD COLUMN fields TEXT")) < 0)
         return false;
     QVector<QVariantList> rows;

@@ -26,8 +26,16 @@ inline JobState stateFromText(const QString& text)
     return JobState::Waiting;
 }
 
-inline const char* const kJobColumns = "ordinal, keyword_index, keyword, locality_index, locality, state, lease_owner, "
-                                       "lease_deadline, failed_leases, result_position";
+inline const char* const kJobColumns =
+    "ordinal, keyword_index, keyword, locality_index, locality, state, lease_owner, "
+    "lease_deadline, failed_leases, result_position, order_key, parent_ordinal, view, "
+    "view_result";
+
+// A text column that is NOT NULL: a null text is bound as the empty text, not as NULL.
+inline QVariant textValue(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
 
 inline QVariantList rowValues(const QSqlQuery& query)
 {
@@ -41,12 +49,16 @@ inline Job jobFromRow(const QVariantList& row)
 {
     Job job;
     job.ordinal = row.at(0).toInt();
-    job.spec = JobSpec{row.at(1).toInt(), row.at(2).toString(), row.at(3).toInt(), row.at(4).toString()};
+    job.spec = JobSpec{row.at(1).toInt(), row.at(2).toString(), row.at(3).toInt(), row.at(4).toString(),
+                       row.at(12).toString()};
     job.state = stateFromText(row.at(5).toString());
     job.leaseOwner = row.at(6).toString();
     job.leaseDeadline = row.at(7).toLongLong();
     job.failedLeases = row.at(8).toInt();
     job.resultPosition = row.at(9).toString();
+    job.orderKey = row.at(10).toString();
+    job.parentOrdinal = row.at(11).isNull() ? -1 : row.at(11).toInt();
+    job.viewResult = row.at(13).toString();
     return job;
 }
 

@@ -33,6 +33,10 @@ namespace phv::project {
 class TemporaryWorkbook;
 }
 
+namespace phv::geo {
+class Area;
+}
+
 namespace phv::search {
 
 class SearchContext;
@@ -65,6 +69,14 @@ struct RunEnd
 
 class PlaceSink;
 
+// What a job's search answers its worker: how many places its pages listed (a list cut at the
+// site's cap is split into views by the worker) and the page's viewport when it was measured.
+struct JobAnswer
+{
+    int listed = 0;
+    geo::Viewport viewport;
+};
+
 // One search of a run that several browsers share (a worker's job): the run searches these
 // localities only and hands its places to the worker's sink; it keeps no project of its own, so
 // no project file is made and the program folder's current project, trace file and logs are
@@ -73,6 +85,15 @@ struct JobScope
 {
     QVector<LocalityEntry> localities;
     PlaceSink* places = nullptr;
+    // A search over one map view (the rules of a view, places outside `area` not stored); none:
+    // the locality's own search.
+    std::optional<geo::MapView> view = {};
+    const geo::Area* area = nullptr;
+    // Only the viewport is measured, nothing searched: the job plans an area's start views.
+    bool measureOnly = false;
+    // Measures the viewport after a list cut at the cap, for its views.
+    bool measureWhenCut = false;
+    JobAnswer* answer = nullptr; // filled when set
 };
 
 // The options a run steers by, fixed when it starts.
@@ -136,6 +157,8 @@ private:
     // the locality's area when the locality has coordinates (SearchRunLocalityAreas.cpp).
     void searchKeywordLocality(const QString& keyword, const LocalityEntry& locality, int localityIndex);
     bool listWasCut() const;
+    // A shared run's job: its one view or its locality, answered to the worker (SearchRunAreas.cpp).
+    void searchJob(const QString& keyword, const LocalityEntry& locality, int localityIndex);
     // The site refused the search: asks the block policy. True: make the search again.
     bool answerBlock(const OpenedPage& page);
     void setSearchAside(const QString& keyword, int localityIndex);

@@ -130,6 +130,38 @@ void SearchRun::restartPosition()
     phv::datafile::write(c.app.config, project, m_res.keywordText ? m_res.keywordText() : project.keywords);
 }
 
+void SearchRun::searchJob(const QString& keyword, const LocalityEntry& locality, int localityIndex)
+{
+    SearchContext& c = m_res.context;
+    RunState& s = *m_state;
+    const JobScope& job = *m_res.job;
+    if (job.measureOnly) {
+        if (job.answer)
+            job.answer->viewport = viewport();
+        return;
+    }
+    if (job.view) {
+        s.viewAddress = geo::viewAddress(c.app.endpoints.mapSite, keyword, *job.view,
+                                         phv::mapSiteLanguageCode(c.app.config.UrlUsadaID));
+        s.viewLabel = job.view->id();
+        s.area = job.area;
+    }
+    searchLocality(keyword, locality, localityIndex);
+    s.viewAddress.clear();
+    s.area = nullptr;
+    if (job.answer)
+        job.answer->listed = s.listed;
+    if (job.view)
+        return;
+    // The worker makes a cut list of a located locality jobs of its views; any other stays cut.
+    if (job.measureWhenCut && locality.located && listWasCut()) {
+        if (job.answer)
+            job.answer->viewport = viewport();
+        return;
+    }
+    reportCutList(keyword);
+}
+
 void SearchRun::reportCutList(const QString& keyword)
 {
     SearchContext& c = m_res.context;

@@ -24,8 +24,12 @@ void SearchRun::searchKeywordLocality(const QString& keyword, const LocalityEntr
     SearchContext& c = m_res.context;
     auto& project = c.app.proyecto;
     RunState& s = *m_state;
-    // A shared run's job keeps no project folder for coverage files: its cut lists stay reported.
-    const bool overArea = !m_res.job && locality.located && !isUrlKeyword(keyword);
+    // A shared run's job: its worker makes the locality's views jobs of their own.
+    if (m_res.job) {
+        searchJob(keyword, locality, localityIndex);
+        return;
+    }
+    const bool overArea = locality.located && !isUrlKeyword(keyword);
     const QString file =
         overArea ? localityCoverageFilePath(project.rutaPROYECTO, s.keywordIndex, localityIndex) : QString();
     // The file exists from the moment the views begin: a continued run resuming this search goes

@@ -4,13 +4,17 @@
 #include "common/ProgramFolder.h"
 #include "project/files/ProjectDataFile.h"
 #include "core/AppContext.h"
+#include "core/AreaSettings.h"
 #include "core/CurrentProject.h"
+#include "core/RunView.h"
 #include "core/Settings.h"
 #include "core/Wait.h"
 #include "project/TemporaryWorkbook.h"
 #include "queue/ProjectWriter.h"
 #include "queue/QueueOutage.h"
+#include "search/ViewSearches.h"
 #include "workers/ProcessAlive.h"
+#include "workers/ViewJobs.h"
 #include "workers/WorkerPool.h"
 
 #include <QCoreApplication>
@@ -82,8 +86,10 @@ void Coordinator::report(const QString& line)
 bool Coordinator::prepare()
 {
     STRProyecto& project = m_context.proyecto;
-    const QVector<queue::JobSpec> jobs =
-        queue::buildJobList(m_options.keywords, m_options.localities, m_context.language.message(msg::EmptyList));
+    // A continued project searches the area it was started with.
+    const QString keptArea = m_options.continueRun ? search::readProjectArea(project.rutaPROYECTO) : QString();
+    m_areaText = keptArea.isEmpty() ? m_options.areaText : keptArea;
+    const QVector<queue::JobSpec> jobs = runJobs(m_areaText);
     if (jobs.isEmpty()) {
         m_error = QStringLiteral("There is no keyword to search");
         return false;
@@ -127,10 +133,16 @@ bool Coordinator::prepare()
         project = before;
         return false;
     }
+    if (!m_areaText.isEmpty() && !search::writeProjectArea(folder, m_areaText, &m_error)) {
+        m_view.message(m_error);
+        m_error.clear();
+    }
     phv::currentProject::write(folder);
     // The data file names the project and its keywords from the start, so a crash of the
     // coordinator leaves a project that --continue finds.
     phv::datafile::write(m_context.config, project, m_options.keywords);
+    // The views a continued run found done are in its coverage files, not told again.
+    reportViews(false, true);
     m_view.runStarted(!m_options.continueRun);
     m_view.message(QStringLiteral("%1 jobs, %2 workers, queue %3")
                        .arg(jobs.size())
@@ -161,7 +173,10 @@ bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::Jo
         }
     }
     m_holdsRun = true;
-    if ((m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) || !m_queue.enqueue(m_runId, jobs))
+    QVector<queue::JobSpec> ownJobs = jobs;
+    if (m_options.continueRun && !m_areaText.isEmpty() && !keepStoredPlans(&ownJobs))
+        return false;
+    if ((m_options.continueRun && !m_queue.addProjectKeyFile(m_runId, folder)) || !m_queue.enqueue(m_runId, ownJobs))
         return false;
     if (m_options.continueRun) {
         // The workers of the earlier start are gone: their searches wait again, no failure counted.
@@ -175,6 +190,131 @@ bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::Jo
     }
     return m_queue.setRunSettings(
         m_runId, phv::settings::buildText(m_context.config, m_context.proyecto, QDateTime::currentDateTime()));
+}
+
+QVector<queue::JobSpec> Coordinator::runJobs(const QString& areaText) const
+{
+    const QString alone = m_context.language.message(msg::EmptyList);
+    if (areaText.isEmpty())
+        return queue::buildJobList(m_options.keywords, m_options.localities, alone);
+    const AreaSettings own = areaSettings();
+    ViewJob plan;
+    plan.areaText = areaText;
+    plan.deepestZoom = own.deepestZoom;
+    plan.split = own.split;
+    return areaJobList(m_options.keywords, alone, plan);
+}
+
+// A continued run over an area goes on with the deepest zoom and splitting it started with: its
+// views done were split by them.
+bool Coordinator::keepStoredPlans(QVector<queue::JobSpec>* jobs)
+{
+    const auto stored = m_queue.jobsInOrder(m_runId);
+    if (!stored)
+        return false;
+    for (const queue::Job& job : *stored)
+        if (job.parentOrdinal < 0 && job.ordinal < jobs->size() && !job.spec.view.isEmpty() &&
+            !(*jobs)[job.ordinal].view.isEmpty())
+            (*jobs)[job.ordinal].view = job.spec.view;
+    return true;
+}
+
+void Coordinator::reportViews(bool atEnd, bool quiet)
+{
+    const int prefix = m_queue.finishedPrefix(m_runId);
+    if (prefix < 0 || (prefix == m_viewsPrefix && !atEnd))
+        return;
+    const auto jobs = m_queue.jobsInOrder(m_runId);
+    const auto counts = m_queue.placesPerJob(m_runId);
+    if (!jobs || !counts)
+        return;
+    m_viewsPrefix = prefix;
+    RunView* told = m_view.searchView();
+    const int cap = m_context.endpoints.resultCap;
+    const QString folder = m_context.proyecto.rutaPROYECTO;
+    // The views of one coverage file: the run's area, or one locality's (its keyword line and
+    // locality), with the area and viewport of its views.
+    struct Coverage
+    {
+        QString path;
+        geo::Area area;
+        geo::Viewport viewport;
+        QVector<geo::CoverageEntry> views;
+    };
+    QVector<Coverage> files;
+    // Told once the coverage files are written, so that a map rereading them sees the view.
+    QVector<std::function<void()>> tells;
+    const auto coverageOf = [&](const ViewJob& view, const queue::JobSpec& spec) -> Coverage& {
+        const QString path = view.ofLocality
+                                 ? search::localityCoverageFilePath(folder, spec.keywordIndex, spec.localityIndex)
+                                 : search::coverageFilePath(folder);
+        for (Coverage& file : files)
+            if (file.path == path)
+                return file;
+        Coverage file{path, {}, view.viewport, {}};
+        geo::Area::parse(view.areaText, &file.area);
+        files.append(file);
+        return files.last();
+    };
+    const auto summary = [&](const Coverage& file) {
+        int places = 0;
+        QStringList still;
+        for (const geo::CoverageEntry& entry : file.views) {
+            places += entry.newPlaces;
+            if (entry.saturated && !entry.split)
+                still << entry.view.id();
+        }
+        const int views = int(file.views.size());
+        tells.append([told, views, places, still] { told->areaSearched(views, places, still); });
+    };
+    for (int i = 0; i < jobs->size(); ++i) {
+        const queue::Job& job = jobs->at(i);
+        if (job.ordinal == prefix && !atEnd)
+            break;
+        const bool fresh = i >= m_reportedJobs;
+        const bool tell = told && fresh && !quiet;
+        const auto view = viewJobFromText(job.spec.view);
+        const auto entry = coverageEntryOf(job, counts->value(job.ordinal));
+        Coverage* file = view && view->view ? &coverageOf(*view, job.spec) : nullptr;
+        const QString path = file && view->ofLocality ? file->path : QString();
+        if (fresh && path != m_openLocality) {
+            for (const Coverage& open : std::as_const(files))
+                if (tell && open.path == m_openLocality)
+                    summary(open);
+            m_openLocality = path;
+        }
+        if (file && entry) {
+            file->views.append(*entry);
+            if (tell)
+                tells.append([told, e = *entry] {
+                    told->viewSearched(e.keyword, e.view.id(), e.listed, e.newPlaces, e.saturated, e.split);
+                });
+        }
+        const auto result = jobResultFromText(job.viewResult);
+        // A list the site cut that made no views of its locality.
+        if (tell && result && !result->cut.isEmpty())
+            tells.append([told, search = result->cut, cap] { told->searchCut(search, cap); });
+        if (fresh)
+            m_reportedJobs = i + 1;
+    }
+    for (const Coverage& file : std::as_const(files)) {
+        if (told && !quiet && atEnd && file.path == m_openLocality)
+            summary(file);
+        if (file.area.isNone())
+            continue;
+        QString error;
+        if (geo::writeCoverageFile(file.path, file.area, file.views, file.viewport, &error))
+            m_view.coverageWritten(file.path);
+        else
+            report(error);
+    }
+    if (told && !quiet && atEnd && !m_areaText.isEmpty()) {
+        for (const Coverage& file : std::as_const(files))
+            if (file.path == search::coverageFilePath(folder))
+                summary(file);
+    }
+    for (const auto& tellOne : std::as_const(tells))
+        tellOne();
 }
 
 bool Coordinator::writeFinished()
@@ -219,6 +359,7 @@ bool Coordinator::tick(std::optional<queue::QueueCounts>* counts)
             return false;
         report(m_error);
     }
+    reportViews(false);
     return true;
 }
 
@@ -319,6 +460,7 @@ CoordinatorOutcome Coordinator::run(const std::function<bool()>& stopRequested)
                 report(m_error);
                 outcome = CoordinatorOutcome::Stopped;
             }
+            reportViews(outcome == CoordinatorOutcome::Finished);
             if (counts->givenUp > 0) {
                 reportGivenUp();
                 if (outcome == CoordinatorOutcome::Finished)

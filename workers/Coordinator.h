@@ -16,6 +16,10 @@
 
 struct AppContext;
 
+namespace phv {
+class RunView;
+}
+
 namespace phv::workers {
 
 // What the coordinator shows while it runs: the console of a batch run or the main window.
@@ -35,6 +39,11 @@ public:
     // At the end of a run that gave searches up: their names ("tapas -> Sevilla"), in job order.
     // The default shows one message per search.
     virtual void searchesGivenUp(const QStringList& searches);
+    // Where the searches of map views are told, as a one-browser run tells them (a line per
+    // view, the area's summary, a list cut at the site's cap); null: nowhere.
+    virtual RunView* searchView() { return nullptr; }
+    // coverage.geojson (or a locality's coverage file) was written again.
+    virtual void coverageWritten(const QString& path) { (void)path; }
 };
 
 struct CoordinatorOptions
@@ -47,6 +56,9 @@ struct CoordinatorOptions
     QString program;                   // the executable the workers run ("--worker")
     qint64 leaseMs = 60000;
     QString proxiesFile;               // --proxies FILE handed on to the workers (empty: none)
+    // The stored form of the area every keyword is searched over (geo/Area.h); empty: the
+    // keyword x locality searches. A continued project keeps the area it was started with.
+    QString areaText;
 };
 
 enum class CoordinatorOutcome {
@@ -81,6 +93,11 @@ private:
     bool tick(std::optional<queue::QueueCounts>* counts);
     void report(const QString& line);
     void reportGivenUp();
+    // The done view jobs in the run's order: their lines, summaries and coverage files, as far
+    // as the finished prefix reaches (every job at the end).
+    void reportViews(bool atEnd, bool quiet = false);
+    QVector<queue::JobSpec> runJobs(const QString& areaText) const;
+    bool keepStoredPlans(QVector<queue::JobSpec>* jobs);
 
     AppContext& m_context;
     CoordinatorView& m_view;
@@ -93,6 +110,10 @@ private:
     qint64 m_placesAtStart = -1;
     qint64 m_startMs = 0;
     int m_setAside = 0;
+    QString m_areaText;     // the run's area (stored form); empty: none
+    int m_viewsPrefix = -1; // the finished prefix the views were last reported for
+    int m_reportedJobs = 0; // jobs, in the run's order, whose lines were shown
+    QString m_openLocality; // the coverage file of the locality whose views are being told
     QString m_error;
 };
 

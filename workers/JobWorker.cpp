@@ -9,6 +9,8 @@
 #include "search/SearchEngine.h"
 #include "workers/JobPlaceSink.h"
 
+#include "geo/LocalityArea.h"
+
 #include <QDateTime>
 #include <QTimer>
 
@@ -30,9 +32,13 @@ public:
         m_say(QStringLiteral("blocked: the site is refusing this address (%1) for '%2'; next try at %3")
                   .arg(answer, search, nextTry.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     }
+    // The coordinator tells a list the site cut in the run's order, from the job's result.
+    void searchCut(const QString& search, int) override { m_cut = search; }
+    const QString& cut() const { return m_cut; }
 
 private:
     std::function<void(const QString&)> m_say;
+    QString m_cut;
 };
 constexpr int kIdlePollMs = 1000;
 } // namespace
@@ -169,6 +175,13 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
         return JobEnd::Failed;
     }
+    const std::optional<ViewJob> viewJob = viewJobFromText(job.spec.view);
+    geo::Area area;
+    if (!job.spec.view.isEmpty() && (!viewJob || !geo::Area::parse(viewJob->areaText, &area))) {
+        say(QStringLiteral("job %1: its map view cannot be read; given back").arg(job.ordinal));
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        return JobEnd::Failed;
+    }
     if (!startKeys()) {
         m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Stop);
         return m_error.isEmpty() || m_queue.connectionLost() ? JobEnd::QueueGone : JobEnd::Failed;
@@ -177,6 +190,10 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     QString place = entry.locality.isEmpty() ? entry.province : entry.locality;
     if (place.isEmpty() || place == m_context.language.message(msg::EmptyList))
         place = QStringLiteral("(no locality)");
+    if (viewJob && viewJob->view)
+        place = QStringLiteral("view ") + viewJob->view->id();
+    else if (viewJob)
+        place = QStringLiteral("the area's first views");
     say(QStringLiteral("job %1: %2 -> %3").arg(job.ordinal).arg(job.spec.keywordLine, place));
     m_leaseLost = false;
     m_queueGone = false;
@@ -213,7 +230,16 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
     WorkerView view([this](const QString& line) { say(line); });
     JobPlaceSink places(m_context.config.email,
                         [&](const PlaceRecord& record) { return storePlace(job.ordinal, record); });
+    search::JobAnswer answer;
     search::JobScope scope{{entry}, &places};
+    scope.answer = &answer;
+    if (viewJob) {
+        scope.view = viewJob->view;
+        scope.area = &area;
+        scope.measureOnly = !viewJob->view;
+    } else {
+        scope.measureWhenCut = entry.located;
+    }
     search::RunOutcome outcome = search::RunOutcome::NotStarted;
     for (int attempt = 0; attempt < kSearchAttempts; ++attempt) {
         outcome = m_engine.runJob(scope, job.spec.keywordLine, m_filters, view);
@@ -279,9 +305,16 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
                 .arg(m_storedInJob));
         return JobEnd::Done;
     }
-    bool completed = m_queue.complete(m_runId, job.ordinal, m_owner);
+    QVector<queue::JobSpec> next;
+    QString result;
+    if (!nextJobs(job, entry, viewJob, area, answer, view.cut(), &next, &result)) {
+        m_queue.release(m_runId, job.ordinal, m_owner, queue::JobQueue::Release::Failure);
+        say(QStringLiteral("job %1: the page's size could not be read for its map views; given back").arg(job.ordinal));
+        return JobEnd::Failed;
+    }
+    bool completed = m_queue.completeWithJobs(m_runId, job.ordinal, m_owner, next, result);
     while (!completed && m_queue.connectionLost() && rideOut())
-        completed = m_queue.complete(m_runId, job.ordinal, m_owner);
+        completed = m_queue.completeWithJobs(m_runId, job.ordinal, m_owner, next, result);
     if (!completed && !m_error.isEmpty()) {
         say(QStringLiteral("job %1: left to the queue: %2").arg(job.ordinal).arg(m_error));
         return JobEnd::QueueGone;
@@ -290,8 +323,47 @@ JobWorker::JobEnd JobWorker::work(const queue::Job& job)
         say(QStringLiteral("job %1: could not be marked done: %2").arg(job.ordinal).arg(m_queue.lastError()));
         return JobEnd::LeaseLost;
     }
-    say(QStringLiteral("job %1 done: %2 places").arg(job.ordinal).arg(m_storedInJob));
+    if (next.isEmpty())
+        say(QStringLiteral("job %1 done: %2 places").arg(job.ordinal).arg(m_storedInJob));
+    else
+        say(QStringLiteral("job %1 done: %2 places, %3 map views follow")
+                .arg(job.ordinal)
+                .arg(m_storedInJob)
+                .arg(next.size()));
     return JobEnd::Done;
+}
+
+// What follows a searched job in the run's order: an area's start views, a saturated view's
+// quarters, the views of a located locality whose list the site cut; and what the job gave.
+bool JobWorker::nextJobs(const queue::Job& job, const LocalityEntry& entry, const std::optional<ViewJob>& viewJob,
+                         const geo::Area& area, const search::JobAnswer& answer, const QString& cut,
+                         QVector<queue::JobSpec>* next, QString* result) const
+{
+    const bool measured = answer.viewport.width > 0 && answer.viewport.height > 0;
+    JobResult given{answer.listed, false, false, cut};
+    if (viewJob && !viewJob->view) {
+        if (!measured)
+            return false;
+        ViewJob base = *viewJob;
+        base.viewport = answer.viewport;
+        *next = viewJobs(job.spec, base, startViewsOf(area, answer.viewport, base.deepestZoom));
+    } else if (viewJob) {
+        given.saturated = answer.listed >= m_context.endpoints.resultCap;
+        if (given.saturated)
+            *next = viewJobs(job.spec, *viewJob, quartersOf(*viewJob, area));
+        given.split = !next->isEmpty();
+    } else if (measured) {
+        ViewJob base;
+        const geo::Area locality = geo::localityArea({entry.latitude, entry.longitude}, entry.population);
+        base.areaText = locality.text();
+        base.viewport = answer.viewport;
+        base.deepestZoom = m_views.deepestZoom;
+        base.split = m_views.split;
+        base.ofLocality = true;
+        *next = viewJobs(job.spec, base, startViewsOf(locality, answer.viewport, base.deepestZoom));
+    }
+    *result = jobResultText(given);
+    return true;
 }
 
 } // namespace phv::workers

@@ -6,8 +6,10 @@
 // the queue's database goes away the worker waits for it (queue/QueueOutage.h) and goes on where
 // it was; past the outage limit it gives up with Failed.
 
+#include "core/AreaSettings.h"
 #include "queue/JobQueue.h"
 #include "queue/QueueOutage.h"
+#include "workers/ViewJobs.h"
 
 #include <QString>
 
@@ -20,6 +22,7 @@ class FilterLists;
 
 namespace phv::search {
 class SearchEngine;
+struct JobAnswer;
 }
 
 namespace phv::workers {
@@ -55,6 +58,9 @@ private:
     bool rideOut();
     JobEnd work(const queue::Job& job);
     bool startKeys();
+    bool nextJobs(const queue::Job& job, const LocalityEntry& entry, const std::optional<ViewJob>& viewJob,
+                  const geo::Area& area, const search::JobAnswer& answer, const QString& cut,
+                  QVector<queue::JobSpec>* next, QString* result) const;
     // Stores the place under the job; false once the job can store no more.
     bool storePlace(int jobOrdinal, const PlaceRecord& record);
     void say(const QString& line) const;
@@ -76,6 +82,8 @@ private:
     queue::QueueOutage* m_outage = nullptr;
     int m_storedInJob = 0;
     int m_jobsDone = 0;
+    // The views a located locality's cut list is made again over (placeharvest.ini).
+    AreaSettings m_views = areaSettings();
     QString m_error;
 };
 

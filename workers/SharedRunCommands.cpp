@@ -89,6 +89,8 @@ public:
         printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line));
     }
     void message(const QString& line) override { printLine(QStringLiteral("run: ") + line); }
+    // The lines of map views, area summaries and cut lists read as a one-browser run's.
+    RunView* searchView() override { return &m_searches; }
     void searchesGivenUp(const QStringList& searches) override
     {
         for (const QString& search : searches)
@@ -111,6 +113,7 @@ private:
     QString m_lastProgress;
     JobPace m_pace;
     LanguageTable m_texts; // the built-in English, like every other line of the batch run
+    ConsoleRunView m_searches{[](const QString& line) { printLine(line); }};
 };
 
 // Several workers on this machine: the same command line, once per worker.
@@ -221,7 +224,7 @@ bool runsInWorkers(const cli::MainCommandLine& commandLine)
            (commandLine.mode == cli::MainCommandLine::Mode::Batch && proxiesWanted(commandLine.proxies));
 }
 
-int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
+int runSharedBatch(const cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv)
 {
     const QString command = QStringLiteral("placeharvest --batch");
     QCoreApplication application(argc, argv);
@@ -256,6 +259,7 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     options.workers = arguments.workers;
     options.queueAddress = arguments.queue;
     options.continueRun = arguments.continueRun;
+    options.areaText = areaText;
     options.localities = locations.buildLocalityList(context.proyecto, context.config);
     options.program = QCoreApplication::applicationFilePath();
     options.leaseMs = context.environment.leaseMs;

@@ -1,6 +1,6 @@
 #pragma once
 // The command lines of runs with several browsers:
-//   placeharvest --batch KEYWORDS_FILE --workers N [--queue URL|sqlite] [--continue]
+//   placeharvest --batch KEYWORDS_FILE --workers N [--queue URL|sqlite] [--continue] [--area AREA]
 //       the coordinator: jobs into the queue, N local workers, progress on standard output,
 //       the project folder last. Exit code 0 finished, 4 finished with searches given up (named
 //       in "given up: ..." lines), 3 stopped (--continue resumes), 2 could not start (nothing
@@ -21,7 +21,8 @@ bool runsInWorkers(const cli::MainCommandLine& commandLine);
 
 // Each takes the line main() parsed and creates its own application object from argc and
 // argv, so call it before any exists.
-int runSharedBatch(const cli::MainCommandLine& commandLine, int argc, char** argv);
+// `areaText`: the stored form of --area (empty: none), read before anything starts.
+int runSharedBatch(const cli::MainCommandLine& commandLine, const QString& areaText, int argc, char** argv);
 int runWorker(const cli::MainCommandLine& commandLine, int argc, char** argv);
 
 } // namespace phv::workers

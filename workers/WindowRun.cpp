@@ -7,6 +7,7 @@
 #include "core/MainWindowPort.h"
 #include "core/Trace.h"
 #include "core/UserDialogs.h"
+#include "geo/Area.h"
 #include "project/files/WorkbookParts.h"
 #include "proxy/ProxySettings.h"
 #include "search/RunEnd.h"
@@ -70,6 +71,7 @@ public:
             phv::place::shortenForDisplay(record, m_context.config.opiniones, m_context.config.iframe);
             const int row = lines.appendRecord(record);
             m_port.resultRowChanged(row, true);
+            m_port.rowWritten(place.record); // a dot on the coverage map
         }
         m_port.setTotalText(QString::number(m_context.proyecto.fichasGrabadas));
         m_port.setFirstColumnTitle(m_context.language.message(msg::Name) + QStringLiteral(" (") +
@@ -98,6 +100,9 @@ public:
 
     const QString& givenUp() const { return m_givenUp; }
 
+    // The window follows the views as with one browser: its coverage map rereads the file.
+    RunView* searchView() override { return &m_port; }
+
 private:
     AppContext& m_context;
     MainWindowPort& m_port;
@@ -108,7 +113,8 @@ private:
 
 } // namespace
 
-bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram)
+bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram,
+                   const QString& areaText)
 {
     MainWindowPort* port = &window;
     context.run.runStarting();
@@ -124,6 +130,7 @@ bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     options.localities = port->locationChoices().buildLocalityList(context.proyecto, context.config);
     options.program = workerProgram.isEmpty() ? QCoreApplication::applicationFilePath() : workerProgram;
     options.leaseMs = context.environment.leaseMs;
+    options.areaText = areaText;
     context.proyecto.keywords = options.keywords;
 
     proxy::forgetProxyPassword(context.config);
@@ -183,14 +190,16 @@ void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool conti
     // Proxies: the browser engine takes its proxy once per process, so the harvest runs in
     // worker processes even with one browser.
     if (browsersAtOnce() > 1 || !proxy::proxiesForRun(context.config, {}).proxies.isEmpty()) {
-        // Views are searched by one browser only for now (as the batch run does).
-        if (!window.areaInput().trimmed().isEmpty()) {
-            context.dialogs->inform(context.language.message(msg::AreaRefused),
-                                    context.language.message(msg::AreaOneBrowserOnly), dialogs::Icon::Warning);
+        // A bad area is refused before anything starts, as with one browser.
+        geo::Area area;
+        QString error;
+        const QString areaInput = window.areaInput().trimmed();
+        if (!areaInput.isEmpty() && !geo::Area::parse(areaInput, &area, &error)) {
+            context.dialogs->inform(context.language.message(msg::AreaRefused), error, dialogs::Icon::Error);
             m_lastFinished = false;
             return;
         }
-        m_lastFinished = runFromWindow(context, window, continueMode);
+        m_lastFinished = runFromWindow(context, window, continueMode, {}, area.isNone() ? QString() : area.text());
     } else {
         m_single.run(context, window, continueMode, quitRequested);
         m_lastFinished = m_single.lastRunFinished();

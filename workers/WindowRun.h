@@ -13,10 +13,10 @@ struct AppContext;
 namespace phv::workers {
 
 // The run with several browsers, shown in `window`. The workers run workerProgram (this
-// program when empty).
+// program when empty); areaText: the stored form of the window's area (empty: none).
 // True when the run went through to its end.
-bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode,
-                   const QString& workerProgram = {});
+bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram = {},
+                   const QString& areaText = {});
 
 // The search steps of the windowed program: Start and Continue with one browser (the window's
 // own, through `singleBrowser`) or several.

@@ -118,21 +118,30 @@ TEST(MainCommandLineTest, TheRestartWordsCountOnlyFirst)
     EXPECT_FALSE(parseMainCommandLine({"-update", "autoinicio"}).autostart);
 }
 
-// An area goes with a one-browser batch run; the area's own text is read later, by geo/.
-TEST(MainCommandLineTest, AnAreaGoesWithAOneBrowserBatchRunOnly)
+// An area goes with a batch run, one browser or several; the area's own text is read later, by geo/.
+TEST(MainCommandLineTest, AnAreaGoesWithABatchRun)
 {
-    const MainCommandLine batch = parseMainCommandLine({"--batch", "kw", "--area", "40.4,-3.7,2", "--workers", "1"});
-    EXPECT_TRUE(batch.parsed.error.isEmpty()) << batch.parsed.error.toStdString();
-    EXPECT_EQ(batch.mode, Mode::Batch);
-    EXPECT_EQ(batch.area, "40.4,-3.7,2");
+    const struct
+    {
+        QStringList arguments;
+        Mode mode;
+    } accepted[] = {
+        {{"--batch", "kw", "--area", "40.4,-3.7,2", "--workers", "1"}, Mode::Batch},
+        {{"--batch", "kw", "--area", "40.4,-3.7,2", "--workers", "2"}, Mode::SharedBatch},
+        {{"--batch", "kw", "--area", "40.4,-3.7,2", "--queue", "sqlite"}, Mode::SharedBatch},
+        {{"--batch", "kw", "--area", "40.4,-3.7,2", "--proxies", "p.txt"}, Mode::Batch},
+    };
+    for (const auto& c : accepted) {
+        const MainCommandLine batch = parseMainCommandLine(c.arguments);
+        EXPECT_TRUE(batch.parsed.error.isEmpty()) << batch.parsed.error.toStdString();
+        EXPECT_EQ(batch.mode, c.mode) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(batch.area, "40.4,-3.7,2");
+    }
     const struct
     {
         QStringList arguments;
         const char* named;
     } cases[] = {
-        {{"--batch", "kw", "--area", "1,2,3", "--workers", "2"}, "--area goes with a one-browser --batch run"},
-        {{"--batch", "kw", "--area", "1,2,3", "--queue", "sqlite"}, "--area goes with a one-browser --batch run"},
-        {{"--batch", "kw", "--area", "1,2,3", "--proxies", "p.txt"}, "--area goes with a one-browser --batch run"},
         {{"--worker", "--project", "/p/", "--area", "1,2,3"}, "--area goes with --batch, not --worker"},
         {{"--area", "1,2,3"}, "--area needs --batch or --worker"},
         {{"--batch", "kw", "--area", " "}, "--area needs a value"},

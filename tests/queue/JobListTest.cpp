@@ -84,6 +84,39 @@ TEST(JobList, LocalityEntryTextKeepsEveryField)
     EXPECT_FALSE(localityEntryFromText("[1,2]", &back));
 }
 
+// A located entry keeps its coordinates (a worker makes its area of them); the same entry stored
+// by a queue made before they were kept is still this run's job, another entry is not.
+TEST(JobList, AnEntryKeepsItsCoordinatesAndMatchesItsOlderForm)
+{
+    LocalityEntry located = entry("Getafe", "Madrid");
+    located.located = true;
+    located.latitude = 40.305;
+    located.longitude = -3.732;
+    LocalityEntry back;
+    ASSERT_TRUE(localityEntryFromText(localityEntryText(located), &back));
+    EXPECT_TRUE(back.located);
+    EXPECT_DOUBLE_EQ(back.latitude, 40.305);
+    EXPECT_DOUBLE_EQ(back.longitude, -3.732);
+    ASSERT_TRUE(localityEntryFromText(localityEntryText(entry("Getafe", "Madrid")), &back));
+    EXPECT_FALSE(back.located);
+
+    const JobSpec given{0, "pizza", 0, localityEntryText(located)};
+    const JobSpec older{0, "pizza", 0, localityEntryText(entry("Getafe", "Madrid"))};
+    LocalityEntry elsewhere = located;
+    elsewhere.latitude = 41.0;
+    JobSpec moved = given;
+    moved.locality = localityEntryText(elsewhere);
+    JobSpec otherTown = older;
+    otherTown.locality = localityEntryText(entry("Leganés", "Madrid"));
+    JobSpec overViews = older;
+    overViews.view = "{\"area\":\"1,2,3\"}";
+    EXPECT_TRUE(sameJob(given, given));
+    EXPECT_TRUE(sameJob(older, given)) << "stored without coordinates";
+    EXPECT_FALSE(sameJob(moved, given)) << "stored with other coordinates";
+    EXPECT_FALSE(sameJob(otherTown, given));
+    EXPECT_FALSE(sameJob(overViews, older));
+}
+
 } // namespace
 
 namespace {

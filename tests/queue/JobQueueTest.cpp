@@ -493,6 +493,96 @@ TEST_P(JobQueueTest, AQueueThatKeptRecordLinesIsReadWhenTheRunContinues)
     EXPECT_EQ(again->places(m_run)->size(), 3);
 }
 
+// Jobs a job makes (the quarters of a map view) come right after it in the run's order, and
+// before the jobs that followed it: claims, places, the earlier job's claim on a key and the
+// finished prefix all follow that order, whatever the ordinals.
+TEST_P(JobQueueTest, JobsMadeByAJobFollowItInTheRunsOrder)
+{
+    enqueue(3);
+    ASSERT_EQ(claimOrdinal("a"), 0);
+    ASSERT_EQ(claimOrdinal("b"), 1);
+    const auto made = [](const char* view) {
+        return JobSpec{1, QStringLiteral("keyword 1"), 0, QStringLiteral("{}"), QString::fromLatin1(view)};
+    };
+    ASSERT_TRUE(m_queue->completeWithJobs(m_run, 1, "b", {made("x"), made("y")}, "{\"listed\":20}")) << error();
+    EXPECT_FALSE(m_queue->completeWithJobs(m_run, 1, "b", {made("again")}, {})) << "the job is done already";
+    EXPECT_EQ(jobAt(1).viewResult, "{\"listed\":20}");
+    EXPECT_EQ(jobAt(3).spec.view, "x");
+    EXPECT_EQ(jobAt(3).parentOrdinal, 1);
+    ASSERT_EQ(claimOrdinal("c"), 3) << "the made job comes before job 2";
+    ASSERT_TRUE(m_queue->completeWithJobs(m_run, 3, "c", {made("x1")}, {})) << error();
+    EXPECT_EQ(claimOrdinal("c"), 5);
+    EXPECT_EQ(claimOrdinal("d"), 4);
+    EXPECT_EQ(claimOrdinal("e"), 2);
+
+    const struct
+    {
+        int job;
+        const char* owner;
+        int32_t key;
+        const char* name;
+        PlaceResult expected;
+    } stores[] = {
+        {2, "e", 1, "p1 in 2", PlaceResult::Stored},
+        {4, "d", 1, "p1 in y", PlaceResult::Stored}, // moved from job 2, which comes later
+        {2, "e", 1, "p1 in 2 again", PlaceResult::Duplicate},
+        {5, "c", 2, "p2 in x1", PlaceResult::Stored},
+        {4, "d", 2, "p2 in y", PlaceResult::Duplicate}, // x1 comes before y
+        {0, "a", 3, "p3 in 0", PlaceResult::Stored},
+    };
+    for (const auto& st : stores)
+        EXPECT_EQ(m_queue->storePlace(m_run, st.job, st.owner, st.key, named(st.name)), st.expected)
+            << st.name << " " << error();
+    EXPECT_EQ(storedLines(), (QStringList{"p3 in 0", "p2 in x1", "p1 in y"}));
+    EXPECT_EQ(storedLines({5, 0}), (QStringList{"p1 in y"})) << "a cursor on a made job";
+
+    const auto order = m_queue->jobsInOrder(m_run);
+    ASSERT_TRUE(order) << error();
+    QVector<int> ordinals;
+    for (const Job& job : *order)
+        ordinals << job.ordinal;
+    EXPECT_EQ(ordinals, (QVector<int>{0, 1, 3, 5, 4, 2}));
+    EXPECT_EQ(m_queue->placesPerJob(m_run).value_or(QHash<int, int>{}), (QHash<int, int>{{0, 1}, {5, 1}, {4, 1}}));
+
+    ASSERT_TRUE(m_queue->complete(m_run, 0, "a"));
+    ASSERT_TRUE(m_queue->complete(m_run, 5, "c"));
+    EXPECT_EQ(m_queue->finishedPrefix(m_run), 4) << "job 4 (y) is the first unfinished one";
+    EXPECT_EQ(storedLines({}, m_queue->finishedPrefix(m_run)), (QStringList{"p3 in 0", "p2 in x1"}));
+    ASSERT_TRUE(m_queue->complete(m_run, 4, "d"));
+    ASSERT_TRUE(m_queue->complete(m_run, 2, "e"));
+    EXPECT_EQ(m_queue->finishedPrefix(m_run), 6);
+    EXPECT_EQ(storedLines({}, 6).size(), 3);
+
+    // A continued run enqueues its own jobs; the made ones are the run's and stay.
+    ASSERT_TRUE(m_queue->enqueue(m_run, jobSpecs(3))) << error();
+    EXPECT_EQ(m_queue->jobsInOrder(m_run)->size(), 6);
+}
+
+// A queue of the previous versions ordered its jobs by ordinal alone: opened now, each job gets
+// the key of its ordinal, so a continued run goes on in the same order and can make jobs.
+TEST_P(JobQueueTest, AnOlderQueueGainsTheRunsOrderWhenOpened)
+{
+    enqueue(3);
+    ASSERT_EQ(claimOrdinal("w"), 0);
+    ASSERT_EQ(m_queue->storePlace(m_run, 0, "w", 5, named("kept")), PlaceResult::Stored);
+    m_queue->close();
+    rawStatements({"DROP INDEX jobs_in_order", "ALTER TABLE jobs DROP COLUMN order_key",
+                   "ALTER TABLE jobs DROP COLUMN parent_ordinal", "ALTER TABLE jobs DROP COLUMN view",
+                   "ALTER TABLE jobs DROP COLUMN view_result", "UPDATE queue_schema SET version = 2"});
+
+    m_queue = openQueue();
+    ASSERT_TRUE(m_queue->isOpen()) << error();
+    EXPECT_EQ(jobAt(2).orderKey, orderKeyOf(2));
+    ASSERT_TRUE(m_queue->completeWithJobs(m_run, 0, "w", {JobSpec{0, "keyword 0", 0, "{}", "v"}}, {})) << error();
+    EXPECT_EQ(claimOrdinal("w"), 3);
+    EXPECT_EQ(claimOrdinal("w"), 1);
+    EXPECT_EQ(storedLines(), QStringList{"kept"});
+    ASSERT_TRUE(m_queue->enqueue(m_run, jobSpecs(3))) << error();
+    auto again = openQueue();
+    ASSERT_TRUE(again->isOpen()) << again->lastError().toStdString();
+    EXPECT_EQ(again->jobsInOrder(m_run)->size(), 4);
+}
+
 TEST_P(JobQueueTest, KeysOfTheContinuedProjectRefuseTheirPlaces)
 {
     phv_test::writeFile(folder() + "hash.txt", "123\r\n  -45  \r\n\r\n-2147483648\r\n");

@@ -3,10 +3,13 @@
 // the places in its results list as they reach the project, in the single-browser run's order.
 #include "workers/WindowOverRun.h"
 
+#include "app/CoverageMap.h"
+#include "app/CoverageMapWindow.h"
 #include "app/ResultsModel.h"
 #include "common/MessageIds.h"
 #include "core/BrowsersAtOnce.h"
 #include "core/UserDialogs.h"
+#include "search/run/AreaRunHome.h"
 #include "workers/WindowRun.h"
 
 #include <gtest/gtest.h>
@@ -136,4 +139,47 @@ TEST_F(WindowRun, ARefusedStartLeavesTheEarlierRunInView)
     EXPECT_EQ(context.proyecto.fichasGrabadas, 1001);
     EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("Gadget_Principal_TextStatus2"))->text(),
               QStringLiteral("There is no keyword to search"));
+}
+
+// The window's area with several browsers: the workers search its views, the project gets every
+// place inside once, and the coverage map follows the run, a view and a dot at a time.
+TEST(WindowAreaRun, SeveralBrowsersSearchTheAreaOverViewsAndTheMapFollows)
+{
+    using namespace phv::runtest::town;
+    qputenv("PLACEHARVEST_LEASE_SECONDS", "6");
+    RunHome home(townData(), lightOptions(), {});
+    ASSERT_TRUE(home.ok());
+    ASSERT_TRUE(setSiteCap(home));
+    const QString box = QStringLiteral("40.41,-3.71,40.42,-3.70");
+    {
+        WindowOverRun over(home);
+        over.window->setKeywordText(Keyword);
+        ASSERT_TRUE(phv::setBrowsersAtOnce(2));
+        phv::ui::CoverageMapWindow* map = over.window->showCoverageMap();
+        int viewsSeen = 0;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout,
+                         [&] { viewsSeen = std::max(viewsSeen, int(map->map()->data().views.size())); });
+        watch.start(50);
+        phv::workers::runFromWindow(over.context, *over.window, false, QStringLiteral(PHV_DIST_DIR "/placeharvest"),
+                                    box);
+        watch.stop();
+        phv::setBrowsersAtOnce(1);
+        const QString folder = over.context.proyecto.rutaPROYECTO;
+        const auto counts = countByName(readProject(folder));
+        std::set<QString> stored;
+        for (const auto& [name, count] : counts) {
+            EXPECT_EQ(count, 1) << name.toStdString();
+            stored.insert(name);
+        }
+        EXPECT_EQ(stored, namesInside(box));
+        QString area;
+        QVector<phv::geo::CoverageEntry> views;
+        ASSERT_TRUE(phv::geo::readCoverageFile(folder + QStringLiteral("coverage.geojson"), &area, &views));
+        EXPECT_GT(views.size(), 1);
+        EXPECT_EQ(map->map()->data().views.size(), views.size());
+        EXPECT_GT(viewsSeen, 0) << "the map showed views during the run";
+        EXPECT_EQ(map->map()->data().places.size(), int(stored.size()));
+    }
+    qunsetenv("PLACEHARVEST_LEASE_SECONDS");
 }

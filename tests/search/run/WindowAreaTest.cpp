@@ -88,7 +88,7 @@ protected:
 
 } // namespace
 
-TEST_F(WindowAreaTest, AnAreaIsRefusedBeforeAnythingStartsWhenBadOrWithSeveralBrowsers)
+TEST_F(WindowAreaTest, ABadAreaIsRefusedBeforeAnythingStartsWithOneBrowserOrSeveral)
 {
     AreaWindow w(*home);
     phv::search::WindowSearchSteps steps;
@@ -106,16 +106,19 @@ TEST_F(WindowAreaTest, AnAreaIsRefusedBeforeAnythingStartsWhenBadOrWithSeveralBr
         EXPECT_FALSE(QFile::exists(w.projectFile(QStringLiteral("coverage.geojson"))));
         EXPECT_EQ(w.over.window->resultRowCount(), 0);
     }
-    // A good area with several browsers: not yet, and the box says so.
+    // With several browsers a bad area is refused the same way, before any worker starts.
     ASSERT_TRUE(phv::setBrowsersAtOnce(2));
     phv::workers::WindowRunSteps several(steps);
+    const QString bad = QStringLiteral("95,0,96,1");
+    QString reason;
+    phv::geo::Area area;
+    ASSERT_FALSE(phv::geo::Area::parse(bad, &area, &reason));
     w.boxes.clear();
-    w.config.areaField()->setText(WestHalf);
+    w.config.areaField()->setText(bad);
     several.run(w.over.context, *w.over.window, false, {});
     phv::setBrowsersAtOnce(1);
     ASSERT_EQ(w.boxes.size(), 1);
-    EXPECT_TRUE(w.boxes[0].contains(w.over.context.language.message(phv::msg::AreaOneBrowserOnly)))
-        << w.boxes[0].toStdString();
+    EXPECT_TRUE(w.boxes[0].contains(QStringLiteral("Area refused: ") + reason)) << w.boxes[0].toStdString();
     EXPECT_FALSE(QFile::exists(w.projectFile(QStringLiteral("area.txt"))));
     EXPECT_EQ(w.over.window->resultRowCount(), 0);
     steps.unloadBrowser();
