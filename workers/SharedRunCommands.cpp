@@ -18,6 +18,7 @@
 #include "core/Wait.h"
 #include "project/ContinueProject.h"
 #include "proxy/ProxySettings.h"
+#include "queue/JobList.h"
 #include "queue/QueueOutage.h"
 #include "search/RunEnd.h"
 #include "search/SearchEngine.h"
@@ -25,6 +26,7 @@
 #include "workers/Coordinator.h"
 #include "workers/JobPace.h"
 #include "workers/JobWorker.h"
+#include "workers/WorkerCount.h"
 #include "workers/WorkerPool.h"
 #include "workers/WorkerProxy.h"
 
@@ -112,6 +114,19 @@ private:
     LanguageTable m_texts; // the built-in English, like every other line of the batch run
 };
 
+// "--workers auto": the count the machine holds, and the line that says why.
+int chosenWorkers(const ProgramEnvironment& environment, qsizetype proxies, int perProxy, qsizetype searches)
+{
+    WorkerLimits limits;
+    limits.memory = readMachineMemory(environment.meminfoFile, &limits.memoryError);
+    limits.proxies = proxies;
+    limits.browsersPerProxy = perProxy;
+    limits.searches = searches;
+    const WorkerChoice choice = chooseWorkerCount(limits);
+    printLine(QStringLiteral("run: ") + choice.reason);
+    return choice.workers;
+}
+
 // Several workers on this machine: the same command line, once per worker.
 int superviseWorkers(const cli::MainCommandLine& commandLine, int argc, char** argv)
 {
@@ -119,7 +134,10 @@ int superviseWorkers(const cli::MainCommandLine& commandLine, int argc, char** a
     // Each worker is one: "--workers N" stays with the supervisor.
     const QStringList arguments =
         cli::withoutOption(cli::mainProgramSpec(), commandLine.parsed.arguments, QStringLiteral("--workers"));
-    WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, commandLine.workers);
+    // The run's proxies and searches are the coordinator's: here only the memory decides.
+    const int workers =
+        commandLine.workersAuto ? chosenWorkers(ProgramEnvironment::fromProcess(), 0, 1, 0) : commandLine.workers;
+    WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, workers);
     pool.setOutput(
         [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
     pool.setRestartWanted([] { return g_stopSignal == 0; });
@@ -165,7 +183,8 @@ QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome
                            const cli::MainCommandLine& arguments)
 {
     QStringList continueCommand{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
-                                QStringLiteral("--workers"), QString::number(arguments.workers)};
+                                QStringLiteral("--workers"),
+                                arguments.workersAuto ? QStringLiteral("auto") : QString::number(arguments.workers)};
     if (!arguments.queue.isEmpty())
         continueCommand << QStringLiteral("--queue") << arguments.queue;
     if (!arguments.proxies.isEmpty())
@@ -238,8 +257,14 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
     options.leaseMs = context.environment.leaseMs;
     options.proxiesFile =
         prepareRunProxies(context, arguments.proxies, [&command](const QString& problem) { fail(command, problem); });
-    if (!options.proxiesFile.isEmpty())
-        sayProxyShortage(options.workers, proxy::proxiesForRun(context.config, arguments.proxies).proxies.size());
+    const qsizetype proxies =
+        options.proxiesFile.isEmpty() ? 0 : proxy::proxiesForRun(context.config, arguments.proxies).proxies.size();
+    if (arguments.workersAuto)
+        options.workers = chosenWorkers(
+            context.environment, proxies, browsersPerProxy(context),
+            queue::buildJobList(options.keywords, options.localities, context.language.message(msg::EmptyList)).size());
+    else if (proxies > 0)
+        sayProxyShortage(options.workers, proxies);
 
     ConsoleView view;
     Coordinator coordinator(context, view, options);
@@ -274,7 +299,7 @@ int runSharedBatch(const cli::MainCommandLine& arguments, int argc, char** argv)
 int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
 {
     const QString command = QStringLiteral("placeharvest --worker");
-    if (arguments.workersGiven && arguments.workers > 1)
+    if (arguments.workersGiven && (arguments.workers > 1 || arguments.workersAuto))
         return superviseWorkers(arguments, argc, argv);
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
