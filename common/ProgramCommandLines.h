@@ -22,7 +22,7 @@ struct MainCommandLine
     QString keywordsFile;
     bool continueRun = false;
     bool verbose = false; // --verbose: the run's figures on standard output too
-    int workers = 1;          // 0 with --workers auto, until the run has chosen
+    int workers = 1;      // 0 with --workers auto, until the run has chosen
     bool workersGiven = false;
     bool workersAuto = false; // --workers auto: as many as the machine's memory and the proxies hold
     QString queue;

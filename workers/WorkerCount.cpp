@@ -50,8 +50,8 @@ WorkerChoice chooseWorkerCount(const WorkerLimits& limits)
 {
     WorkerChoice choice;
     if (!limits.memory) {
-        choice.reason = QStringLiteral("--workers auto: 1 worker, since the free memory is not known: ") +
-                        limits.memoryError;
+        choice.reason =
+            QStringLiteral("--workers auto: 1 worker, since the free memory is not known: ") + limits.memoryError;
         return choice;
     }
     // Each limit with its own words; the smallest decides.
@@ -74,8 +74,8 @@ WorkerChoice chooseWorkerCount(const WorkerLimits& limits)
                        QStringLiteral("%1 x %2 browsers a proxy").arg(limits.proxies).arg(perProxy)});
     }
     if (limits.searches > 0)
-        all.push_back({limits.searches, QStringLiteral("the searches"),
-                       QStringLiteral("%1 in the run").arg(limits.searches)});
+        all.push_back(
+            {limits.searches, QStringLiteral("the searches"), QStringLiteral("%1 in the run").arg(limits.searches)});
     const Limit& least =
         *std::min_element(all.begin(), all.end(), [](const Limit& a, const Limit& b) { return a.count < b.count; });
     const qint64 chosen = std::clamp<qint64>(least.count, 1, std::numeric_limits<int>::max());

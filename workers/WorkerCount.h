@@ -33,9 +33,9 @@ struct WorkerLimits
 {
     std::optional<MachineMemory> memory; // empty: not readable
     QString memoryError;
-    qsizetype proxies = 0;   // proxies of the run; 0: the run uses none
+    qsizetype proxies = 0; // proxies of the run; 0: the run uses none
     int browsersPerProxy = 1;
-    qsizetype searches = 0;  // searches of the run; 0: not known here (a supervisor of workers)
+    qsizetype searches = 0; // searches of the run; 0: not known here (a supervisor of workers)
 };
 
 struct WorkerChoice

@@ -19,10 +19,10 @@ struct TreeMemory
     int processes = 0;
 };
 
-// Every process's parent, read once.
-inline QMap<qint64, qint64> parentTable()
+// The fields of every process's /proc/PID/stat after its name ("state ppid ..."), by pid.
+inline QMap<qint64, QList<QByteArray>> processStats()
 {
-    QMap<qint64, qint64> parents;
+    QMap<qint64, QList<QByteArray>> stats;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool numeric = false;
         const qint64 pid = entry.toLongLong(&numeric);
@@ -35,8 +35,18 @@ inline QMap<qint64, qint64> parentTable()
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         if (fields.size() > 1)
-            parents.insert(pid, fields.at(1).toLongLong());
+            stats.insert(pid, fields);
     }
+    return stats;
+}
+
+// Every process's parent, read once.
+inline QMap<qint64, qint64> parentTable()
+{
+    QMap<qint64, qint64> parents;
+    const auto stats = processStats();
+    for (auto it = stats.cbegin(); it != stats.cend(); ++it)
+        parents.insert(it.key(), it->at(1).toLongLong());
     return parents;
 }
 

@@ -9,17 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSet>
 #include <QRegularExpression>
+#include <QSet>
 
 using namespace phv::runtest;
 using nlohmann::json;
 
 namespace {
 
-const QStringList kProvinces = {"Madrid", "Sevilla", "Valencia", "Bilbao", "Zaragoza", "Murcia",
-                                "Malaga", "Cordoba", "Granada", "Toledo", "Burgos",  "Leon",
-                                "Cadiz",  "Huelva",  "Jaen",     "Almeria", "Soria",   "Teruel"};
+const QStringList kProvinces = {"Madrid", "Sevilla", "Valencia", "Bilbao",  "Zaragoza", "Murcia",
+                                "Malaga", "Cordoba", "Granada",  "Toledo",  "Burgos",   "Leon",
+                                "Cadiz",  "Huelva",  "Jaen",     "Almeria", "Soria",    "Teruel"};
 
 std::string placeId(const char* keyword, int province, int n)
 {
@@ -49,8 +49,8 @@ json manyJobsData()
                 results.push_back(placeId("tapas", p - 1, 1));
             if (std::string(keyword) == "vinos")
                 results.insert(results.begin() + 1, placeId("tapas", p, 2));
-            searches.push_back({{"keyword", keyword}, {"near", kProvinces.at(p).toLower().toStdString()},
-                                {"results", results}});
+            searches.push_back(
+                {{"keyword", keyword}, {"near", kProvinces.at(p).toLower().toStdString()}, {"results", results}});
         }
     }
     return json{{"switches", {{"pageSize", 3}, {"settleMs", 0}, {"loadMs", 0}, {"overlayMs", 0}}},
@@ -90,10 +90,9 @@ protected:
 
     BatchResult runShared(const QString& workers, const QString& queue = QStringLiteral("sqlite")) const
     {
-        auto process = home->startProgram(
-            {QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--workers"), workers,
-             QStringLiteral("--queue"), queue},
-            0.02);
+        auto process = home->startProgram({QStringLiteral("--batch"), home->keywordsFile(), QStringLiteral("--workers"),
+                                           workers, QStringLiteral("--queue"), queue},
+                                          0.02);
         return RunHome::finish(*process, {}, 280000);
     }
 

@@ -75,24 +75,16 @@ QMap<qint64, ProcessInfo> processTable()
 {
     QMap<qint64, ProcessInfo> table;
     const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const int close = text.lastIndexOf(')');
-        const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+    const auto stats = phv::testing::processStats();
+    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
+        const QList<QByteArray>& fields = *it;
         if (fields.size() < 22)
             continue;
         ProcessInfo info;
         info.parent = fields.at(1).toLongLong();
         info.cpuTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
         info.rssKb = fields.at(21).toLong() * pageKb;
-        table.insert(pid, info);
+        table.insert(it.key(), info);
     }
     return table;
 }
@@ -238,11 +230,12 @@ int main(int argc, char** argv)
     const Figures single = args.contains(QStringLiteral("--no-single"))
                                ? Figures{}
                                : measure(home, {QStringLiteral("--batch"), home.keywordsFile()}, scale, true);
-    std::printf("single browser   : %3d places in %6.1f s = %5.1f places/min, CPU %5.1f s (%3.0f%% of one core), "
-                "peak memory %6.1f MB resident, %6.1f MB private, %6.1f MB PSS\n",
-                single.places, single.seconds, single.places * 60.0 / single.seconds, single.cpuSeconds,
-                100.0 * single.cpuSeconds / single.seconds, single.peakWorkerKb / 1024.0, single.peakPrivateKb / 1024.0,
-                single.peakPssKb / 1024.0);
+    if (single.seconds > 0)
+        std::printf("single browser   : %3d places in %6.1f s = %5.1f places/min, CPU %5.1f s (%3.0f%% of one core), "
+                    "peak memory %6.1f MB resident, %6.1f MB private, %6.1f MB PSS\n",
+                    single.places, single.seconds, single.places * 60.0 / single.seconds, single.cpuSeconds,
+                    100.0 * single.cpuSeconds / single.seconds, single.peakWorkerKb / 1024.0,
+                    single.peakPrivateKb / 1024.0, single.peakPssKb / 1024.0);
     // Ratios are to the first worker count of this run (one worker by default).
     double firstPerMinute = 0;
     for (int workers : workerCounts) {
@@ -253,20 +246,19 @@ int main(int argc, char** argv)
         const double perMinute = f.seconds > 0 ? f.places * 60.0 / f.seconds : 0;
         if (firstPerMinute == 0)
             firstPerMinute = perMinute;
-        std::printf("%d worker%s        : %3d places in %6.1f s = %5.1f places/min, x%.2f of the first count, CPU %5.1f s "
-                    "(%3.0f%% of one core), peak memory per worker %6.1f MB (%.2f of the single browser)\n",
-                    workers, workers == 1 ? " " : "s", f.places, f.seconds, perMinute,
-                    firstPerMinute > 0 ? perMinute / firstPerMinute : 0.0, f.cpuSeconds,
-                    100.0 * f.cpuSeconds / f.seconds, f.peakWorkerKb / 1024.0,
-                    single.peakWorkerKb > 0 ? double(f.peakWorkerKb) / single.peakWorkerKb : 0);
+        std::printf(
+            "%d worker%s        : %3d places in %6.1f s = %5.1f places/min, x%.2f of the first count, CPU %5.1f s "
+            "(%3.0f%% of one core), peak memory per worker %6.1f MB (%.2f of the single browser)\n",
+            workers, workers == 1 ? " " : "s", f.places, f.seconds, perMinute,
+            firstPerMinute > 0 ? perMinute / firstPerMinute : 0.0, f.cpuSeconds, 100.0 * f.cpuSeconds / f.seconds,
+            f.peakWorkerKb / 1024.0, single.peakWorkerKb > 0 ? double(f.peakWorkerKb) / single.peakWorkerKb : 0);
         std::printf("    per worker's tree: peak %6.1f MB private (%.2f of the single browser), %6.1f MB PSS, at the "
                     "end %6.1f MB private on average; all workers %7.1f MB PSS; CPU per place %.2f s; coordinator "
                     "CPU %.1f s; %.2f claims/s, %.2f places/s\n",
                     f.peakPrivateKb / 1024.0,
-                    single.peakPrivateKb > 0 ? double(f.peakPrivateKb) / single.peakPrivateKb : 0,
-                    f.peakPssKb / 1024.0, f.lastPrivateKb / 1024.0, f.peakAllPssKb / 1024.0,
-                    f.places > 0 ? f.cpuSeconds / f.places : 0.0, f.coordinatorCpuSeconds, f.claims / f.seconds,
-                    f.places / f.seconds);
+                    single.peakPrivateKb > 0 ? double(f.peakPrivateKb) / single.peakPrivateKb : 0, f.peakPssKb / 1024.0,
+                    f.lastPrivateKb / 1024.0, f.peakAllPssKb / 1024.0, f.places > 0 ? f.cpuSeconds / f.places : 0.0,
+                    f.coordinatorCpuSeconds, f.claims / f.seconds, f.places / f.seconds);
         std::fflush(stdout);
     }
     return 0;
