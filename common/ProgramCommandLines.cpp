@@ -59,7 +59,8 @@ ProgramSpec makeMainProgramSpec()
                "--continue goes on with the project's area; with --workers each map view is a job"),
         option("--workers", K::Value, "N",
                "with --batch: share the run among N browsers, each in a worker process "
-               "(1 to 32; 1 without --queue is the single-browser run); with --worker: start "
+               "(1 or more; 1 without --queue is the single-browser run; auto: as many as the "
+               "free memory and the proxies hold, the choice printed); with --worker: start "
                "N workers on this machine"),
         option("--queue", K::Value, "ADDRESS",
                "the job queue of a shared run: \"sqlite\" (jobs.sqlite in the project folder, "
@@ -253,12 +254,12 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
     };
     if (parsed.isSet(QStringLiteral("--workers"))) {
         bool ok = false;
-        line.workers = parsed.value(QStringLiteral("--workers")).toInt(&ok);
+        const QString value = parsed.value(QStringLiteral("--workers"));
         line.workersGiven = true;
-        if (!ok || line.workers < 1 || line.workers > kMostWorkers)
-            return refuse(QStringLiteral("--workers takes a number from 1 to %1, not \"%2\"")
-                              .arg(kMostWorkers)
-                              .arg(parsed.value(QStringLiteral("--workers"))));
+        line.workersAuto = value.trimmed().compare(QLatin1String("auto"), Qt::CaseInsensitive) == 0;
+        line.workers = line.workersAuto ? 0 : value.toInt(&ok);
+        if (!line.workersAuto && (!ok || line.workers < 1))
+            return refuse(QStringLiteral("--workers takes a number of 1 or more, or auto, not \"%1\"").arg(value));
     }
     for (const char* name : {"--batch", "--queue", "--project", "--proxies", "--area", "--refresh"})
         if (parsed.isSet(QString::fromLatin1(name)) && parsed.value(QString::fromLatin1(name)).trimmed().isEmpty())

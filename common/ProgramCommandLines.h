@@ -12,9 +12,6 @@ const ProgramSpec& exportToolSpec();
 const ProgramSpec& mailfetchSpec();
 const ProgramSpec& watchdogSpec();
 
-// The largest --workers.
-constexpr int kMostWorkers = 32;
-
 // What a placeharvest command line asks for.
 struct MainCommandLine
 {
@@ -25,8 +22,9 @@ struct MainCommandLine
     QString keywordsFile;
     bool continueRun = false;
     bool verbose = false; // --verbose: the run's figures on standard output too
-    int workers = 1;
+    int workers = 1;      // 0 with --workers auto, until the run has chosen
     bool workersGiven = false;
+    bool workersAuto = false; // --workers auto: as many as the machine's memory and the proxies hold
     QString queue;
     QString project;
     QString proxies;   // --proxies FILE

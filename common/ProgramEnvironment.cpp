@@ -39,6 +39,8 @@ ProgramEnvironment ProgramEnvironment::from(const std::function<QString(const ch
     const double stale = variable("PLACEHARVEST_WATCHDOG_STALE_SECONDS").trimmed().toDouble(&ok);
     if (ok && stale > 0)
         environment.watchdogStaleSeconds = stale;
+    if (const QString meminfo = variable("PLACEHARVEST_MEMINFO"); !meminfo.isEmpty())
+        environment.meminfoFile = meminfo;
     return environment;
 }
 

@@ -14,6 +14,8 @@
 //   PLACEHARVEST_QUEUE_OUTAGE_SECONDS    how long the queue's database may be away, 10 to 86400 (default 900)
 //   PLACEHARVEST_PROXY_COOLDOWN_SECONDS  how long a proxy the site blocked is left out, 1 to 86400 (default 1800)
 //   PLACEHARVEST_WATCHDOG_STALE_SECONDS  the watchdog's silence limit, above 0 (else its own file, then 60)
+//   PLACEHARVEST_MEMINFO                 tests only: a file read instead of /proc/meminfo by --workers auto,
+//                                        so a test can pretend a machine with little free memory
 //
 // A process that starts one of our programs passes these on through the child's environment.
 
@@ -37,6 +39,7 @@ struct ProgramEnvironment
     qint64 queueOutageMs = 900 * 1000;
     qint64 proxyCoolDownMs = 30 * 60 * 1000;
     std::optional<double> watchdogStaleSeconds;
+    QString meminfoFile = QStringLiteral("/proc/meminfo");
 
     // Reads every variable of the list from the process's environment.
     static ProgramEnvironment fromProcess();

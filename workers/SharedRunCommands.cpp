@@ -19,6 +19,7 @@
 #include "core/Wait.h"
 #include "project/ContinueProject.h"
 #include "proxy/ProxySettings.h"
+#include "queue/JobList.h"
 #include "queue/QueueOutage.h"
 #include "search/RunEnd.h"
 #include "search/SearchEngine.h"
@@ -26,6 +27,7 @@
 #include "workers/Coordinator.h"
 #include "workers/JobPace.h"
 #include "workers/JobWorker.h"
+#include "workers/WorkerCount.h"
 #include "workers/WorkerPool.h"
 #include "workers/WorkerProxy.h"
 
@@ -116,6 +118,19 @@ private:
     ConsoleRunView m_searches{[](const QString& line) { printLine(line); }};
 };
 
+// "--workers auto": the count the machine holds, and the line that says why.
+int chosenWorkers(const ProgramEnvironment& environment, qsizetype proxies, int perProxy, qsizetype searches)
+{
+    WorkerLimits limits;
+    limits.memory = readMachineMemory(environment.meminfoFile, &limits.memoryError);
+    limits.proxies = proxies;
+    limits.browsersPerProxy = perProxy;
+    limits.searches = searches;
+    const WorkerChoice choice = chooseWorkerCount(limits);
+    printLine(QStringLiteral("run: ") + choice.reason);
+    return choice.workers;
+}
+
 // Several workers on this machine: the same command line, once per worker.
 int superviseWorkers(const cli::MainCommandLine& commandLine, int argc, char** argv)
 {
@@ -123,7 +138,10 @@ int superviseWorkers(const cli::MainCommandLine& commandLine, int argc, char** a
     // Each worker is one: "--workers N" stays with the supervisor.
     const QStringList arguments =
         cli::withoutOption(cli::mainProgramSpec(), commandLine.parsed.arguments, QStringLiteral("--workers"));
-    WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, commandLine.workers);
+    // The run's proxies and searches are the coordinator's: here only the memory decides.
+    const int workers =
+        commandLine.workersAuto ? chosenWorkers(ProgramEnvironment::fromProcess(), 0, 1, 0) : commandLine.workers;
+    WorkerPool pool(QCoreApplication::applicationFilePath(), arguments, workers);
     pool.setOutput(
         [](int worker, const QString& line) { printLine(QStringLiteral("worker %1: %2").arg(worker).arg(line)); });
     pool.setRestartWanted([] { return g_stopSignal == 0; });
@@ -183,12 +201,13 @@ void sayProxyShortage(int workers, const QVector<proxy::ProxyAddress>& list)
 QStringList sharedEndLines(const AppContext& context, CoordinatorOutcome outcome, int setAside,
                            const cli::MainCommandLine& arguments)
 {
+    const QString workersText = arguments.workersAuto ? QStringLiteral("auto") : QString::number(arguments.workers);
     QStringList continueCommand{QStringLiteral("placeharvest"), QStringLiteral("--batch"), arguments.keywordsFile,
-                                QStringLiteral("--workers"), QString::number(arguments.workers)};
+                                QStringLiteral("--workers"), workersText};
     if (!arguments.refreshProject.isEmpty())
         continueCommand =
             QStringList{QStringLiteral("placeharvest"), QStringLiteral("--refresh"), arguments.refreshProject,
-                        QStringLiteral("--workers"), QString::number(arguments.workers)};
+                        QStringLiteral("--workers"), workersText};
     if (!arguments.queue.isEmpty())
         continueCommand << QStringLiteral("--queue") << arguments.queue;
     if (!arguments.proxies.isEmpty())
@@ -265,8 +284,18 @@ int runSharedBatch(const cli::MainCommandLine& arguments, const QString& areaTex
     options.leaseMs = context.environment.leaseMs;
     options.proxiesFile =
         prepareRunProxies(context, arguments.proxies, [&command](const QString& problem) { fail(command, problem); });
-    if (!options.proxiesFile.isEmpty())
-        sayProxyShortage(options.workers, proxy::proxiesForRun(context.config, arguments.proxies).proxies);
+    const QVector<proxy::ProxyAddress> proxyList =
+        options.proxiesFile.isEmpty() ? QVector<proxy::ProxyAddress>{}
+                                      : proxy::proxiesForRun(context.config, arguments.proxies).proxies;
+    // A gateway line carries as many browsers as it is given sessions: no limit from proxies then.
+    const bool gateway = std::any_of(proxyList.begin(), proxyList.end(),
+                                     [](const proxy::ProxyAddress& p) { return p.isGateway(); });
+    if (arguments.workersAuto)
+        options.workers = chosenWorkers(
+            context.environment, gateway ? 0 : proxyList.size(), browsersPerProxy(),
+            queue::buildJobList(options.keywords, options.localities, context.language.message(msg::EmptyList)).size());
+    else if (!proxyList.isEmpty())
+        sayProxyShortage(options.workers, proxyList);
 
     ConsoleView view;
     Coordinator coordinator(context, view, options);
@@ -305,7 +334,7 @@ int runSharedBatch(const cli::MainCommandLine& arguments, const QString& areaTex
 int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
 {
     const QString command = QStringLiteral("placeharvest --worker");
-    if (arguments.workersGiven && arguments.workers > 1)
+    if (arguments.workersGiven && (arguments.workers > 1 || arguments.workersAuto))
         return superviseWorkers(arguments, argc, argv);
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <sys/prctl.h>
@@ -21,6 +22,14 @@ namespace {
 constexpr int kRestartsPerWorker = 3;
 constexpr qint64 kRestartRefillMs = 10 * 60 * 1000;
 constexpr int kRestartDelayMs = 1000;
+// A worker counts as starting until its first job line, or this long at most (a worker that waits
+// for a proxy or the queue does not hold the others back).
+constexpr qint64 kStartGraceMs = 5000;
+// A browser's start takes about a core for a second or two.
+int startsAtOnceFor(int cores)
+{
+    return std::max(2, cores / 2);
+}
 
 qint64 monotonicMs()
 {
@@ -37,11 +46,15 @@ struct WorkerPool::Slot
     std::unique_ptr<QProcess> process;
     QByteArray pending; // output not yet ended by a line break
     RestartBudget restarts{kRestartsPerWorker, kRestartRefillMs};
+    qint64 startedAtMs = -1; // while it starts: when; -1 once its browser is at work
 };
 
-WorkerPool::WorkerPool(QString program, QStringList arguments, int count)
-    : m_program(std::move(program)), m_arguments(std::move(arguments))
+WorkerPool::WorkerPool(QString program, QStringList arguments, int count, int startsAtOnce)
+    : m_program(std::move(program)), m_arguments(std::move(arguments)),
+      m_startsAtOnce(startsAtOnce > 0 ? startsAtOnce : startsAtOnceFor(QThread::idealThreadCount()))
 {
+    m_startTimer.setInterval(250);
+    connect(&m_startTimer, &QTimer::timeout, this, &WorkerPool::startWaiting);
     for (int i = 0; i < count; ++i) {
         auto slot = std::make_unique<Slot>();
         slot->number = i + 1;
@@ -62,8 +75,34 @@ void WorkerPool::start()
 
 void WorkerPool::launch(Slot& slot)
 {
-    if (m_stopping)
+    if (m_stopping || std::find(m_waiting.begin(), m_waiting.end(), &slot) != m_waiting.end())
         return;
+    m_waiting.push_back(&slot);
+    startWaiting();
+}
+
+void WorkerPool::startWaiting()
+{
+    const qint64 now = monotonicMs();
+    int starting = 0;
+    for (const auto& slot : m_slots)
+        if (slot->startedAtMs >= 0 && now - slot->startedAtMs < kStartGraceMs && slot->process &&
+            slot->process->state() != QProcess::NotRunning)
+            ++starting;
+    while (!m_stopping && !m_waiting.empty() && starting < m_startsAtOnce) {
+        Slot* slot = m_waiting.front();
+        m_waiting.pop_front();
+        startProcess(*slot);
+        ++starting;
+    }
+    if (m_waiting.empty() || m_stopping)
+        m_startTimer.stop();
+    else if (!m_startTimer.isActive())
+        m_startTimer.start();
+}
+
+void WorkerPool::startProcess(Slot& slot)
+{
     slot.process = std::make_unique<QProcess>();
     QProcess* process = slot.process.get();
     process->setProcessChannelMode(QProcess::MergedChannels);
@@ -75,6 +114,10 @@ void WorkerPool::launch(Slot& slot)
             slot.pending.remove(0, end + 1);
             if (m_output && !line.isEmpty())
                 m_output(slot.number, line);
+            if (slot.startedAtMs >= 0 && line.startsWith(QLatin1String("job "))) {
+                slot.startedAtMs = -1; // its browser is at work: the next may start
+                startWaiting();
+            }
         }
     });
     connect(process, &QProcess::finished, this,
@@ -87,6 +130,7 @@ void WorkerPool::launch(Slot& slot)
             ::raise(SIGTERM);
     });
     ++m_started;
+    slot.startedAtMs = monotonicMs();
     process->start(m_program, m_arguments);
     if (m_output)
         m_output(slot.number, QStringLiteral("started (pid %1)").arg(process->processId()));
@@ -95,6 +139,8 @@ void WorkerPool::launch(Slot& slot)
 void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
 {
     const bool crashed = status == QProcess::CrashExit;
+    slot.startedAtMs = -1;
+    QTimer::singleShot(0, this, &WorkerPool::startWaiting);
     if (m_output)
         m_output(slot.number,
                  crashed ? QStringLiteral("ended abnormally") : QStringLiteral("ended (%1)").arg(exitCode));
@@ -132,6 +178,8 @@ void WorkerPool::finished(Slot& slot, int exitCode, QProcess::ExitStatus status)
 void WorkerPool::stop(int graceMs)
 {
     m_stopping = true;
+    m_waiting.clear();
+    m_startTimer.stop();
     for (auto& slot : m_slots)
         if (slot->process && slot->process->state() != QProcess::NotRunning)
             slot->process->terminate();
@@ -150,7 +198,7 @@ void WorkerPool::stop(int graceMs)
 
 int WorkerPool::running() const
 {
-    int count = 0;
+    int count = int(m_waiting.size());
     for (const auto& slot : m_slots)
         if (slot->process && slot->process->state() != QProcess::NotRunning)
             ++count;

@@ -52,6 +52,14 @@ void prepareEnvironment(bool gpuDisabled)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         addChromiumFlag("--no-sandbox");
     }
+    // Over 1,500 places of long lists a browser tree keeps about 100 MB less private memory
+    // (docs/BENCHMARKS.md); the pages harvest the same.
+    addChromiumFlag("--enable-low-end-device-mode");
+    // The zygotes only serve the sandbox; without it they are about 50 MB of PSS per browser for
+    // nothing. The engine refuses to start without them while the sandbox is on.
+    const QByteArray sandboxOff = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (!sandboxOff.isEmpty() && sandboxOff != "0")
+        addChromiumFlag("--no-zygote");
     addChromiumFlag("--disable-background-networking");
     addChromiumFlag("--disable-component-update");
     if (!qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--proxy-server="))

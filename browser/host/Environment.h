@@ -11,7 +11,9 @@ namespace phv::browser {
 //  - as root the engine cannot start its sandbox, so it is switched off there (and only there);
 //  - no background networking, no component updates, no proxy: the engine opens no
 //    connections of its own;
-//  - GPU use is off unless gpuDisabled is false.
+//  - GPU use is off unless gpuDisabled is false;
+//  - the engine's low-end device mode, and no zygote processes where the sandbox is off: less
+//    memory per browser.
 void prepareEnvironment(bool gpuDisabled = true);
 
 // Turns GPU use off for an engine that has not started yet. Returns false when the engine

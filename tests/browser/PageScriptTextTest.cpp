@@ -309,6 +309,10 @@ TEST(BrowserEnvironment, AddsEngineSwitchesOnceAndKeepsTheUsersOwn)
     EXPECT_EQ(flags.count("--disable-background-networking"), 1);
     EXPECT_EQ(flags.count("--disable-component-update"), 1);
     EXPECT_EQ(flags.count("--no-sandbox"), ::geteuid() == 0 ? 1 : 0);
+    // Less memory per browser; no zygotes only where the sandbox is off (the engine needs them for it).
+    EXPECT_EQ(flags.count("--enable-low-end-device-mode"), 1);
+    const QByteArray sandboxOff = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    EXPECT_EQ(flags.count("--no-zygote"), !sandboxOff.isEmpty() && sandboxOff != "0" ? 1 : 0);
     if (::geteuid() == 0) {
         EXPECT_EQ(qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), QByteArray("1"));
     }

@@ -43,6 +43,9 @@ TEST(MainCommandLineTest, ReadsEveryFormTheProgramsUse)
         {{"--batch", "kw.txt", "--workers", "1"}, Mode::Batch, "kw.txt", false, 1, {}, {}},
         {{"--batch", "kw.txt", "--workers", "4"}, Mode::SharedBatch, "kw.txt", false, 4, {}, {}},
         {{"--batch", "kw.txt", "--workers=32", "--continue"}, Mode::SharedBatch, "kw.txt", true, 32, {}, {}},
+        {{"--batch", "kw.txt", "--workers", "200"}, Mode::SharedBatch, "kw.txt", false, 200, {}, {}},
+        // auto: chosen by the run (0 until then).
+        {{"--batch", "kw.txt", "--workers", "auto"}, Mode::SharedBatch, "kw.txt", false, 0, {}, {}},
         {{"--batch", "kw.txt", "--queue", "sqlite"}, Mode::SharedBatch, "kw.txt", false, 1, "sqlite", {}},
         {{"--batch", "kw.txt", "--workers", "4", "--queue", "postgresql://u@127.0.0.1:5432/db"},
          Mode::SharedBatch,
@@ -69,6 +72,7 @@ TEST(MainCommandLineTest, ReadsEveryFormTheProgramsUse)
         EXPECT_EQ(line.keywordsFile, c.keywords) << joined(c.arguments);
         EXPECT_EQ(line.continueRun, c.continueRun) << joined(c.arguments);
         EXPECT_EQ(line.workers, c.workers) << joined(c.arguments);
+        EXPECT_EQ(line.workersAuto, c.arguments.contains(QStringLiteral("auto"))) << joined(c.arguments);
         EXPECT_EQ(line.queue, c.queue) << joined(c.arguments);
         EXPECT_EQ(line.project, c.project) << joined(c.arguments);
         EXPECT_FALSE(line.parsed.help || line.parsed.version) << joined(c.arguments);
@@ -197,8 +201,9 @@ TEST(MainCommandLineTest, RefusesBadLinesNamingTheFault)
         {{"--batch", "--continue"}, "--batch needs a value"},
         {{"--batch="}, "--batch needs a value"},
         {{"--batch", "kw", "--workers"}, "--workers needs a value"},
-        {{"--batch", "kw", "--workers", "0"}, "--workers takes a number from 1 to 32"},
-        {{"--batch", "kw", "--workers", "33"}, "--workers takes a number from 1 to 32"},
+        {{"--batch", "kw", "--workers", "0"}, "--workers takes a number of 1 or more, or auto"},
+        {{"--batch", "kw", "--workers", "-3"}, "--workers takes a number of 1 or more, or auto"},
+        {{"--batch", "kw", "--workers", "automatic"}, "not \"automatic\""},
         {{"--batch", "kw", "--workers", "four"}, "not \"four\""},
         {{"--batch", "kw", "--queue"}, "--queue needs a value"},
         {{"--batch", "kw", "--continue=yes"}, "--continue takes no value"},

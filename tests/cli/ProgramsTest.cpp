@@ -184,9 +184,10 @@ TEST(ProgramsTest, AnswerHelpVersionAndBadLines)
     const ProgramRun missing = run("placeharvest", {"--batch"}, env);
     EXPECT_EQ(missing.code, 2);
     EXPECT_TRUE(missing.err.section('\n', 0, 0).contains("--batch needs a value")) << missing.err.toStdString();
-    const ProgramRun bad = run("placeharvest", {"--batch", home.path("kw.txt"), "--workers", "99"}, env);
+    const ProgramRun bad = run("placeharvest", {"--batch", home.path("kw.txt"), "--workers", "0"}, env);
     EXPECT_EQ(bad.code, 2);
-    EXPECT_TRUE(bad.err.section('\n', 0, 0).contains("--workers takes a number from 1 to 32")) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.section('\n', 0, 0).contains("--workers takes a number of 1 or more, or auto"))
+        << bad.err.toStdString();
     // Nothing was started on the way: no trace, no settings.
     EXPECT_FALSE(QFile::exists(home.path("LOGS")));
     EXPECT_FALSE(QFile::exists(home.path("placeharvest.cfg")));

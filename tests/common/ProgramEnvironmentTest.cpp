@@ -28,6 +28,10 @@ TEST(ProgramEnvironment, NothingSetGivesTheDefaults)
     EXPECT_EQ(environment.queueOutageMs, 900000);
     EXPECT_EQ(environment.proxyCoolDownMs, 1800000);
     EXPECT_FALSE(environment.watchdogStaleSeconds.has_value());
+    EXPECT_EQ(environment.meminfoFile, QStringLiteral("/proc/meminfo"));
+    // The test's stand-in for the machine's memory figures.
+    EXPECT_EQ(withVariables({{QStringLiteral("PLACEHARVEST_MEMINFO"), QStringLiteral("/tmp/meminfo")}}).meminfoFile,
+              QStringLiteral("/tmp/meminfo"));
 }
 
 struct NumberCase

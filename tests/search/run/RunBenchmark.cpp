@@ -3,10 +3,12 @@
 //       a batch run over N places of the local map site (default 300, wait
 //       scale 1): places per minute, the share of wall time taken by the prescribed fixed
 //       waits, resident memory of the program at the first place and at the end, memory per
-//       stored record.
+//       stored record, and the whole browser tree's private and proportional (PSS) memory (the
+//       program with its zygotes and renderers) at the first place, every 50 places and at the end.
 //   phv_run_bench crawler [--pages N]
 //       mailfetch.dat over a local site of N linked pages: pages per second, peak memory.
 #include "RunSupport.h"
+#include "support/TreeMemory.h"
 
 #include <httplib.h>
 
@@ -118,6 +120,10 @@ int search(int count, double scale, bool email)
     const qint64 pid = process->processId();
     QStringList lines;
     long firstRss = -1, lastRss = -1, peak = -1;
+    phv::testing::TreeMemory firstTree, lastTree;
+    QElapsedTimer sampled;
+    sampled.start();
+    const auto tree = [pid] { return phv::testing::treeMemory(phv::testing::parentTable(), pid); };
     double firstPlaceAt = 0;
     int stored = 0;
     while (process->state() != QProcess::NotRunning) {
@@ -130,16 +136,26 @@ int search(int count, double scale, bool email)
                 if (stored == 1) {
                     firstRss = residentKb(pid);
                     firstPlaceAt = clock.elapsed();
+                    firstTree = tree();
                 }
-                if (stored % 50 == 0)
-                    std::printf("  %d places, %.1f s, resident %ld kB\n", stored, clock.elapsed() / 1000.0,
-                                residentKb(pid));
+                if (stored % 50 == 0) {
+                    lastTree = tree();
+                    std::printf("  %d places, %.1f s, resident %ld kB; tree of %d processes: %ld kB private, %ld kB "
+                                "PSS\n",
+                                stored, clock.elapsed() / 1000.0, residentKb(pid), lastTree.processes,
+                                lastTree.privateKb, lastTree.pssKb);
+                }
                 std::fflush(stdout);
             }
         }
         const long rss = residentKb(pid);
         if (rss > 0)
             lastRss = rss;
+        if (sampled.elapsed() > 5000) {
+            if (const auto now = tree(); now.processes > 0)
+                lastTree = now;
+            sampled.restart();
+        }
         peak = std::max(peak, residentKb(pid, "VmHWM:"));
     }
     lines << QString::fromUtf8(process->readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -162,6 +178,9 @@ int search(int count, double scale, bool email)
     std::printf("  resident memory: %ld kB at the first place, %ld kB at the end (peak %ld kB); %.1f kB per stored "
                 "record\n",
                 firstRss, lastRss, peak, stored > 1 ? double(lastRss - firstRss) / (stored - 1) : 0.0);
+    std::printf("  browser tree: %ld kB private, %ld kB PSS at the first place; %ld kB private, %ld kB PSS at the "
+                "last sample (%d processes)\n",
+                firstTree.privateKb, firstTree.pssKb, lastTree.privateKb, lastTree.pssKb, lastTree.processes);
     return process->exitCode();
 }
 
