@@ -69,7 +69,7 @@ int runExportTool(const ExportParameters& parameters, ExportUi& ui, const Export
         log.open(options.programFolder, language.message(phv::msg::TraceCreationDate));
         log.line(parameterErrorLine(parameters), 0);
         if (options.printError)
-            options.printError(QStringLiteral("phvexport_v2: FUNCION must be C, X, J or G. ") +
+            options.printError(QStringLiteral("phvexport_v2: FUNCION must be C, X, J, G or D. ") +
                                parameterErrorLine(parameters).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return 0;
     }
