@@ -124,8 +124,10 @@ const proxy::ProxyAddress* WorkerProxy::usableGateway(const QVector<queue::Proxy
     return nullptr;
 }
 
-std::optional<QString> WorkerProxy::takeNewSession(const proxy::ProxyAddress& gateway, QVector<Candidate>* choices)
+std::optional<QString> WorkerProxy::takeNewSession(const proxy::ProxyAddress& gateway, QVector<Candidate>* choices,
+                                                   bool* madeNew)
 {
+    *madeNew = false;
     const QString own = gateway.displayText();
     const auto lock = m_leases.take(m_runId, {own}, m_owner, kSessionLockMs);
     if (!lock)
@@ -149,11 +151,20 @@ std::optional<QString> WorkerProxy::takeNewSession(const proxy::ProxyAddress& ga
             *choices = {Candidate{session.displayText(), session, true}};
             if (const auto fresh = m_leases.take(m_runId, rows(*choices), m_owner, m_holdMs))
                 result = fresh->proxy;
+            *madeNew = result && !result->isEmpty();
         }
     }
+    if (*madeNew)
+        return result; // the row stays held until the new session's check is told
     if (!m_leases.release(m_runId, own, m_owner))
         return std::nullopt;
     return result;
+}
+
+void WorkerProxy::releaseGatewayRow(const proxy::ProxyAddress& gateway)
+{
+    // A failure leaves the row to its hold's end (kSessionLockMs), as a dead worker's would.
+    m_leases.release(m_runId, gateway.displayText(), m_owner);
 }
 
 QStringList WorkerProxy::rows(const QVector<Candidate>& candidates)
@@ -180,8 +191,9 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         QVector<Candidate> choices = candidates(*states);
         auto taken = m_leases.take(m_runId, rows(choices), m_owner, m_holdMs);
         const proxy::ProxyAddress* gateway = taken && taken->proxy.isEmpty() ? usableGateway(*states, now) : nullptr;
+        bool holdingGatewayRow = false;
         if (gateway) {
-            const auto made = takeNewSession(*gateway, &choices);
+            const auto made = takeNewSession(*gateway, &choices, &holdingGatewayRow);
             if (!made) {
                 taken.reset();
             } else if (made->isEmpty()) {
@@ -199,11 +211,16 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         if (!taken->proxy.isEmpty()) {
             const auto chosen =
                 std::find_if(choices.begin(), choices.end(), [&](const Candidate& c) { return c.row == taken->proxy; });
-            if (chosen == choices.end())
+            if (chosen == choices.end()) {
+                if (holdingGatewayRow)
+                    releaseGatewayRow(*gateway);
                 continue; // not a row this worker asked for: look again
+            }
             const Candidate candidate = *chosen;
             const proxy::ProxyCheckResult check = proxy::checkProxy(candidate.address, site, m_recognisers);
             if (check.works()) {
+                if (holdingGatewayRow)
+                    releaseGatewayRow(*gateway);
                 m_proxy = candidate.address;
                 m_row = candidate.row;
                 m_gatewaySession = candidate.gatewaySession;
@@ -235,6 +252,8 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
                                      !m_leases.markBlocked(m_runId, gateway->displayText(), pause, reason))))
                 if (!rideOut(stopRequested))
                     return stopRequested() ? Taken::Stopped : Taken::Failed;
+            if (holdingGatewayRow)
+                releaseGatewayRow(*gateway);
             if (gatewayFault)
                 m_say(QStringLiteral("proxy %1: %2; no new session until %3")
                           .arg(gateway->displayText(), reason, clockText(pause)));

@@ -87,7 +87,12 @@ private:
     // One worker of the run at a time makes a gateway's new session, holding the gateway's own
     // row meanwhile. The row taken: a session another worker just made, or a new one; empty
     // while another worker holds the gateway's row; nothing on a failure of the queue.
-    std::optional<QString> takeNewSession(const proxy::ProxyAddress& gateway, QVector<Candidate>* choices);
+    // *madeNew: a new session was made, and the gateway's row is still held for its check
+    // (released with releaseGatewayRow once the check has been told to the queue), so a
+    // gateway that refuses its password costs one session's check, not one per worker.
+    std::optional<QString> takeNewSession(const proxy::ProxyAddress& gateway, QVector<Candidate>* choices,
+                                          bool* madeNew);
+    void releaseGatewayRow(const proxy::ProxyAddress& gateway);
     static QStringList rows(const QVector<Candidate>& candidates);
     void renew();
     // After a failed call on the proxy table: waits while its database is away. True once it is
