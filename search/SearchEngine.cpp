@@ -86,7 +86,9 @@ RunOutcome SearchEngine::runJob(const JobScope& job, const QString& keywordLine,
     RecordLines lines;
     LocationChoices unused; // the job names its localities
     m_app.proyecto.xlsParteNumero = 1;
-    return runOnce(false, {lines, unused, filters, [keywordLine] { return keywordLine; }}, view, job);
+    RunInputs inputs{lines, unused, filters, [keywordLine] { return keywordLine; }};
+    inputs.knownPlace = m_jobKnownPlace;
+    return runOnce(false, inputs, view, job);
 }
 
 RunOutcome SearchEngine::run(bool continueMode, const RunInputs& inputs, RunView& view)
