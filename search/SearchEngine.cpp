@@ -170,10 +170,11 @@ bool WindowSearchSteps::programEndAsked() const
 }
 
 void WindowSearchSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
-                            const std::function<bool()>& quitRequested)
+                            const std::function<bool()>& quitRequested, const std::vector<PlaceRecord>& known)
 {
     RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
                      [&window] { return window.keywordText(); }, quitRequested};
+    inputs.knownPlace = knownPlaceAmong(known);
     // A bad area is refused before anything starts, with the reason geo gives.
     const QString areaInput = window.areaInput().trimmed();
     if (!areaInput.isEmpty()) {

@@ -110,7 +110,7 @@ public:
     void unloadBrowser() override;
     bool programEndAsked() const override;
     void run(AppContext& context, MainWindowPort& window, bool continueMode,
-             const std::function<bool()>& quitRequested) override;
+             const std::function<bool()>& quitRequested, const std::vector<PlaceRecord>& known) override;
     bool lastRunFinished() const override
     {
         return m_engine && m_engine->lastEnd().outcome == RunOutcome::Finished;
