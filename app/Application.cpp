@@ -601,7 +601,8 @@ void Application::runSearch(bool continueMode, const std::vector<PlaceRecord>& k
     m_main->showChangesFilter(false); // the list is the run's now
     {
         run::ActiveRun active(m_context.flags);
-        m_parts.search->run(m_context, *m_main, continueMode, [this] { return m_quitRequested; }, known);
+        m_parts.search->run(
+            m_context, *m_main, continueMode, [this] { return m_quitRequested; }, known);
     }
     if (m_parts.search->programEndAsked())
         m_quitRequested = true;

@@ -7,8 +7,8 @@
 #include "core/Trace.h"
 #include "refresh/StateSwap.h"
 
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>

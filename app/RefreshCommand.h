@@ -3,8 +3,8 @@
 // browser or shared) in the refresh's own folder, then the change report and the swap of the
 // refreshed state into the project (refresh/).
 
-#include "common/ProgramCommandLines.h"
 #include "common/PlaceRecord.h"
+#include "common/ProgramCommandLines.h"
 
 #include <functional>
 #include <vector>

@@ -109,8 +109,8 @@ public:
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
     bool programEndAsked() const override;
-    void run(AppContext& context, MainWindowPort& window, bool continueMode,
-             const std::function<bool()>& quitRequested, const std::vector<PlaceRecord>& known) override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode, const std::function<bool()>& quitRequested,
+             const std::vector<PlaceRecord>& known) override;
     bool lastRunFinished() const override
     {
         return m_engine && m_engine->lastEnd().outcome == RunOutcome::Finished;

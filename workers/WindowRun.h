@@ -27,8 +27,8 @@ public:
     explicit WindowRunSteps(phv::SearchSteps& singleBrowser) : m_single(singleBrowser) {}
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
-    void run(AppContext& context, MainWindowPort& window, bool continueMode,
-             const std::function<bool()>& quitRequested, const std::vector<PlaceRecord>& known) override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode, const std::function<bool()>& quitRequested,
+             const std::vector<PlaceRecord>& known) override;
     bool lastRunFinished() const override { return m_lastFinished; }
 
 private:

@@ -298,11 +298,13 @@ TEST_F(RefreshRunOverLinks, ASharedRefreshSkipsAsOneBrowserDoes)
     ASSERT_NE(server, nullptr) << error.toStdString();
     const QString postgres = server->newDatabase(&error);
     ASSERT_FALSE(postgres.isEmpty()) << error.toStdString();
-    for (const QStringList& shared : {QStringList{"--workers", "2"}, QStringList{"--workers", "2", "--queue", postgres}}) {
+    for (const QStringList& shared :
+         {QStringList{"--workers", "2"}, QStringList{"--workers", "2", "--queue", postgres}}) {
         restore();
         const BatchResult result = refresh(QStringList{"--skip-unchanged"} + shared);
         ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
-        EXPECT_EQ(result.linesStartingWith("changes: "), alone.linesStartingWith("changes: ")) << shared.join(" ").toStdString();
+        EXPECT_EQ(result.linesStartingWith("changes: "), alone.linesStartingWith("changes: "))
+            << shared.join(" ").toStdString();
         EXPECT_EQ(readAll(project + "changes.jsonl"), report) << shared.join(" ").toStdString();
         EXPECT_EQ(storedPlaces(), places) << shared.join(" ").toStdString();
     }

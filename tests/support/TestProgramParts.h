@@ -16,8 +16,8 @@ struct TestSearchSteps final : phv::SearchSteps
     // may pass over.
     std::function<bool()> quitRequested;
     std::vector<PlaceRecord> knownPlaces;
-    void run(AppContext& context, phv::MainWindowPort& window, bool continueMode,
-             const std::function<bool()>& quitting, const std::vector<PlaceRecord>& known) override
+    void run(AppContext& context, phv::MainWindowPort& window, bool continueMode, const std::function<bool()>& quitting,
+             const std::vector<PlaceRecord>& known) override
     {
         quitRequested = quitting;
         knownPlaces = known;
