@@ -332,9 +332,9 @@ void Application::initialiseMainWindow()
         }
         return m_parts.project->openProject(m_context, *m_main, dataFile);
     });
-    m_projects->setRefreshProject([this](const QString& folder) {
+    m_projects->setRefreshProject([this](const QString& folder, bool skipUnchanged) {
         closeToolWindow(m_projects.get());
-        refreshProject(folder);
+        refreshProject(folder, skipUnchanged);
     });
     m_projects->fillProjectLists(false);
     connect(m_projects.get(), &ProjectsWindow::closeRequested, this,
@@ -589,7 +589,7 @@ void Application::closeToolWindow(QWidget* window)
     responsiveWait(200, m_context.environment.waitScale);
 }
 
-void Application::runSearch(bool continueMode)
+void Application::runSearch(bool continueMode, const std::vector<PlaceRecord>& known)
 {
     if (m_context.flags.runActive)
         return;
@@ -601,7 +601,8 @@ void Application::runSearch(bool continueMode)
     m_main->showChangesFilter(false); // the list is the run's now
     {
         run::ActiveRun active(m_context.flags);
-        m_parts.search->run(m_context, *m_main, continueMode, [this] { return m_quitRequested; });
+        m_parts.search->run(
+            m_context, *m_main, continueMode, [this] { return m_quitRequested; }, known);
     }
     if (m_parts.search->programEndAsked())
         m_quitRequested = true;
@@ -609,14 +610,15 @@ void Application::runSearch(bool continueMode)
         QCoreApplication::exit(0);
 }
 
-void Application::refreshProject(const QString& projectFolder)
+void Application::refreshProject(const QString& projectFolder, bool skipUnchanged)
 {
     if (m_context.flags.runActive || !m_parts.project || !m_parts.search)
         return;
     WindowRefreshSteps steps;
     steps.open = [this](const QString& dataFile) { return m_parts.project->openProject(m_context, *m_main, dataFile); };
-    steps.runContinued = [this] {
-        runSearch(true);
+    steps.skipUnchanged = skipUnchanged;
+    steps.runContinued = [this](const std::vector<PlaceRecord>& known) {
+        runSearch(true, known);
         return !m_quitRequested && m_parts.search->lastRunFinished();
     };
     QString counts;

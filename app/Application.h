@@ -53,10 +53,10 @@ public:
     bool quitRequested() const { return m_quitRequested; }
 
     // The start and continue commands (what Start, Continue and autostart do).
-    void runSearch(bool continueMode);
+    void runSearch(bool continueMode, const std::vector<PlaceRecord>& known = {});
     // The projects window's Refresh: the project's searches made again in the main window as
     // a continued run of the refresh's own folder; a finished run is reported and swapped in.
-    void refreshProject(const QString& projectFolder);
+    void refreshProject(const QString& projectFolder, bool skipUnchanged);
 
     AppContext& context() { return m_context; }
     LocationChoices& locationChoices() { return m_locations; }

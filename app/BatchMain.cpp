@@ -176,9 +176,10 @@ int runCommandWithoutWindows(const phv::cli::MainCommandLine& commandLine, int a
         }
         if (!commandLine.refreshProject.isEmpty())
             return runRefresh(
-                commandLine, [&](const phv::cli::MainCommandLine& run, const phv::search::KnownPlace& known) {
-                    return phv::workers::runsInWorkers(run) ? phv::workers::runSharedBatch(run, QString(), argc, argv)
-                                                            : runBatch(run, QString(), argc, argv, known);
+                commandLine, [&](const phv::cli::MainCommandLine& run, const std::vector<PlaceRecord>& known) {
+                    return phv::workers::runsInWorkers(run)
+                               ? phv::workers::runSharedBatch(run, QString(), argc, argv, known)
+                               : runBatch(run, QString(), argc, argv, phv::search::knownPlaceAmong(known));
                 });
         if (phv::workers::runsInWorkers(commandLine))
             return phv::workers::runSharedBatch(commandLine, area.isNone() ? QString() : area.text(), argc, argv);

@@ -7,6 +7,7 @@
 #include "core/Trace.h"
 #include "refresh/StateSwap.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -25,7 +26,7 @@ ProjectsWindow::ProjectsWindow(AppContext& context, QWidget* parent)
     , m_context(context)
 {
     setObjectName(QStringLiteral("Window_Proyectos"));
-    setFixedSize(sx(581), sy(428));
+    setFixedSize(sx(581), sy(450));
 
     auto* projectsFrame = new QGroupBox(this);
     projectsFrame->setObjectName(QStringLiteral("Gadget_Proyectos_FrameProyectos"));
@@ -66,6 +67,9 @@ ProjectsWindow::ProjectsWindow(AppContext& context, QWidget* parent)
     m_kept = new QComboBox(this);
     m_kept->setObjectName(QStringLiteral("Gadget_Proyectos_ComboEstados"));
     place(m_kept, 435, 340, 135, 30);
+    m_skipUnchanged = new QCheckBox(this);
+    m_skipUnchanged->setObjectName(QStringLiteral("Gadget_Proyectos_CheckSinCambios"));
+    place(m_skipUnchanged, 295, 420, 275, 22);
     auto* openKept = new QPushButton(this);
     openKept->setObjectName(QStringLiteral("Gadget_Proyectos_ButtonAbrirEstado"));
     place(openKept, 295, 380, 155, 35);
@@ -97,6 +101,7 @@ void ProjectsWindow::applyCaptions()
         ->setText(language.message(msg::RefreshButton));
     findChild<QPushButton*>(QStringLiteral("Gadget_Proyectos_ButtonAbrirEstado"))
         ->setText(language.message(msg::OpenKeptState));
+    m_skipUnchanged->setText(language.message(msg::SkipUnchangedCheck));
 }
 
 QStringList ProjectsWindow::projectNames(const QString& folder, bool descending)
@@ -174,7 +179,7 @@ bool ProjectsWindow::refreshSelected()
     const QString folder = selectedFolder();
     if (folder.isEmpty() || QFileInfo(folder + QStringLiteral("$phv_scrap.tmp")).size() <= 0 || !m_refresh)
         return false;
-    m_refresh(folder);
+    m_refresh(folder, m_skipUnchanged->isChecked());
     return true;
 }
 

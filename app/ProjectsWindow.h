@@ -9,6 +9,7 @@
 #include <functional>
 
 struct AppContext;
+class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QRadioButton;
@@ -26,8 +27,9 @@ public:
 
     void applyCaptions();
     void setOpenProject(OpenProject open) { m_open = std::move(open); }
-    // Refreshes the project of the folder given (ending with "/").
-    using RefreshProject = std::function<void(const QString& projectFolder)>;
+    // Refreshes the project of the folder given (ending with "/"), passing over unchanged places
+    // when the box beside Refresh is ticked.
+    using RefreshProject = std::function<void(const QString& projectFolder, bool skipUnchanged)>;
     void setRefreshProject(RefreshProject refresh) { m_refresh = std::move(refresh); }
 
     // Lists the saved (false) or temporary (true) projects and selects that option.
@@ -64,6 +66,7 @@ private:
     OpenProject m_open;
     RefreshProject m_refresh;
     QComboBox* m_kept = nullptr;
+    QCheckBox* m_skipUnchanged = nullptr;
     QRadioButton* m_saved = nullptr;
     QRadioButton* m_temporary = nullptr;
     QListWidget* m_projects = nullptr;

@@ -9,7 +9,7 @@
 #include "refresh/StateSwap.h"
 
 #include <cstdio>
-#include <map>
+#include <vector>
 
 namespace phv::ui {
 
@@ -46,30 +46,16 @@ int runRefresh(const phv::cli::MainCommandLine& commandLine, const RefreshBatch&
     if (!phv::currentProject::write(work))
         return fail(QStringLiteral("the current project file cannot be written"));
 
-    // The places known before, by their id, for a refresh that passes over unchanged ones.
-    std::map<QString, PlaceRecord> known;
-    if (commandLine.skipUnchanged) {
-        std::vector<PlaceRecord> previous;
-        if (!phv::refresh::readProjectPlaces(project, &previous, &error))
-            return fail(error);
-        for (const PlaceRecord& place : previous)
-            if (!place.placeId.isEmpty())
-                known.emplace(place.placeId, place);
-    }
-    phv::search::KnownPlace knownPlace;
-    if (!known.empty())
-        knownPlace = [&known](const phv::search::ListEntry& entry) -> std::optional<PlaceRecord> {
-            const auto found = known.find(entry.placeId);
-            if (found == known.end() || !phv::search::entryMatches(entry, found->second))
-                return std::nullopt;
-            return found->second;
-        };
+    // The previous state's places, for a refresh that passes over unchanged ones.
+    std::vector<PlaceRecord> known;
+    if (commandLine.skipUnchanged && !phv::refresh::readProjectPlaces(project, &known, &error))
+        return fail(error);
 
     phv::cli::MainCommandLine run = commandLine;
     run.keywordsFile = keywordFile;
     run.continueRun = true;
     run.refreshProject = project;
-    const int code = runBatch(run, knownPlace);
+    const int code = runBatch(run, known);
     if (code != 0) {
         // The refresh's folder stays for --continue; the project is untouched.
         if (code != 2)

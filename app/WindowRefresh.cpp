@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "common/PlaceRecord.h"
 #include "core/AppContext.h"
+#include "refresh/ProjectState.h"
 #include "refresh/RefreshWork.h"
 #include "refresh/StateSwap.h"
 
@@ -27,7 +28,10 @@ WindowRefreshEnd refreshInWindow(AppContext& context, MainWindow& window, const 
         *error = QStringLiteral("the refresh's folder %1 cannot be opened").arg(work);
         return WindowRefreshEnd::Failed;
     }
-    if (!steps.runContinued())
+    std::vector<PlaceRecord> known;
+    if (steps.skipUnchanged && !phv::refresh::readProjectPlaces(projectFolder, &known, error))
+        return WindowRefreshEnd::Failed;
+    if (!steps.runContinued(known))
         return WindowRefreshEnd::Stopped; // Refresh again goes on where it stopped, the project untouched
     if (!phv::refresh::finishRefresh(projectFolder, phv::refresh::stampNow(), counts, error))
         return WindowRefreshEnd::Failed;

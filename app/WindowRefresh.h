@@ -4,9 +4,12 @@
 // run that went through, the report and the swap, the refreshed project opened again and the
 // results list's filter of new or changed places offered.
 
+#include "common/PlaceRecord.h"
+
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 struct AppContext;
 
@@ -17,7 +20,10 @@ class MainWindow;
 struct WindowRefreshSteps
 {
     std::function<bool(const QString& dataFilePath)> open; // opens a project in the window
-    std::function<bool()> runContinued;                    // Continue; true when the run finished
+    // Continue, passing over the previous places given when their list entry is unchanged
+    // (empty: every place is opened); true when the run finished.
+    std::function<bool(const std::vector<PlaceRecord>& known)> runContinued;
+    bool skipUnchanged = false; // the previous places are handed to the run
 };
 
 enum class WindowRefreshEnd { Refreshed, Stopped, Failed };

@@ -166,6 +166,7 @@ constexpr int ChangesNotExported = 1054; // "The change report could not be expo
 constexpr int RefreshButton = 1055;      // "Refresh" (the projects window's button)
 constexpr int OpenKeptState = 1056;      // "Open kept state" (the projects window's button)
 constexpr int OnlyNewOrChanged = 1057;   // "Only new or changed" (the results list's filter)
-constexpr int OwnTextEnd = 1058;         // one past the last
+constexpr int SkipUnchangedCheck = 1058; // "Skip unchanged places" (beside the projects window's Refresh)
+constexpr int OwnTextEnd = 1059;         // one past the last
 
 } // namespace phv::msg

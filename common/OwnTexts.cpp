@@ -99,6 +99,7 @@ const OwnText kOwnTexts[] = {
     {"Message_RefreshButton", "Refresh", "Actualizar"},
     {"Message_OpenKeptState", "Open kept state", "Abrir estado guardado"},
     {"Message_OnlyNewOrChanged", "Only new or changed", "Solo nuevos o cambiados"},
+    {"Message_SkipUnchangedCheck", "Skip unchanged places", "Omitir lugares sin cambios"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

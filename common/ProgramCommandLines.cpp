@@ -19,8 +19,8 @@ ProgramSpec makeMainProgramSpec()
         QStringLiteral("[autoinicio | -update]"),
         QStringLiteral("--batch KEYWORDS_FILE [--continue] [--verbose] [--area AREA]"),
         QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE]"),
-        QStringLiteral("--refresh PROJECT [--workers N] [--queue ADDRESS] [--proxies FILE] [--continue] [--verbose]"),
-        QStringLiteral("--refresh PROJECT --skip-unchanged [--continue] [--verbose]"),
+        QStringLiteral("--refresh PROJECT [--skip-unchanged] [--workers N] [--queue ADDRESS] [--proxies FILE] "
+                       "[--continue] [--verbose]"),
         QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N] [--proxies FILE]"),
         QStringLiteral("--check-proxies [FILE]"),
     };
@@ -45,7 +45,7 @@ ProgramSpec makeMainProgramSpec()
         option("--skip-unchanged", K::Switch, "",
                "with --refresh: do not open a place whose list entry shows the same site id, name, "
                "rating and review count as the project has; it is kept as it was and reported "
-               "unchanged (by default every place is opened again); one browser only for now"),
+               "unchanged (by default every place is opened again); with one browser or several"),
         option("--continue", K::Switch, "",
                "with --batch: continue the project of currentprj.txt (left by a crash), "
                "else the project of placeharvest.cfg"),
@@ -270,9 +270,6 @@ MainCommandLine parseMainCommandLine(const QStringList& arguments)
         return refuse(QStringLiteral("--refresh makes the project's own searches; it does not go with --batch"));
     if (line.skipUnchanged && !refresh)
         return refuse(QStringLiteral("option --skip-unchanged goes with --refresh"));
-    if (line.skipUnchanged && (line.workers != 1 || !line.queue.isEmpty() || !line.proxies.isEmpty()))
-        return refuse(QStringLiteral("--skip-unchanged goes with a one-browser refresh for now, not with --workers "
-                                     "above 1, --queue or --proxies"));
     if (refresh && parsed.isSet(QStringLiteral("--area")))
         return refuse(QStringLiteral("--refresh searches the project's own area; it does not go with --area"));
     if (parsed.isSet(QStringLiteral("--check-proxies"))) {

@@ -4,9 +4,12 @@
 // The window passes itself (MainWindowPort: its run view and what it owns) to the calls that
 // show something. A part left out (tests, tools) makes its steps be skipped with a trace line.
 
+#include "common/PlaceRecord.h"
+
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 struct AppContext;
 class QWidget;
@@ -54,9 +57,10 @@ public:
     virtual bool programEndAsked() const { return false; }
     // Start (continueMode off) or Continue: returns when the run ends or is cancelled. A run
     // the site stopped (too many refused page turns) starts again in continue mode inside,
-    // unless quitRequested() says the program is closing.
+    // unless quitRequested() says the program is closing. `known`: a refresh's previous places
+    // it passes over when their list entry is unchanged (empty: every place is opened).
     virtual void run(AppContext& context, MainWindowPort& window, bool continueMode,
-                     const std::function<bool()>& quitRequested) = 0;
+                     const std::function<bool()>& quitRequested, const std::vector<PlaceRecord>& known) = 0;
     // Whether the last run went through to its end (a refresh is swapped in only then).
     virtual bool lastRunFinished() const { return false; }
 };

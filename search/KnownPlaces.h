@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace phv::search {
 
@@ -26,5 +27,9 @@ using KnownPlace = std::function<std::optional<PlaceRecord>(const ListEntry&)>;
 // A known place answers only to its own id with the same name, rating and review count (the
 // review count compared by its digits).
 bool entryMatches(const ListEntry& entry, const PlaceRecord& known);
+
+// The hook over a previous state's places, by their id (places without one are never passed
+// over); empty when none has an id.
+KnownPlace knownPlaceAmong(const std::vector<PlaceRecord>& previous);
 
 } // namespace phv::search

@@ -86,7 +86,9 @@ RunOutcome SearchEngine::runJob(const JobScope& job, const QString& keywordLine,
     RecordLines lines;
     LocationChoices unused; // the job names its localities
     m_app.proyecto.xlsParteNumero = 1;
-    return runOnce(false, {lines, unused, filters, [keywordLine] { return keywordLine; }}, view, job);
+    RunInputs inputs{lines, unused, filters, [keywordLine] { return keywordLine; }};
+    inputs.knownPlace = m_jobKnownPlace;
+    return runOnce(false, inputs, view, job);
 }
 
 RunOutcome SearchEngine::run(bool continueMode, const RunInputs& inputs, RunView& view)
@@ -168,10 +170,11 @@ bool WindowSearchSteps::programEndAsked() const
 }
 
 void WindowSearchSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
-                            const std::function<bool()>& quitRequested)
+                            const std::function<bool()>& quitRequested, const std::vector<PlaceRecord>& known)
 {
     RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
                      [&window] { return window.keywordText(); }, quitRequested};
+    inputs.knownPlace = knownPlaceAmong(known);
     // A bad area is refused before anything starts, with the reason geo gives.
     const QString areaInput = window.areaInput().trimmed();
     if (!areaInput.isEmpty()) {

@@ -78,6 +78,9 @@ public:
     void setBlockPolicy(BlockPolicy* policy) { m_blockPolicy = policy; }
     BlockPolicy* blockPolicy() const { return m_blockPolicy; }
 
+    // The places later jobs pass over (a shared refresh's); empty, the default: every place is opened.
+    void setJobKnownPlace(KnownPlace knownPlace) { m_jobKnownPlace = std::move(knownPlace); }
+
     // Asked whenever a browser session opens its news page.
     void setErrorNoticeCheck(ErrorNoticeCheck check) { m_errorNotice = std::move(check); }
 
@@ -91,6 +94,7 @@ private:
     QWidget* m_browserArea = nullptr;
     RunView* m_view = nullptr;
     BlockPolicy* m_blockPolicy = nullptr;
+    KnownPlace m_jobKnownPlace;
     ErrorNoticeCheck m_errorNotice;
     RunEnd m_lastEnd;
 };
@@ -105,8 +109,8 @@ public:
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
     bool programEndAsked() const override;
-    void run(AppContext& context, MainWindowPort& window, bool continueMode,
-             const std::function<bool()>& quitRequested) override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode, const std::function<bool()>& quitRequested,
+             const std::vector<PlaceRecord>& known) override;
     bool lastRunFinished() const override
     {
         return m_engine && m_engine->lastEnd().outcome == RunOutcome::Finished;

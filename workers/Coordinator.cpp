@@ -1,4 +1,5 @@
 #include "workers/Coordinator.h"
+#include "workers/RunKnownPlaces.h"
 
 #include "common/MessageIds.h"
 #include "common/ProgramFolder.h"
@@ -189,7 +190,9 @@ bool Coordinator::openQueueAndRun(const QString& folder, const QVector<queue::Jo
             m_view.message(QStringLiteral("%1 searches given up before are tried again").arg(retried));
     }
     return m_queue.setRunSettings(
-        m_runId, phv::settings::buildText(m_context.config, m_context.proyecto, QDateTime::currentDateTime()));
+        m_runId,
+        withKnownPlaces(phv::settings::buildText(m_context.config, m_context.proyecto, QDateTime::currentDateTime()),
+                        m_options.knownPlaces));
 }
 
 QVector<queue::JobSpec> Coordinator::runJobs(const QString& areaText) const

@@ -59,6 +59,9 @@ struct CoordinatorOptions
     // The stored form of the area every keyword is searched over (geo/Area.h); empty: the
     // keyword x locality searches. A continued project keeps the area it was started with.
     QString areaText;
+    // A refresh's previous places its workers pass over when their list entry is unchanged
+    // (empty: every place is opened).
+    std::vector<PlaceRecord> knownPlaces;
 };
 
 enum class CoordinatorOutcome {

@@ -27,6 +27,7 @@
 #include "workers/Coordinator.h"
 #include "workers/JobPace.h"
 #include "workers/JobWorker.h"
+#include "workers/RunKnownPlaces.h"
 #include "workers/WorkerCount.h"
 #include "workers/WorkerPool.h"
 #include "workers/WorkerProxy.h"
@@ -155,14 +156,16 @@ int superviseWorkers(const cli::MainCommandLine& commandLine, int argc, char** a
     return stopped ? 3 : 0;
 }
 
-// The run's settings, as the coordinator's user chose them.
-bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, QString* error)
+// The run's settings, as the coordinator's user chose them, and the places a refresh passes over.
+bool takeRunSettings(queue::JobQueue& queue, qint64 runId, AppContext& context, std::vector<PlaceRecord>* known,
+                     QString* error)
 {
     const auto text = queue.runSettings(runId);
     if (!text) {
         *error = queue.lastError();
         return false;
     }
+    *known = knownPlacesIn(*text);
     const QString language = context.config.idiomaPrograma;
     phv::settings::readText(*text, context.config, context.proyecto);
     if (context.config.idiomaPrograma != language)
@@ -243,7 +246,8 @@ bool runsInWorkers(const cli::MainCommandLine& commandLine)
            (commandLine.mode == cli::MainCommandLine::Mode::Batch && proxiesWanted(commandLine.proxies));
 }
 
-int runSharedBatch(const cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv)
+int runSharedBatch(const cli::MainCommandLine& arguments, const QString& areaText, int argc, char** argv,
+                   const std::vector<PlaceRecord>& known)
 {
     const QString command = QStringLiteral("placeharvest --batch");
     QCoreApplication application(argc, argv);
@@ -279,6 +283,7 @@ int runSharedBatch(const cli::MainCommandLine& arguments, const QString& areaTex
     options.queueAddress = arguments.queue;
     options.continueRun = arguments.continueRun;
     options.areaText = areaText;
+    options.knownPlaces = known;
     options.localities = locations.buildLocalityList(context.proyecto, context.config);
     options.program = QCoreApplication::applicationFilePath();
     options.leaseMs = context.environment.leaseMs;
@@ -369,7 +374,8 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
         return 0;
     }
     QString error = queue.lastError();
-    if (runId == 0 || !takeRunSettings(queue, runId, context, &error)) {
+    std::vector<PlaceRecord> known;
+    if (runId == 0 || !takeRunSettings(queue, runId, context, &known, &error)) {
         fail(command, error);
         return 2;
     }
@@ -392,6 +398,7 @@ int runWorker(const cli::MainCommandLine& arguments, int argc, char** argv)
     search::SearchEngine engine(context);
     engine.setErrorNoticeCheck(update::errorNoticeCheck);
     engine.setBlockPolicy(proxyBinding.blockPolicy());
+    engine.setJobKnownPlace(search::knownPlaceAmong(known));
     if (!engine.startHeadlessBrowser()) {
         fail(command, QStringLiteral("the browser could not be started"));
         return 2;

@@ -9,7 +9,10 @@
 //       a worker (N of them): takes the run's jobs until none is left. With a PostgreSQL queue
 //       and no project it joins the oldest run that has jobs left (another machine's run).
 
+#include "common/PlaceRecord.h"
 #include "common/ProgramCommandLines.h"
+
+#include <vector>
 
 namespace phv::workers {
 
@@ -22,7 +25,9 @@ bool runsInWorkers(const cli::MainCommandLine& commandLine);
 // Each takes the line main() parsed and creates its own application object from argc and
 // argv, so call it before any exists.
 // `areaText`: the stored form of --area (empty: none), read before anything starts.
-int runSharedBatch(const cli::MainCommandLine& commandLine, const QString& areaText, int argc, char** argv);
+// `known`: a refresh's previous places its workers may pass over (empty: none).
+int runSharedBatch(const cli::MainCommandLine& commandLine, const QString& areaText, int argc, char** argv,
+                   const std::vector<PlaceRecord>& known = {});
 int runWorker(const cli::MainCommandLine& commandLine, int argc, char** argv);
 
 } // namespace phv::workers

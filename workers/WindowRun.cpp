@@ -114,7 +114,7 @@ private:
 } // namespace
 
 bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram,
-                   const QString& areaText)
+                   const QString& areaText, const std::vector<PlaceRecord>& known)
 {
     MainWindowPort* port = &window;
     context.run.runStarting();
@@ -131,6 +131,7 @@ bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMod
     options.program = workerProgram.isEmpty() ? QCoreApplication::applicationFilePath() : workerProgram;
     options.leaseMs = context.environment.leaseMs;
     options.areaText = areaText;
+    options.knownPlaces = known;
     context.proyecto.keywords = options.keywords;
 
     proxy::forgetProxyPassword(context.config);
@@ -185,7 +186,7 @@ void WindowRunSteps::unloadBrowser()
 }
 
 void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool continueMode,
-                         const std::function<bool()>& quitRequested)
+                         const std::function<bool()>& quitRequested, const std::vector<PlaceRecord>& known)
 {
     // Proxies: the browser engine takes its proxy once per process, so the harvest runs in
     // worker processes even with one browser.
@@ -199,9 +200,10 @@ void WindowRunSteps::run(AppContext& context, MainWindowPort& window, bool conti
             m_lastFinished = false;
             return;
         }
-        m_lastFinished = runFromWindow(context, window, continueMode, {}, area.isNone() ? QString() : area.text());
+        m_lastFinished =
+            runFromWindow(context, window, continueMode, {}, area.isNone() ? QString() : area.text(), known);
     } else {
-        m_single.run(context, window, continueMode, quitRequested);
+        m_single.run(context, window, continueMode, quitRequested, known);
         m_lastFinished = m_single.lastRunFinished();
     }
 }

@@ -14,9 +14,10 @@ namespace phv::workers {
 
 // The run with several browsers, shown in `window`. The workers run workerProgram (this
 // program when empty); areaText: the stored form of the window's area (empty: none).
+// `known`: a refresh's previous places the workers pass over when their list entry is unchanged.
 // True when the run went through to its end.
 bool runFromWindow(AppContext& context, MainWindowPort& window, bool continueMode, const QString& workerProgram = {},
-                   const QString& areaText = {});
+                   const QString& areaText = {}, const std::vector<PlaceRecord>& known = {});
 
 // The search steps of the windowed program: Start and Continue with one browser (the window's
 // own, through `singleBrowser`) or several.
@@ -26,8 +27,8 @@ public:
     explicit WindowRunSteps(phv::SearchSteps& singleBrowser) : m_single(singleBrowser) {}
     bool startBrowser(AppContext& context, MainWindowPort& window, QWidget* browserArea) override;
     void unloadBrowser() override;
-    void run(AppContext& context, MainWindowPort& window, bool continueMode,
-             const std::function<bool()>& quitRequested) override;
+    void run(AppContext& context, MainWindowPort& window, bool continueMode, const std::function<bool()>& quitRequested,
+             const std::vector<PlaceRecord>& known) override;
     bool lastRunFinished() const override { return m_lastFinished; }
 
 private:

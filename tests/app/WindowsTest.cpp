@@ -558,7 +558,11 @@ TEST(ProjectsWindowListTest, RefreshesAProjectAndOpensItsKeptStates)
         opened << file;
         return true;
     });
-    window.setRefreshProject([&](const QString& projectFolder) { refreshed << projectFolder; });
+    QList<bool> skipped;
+    window.setRefreshProject([&](const QString& projectFolder, bool skipUnchanged) {
+        refreshed << projectFolder;
+        skipped << skipUnchanged;
+    });
     window.fillProjectLists(false);
     EXPECT_EQ(window.keptStates(), QStringList({"20270102-100000", "20270101-100000"}));
     auto* kept = window.findChild<QComboBox*>(QStringLiteral("Gadget_Proyectos_ComboEstados"));
@@ -577,6 +581,13 @@ TEST(ProjectsWindowListTest, RefreshesAProjectAndOpensItsKeptStates)
     EXPECT_FALSE(window.openKeptState(QStringLiteral("../../Other")));
     refresh->click();
     EXPECT_EQ(refreshed, QStringList({project}));
+    // The box beside Refresh asks for passing over unchanged places; unticked by default.
+    auto* skip = window.findChild<QCheckBox*>(QStringLiteral("Gadget_Proyectos_CheckSinCambios"));
+    ASSERT_NE(skip, nullptr);
+    EXPECT_EQ(skip->text(), QStringLiteral("Skip unchanged places"));
+    skip->setChecked(true);
+    refresh->click();
+    EXPECT_EQ(skipped, QList<bool>({false, true}));
 }
 
 TEST(ProgramImagesTest, EveryImageIsDrawnAtItsSizeAndIsNotBlank)

@@ -169,6 +169,14 @@ TEST(MainCommandLineTest, ARefreshIsABatchRunOfAProject)
     const MainCommandLine shared = parseMainCommandLine({"--refresh", "/p/Bakeries/", "--workers", "2"});
     EXPECT_EQ(shared.mode, Mode::SharedBatch);
     EXPECT_EQ(shared.workers, 2);
+    // Passing over unchanged places goes with a shared refresh too.
+    for (const QStringList& sharedSkip : {QStringList{"--refresh", "P", "--skip-unchanged", "--workers", "2"},
+                                          QStringList{"--refresh", "P", "--skip-unchanged", "--queue", "sqlite"},
+                                          QStringList{"--refresh", "P", "--skip-unchanged", "--proxies", "p.txt"}}) {
+        const MainCommandLine line = parseMainCommandLine(sharedSkip);
+        EXPECT_TRUE(line.parsed.error.isEmpty()) << joined(sharedSkip) << ": " << line.parsed.error.toStdString();
+        EXPECT_TRUE(line.skipUnchanged) << joined(sharedSkip);
+    }
     const struct
     {
         QStringList arguments;
@@ -180,8 +188,6 @@ TEST(MainCommandLineTest, ARefreshIsABatchRunOfAProject)
         {{"--refresh", "P", "--worker", "--project", "/p/"}, "do not go together"},
         {{"--refresh", "P", "--project", "/p/"}, "--project goes with --worker"},
         {{"--batch", "kw", "--skip-unchanged"}, "--skip-unchanged goes with --refresh"},
-        {{"--refresh", "P", "--skip-unchanged", "--workers", "2"}, "--skip-unchanged goes with a one-browser"},
-        {{"--refresh", "P", "--skip-unchanged", "--queue", "sqlite"}, "--skip-unchanged goes with a one-browser"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(parseMainCommandLine(c.arguments).parsed.error.contains(QLatin1String(c.named)))

@@ -1,6 +1,7 @@
 // placeharvest --refresh against the local map site: harvest, change the site, refresh; the
 // report gives each place its status, the previous state is kept whole under history/, and a
 // killed refresh or a shared one ends with the same report.
+#include "common/RecordJson.h"
 #include "project/workbook/Workbook.h"
 #include "queue/PostgresServer.h"
 #include "search/run/RunSupport.h"
@@ -260,4 +261,51 @@ TEST_F(RefreshRunOverLinks, SkippingUnchangedEntriesOpensOnlyTheChangedOnes)
     EXPECT_EQ(statusesIn(project + "changes.jsonl").at("La Miga"), "changed");
     EXPECT_EQ(again.linesStartingWith("place: ").last(), "place: read 8, stored 8: Masa Madre Nueva");
     EXPECT_EQ(QDir(project + "history").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 2);
+}
+
+// The same pass over unchanged entries in a shared refresh: its workers know the previous
+// places through the queue, and store those passed over as the one-browser refresh does.
+TEST_F(RefreshRunOverLinks, ASharedRefreshSkipsAsOneBrowserDoes)
+{
+    const auto storedPlaces = [this] {
+        QStringList places;
+        for (const PlaceRecord& place : readProject(project)) {
+            PlaceRecord own = place;
+            own.rowNumber = 0; // the row a shared run's writer gives may differ; the place may not
+            places << phv::recordToJson(own);
+        }
+        return places;
+    };
+    // The project back as it was before any refresh.
+    const auto restore = [this] {
+        QDir(project + "history").removeRecursively();
+        for (const QString& name : QDir(project).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(project + name);
+        for (const auto& [name, bytes] : before) {
+            QFile file(project + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+    };
+    const BatchResult alone = refresh({"--skip-unchanged"});
+    ASSERT_EQ(alone.exitCode, 0) << alone.lines.join('\n').toStdString() << alone.errors.toStdString();
+    const QByteArray report = readAll(project + "changes.jsonl");
+    const QStringList places = storedPlaces();
+    ASSERT_EQ(places.size(), 8);
+
+    QString error;
+    phv_test::PostgresServer* server = phv_test::sharedPostgres->server(&error);
+    ASSERT_NE(server, nullptr) << error.toStdString();
+    const QString postgres = server->newDatabase(&error);
+    ASSERT_FALSE(postgres.isEmpty()) << error.toStdString();
+    for (const QStringList& shared :
+         {QStringList{"--workers", "2"}, QStringList{"--workers", "2", "--queue", postgres}}) {
+        restore();
+        const BatchResult result = refresh(QStringList{"--skip-unchanged"} + shared);
+        ASSERT_EQ(result.exitCode, 0) << result.lines.join('\n').toStdString() << result.errors.toStdString();
+        EXPECT_EQ(result.linesStartingWith("changes: "), alone.linesStartingWith("changes: "))
+            << shared.join(" ").toStdString();
+        EXPECT_EQ(readAll(project + "changes.jsonl"), report) << shared.join(" ").toStdString();
+        EXPECT_EQ(storedPlaces(), places) << shared.join(" ").toStdString();
+    }
 }

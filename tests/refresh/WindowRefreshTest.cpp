@@ -46,9 +46,12 @@ TEST(WindowRefresh, RunsInTheMainWindowAndShowsOnlyWhatIsNewOrChanged)
     steps.open = [&](const QString& dataFile) { return projects.openProject(over.context, window, dataFile); };
     // The first Continue is cancelled after two places, as the user may; the second goes through.
     int continues = 0;
-    steps.runContinued = [&] {
+    std::vector<size_t> knownCounts;
+    steps.runContinued = [&](const std::vector<PlaceRecord>& known) {
+        knownCounts.push_back(known.size());
         phv::search::RunInputs inputs{window.recordLines(), window.locationChoices(), window.filterLists(),
                                       [&window] { return window.keywordText(); }};
+        inputs.knownPlace = phv::search::knownPlaceAmong(known);
         if (++continues == 1) {
             EXPECT_EQ(window.keywordText(), "panaderias") << "the project's own keywords";
             QTimer stopper;
@@ -66,10 +69,14 @@ TEST(WindowRefresh, RunsInTheMainWindowAndShowsOnlyWhatIsNewOrChanged)
     EXPECT_EQ(phv::ui::refreshInWindow(over.context, window, project, steps, &counts, &error),
               phv::ui::WindowRefreshEnd::Stopped);
     EXPECT_EQ(phv_test::readFile(project + "$phv_scrap.tmp"), savedData) << "a stopped refresh leaves the project";
+    // Skipping asked for: the run is handed the project's places (the article list shows no
+    // ids, so each is still opened and the report is the same).
+    steps.skipUnchanged = true;
     ASSERT_EQ(phv::ui::refreshInWindow(over.context, window, project, steps, &counts, &error),
               phv::ui::WindowRefreshEnd::Refreshed)
         << error.toStdString();
     EXPECT_EQ(counts, "changes: new 1, changed 2, unchanged 2, closed 3, not_seen 1");
+    EXPECT_EQ(knownCounts, std::vector<size_t>({0u, 8u}));
     EXPECT_EQ(over.context.proyecto.rutaPROYECTO, project) << "the refreshed project is the window's";
     EXPECT_EQ(QDir(project + "history").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
 

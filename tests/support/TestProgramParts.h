@@ -12,12 +12,15 @@ struct TestSearchSteps final : phv::SearchSteps
     std::function<void(AppContext&, phv::MainWindowPort&, bool continueMode)> onRun;
     bool startBrowser(AppContext&, phv::MainWindowPort&, QWidget*) override { return false; }
     void unloadBrowser() override {}
-    // What the window passed with the last run: whether the program is closing.
+    // What the window passed with the last run: whether the program is closing, the places it
+    // may pass over.
     std::function<bool()> quitRequested;
-    void run(AppContext& context, phv::MainWindowPort& window, bool continueMode,
-             const std::function<bool()>& quitting) override
+    std::vector<PlaceRecord> knownPlaces;
+    void run(AppContext& context, phv::MainWindowPort& window, bool continueMode, const std::function<bool()>& quitting,
+             const std::vector<PlaceRecord>& known) override
     {
         quitRequested = quitting;
+        knownPlaces = known;
         if (onRun)
             onRun(context, window, continueMode);
     }

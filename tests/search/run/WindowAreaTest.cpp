@@ -99,7 +99,7 @@ TEST_F(WindowAreaTest, ABadAreaIsRefusedBeforeAnythingStartsWithOneBrowserOrSeve
         ASSERT_FALSE(phv::geo::Area::parse(input, &area, &reason)) << input.toStdString();
         w.boxes.clear();
         w.config.areaField()->setText(input);
-        steps.run(w.over.context, *w.over.window, false, {});
+        steps.run(w.over.context, *w.over.window, false, {}, {});
         ASSERT_EQ(w.boxes.size(), 1) << input.toStdString();
         EXPECT_TRUE(w.boxes[0].contains(QStringLiteral("Area refused: ") + reason)) << w.boxes[0].toStdString();
         EXPECT_FALSE(QFile::exists(w.projectFile(QStringLiteral("area.txt"))));
@@ -115,7 +115,7 @@ TEST_F(WindowAreaTest, ABadAreaIsRefusedBeforeAnythingStartsWithOneBrowserOrSeve
     ASSERT_FALSE(phv::geo::Area::parse(bad, &area, &reason));
     w.boxes.clear();
     w.config.areaField()->setText(bad);
-    several.run(w.over.context, *w.over.window, false, {});
+    several.run(w.over.context, *w.over.window, false, {}, {});
     phv::setBrowsersAtOnce(1);
     ASSERT_EQ(w.boxes.size(), 1);
     EXPECT_TRUE(w.boxes[0].contains(QStringLiteral("Area refused: ") + reason)) << w.boxes[0].toStdString();
@@ -131,7 +131,7 @@ TEST_F(WindowAreaTest, AGoodAreaIsSearchedOverViewsAndShownAgainWhenTheProjectIs
         AreaWindow w(*home);
         w.config.areaField()->setText(QStringLiteral(" ") + WestHalf);
         phv::search::WindowSearchSteps steps;
-        steps.run(w.over.context, *w.over.window, false, {});
+        steps.run(w.over.context, *w.over.window, false, {}, {});
         steps.unloadBrowser();
         folder = w.over.context.proyecto.rutaPROYECTO;
         // The list of the whole town would stop at the cap; the area's six bars are all stored.
