@@ -18,7 +18,8 @@ ProgramSpec makeMainProgramSpec()
     spec.synopsis = {
         QStringLiteral("[autoinicio | -update]"),
         QStringLiteral("--batch KEYWORDS_FILE [--continue] [--verbose] [--area AREA]"),
-        QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE]"),
+        QStringLiteral("--batch KEYWORDS_FILE --workers N [--queue ADDRESS] [--continue] [--proxies FILE] "
+                       "[--area AREA]"),
         QStringLiteral("--refresh PROJECT [--skip-unchanged] [--workers N] [--queue ADDRESS] [--proxies FILE] "
                        "[--continue] [--verbose]"),
         QStringLiteral("--worker (--project FOLDER | --queue ADDRESS) [--workers N] [--proxies FILE]"),
@@ -73,7 +74,9 @@ ProgramSpec makeMainProgramSpec()
         option("--proxies", K::Value, "FILE",
                "with --batch or --worker: harvest through the proxies of FILE (one "
                "http://[user:password@]host:port or socks5://host:port a line) instead of the "
-               "program folder's proxies.txt; a run with proxies runs in worker processes, one proxy each"),
+               "program folder's proxies.txt; a run with proxies runs in worker processes, one proxy each "
+               "(\"Browsers per proxy\" lets more share one); a line with {session} in its user name is a "
+               "rotating gateway, which gives each browser a session of its own"),
         option("--check-proxies", K::OptionalValue, "FILE",
                "check every proxy of FILE (default: the program folder's proxies.txt): reachable, "
                "password accepted, time to the map site's first byte, blocked or not; exit 0 when "
