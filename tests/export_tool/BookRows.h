@@ -95,4 +95,29 @@ json.dump(rows, sys.stdout)
     return QJsonDocument::fromJson(process.readAllStandardOutput()).array();
 }
 
+// `csv` opened by LibreOffice, headless with a profile in `profileFolder`, through `filter`
+// (its CSV import options) and saved as XLSX in `outFolder`; the rows of that workbook
+// (`bookName` there), read as readBook does. Empty, with a failure added, when the conversion
+// fails.
+inline QJsonArray readThroughLibreOffice(const QString& profileFolder, const QString& csv, const QString& filter,
+                                         const QString& outFolder, const QString& bookName)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("/usr/bin/soffice"));
+    process.setArguments({"-env:UserInstallation=file://" + profileFolder, "--headless", "--infilter=" + filter,
+                          "--convert-to", "xlsx", "--outdir", outFolder, csv});
+    process.start();
+    if (!process.waitForFinished(180000)) {
+        process.kill();
+        process.waitForFinished();
+        ADD_FAILURE() << "LibreOffice did not end";
+        return {};
+    }
+    if (process.exitCode() != 0) {
+        ADD_FAILURE() << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return readBook(outFolder + "/" + bookName);
+}
+
 } // namespace exporttest

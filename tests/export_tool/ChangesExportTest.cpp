@@ -18,6 +18,7 @@ namespace {
 
 using exporttest::readAll;
 using exporttest::readBook;
+using exporttest::readThroughLibreOffice;
 
 // A closed place, a renamed one with a rating change, a new and a not-seen one; texts with
 // the characters a CSV or a cell must keep.
@@ -99,15 +100,9 @@ TEST_F(ChangesExport, CsvOpensInLibreOffice)
     const QString soffice = QStringLiteral("/usr/bin/soffice");
     if (!QFileInfo::exists(soffice))
         PHV_MISSING_PART("LibreOffice (/usr/bin/soffice) is not installed; install libreoffice-calc-nogui");
-    QProcess process;
-    process.setProgram(soffice);
-    process.setArguments({"-env:UserInstallation=file://" + m_dir.path() + "/profile", "--headless",
-                          "--infilter=Text - txt - csv (StarCalc):44,34,76", "--convert-to", "xlsx", "--outdir",
-                          m_dir.path() + "/lo", csv});
-    process.start();
-    ASSERT_TRUE(process.waitForFinished(180000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    expectReportRows(readBook(m_dir.path() + "/lo/changes.xlsx"), "LibreOffice");
+    expectReportRows(readThroughLibreOffice(m_dir.path() + "/profile", csv, "Text - txt - csv (StarCalc):44,34,76",
+                                            m_dir.path() + "/lo", "changes.xlsx"),
+                     "LibreOffice");
 }
 
 TEST_F(ChangesExport, JsonLinesKeepTheReportsObjects)

@@ -22,6 +22,7 @@ namespace {
 
 using exporttest::readAll;
 using exporttest::readBook;
+using exporttest::readThroughLibreOffice;
 
 // Hours in one column, reviews in one cell: the columns of a data row.
 enum Column {
@@ -280,15 +281,9 @@ TEST_F(PlainExport, PlaceIdColumnsOnlyOnRequest)
     const QString soffice = QStringLiteral("/usr/bin/soffice");
     if (!QFileInfo::exists(soffice))
         PHV_MISSING_PART("LibreOffice (/usr/bin/soffice) is not installed; install libreoffice-calc-nogui");
-    QProcess process;
-    process.setProgram(soffice);
-    process.setArguments({"-env:UserInstallation=file://" + m_dir.path() + "/profile", "--headless",
-                          "--infilter=Text - txt - csv (StarCalc):9,34,76", "--convert-to", "xlsx", "--outdir",
-                          m_dir.path() + "/libreoffice", csv});
-    process.start();
-    ASSERT_TRUE(process.waitForFinished(180000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    expectColumns(readBook(m_dir.path() + "/libreoffice/extra.xlsx"), "LibreOffice");
+    expectColumns(readThroughLibreOffice(m_dir.path() + "/profile", csv, "Text - txt - csv (StarCalc):9,34,76",
+                                         m_dir.path() + "/libreoffice", "extra.xlsx"),
+                  "LibreOffice");
 }
 
 } // namespace
