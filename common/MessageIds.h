@@ -167,6 +167,17 @@ constexpr int RefreshButton = 1055;      // "Refresh" (the projects window's but
 constexpr int OpenKeptState = 1056;      // "Open kept state" (the projects window's button)
 constexpr int OnlyNewOrChanged = 1057;   // "Only new or changed" (the results list's filter)
 constexpr int SkipUnchangedCheck = 1058; // "Skip unchanged places" (beside the projects window's Refresh)
-constexpr int OwnTextEnd = 1059;         // one past the last
+// The details of the update's error box (%1 a file or the reason's own text).
+constexpr int UpdateFileMissing = 1059;        // "the downloaded file is empty or missing"
+constexpr int UpdateFileIncomplete = 1060;     // "the download is incomplete"
+constexpr int UpdateFileMismatch = 1061;       // "does not match the published size and checksum"
+constexpr int UpdateBadSignature = 1062;       // "the signature is not valid"
+constexpr int UpdateNothingInstalled = 1063;   // "Nothing was installed."
+constexpr int UpdateNotAProgram = 1064;        // "%1: not a program for this system."
+constexpr int UpdateIndexUnsigned = 1065;      // "The update index (%1) has no valid signature."
+constexpr int UpdateIndexInvalid = 1066;       // "Update index not valid: %1"
+constexpr int UpdateFileNotReplaced = 1067;    // "%1: could not be replaced."
+constexpr int UpdateProgramNotReplaced = 1068; // "Could not replace the program %1"
+constexpr int OwnTextEnd = 1069;               // one past the last
 
 } // namespace phv::msg

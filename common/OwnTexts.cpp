@@ -100,6 +100,19 @@ const OwnText kOwnTexts[] = {
     {"Message_OpenKeptState", "Open kept state", "Abrir estado guardado"},
     {"Message_OnlyNewOrChanged", "Only new or changed", "Solo nuevos o cambiados"},
     {"Message_SkipUnchangedCheck", "Skip unchanged places", "Omitir lugares sin cambios"},
+    {"Message_UpdateFileMissing", "the downloaded file is empty or missing",
+     "el archivo descargado está vacío o no existe"},
+    {"Message_UpdateFileIncomplete", "the download is incomplete", "la descarga está incompleta"},
+    {"Message_UpdateFileMismatch", "does not match the published size and checksum",
+     "no coincide con el tamaño y la suma de comprobación publicados"},
+    {"Message_UpdateBadSignature", "the signature is not valid", "la firma no es válida"},
+    {"Message_UpdateNothingInstalled", "Nothing was installed.", "No se ha instalado nada."},
+    {"Message_UpdateNotAProgram", "%1: not a program for this system.", "%1: no es un programa para este sistema."},
+    {"Message_UpdateIndexUnsigned", "The update index (%1) has no valid signature.",
+     "El índice de actualización (%1) no tiene una firma válida."},
+    {"Message_UpdateIndexInvalid", "Update index not valid: %1", "Índice de actualización no válido: %1"},
+    {"Message_UpdateFileNotReplaced", "%1: could not be replaced.", "%1: no se pudo reemplazar."},
+    {"Message_UpdateProgramNotReplaced", "Could not replace the program %1", "No se pudo reemplazar el programa %1"},
 };
 static_assert(std::size(kOwnTexts) == msg::OwnTextEnd - msg::OwnTextFirst, "one entry per own text id");
 

@@ -121,7 +121,8 @@ RepairResult repairRuntimeFiles(const QString& listText, const RepairOptions& op
         QFile::remove(temporary);
         result.failed.append(entry.path);
         if (outcome == FetchOutcome::BadSignature || outcome == FetchOutcome::Mismatch)
-            refused.append(entry.path + QStringLiteral(": ") + fetchOutcomeText(outcome));
+            refused.append(entry.path + QStringLiteral(": ") +
+                           (options.language ? fetchOutcomeText(outcome, *options.language) : fetchOutcomeText(outcome)));
         trace::line(QStringLiteral("REPARACIÓN: ") + entry.path + QStringLiteral(" - ") +
                     (outcome == FetchOutcome::Verified ? QStringLiteral("no se pudo colocar")
                                                        : fetchOutcomeText(outcome) + QStringLiteral(", descartado")));

@@ -1,6 +1,8 @@
 #include "update/UpdateCheck.h"
 
+#include "common/LanguageTable.h"
 #include "common/MessageIds.h"
+#include "common/OwnTexts.h"
 #include "core/AppContext.h"
 #include "core/Settings.h"
 #include "core/Trace.h"
@@ -20,10 +22,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 namespace phv::update {
 
 namespace {
+
+// An own text by its id; the trace's form is the Spanish one.
+using TextOf = std::function<QString(int)>;
+QString traceText(int id)
+{
+    return QString::fromUtf8(language::ownText(id)->spanish);
+}
 
 constexpr int RenameAttempts = 1001;
 
@@ -131,12 +141,15 @@ bool fetchProbe(const QString& server, const DownloadSettings& settings, const Q
 
 constexpr QFile::Permissions ExecutePermissions = QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther;
 
-void reportFailure(AppContext& context, const QString& detail)
+// `detail` builds the failure's text from own texts: the trace gets it in Spanish, as every
+// line of the trace, and the box in the interface's language.
+void reportFailure(AppContext& context, const std::function<QString(const TextOf&)>& detail)
 {
-    trace::line(QStringLiteral("ACTUALIZACIÓN: ") + detail, 0);
+    trace::line(QStringLiteral("ACTUALIZACIÓN: ") + detail(traceText), 0);
     const LanguageTable& language = context.language;
+    const TextOf shown = [&](int id) { return language.message(id); };
     context.dialogs->inform(language.message(msg::UpdateErrorTitle),
-                            language.message(msg::UpdateNotDownloaded) + QStringLiteral("\n\n") + detail,
+                            language.message(msg::UpdateNotDownloaded) + QStringLiteral("\n\n") + detail(shown),
                             dialogs::Icon::Error);
 }
 
@@ -276,21 +289,35 @@ FetchOutcome fetchChecked(const QString& url, const QString& temporaryPath, cons
     return outcome;
 }
 
-QString fetchOutcomeText(FetchOutcome outcome)
+namespace {
+int fetchOutcomeTextId(FetchOutcome outcome)
 {
     switch (outcome) {
     case FetchOutcome::Verified:
         break;
     case FetchOutcome::Missing:
-        return QStringLiteral("el archivo descargado está vacío o no existe");
+        return msg::UpdateFileMissing;
     case FetchOutcome::Incomplete:
-        return QStringLiteral("la descarga está incompleta");
+        return msg::UpdateFileIncomplete;
     case FetchOutcome::Mismatch:
-        return QStringLiteral("no coincide con el tamaño y la suma de comprobación publicados");
+        return msg::UpdateFileMismatch;
     case FetchOutcome::BadSignature:
-        return QStringLiteral("la firma no es válida");
+        return msg::UpdateBadSignature;
     }
-    return QString();
+    return 0;
+}
+} // namespace
+
+QString fetchOutcomeText(FetchOutcome outcome)
+{
+    const int id = fetchOutcomeTextId(outcome);
+    return id ? traceText(id) : QString();
+}
+
+QString fetchOutcomeText(FetchOutcome outcome, const LanguageTable& language)
+{
+    const int id = fetchOutcomeTextId(outcome);
+    return id ? language.message(id) : QString();
 }
 
 bool isProgramOfThisPlatform(const QString& path)
@@ -391,8 +418,10 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     if (!published.signatureValid) {
         if (view)
             view->showPublishedStamp(local);
-        reportFailure(context, QStringLiteral("El índice de actualización (") + QLatin1String(ManifestName) +
-                                   QStringLiteral(") no tiene una firma válida. No se ha instalado nada."));
+        reportFailure(context, [](const TextOf& text) {
+            return text(msg::UpdateIndexUnsigned).arg(QLatin1String(ManifestName)) + QLatin1Char(' ') +
+                   text(msg::UpdateNothingInstalled);
+        });
         close();
         return UpdateResult::Failed;
     }
@@ -406,8 +435,9 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
         return UpdateResult::NoUpdate;
     }
     if (!manifest.rejectedLines.isEmpty() || manifest.entries.isEmpty()) {
-        reportFailure(context, QStringLiteral("Índice de actualización no válido: ") +
-                                   manifest.rejectedLines.join(QLatin1String(", ")));
+        reportFailure(context, [&](const TextOf& text) {
+            return text(msg::UpdateIndexInvalid).arg(manifest.rejectedLines.join(QLatin1String(", ")));
+        });
         close();
         return UpdateResult::Failed;
     }
@@ -441,8 +471,10 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
             entry.url(), temporary, ExpectedFile{entry.size, entry.sha256, {}, {}}, fetch, options.download);
         if (outcome != FetchOutcome::Verified) {
             removeAll(temporaries);
-            reportFailure(context, entry.name + QStringLiteral(": ") + fetchOutcomeText(outcome) +
-                                       QStringLiteral(". No se ha instalado nada."));
+            reportFailure(context, [&](const TextOf& text) {
+                return entry.name + QStringLiteral(": ") + text(fetchOutcomeTextId(outcome)) + QStringLiteral(". ") +
+                       text(msg::UpdateNothingInstalled);
+            });
             close();
             return UpdateResult::Failed;
         }
@@ -451,8 +483,10 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     }
     if (!isProgramOfThisPlatform(temporaries.first())) {
         removeAll(temporaries);
-        reportFailure(context, manifest.entries.first().name +
-                                   QStringLiteral(": no es un programa para este sistema. No se ha instalado nada."));
+        reportFailure(context, [&](const TextOf& text) {
+            return text(msg::UpdateNotAProgram).arg(manifest.entries.first().name) + QLatin1Char(' ') +
+                   text(msg::UpdateNothingInstalled);
+        });
         close();
         return UpdateResult::Failed;
     }
@@ -466,13 +500,15 @@ UpdateResult runUpdateCheck(AppContext& context, const UpdateCheckOptions& optio
     for (int i = 1; i < count; ++i) {
         if (!moveIntoPlace(temporaries.at(i), destinations.at(i))) {
             removeAll(temporaries.mid(i));
-            reportFailure(context, destinations.at(i) + QStringLiteral(": no se pudo reemplazar."));
+            reportFailure(context,
+                          [&](const TextOf& text) { return text(msg::UpdateFileNotReplaced).arg(destinations.at(i)); });
             close();
             return UpdateResult::Failed;
         }
     }
     if (!installProgramFile(temporaries.first(), options.runningProgram, context.environment.waitScale)) {
-        reportFailure(context, QStringLiteral("No se pudo reemplazar el programa ") + options.runningProgram);
+        reportFailure(context,
+                      [&](const TextOf& text) { return text(msg::UpdateProgramNotReplaced).arg(options.runningProgram); });
         close();
         return UpdateResult::Failed;
     }

@@ -19,6 +19,8 @@
 
 struct AppContext;
 
+class LanguageTable;
+
 namespace phv::update {
 
 // Primary server or, when the probe file cannot be fetched from it, the mirror. Both end
@@ -80,8 +82,10 @@ using FileFetcher = std::function<void(const QString& url, const QString& destin
 FetchOutcome fetchChecked(const QString& url, const QString& temporaryPath, const ExpectedFile& expected,
                           const FileFetcher& fetch, const DownloadSettings& settings);
 
-// The reason of a failed fetch for the user and the trace, e.g. "la firma no es válida".
+// The reason of a failed fetch as the trace says it, e.g. "la firma no es válida".
 QString fetchOutcomeText(FetchOutcome outcome);
+// The same in the language of `language`, for the user's boxes.
+QString fetchOutcomeText(FetchOutcome outcome, const LanguageTable& language);
 
 // true when `path` is a program (ELF executable) for the machine this program runs on.
 bool isProgramOfThisPlatform(const QString& path);

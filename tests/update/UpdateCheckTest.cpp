@@ -355,9 +355,12 @@ TEST_F(UpdateCheckTest, FailureBoxSpeaksTheInterfaceLanguage)
     {
         const char* language;
         QString box;
+        QString detail;
     } cases[] = {
-        {"english", QStringLiteral("Update error: Could not download the update")},
-        {"spanish", QStringLiteral("Error Actualizando: No se pudo descargar actualización")},
+        {"english", QStringLiteral("Update error: Could not download the update"),
+         QStringLiteral("The update index (lastversion.dat) has no valid signature. Nothing was installed.")},
+        {"spanish", QStringLiteral("Error Actualizando: No se pudo descargar actualización"),
+         QStringLiteral("El índice de actualización (lastversion.dat) no tiene una firma válida. No se ha instalado nada.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.language);
@@ -368,6 +371,7 @@ TEST_F(UpdateCheckTest, FailureBoxSpeaksTheInterfaceLanguage)
         EXPECT_EQ(runUpdateCheck(context, options()), UpdateResult::Failed);
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages.first().contains(c.box)) << messages.first().toStdString();
+        EXPECT_TRUE(messages.first().contains(c.detail)) << messages.first().toStdString();
     }
 }
 
