@@ -7,6 +7,7 @@
 //       renderers included): peak resident, private and proportional (PSS) against the
 //       single-browser run's, and the PSS of all workers together; the claims and places per
 //       second the queue took, and the coordinator's own CPU (its writer).
+#include "BenchData.h"
 #include "search/run/RunSupport.h"
 #include "support/TreeMemory.h"
 
@@ -26,78 +27,6 @@ using namespace phv::runtest;
 using nlohmann::json;
 
 namespace {
-
-const QStringList kProvinces = {QStringLiteral("Madrid"), QStringLiteral("Sevilla"),  QStringLiteral("Valencia"),
-                                QStringLiteral("Bilbao"), QStringLiteral("Zaragoza"), QStringLiteral("Murcia"),
-                                QStringLiteral("Malaga"), QStringLiteral("Cordoba")};
-
-// The p-th province: one word, distinct for any p, so that no search repeats another.
-QString provinceName(int p)
-{
-    QString name = kProvinces.at(p % kProvinces.size());
-    for (int round = p / int(kProvinces.size()); round > 0; round /= 26)
-        name += QChar(u'a' + (round - 1) % 26);
-    return name;
-}
-
-// jobs searches (two keywords times jobs/2 provinces), `places` distinct places each.
-json benchData(int jobs, int places)
-{
-    json all = json::array();
-    json searches = json::array();
-    const int provinces = std::max(1, jobs / 2);
-    for (const char* keyword : {"tapas", "vinos"}) {
-        for (int p = 0; p < provinces; ++p) {
-            const std::string province = provinceName(p).toStdString();
-            json results = json::array();
-            for (int n = 1; n <= places; ++n) {
-                const std::string id = std::string(keyword) + "_" + std::to_string(p) + "_" + std::to_string(n);
-                all.push_back(place(id, std::string(keyword) + " " + province + " " + std::to_string(n), province,
-                                    province, "Region " + province, 0));
-                results.push_back(id);
-            }
-            std::string near = province;
-            std::transform(near.begin(), near.end(), near.begin(), ::tolower);
-            searches.push_back({{"keyword", keyword}, {"near", near}, {"results", results}});
-        }
-    }
-    return json{{"switches", {{"pageSize", 20}}}, {"places", all}, {"searches", searches}};
-}
-
-struct ProcessInfo
-{
-    qint64 parent = 0;
-    qint64 cpuTicks = 0; // utime + stime
-    long rssKb = 0;
-};
-
-QMap<qint64, ProcessInfo> processTable()
-{
-    QMap<qint64, ProcessInfo> table;
-    const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
-    const auto stats = phv::testing::processStats();
-    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
-        const QList<QByteArray>& fields = *it;
-        if (fields.size() < 22)
-            continue;
-        ProcessInfo info;
-        info.parent = fields.at(1).toLongLong();
-        info.cpuTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
-        info.rssKb = fields.at(21).toLong() * pageKb;
-        table.insert(it.key(), info);
-    }
-    return table;
-}
-
-QList<qint64> descendants(const QMap<qint64, ProcessInfo>& table, qint64 root)
-{
-    QList<qint64> found{root};
-    for (int i = 0; i < found.size(); ++i)
-        for (auto it = table.cbegin(); it != table.cend(); ++it)
-            if (it->parent == found.at(i))
-                found.append(it.key());
-    return found;
-}
 
 struct Figures
 {
@@ -216,14 +145,7 @@ int main(int argc, char** argv)
     RunHome home(benchData(jobs, places), config, {QStringLiteral("tapas"), QStringLiteral("vinos")});
     if (!home.ok())
         return 1;
-    {
-        QFile data(home.path() + QStringLiteral("paises/ES.dat"));
-        data.open(QIODevice::WriteOnly);
-        for (int p = 0; p < std::max(1, jobs / 2); ++p) {
-            const QString province = provinceName(p);
-            data.write(QStringLiteral("%1\t%1\tRegion %1\t%2\n").arg(province).arg(900000 - p).toUtf8());
-        }
-    }
+    writeProvinces(home.path(), jobs);
     std::printf("shared run benchmark: %d searches x %d places, wait scale %.2f, %ld cores\n", jobs, places, scale,
                 sysconf(_SC_NPROCESSORS_ONLN));
     // --no-single: many searches take a single browser hours.
