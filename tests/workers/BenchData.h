@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 namespace phv::runtest {
@@ -65,6 +66,69 @@ inline bool writeProvinces(const QString& home, int jobs)
         data.write(QStringLiteral("%1\t%1\tRegion %1\t%2\n").arg(province).arg(900000 - p).toUtf8());
     }
     return true;
+}
+
+// The value given after `name` on the command line, or the fallback.
+inline QString optionValue(const QStringList& args, const QString& name, const QString& fallback)
+{
+    const int i = int(args.indexOf(name));
+    return i >= 0 && i + 1 < args.size() ? args.at(i + 1) : fallback;
+}
+
+// "1,2,4" as numbers.
+inline QList<int> numberList(const QString& text)
+{
+    QList<int> numbers;
+    for (const QString& n : text.split(QLatin1Char(',')))
+        numbers.append(n.toInt());
+    return numbers;
+}
+
+// The queue's write transactions over every process of a run and the time spent opening them:
+// on SQLite the wait for the write lock, through PgBouncer also the wait for a server connection.
+struct QueueWrites
+{
+    qint64 transactions = 0;
+    qint64 waited = 0; // opened after 1 ms or more
+    double seconds = 0;
+    double mostSeconds = 0; // of one connection
+};
+
+// The file the queue's connections of the processes started from now on write to at close.
+inline QString countQueueWrites(const QString& folder)
+{
+    const QString path = folder + QStringLiteral("queue-writes.txt");
+    QFile::remove(path);
+    qputenv("PLACEHARVEST_QUEUE_LOCK_WAITS", path.toUtf8());
+    return path;
+}
+
+// Its lines: pid, transactions, waited, microseconds.
+inline QueueWrites readQueueWrites(const QString& path)
+{
+    QueueWrites writes;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return writes;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 4)
+            continue;
+        writes.transactions += fields.at(1).toLongLong();
+        writes.waited += fields.at(2).toLongLong();
+        const double seconds = fields.at(3).toLongLong() / 1e6;
+        writes.seconds += seconds;
+        writes.mostSeconds = std::max(writes.mostSeconds, seconds);
+    }
+    return writes;
+}
+
+inline void printQueueWrites(const QueueWrites& writes)
+{
+    std::printf("    queue: %lld write transactions, %lld opened after 1 ms or more, %.1f s spent opening them "
+                "(%.2f ms each), at most %.1f s on one connection\n",
+                static_cast<long long>(writes.transactions), static_cast<long long>(writes.waited), writes.seconds,
+                writes.transactions > 0 ? 1000.0 * writes.seconds / writes.transactions : 0.0, writes.mostSeconds);
 }
 
 struct ProcessInfo

@@ -61,6 +61,7 @@ struct Figures
     double cpuSeconds = 0;
     double coordinatorCpuSeconds = 0;
     int peakConnections = 0;
+    int peakRunConnections = 0; // on the run's own database (a pooler keeps idle pools of earlier ones)
     int peakActive = 0;
     int peakLockWaiters = 0;
     int lockWaitSamples = 0; // backends waiting on a lock, summed over the samples (about seconds)
@@ -72,6 +73,7 @@ struct Figures
     qint64 transactions = 0;
     int failedWorkers = 0;
     bool tooManyClients = false;
+    QueueWrites writes;
 };
 
 class FarmBench
@@ -108,12 +110,13 @@ public:
                         machines.back()->path() + QStringLiteral("endpoints.json"));
             writeProvinces(machines.back()->path(), jobs);
         }
+        const QString writesFile = countQueueWrites(home.path());
         QElapsedTimer clock;
         clock.start();
-        auto coordinator = home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
-                                              QString::number(workers), QStringLiteral("--queue"),
-                                              m_poolers[0]->address(database)},
-                                             scale);
+        auto coordinator =
+            home.startProgram({QStringLiteral("--batch"), home.keywordsFile(), QStringLiteral("--workers"),
+                               QString::number(workers), QStringLiteral("--queue"), m_poolers[0]->address(database)},
+                              scale);
         QStringList lines;
         RunHome::readUntil(*coordinator, lines, [](const QStringList& so) {
             return !so.filter(QRegularExpression(QStringLiteral("^worker \\d+: started"))).isEmpty();
@@ -167,6 +170,7 @@ public:
             all += QLatin1Char('\n') + QString::fromUtf8(out.readAll());
             f.tooManyClients |= QString::fromUtf8(err.readAll()).contains(QStringLiteral("too many clients"));
         }
+        f.writes = readQueueWrites(writesFile);
         f.tooManyClients |= all.contains(QStringLiteral("too many clients")) ||
                             result.errors.contains(QStringLiteral("too many clients"));
         f.claims = int(all.count(QRegularExpression(QStringLiteral("(^|\\n)worker \\d+: job \\d+: [^\\n]* -> "))));
@@ -200,15 +204,18 @@ private:
         const QList<Row> server = rows(
             m_server.port(), QStringLiteral("postgres"),
             QStringLiteral("SELECT count(*) FILTER (WHERE backend_type = 'client backend') AS clients, "
+                           "count(*) FILTER (WHERE backend_type = 'client backend' AND datname = '%1') AS run_clients, "
                            "count(*) FILTER (WHERE backend_type = 'client backend' AND state = 'active') AS active, "
                            "count(*) FILTER (WHERE wait_event_type = 'Lock') AS lock_waiters, "
                            "(SELECT count(*) FROM pg_locks WHERE NOT granted) AS ungranted "
-                           "FROM pg_stat_activity WHERE pid <> pg_backend_pid()"));
+                           "FROM pg_stat_activity WHERE pid <> pg_backend_pid()")
+                .arg(database));
         if (!server.isEmpty()) {
             const Row& row = server.first();
             ++f.samples;
             f.peakConnections = std::max(f.peakConnections, row.value(QStringLiteral("clients")).toInt());
             f.peakActive = std::max(f.peakActive, row.value(QStringLiteral("active")).toInt());
+            f.peakRunConnections = std::max(f.peakRunConnections, row.value(QStringLiteral("run_clients")).toInt());
             const int waiters = row.value(QStringLiteral("lock_waiters")).toInt();
             f.peakLockWaiters = std::max(f.peakLockWaiters, waiters);
             f.lockWaitSamples += waiters;
@@ -232,27 +239,13 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QList<int> workerCounts{20, 32};
-    int jobs = 192, places = 2, pool = 8, connections = 40;
-    double scale = 1.0;
     const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--workers")) {
-            workerCounts.clear();
-            for (const QString& n : args[++i].split(','))
-                workerCounts.append(n.toInt());
-        } else if (args[i] == QLatin1String("--jobs")) {
-            jobs = args[++i].toInt();
-        } else if (args[i] == QLatin1String("--places")) {
-            places = args[++i].toInt();
-        } else if (args[i] == QLatin1String("--scale")) {
-            scale = args[++i].toDouble();
-        } else if (args[i] == QLatin1String("--pool")) {
-            pool = args[++i].toInt();
-        } else if (args[i] == QLatin1String("--connections")) {
-            connections = args[++i].toInt();
-        }
-    }
+    const QList<int> workerCounts = numberList(optionValue(args, QStringLiteral("--workers"), QStringLiteral("20,32")));
+    const int jobs = optionValue(args, QStringLiteral("--jobs"), QStringLiteral("192")).toInt();
+    const int places = optionValue(args, QStringLiteral("--places"), QStringLiteral("2")).toInt();
+    const double scale = optionValue(args, QStringLiteral("--scale"), QStringLiteral("1")).toDouble();
+    const int pool = optionValue(args, QStringLiteral("--pool"), QStringLiteral("8")).toInt();
+    const int connections = optionValue(args, QStringLiteral("--connections"), QStringLiteral("40")).toInt();
     if (phv_test::PostgresServer::binaryFolder().isEmpty() || !phv_test::PgBouncerServer::installed()) {
         std::fprintf(stderr, "needs the PostgreSQL server and pgbouncer packages (scripts/setup)\n");
         return 1;
@@ -287,13 +280,15 @@ int main(int argc, char** argv)
                     f.places > 0 ? f.cpuSeconds / f.places : 0.0, f.coordinatorCpuSeconds,
                     f.seconds > 0 ? f.claims / f.seconds : 0.0, f.seconds > 0 ? f.places / f.seconds : 0.0,
                     f.failedWorkers, f.tooManyClients ? "yes" : "no");
-        std::printf("    server: peak %d client connections (%d active), %d samples; lock waits: peak %d backends, "
+        std::printf("    server: peak %d client connections (%d on the run's database, %d active), %d samples; lock "
+                    "waits: peak %d backends, "
                     "%d backend-samples in all, peak %d locks not granted; poolers: peak %d clients waiting, "
                     "longest wait %.3f s, %.1f s waited in all over %lld transactions (%.2f ms each)\n",
-                    f.peakConnections, f.peakActive, f.samples, f.peakLockWaiters, f.lockWaitSamples,
-                    f.peakUngranted, f.peakClientsWaiting, f.peakMaxWait, f.waitSeconds,
+                    f.peakConnections, f.peakRunConnections, f.peakActive, f.samples, f.peakLockWaiters,
+                    f.lockWaitSamples, f.peakUngranted, f.peakClientsWaiting, f.peakMaxWait, f.waitSeconds,
                     static_cast<long long>(f.transactions),
                     f.transactions > 0 ? 1000.0 * f.waitSeconds / f.transactions : 0.0);
+        printQueueWrites(f.writes);
         std::fflush(stdout);
     }
     return 0;

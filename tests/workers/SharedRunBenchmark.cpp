@@ -6,7 +6,8 @@
 //       the wall time, and the memory of one worker's whole tree (its browser's zygotes and
 //       renderers included): peak resident, private and proportional (PSS) against the
 //       single-browser run's, and the PSS of all workers together; the claims and places per
-//       second the queue took, and the coordinator's own CPU (its writer).
+//       second the queue took, the time the queue's write transactions waited to open (SQLite's
+//       write lock), and the coordinator's own CPU (its writer).
 #include "BenchData.h"
 #include "search/run/RunSupport.h"
 #include "support/TreeMemory.h"
@@ -41,6 +42,7 @@ struct Figures
     long peakPssKb = 0;
     long peakAllPssKb = 0;  // every worker's tree together
     long lastPrivateKb = 0; // the mean over the workers at the last sample
+    QueueWrites writes;
 };
 
 QMap<qint64, qint64> parentsOf(const QMap<qint64, ProcessInfo>& table)
@@ -54,6 +56,7 @@ QMap<qint64, qint64> parentsOf(const QMap<qint64, ProcessInfo>& table)
 // Runs the program to its end, sampling the process tree once a second.
 Figures measure(RunHome& home, const QStringList& arguments, double scale, bool single)
 {
+    const QString waitsFile = countQueueWrites(home.path());
     QElapsedTimer clock;
     clock.start();
     auto process = home.startProgram(arguments, scale);
@@ -113,6 +116,7 @@ Figures measure(RunHome& home, const QStringList& arguments, double scale, bool 
         if (line.startsWith(QStringLiteral("project: ")))
             folder = line.mid(9);
     figures.places = folder.isEmpty() ? 0 : int(readProject(folder).size());
+    figures.writes = readQueueWrites(waitsFile);
     if (process->exitCode() != 0)
         std::fprintf(stderr, "run ended with %d:\n%s\n", process->exitCode(), qPrintable(lines.join('\n')));
     return figures;
@@ -123,23 +127,12 @@ Figures measure(RunHome& home, const QStringList& arguments, double scale, bool 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QList<int> workerCounts{1, 2, 4, 8};
-    int jobs = 8, places = 4;
-    double scale = 1.0;
     const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--workers")) {
-            workerCounts.clear();
-            for (const QString& n : args[++i].split(','))
-                workerCounts.append(n.toInt());
-        } else if (args[i] == QLatin1String("--jobs")) {
-            jobs = args[++i].toInt();
-        } else if (args[i] == QLatin1String("--places")) {
-            places = args[++i].toInt();
-        } else if (args[i] == QLatin1String("--scale")) {
-            scale = args[++i].toDouble();
-        }
-    }
+    const QList<int> workerCounts =
+        numberList(optionValue(args, QStringLiteral("--workers"), QStringLiteral("1,2,4,8")));
+    const int jobs = optionValue(args, QStringLiteral("--jobs"), QStringLiteral("8")).toInt();
+    const int places = optionValue(args, QStringLiteral("--places"), QStringLiteral("4")).toInt();
+    const double scale = optionValue(args, QStringLiteral("--scale"), QStringLiteral("1")).toDouble();
     STRconfig config = fullOptions();
     config.opiniones = 0;
     RunHome home(benchData(jobs, places), config, {QStringLiteral("tapas"), QStringLiteral("vinos")});
@@ -181,6 +174,7 @@ int main(int argc, char** argv)
                     single.peakPrivateKb > 0 ? double(f.peakPrivateKb) / single.peakPrivateKb : 0, f.peakPssKb / 1024.0,
                     f.lastPrivateKb / 1024.0, f.peakAllPssKb / 1024.0, f.places > 0 ? f.cpuSeconds / f.places : 0.0,
                     f.coordinatorCpuSeconds, f.claims / f.seconds, f.places / f.seconds);
+        printQueueWrites(f.writes);
         std::fflush(stdout);
     }
     return 0;
