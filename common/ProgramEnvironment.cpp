@@ -41,6 +41,7 @@ ProgramEnvironment ProgramEnvironment::from(const std::function<QString(const ch
         environment.watchdogStaleSeconds = stale;
     if (const QString meminfo = variable("PLACEHARVEST_MEMINFO"); !meminfo.isEmpty())
         environment.meminfoFile = meminfo;
+    environment.queueLockWaitsFile = variable("PLACEHARVEST_QUEUE_LOCK_WAITS");
     return environment;
 }
 

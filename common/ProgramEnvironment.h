@@ -1,8 +1,8 @@
 #pragma once
 // The settings our programs take from the environment, read once when a program starts
 // (fromProcess()) and passed to the parts that need them; no other file names a PLACEHARVEST_*
-// variable. One reader still asks at the moment of use, since tests change it in-process:
-// programFolder(). A value out of its range, or not a number, counts as unset.
+// variable. Readers still asking at the moment of use, since tests change them in-process:
+// programFolder(), and the job queue as it closes (PLACEHARVEST_QUEUE_LOCK_WAITS). A value out of its range, or not a number, counts as unset.
 //
 //   PLACEHARVEST_HOME                    the program folder (else the installed or executable rule)
 //   XDG_DATA_HOME                        where an installed program keeps its folder (absolute only)
@@ -16,6 +16,8 @@
 //   PLACEHARVEST_WATCHDOG_STALE_SECONDS  the watchdog's silence limit, above 0 (else its own file, then 60)
 //   PLACEHARVEST_MEMINFO                 tests only: a file read instead of /proc/meminfo by --workers auto,
 //                                        so a test can pretend a machine with little free memory
+//   PLACEHARVEST_QUEUE_LOCK_WAITS        benchmarks only: a file the job queue appends the time its write
+//                                        transactions waited to open to, one line per connection closed
 //
 // A process that starts one of our programs passes these on through the child's environment.
 
@@ -40,6 +42,7 @@ struct ProgramEnvironment
     qint64 proxyCoolDownMs = 30 * 60 * 1000;
     std::optional<double> watchdogStaleSeconds;
     QString meminfoFile = QStringLiteral("/proc/meminfo");
+    QString queueLockWaitsFile;
 
     // Reads every variable of the list from the process's environment.
     static ProgramEnvironment fromProcess();

@@ -3,10 +3,12 @@
 
 #include "queue/JobQueue.h"
 
+#include "common/ProgramEnvironment.h"
 #include "queue/InlineValues.h"
 #include "queue/JobQueueShared.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -257,6 +259,19 @@ void JobQueue::close()
 {
     if (m_connectionName.isEmpty())
         return;
+    // Benchmarks name a file to add up the lock waits of every process of a run.
+    const QString waitsFile = ProgramEnvironment::fromProcess().queueLockWaitsFile;
+    if (!waitsFile.isEmpty() && m_lockWaits.transactions > 0) {
+        QFile file(waitsFile);
+        if (file.open(QIODevice::Append))
+            file.write(QStringLiteral("%1 %2 %3 %4\n")
+                           .arg(QCoreApplication::applicationPid())
+                           .arg(m_lockWaits.transactions)
+                           .arg(m_lockWaits.waited)
+                           .arg(m_lockWaits.waitedUs)
+                           .toUtf8());
+        m_lockWaits = {};
+    }
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         db.close();

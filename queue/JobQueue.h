@@ -122,6 +122,17 @@ public:
     // connectionLost()) while the database is still away.
     bool reopen();
 
+    // The write transactions opened on this connection and the time spent opening them: on
+    // SQLite that is the wait for another writer's lock (the busy timeout); on PostgreSQL the
+    // waits are on row locks later on and show in pg_stat_activity instead.
+    struct LockWaits
+    {
+        qint64 transactions = 0;
+        qint64 waited = 0; // of them, opened after 1 ms or more
+        qint64 waitedUs = 0;
+    };
+    LockWaits lockWaits() const { return m_lockWaits; }
+
     // The run of a project folder, made when it has none yet; 0 on failure.
     qint64 openRun(const QString& projectFolder);
 
@@ -257,6 +268,7 @@ private:
     QString m_projectFolder;
     QString m_error;
     bool m_connectionLost = false;
+    LockWaits m_lockWaits;
 };
 
 QString jobStateText(JobState state);

@@ -5,6 +5,7 @@
 
 #include "queue/JobQueue.h"
 
+#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
@@ -72,8 +73,16 @@ class JobQueue::Transaction
 public:
     explicit Transaction(JobQueue& queue) : m_queue(queue)
     {
+        QElapsedTimer opening;
+        opening.start();
         m_open =
             m_queue.write(m_queue.isPostgresql() ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE")) >= 0;
+        const qint64 us = opening.nsecsElapsed() / 1000;
+        JobQueue::LockWaits& waits = m_queue.m_lockWaits;
+        ++waits.transactions;
+        waits.waitedUs += us;
+        if (us >= 1000)
+            ++waits.waited;
     }
     ~Transaction()
     {

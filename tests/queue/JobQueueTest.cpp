@@ -6,9 +6,12 @@
 #include "queue/PgBouncerServer.h"
 #include "queue/PostgresServer.h"
 #include "queue/QueueOutage.h"
+#include "support/EnvGuard.h"
 #include "support/RealParts.h"
 #include "support/TestFiles.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -778,6 +781,63 @@ TEST(JobQueueOpen, SqliteQueueIsAWalFileInTheProjectFolder)
     JobQueue newer;
     EXPECT_FALSE(newer.open("", project.path()));
     EXPECT_TRUE(newer.lastError().contains("schema version 99")) << newer.lastError().toStdString();
+}
+
+// The wait for another writer's lock is counted, and written out at close for a benchmark.
+TEST(JobQueueOpen, SqliteLockWaitsAreCountedAndWrittenAtClose)
+{
+    QTemporaryDir project;
+    const QString waitsFile = project.filePath("waits.txt");
+    phv_test::EnvGuard waitsEnv("PLACEHARVEST_QUEUE_LOCK_WAITS", waitsFile.toUtf8());
+    JobQueue queue;
+    ASSERT_TRUE(queue.open("", project.path())) << queue.lastError().toStdString();
+    const qint64 runId = queue.openRun(project.path());
+    ASSERT_GT(runId, 0) << queue.lastError().toStdString();
+    const JobQueue::LockWaits before = queue.lockWaits();
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool locked = false;
+    std::thread writer([&] {
+        const QString connection = "phv_test_lock_holder";
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection);
+            db.setDatabaseName(project.filePath("jobs.sqlite"));
+            QSqlQuery query(db);
+            const bool began = db.open() && query.exec("BEGIN IMMEDIATE");
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                locked = true;
+            }
+            changed.notify_all();
+            if (began) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                query.exec("COMMIT");
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(connection);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return locked; });
+    }
+    queue.claim(runId, "w1", 60000);
+    writer.join();
+    const JobQueue::LockWaits after = queue.lockWaits();
+    EXPECT_EQ(after.transactions, before.transactions + 1);
+    EXPECT_EQ(after.waited, before.waited + 1);
+    EXPECT_GE(after.waitedUs - before.waitedUs, 300000);
+
+    queue.close();
+    QFile file(waitsFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList fields = QString::fromUtf8(file.readAll()).trimmed().split(' ');
+    ASSERT_EQ(fields.size(), 4) << fields.join(' ').toStdString();
+    EXPECT_EQ(fields.at(0).toLongLong(), QCoreApplication::applicationPid());
+    EXPECT_EQ(fields.at(1).toLongLong(), after.transactions);
+    EXPECT_EQ(fields.at(2).toLongLong(), after.waited);
+    EXPECT_EQ(fields.at(3).toLongLong(), after.waitedUs);
 }
 
 TEST(JobQueueOpen, UnreachableOrMissingQueuesGiveClearErrors)

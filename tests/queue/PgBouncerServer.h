@@ -1,7 +1,8 @@
 #pragma once
 // A real PgBouncer (Debian package pgbouncer) in front of a test's PostgresServer: transaction
 // pooling, at most poolSize server connections for any number of clients, the test user's
-// password asked over TCP on a free loopback port. Run as root, it runs as the system user
+// password asked over TCP on a free loopback port; the test user may read the console's SHOW
+// figures. Run as root, it runs as the system user
 // "postgres" (PgBouncer refuses root), which then owns its temporary folder.
 
 #include "queue/PostgresServer.h"
@@ -36,17 +37,18 @@ public:
             return fail(error, QStringLiteral("cannot write the user file"));
         // Waiting clients hear of a server that cannot be reached within seconds, not after the
         // default two minutes, so that the queue's own outage handling takes over.
-        const QString config = QStringLiteral("[databases]\n* = host=127.0.0.1 port=%1\n"
-                                              "[pgbouncer]\nlisten_addr = 127.0.0.1\nlisten_port = %2\n"
-                                              "unix_socket_dir =\nauth_type = scram-sha-256\nauth_file = %3\n"
-                                              "pool_mode = transaction\ndefault_pool_size = %4\n"
-                                              "max_client_conn = 400\nserver_login_retry = 1\n"
-                                              "query_wait_timeout = 10\nlogfile = %5\npidfile = %6\n")
-                                   .arg(serverPort)
-                                   .arg(m_port)
-                                   .arg(users)
-                                   .arg(poolSize)
-                                   .arg(m_folder.filePath(QStringLiteral("pgbouncer.log")), pidFile());
+        const QString config =
+            QStringLiteral("[databases]\n* = host=127.0.0.1 port=%1\n"
+                           "[pgbouncer]\nlisten_addr = 127.0.0.1\nlisten_port = %2\n"
+                           "unix_socket_dir =\nauth_type = scram-sha-256\nauth_file = %3\n"
+                           "pool_mode = transaction\ndefault_pool_size = %4\n"
+                           "max_client_conn = 400\nserver_login_retry = 1\nstats_users = %7\n"
+                           "query_wait_timeout = 10\nlogfile = %5\npidfile = %6\n")
+                .arg(serverPort)
+                .arg(m_port)
+                .arg(users)
+                .arg(poolSize)
+                .arg(m_folder.filePath(QStringLiteral("pgbouncer.log")), pidFile(), PostgresServer::user());
         const QString configFile = m_folder.filePath(QStringLiteral("pgbouncer.ini"));
         if (!writeFile(configFile, config))
             return fail(error, QStringLiteral("cannot write the configuration"));

@@ -6,7 +6,9 @@
 //       the wall time, and the memory of one worker's whole tree (its browser's zygotes and
 //       renderers included): peak resident, private and proportional (PSS) against the
 //       single-browser run's, and the PSS of all workers together; the claims and places per
-//       second the queue took, and the coordinator's own CPU (its writer).
+//       second the queue took, the time the queue's write transactions waited to open (SQLite's
+//       write lock), and the coordinator's own CPU (its writer).
+#include "BenchData.h"
 #include "search/run/RunSupport.h"
 #include "support/TreeMemory.h"
 
@@ -27,78 +29,6 @@ using nlohmann::json;
 
 namespace {
 
-const QStringList kProvinces = {QStringLiteral("Madrid"), QStringLiteral("Sevilla"),  QStringLiteral("Valencia"),
-                                QStringLiteral("Bilbao"), QStringLiteral("Zaragoza"), QStringLiteral("Murcia"),
-                                QStringLiteral("Malaga"), QStringLiteral("Cordoba")};
-
-// The p-th province: one word, distinct for any p, so that no search repeats another.
-QString provinceName(int p)
-{
-    QString name = kProvinces.at(p % kProvinces.size());
-    for (int round = p / int(kProvinces.size()); round > 0; round /= 26)
-        name += QChar(u'a' + (round - 1) % 26);
-    return name;
-}
-
-// jobs searches (two keywords times jobs/2 provinces), `places` distinct places each.
-json benchData(int jobs, int places)
-{
-    json all = json::array();
-    json searches = json::array();
-    const int provinces = std::max(1, jobs / 2);
-    for (const char* keyword : {"tapas", "vinos"}) {
-        for (int p = 0; p < provinces; ++p) {
-            const std::string province = provinceName(p).toStdString();
-            json results = json::array();
-            for (int n = 1; n <= places; ++n) {
-                const std::string id = std::string(keyword) + "_" + std::to_string(p) + "_" + std::to_string(n);
-                all.push_back(place(id, std::string(keyword) + " " + province + " " + std::to_string(n), province,
-                                    province, "Region " + province, 0));
-                results.push_back(id);
-            }
-            std::string near = province;
-            std::transform(near.begin(), near.end(), near.begin(), ::tolower);
-            searches.push_back({{"keyword", keyword}, {"near", near}, {"results", results}});
-        }
-    }
-    return json{{"switches", {{"pageSize", 20}}}, {"places", all}, {"searches", searches}};
-}
-
-struct ProcessInfo
-{
-    qint64 parent = 0;
-    qint64 cpuTicks = 0; // utime + stime
-    long rssKb = 0;
-};
-
-QMap<qint64, ProcessInfo> processTable()
-{
-    QMap<qint64, ProcessInfo> table;
-    const long pageKb = sysconf(_SC_PAGESIZE) / 1024;
-    const auto stats = phv::testing::processStats();
-    for (auto it = stats.cbegin(); it != stats.cend(); ++it) {
-        const QList<QByteArray>& fields = *it;
-        if (fields.size() < 22)
-            continue;
-        ProcessInfo info;
-        info.parent = fields.at(1).toLongLong();
-        info.cpuTicks = fields.at(11).toLongLong() + fields.at(12).toLongLong();
-        info.rssKb = fields.at(21).toLong() * pageKb;
-        table.insert(it.key(), info);
-    }
-    return table;
-}
-
-QList<qint64> descendants(const QMap<qint64, ProcessInfo>& table, qint64 root)
-{
-    QList<qint64> found{root};
-    for (int i = 0; i < found.size(); ++i)
-        for (auto it = table.cbegin(); it != table.cend(); ++it)
-            if (it->parent == found.at(i))
-                found.append(it.key());
-    return found;
-}
-
 struct Figures
 {
     double seconds = 0;
@@ -112,6 +42,7 @@ struct Figures
     long peakPssKb = 0;
     long peakAllPssKb = 0;  // every worker's tree together
     long lastPrivateKb = 0; // the mean over the workers at the last sample
+    QueueWrites writes;
 };
 
 QMap<qint64, qint64> parentsOf(const QMap<qint64, ProcessInfo>& table)
@@ -125,6 +56,7 @@ QMap<qint64, qint64> parentsOf(const QMap<qint64, ProcessInfo>& table)
 // Runs the program to its end, sampling the process tree once a second.
 Figures measure(RunHome& home, const QStringList& arguments, double scale, bool single)
 {
+    const QString waitsFile = countQueueWrites(home.path());
     QElapsedTimer clock;
     clock.start();
     auto process = home.startProgram(arguments, scale);
@@ -184,6 +116,7 @@ Figures measure(RunHome& home, const QStringList& arguments, double scale, bool 
         if (line.startsWith(QStringLiteral("project: ")))
             folder = line.mid(9);
     figures.places = folder.isEmpty() ? 0 : int(readProject(folder).size());
+    figures.writes = readQueueWrites(waitsFile);
     if (process->exitCode() != 0)
         std::fprintf(stderr, "run ended with %d:\n%s\n", process->exitCode(), qPrintable(lines.join('\n')));
     return figures;
@@ -194,36 +127,18 @@ Figures measure(RunHome& home, const QStringList& arguments, double scale, bool 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QList<int> workerCounts{1, 2, 4, 8};
-    int jobs = 8, places = 4;
-    double scale = 1.0;
     const QStringList args = QCoreApplication::arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--workers")) {
-            workerCounts.clear();
-            for (const QString& n : args[++i].split(','))
-                workerCounts.append(n.toInt());
-        } else if (args[i] == QLatin1String("--jobs")) {
-            jobs = args[++i].toInt();
-        } else if (args[i] == QLatin1String("--places")) {
-            places = args[++i].toInt();
-        } else if (args[i] == QLatin1String("--scale")) {
-            scale = args[++i].toDouble();
-        }
-    }
+    const QList<int> workerCounts =
+        numberList(optionValue(args, QStringLiteral("--workers"), QStringLiteral("1,2,4,8")));
+    const int jobs = optionValue(args, QStringLiteral("--jobs"), QStringLiteral("8")).toInt();
+    const int places = optionValue(args, QStringLiteral("--places"), QStringLiteral("4")).toInt();
+    const double scale = optionValue(args, QStringLiteral("--scale"), QStringLiteral("1")).toDouble();
     STRconfig config = fullOptions();
     config.opiniones = 0;
     RunHome home(benchData(jobs, places), config, {QStringLiteral("tapas"), QStringLiteral("vinos")});
     if (!home.ok())
         return 1;
-    {
-        QFile data(home.path() + QStringLiteral("paises/ES.dat"));
-        data.open(QIODevice::WriteOnly);
-        for (int p = 0; p < std::max(1, jobs / 2); ++p) {
-            const QString province = provinceName(p);
-            data.write(QStringLiteral("%1\t%1\tRegion %1\t%2\n").arg(province).arg(900000 - p).toUtf8());
-        }
-    }
+    writeProvinces(home.path(), jobs);
     std::printf("shared run benchmark: %d searches x %d places, wait scale %.2f, %ld cores\n", jobs, places, scale,
                 sysconf(_SC_NPROCESSORS_ONLN));
     // --no-single: many searches take a single browser hours.
@@ -259,6 +174,7 @@ int main(int argc, char** argv)
                     single.peakPrivateKb > 0 ? double(f.peakPrivateKb) / single.peakPrivateKb : 0, f.peakPssKb / 1024.0,
                     f.lastPrivateKb / 1024.0, f.peakAllPssKb / 1024.0, f.places > 0 ? f.cpuSeconds / f.places : 0.0,
                     f.coordinatorCpuSeconds, f.claims / f.seconds, f.places / f.seconds);
+        printQueueWrites(f.writes);
         std::fflush(stdout);
     }
     return 0;
