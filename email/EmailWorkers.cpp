@@ -230,8 +230,12 @@ void EmailWorkers::drain()
                                  QString::number(running) + QLatin1Char(' ') + m_context.language.message(msg::Of) +
                                  QLatin1Char(' ') + QString::number(m_entries.size()));
         phv::responsiveWait(200, m_context.environment.waitScale);
-        if (running == 0)
+        if (running == 0) {
+            // A worker that ended between this pass's look and the count is written as finished
+            // here, not taken for one left over below.
+            supervise(PassKind::Drain);
             break;
+        }
     }
     for (Entry& entry : m_entries) {
         if (entry.record->writtenMark)
