@@ -9,6 +9,8 @@
 #include "core/Wait.h"
 #include "proxy/ProxyCheck.h"
 #include "queue/JobQueue.h"
+
+#include <QScopeGuard>
 #include "queue/QueueOutage.h"
 #include "workers/Coordinator.h"
 #include "workers/WorkerPool.h"
@@ -192,6 +194,11 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         auto taken = m_leases.take(m_runId, rows(choices), m_owner, m_holdMs);
         const proxy::ProxyAddress* gateway = taken && taken->proxy.isEmpty() ? usableGateway(*states, now) : nullptr;
         bool holdingGatewayRow = false;
+        // Let go at the end of this look, once a new session's check has been told to the queue.
+        const auto letGo = qScopeGuard([&] {
+            if (holdingGatewayRow)
+                releaseGatewayRow(*gateway);
+        });
         if (gateway) {
             const auto made = takeNewSession(*gateway, &choices, &holdingGatewayRow);
             if (!made) {
@@ -211,16 +218,11 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
         if (!taken->proxy.isEmpty()) {
             const auto chosen =
                 std::find_if(choices.begin(), choices.end(), [&](const Candidate& c) { return c.row == taken->proxy; });
-            if (chosen == choices.end()) {
-                if (holdingGatewayRow)
-                    releaseGatewayRow(*gateway);
+            if (chosen == choices.end())
                 continue; // not a row this worker asked for: look again
-            }
             const Candidate candidate = *chosen;
             const proxy::ProxyCheckResult check = proxy::checkProxy(candidate.address, site, m_recognisers);
             if (check.works()) {
-                if (holdingGatewayRow)
-                    releaseGatewayRow(*gateway);
                 m_proxy = candidate.address;
                 m_row = candidate.row;
                 m_gatewaySession = candidate.gatewaySession;
@@ -252,8 +254,6 @@ WorkerProxy::Taken WorkerProxy::take(const QUrl& site, const std::function<bool(
                                      !m_leases.markBlocked(m_runId, gateway->displayText(), pause, reason))))
                 if (!rideOut(stopRequested))
                     return stopRequested() ? Taken::Stopped : Taken::Failed;
-            if (holdingGatewayRow)
-                releaseGatewayRow(*gateway);
             if (gatewayFault)
                 m_say(QStringLiteral("proxy %1: %2; no new session until %3")
                           .arg(gateway->displayText(), reason, clockText(pause)));
